@@ -1,0 +1,69 @@
+// Lenient access to JSON that comes from outside (sockets, files).
+//
+// jsoncpp throws on a wrong-typed conversion or index. The device's rule is
+// softer: a string, array or object read as a number gives 0, a missing or
+// wrong-typed member reads as the caller's default, and nothing throws.
+// Every module reads outside JSON through these functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <json/value.h>
+
+namespace Zolva {
+namespace Utils {
+
+// Shared null value returned by the lookups when nothing is there.
+const Json::Value& jsonNull();
+
+// Member `key` of an object; null when `v` is not an object or lacks it.
+const Json::Value& jsonMember(const Json::Value& v, std::string_view key);
+// Element `index` of an array; null when `v` is not an array or too short.
+const Json::Value& jsonIndex(const Json::Value& v, int64_t index);
+// Dotted path such as ".params.channel" or "a.b[2].c"; a leading '.' is
+// optional. Null when any step is missing or of the wrong type.
+const Json::Value& jsonPath(const Json::Value& root, std::string_view path);
+
+// Lenient conversions of one value. Numbers convert (out-of-range values are
+// clamped and print one diagnostic line), booleans give 0/1, null, strings,
+// arrays and objects give 0.
+int32_t jsonToInt(const Json::Value& v);
+uint32_t jsonToUInt(const Json::Value& v);
+int64_t jsonToInt64(const Json::Value& v);
+uint64_t jsonToUInt64(const Json::Value& v);
+double jsonToDouble(const Json::Value& v);
+// Booleans as they are, numbers != 0 are true, anything else false.
+bool jsonToBool(const Json::Value& v);
+// Strings as they are, numbers and booleans as text, anything else "".
+std::string jsonToString(const Json::Value& v);
+
+// Typed members: `def` when the member is missing or of the wrong type
+// (a string where a number is wanted, an object where a string is wanted).
+int32_t jsonGetInt(const Json::Value& obj, std::string_view key, int32_t def = 0);
+uint32_t jsonGetUInt(const Json::Value& obj, std::string_view key, uint32_t def = 0);
+int64_t jsonGetInt64(const Json::Value& obj, std::string_view key, int64_t def = 0);
+uint64_t jsonGetUInt64(const Json::Value& obj, std::string_view key, uint64_t def = 0);
+double jsonGetDouble(const Json::Value& obj, std::string_view key, double def = 0.0);
+bool jsonGetBool(const Json::Value& obj, std::string_view key, bool def = false);
+std::string jsonGetString(const Json::Value& obj, std::string_view key, const std::string& def = std::string());
+
+// Same, addressed by a dotted path from `root`.
+int32_t jsonPathInt(const Json::Value& root, std::string_view path, int32_t def = 0);
+uint32_t jsonPathUInt(const Json::Value& root, std::string_view path, uint32_t def = 0);
+bool jsonPathBool(const Json::Value& root, std::string_view path, bool def = false);
+std::string jsonPathString(const Json::Value& root, std::string_view path, const std::string& def = std::string());
+
+// Parses text into `out` without throwing. False (and `out` null) on a
+// syntax error; `error` receives the reader's message when given.
+bool jsonParse(const char* begin, const char* end, Json::Value& out, std::string* error = nullptr);
+bool jsonParse(std::string_view text, Json::Value& out, std::string* error = nullptr);
+
+// jsoncpp's compact form followed by "\n" (UTF-8 left as is).
+std::string jsonWriteCompact(const Json::Value& v);
+// Indented form, for files people read.
+std::string jsonWriteStyled(const Json::Value& v);
+
+} // namespace Utils
+} // namespace Zolva
