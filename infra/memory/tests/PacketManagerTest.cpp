@@ -18,7 +18,14 @@
 using Zolva::Memory::CPacket;
 using Zolva::Memory::CPacketManager;
 using Zolva::Memory::PacketManagerInternal;
-using Run = PacketManagerInternal::FreeRun;
+using Runs = std::vector<PacketManagerInternal::FreeRun>;
+
+namespace Zolva::Memory {
+inline void PrintTo(const PacketManagerInternal::FreeRun& r, std::ostream* os)
+{
+    *os << "{chunk " << r.chunk << ", order " << r.order << "}";
+}
+} // namespace Zolva::Memory
 
 namespace {
 
@@ -108,19 +115,19 @@ TEST(PacketPool, RequestsGetWholeRuns)
         EXPECT_EQ(n, c.granted) << c.request;
         EXPECT_EQ((static_cast<uint8_t*>(p) - m->getBase()) % c.granted, 0u) << c.request;
         m->Free(p);
-        EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{0, 3}})) << c.request;
+        EXPECT_EQ(m->freeRuns(), (Runs{{0, 3}})) << c.request;
     }
 }
 
 TEST(PacketPool, SplitTakesTheTopPieceAndFreeMergesBack)
 {
     PacketManagerInternal* m = buildPool(8);
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{0, 3}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{0, 3}}));
 
     size_t n = 4096;
     void* a = m->Malloc(n);
     EXPECT_EQ(chunkOf(m, a), 7u);
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{6, 0}, {4, 1}, {0, 2}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{6, 0}, {4, 1}, {0, 2}}));
 
     n = 4096;
     void* b = m->Malloc(n); // the order-0 run left over
@@ -128,20 +135,20 @@ TEST(PacketPool, SplitTakesTheTopPieceAndFreeMergesBack)
     n = 8192;
     void* c = m->Malloc(n);
     EXPECT_EQ(chunkOf(m, c), 4u);
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{0, 2}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{0, 2}}));
 
     m->Free(a); // buddy 6 is allocated: no merge
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{7, 0}, {0, 2}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{7, 0}, {0, 2}}));
     m->Free(c); // buddy 6 still allocated, 4..5 has no free buddy either
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{7, 0}, {4, 1}, {0, 2}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{7, 0}, {4, 1}, {0, 2}}));
     m->Free(b); // 6+7 -> 4..7 -> 0..7
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{0, 3}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{0, 3}}));
 }
 
 TEST(PacketPool, RunsOfAnUnevenPoolNeverMergeAcross)
 {
     PacketManagerInternal* m = buildPool(12);
-    const std::vector<Run> initial{{8, 2}, {0, 3}};
+    const Runs initial{{8, 2}, {0, 3}};
     EXPECT_EQ(m->freeRuns(), initial);
 
     std::vector<void*> all;
@@ -166,8 +173,8 @@ TEST(PacketPool, RandomTrafficKeepsRunsDisjointAndMergesBack)
 {
     const uint32_t chunks = 48;
     PacketManagerInternal* m = buildPool(chunks);
-    const std::vector<Run> initial = m->freeRuns();
-    EXPECT_EQ(initial, (std::vector<Run>{{32, 4}, {0, 5}}));
+    const Runs initial = m->freeRuns();
+    EXPECT_EQ(initial, (Runs{{32, 4}, {0, 5}}));
 
     std::vector<int> owner(chunks, -1);
     std::map<int, std::pair<void*, size_t>> live;
@@ -223,7 +230,7 @@ TEST(PacketPool, TooLargeRequestFailsWhileSmallerOnesSucceed)
     EXPECT_NE(b, nullptr);
     m->Free(b);
     m->Free(a);
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{0, 3}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{0, 3}}));
 }
 
 // Sizes that overflow, or reach 2^31, are failures: they never come back as
@@ -241,7 +248,7 @@ TEST(PacketPool, HugeAndZeroRequestsFail)
         size_t n = request;
         EXPECT_EQ(m->Malloc(n), nullptr) << request;
     }
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{0, 3}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{0, 3}}));
 }
 
 TEST(PacketPool, FreeRefusesRunsThatAreNotAllocated)
@@ -259,12 +266,12 @@ TEST(PacketPool, FreeRefusesRunsThatAreNotAllocated)
     m->Free(unaligned);
     m->Free(&onStack);
     m->Free(nullptr);
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{4, 1}, {0, 2}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{4, 1}, {0, 2}}));
 
     m->Free(a);
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{0, 3}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{0, 3}}));
     m->Free(a); // a second free would link chunk 6 twice
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{0, 3}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{0, 3}}));
     EXPECT_NE(capture().text.find("is no allocated run"), std::string::npos);
 
     n = 32768;

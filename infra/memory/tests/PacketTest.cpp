@@ -21,7 +21,14 @@ using Zolva::Memory::CPacketManager;
 using Zolva::Memory::PacketManagerInternal;
 using Zolva::Stream::CMediaFrame;
 using Zolva::Stream::MediaFrameInfo;
-using Run = PacketManagerInternal::FreeRun;
+using Runs = std::vector<PacketManagerInternal::FreeRun>;
+
+namespace Zolva::Memory {
+inline void PrintTo(const PacketManagerInternal::FreeRun& r, std::ostream* os)
+{
+    *os << "{chunk " << r.chunk << ", order " << r.order << "}";
+}
+} // namespace Zolva::Memory
 
 namespace {
 
@@ -64,7 +71,7 @@ PacketManagerInternal* startupPool(uint32_t chunks,
 size_t freeChunks(PacketManagerInternal* m)
 {
     size_t n = 0;
-    for (const Run& r : m->freeRuns())
+    for (const auto& r : m->freeRuns())
         n += size_t(1) << r.order;
     return n;
 }
@@ -122,12 +129,13 @@ TEST(Packet, CapacitiesUnderTheStartupConfiguration)
                 std::memset(p.getBuffer(), 0xAB, p.capacity());
             if (c.ext != 0)
                 std::memset(p.getExtBuffer(), 0xCD, c.ext);
-            if (c.size != 0)
+            if (c.size != 0) {
                 EXPECT_EQ(p.getBuffer()[0], 0xAB);
+            }
         }
         EXPECT_EQ(freeChunks(m), before);
     }
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{0, 5}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{0, 5}}));
 }
 
 TEST(Packet, MediaFrameTakesFourChunksForTenThousandBytes)
@@ -192,7 +200,7 @@ TEST(Packet, CopiesShareOneRecordUntilTheLastGoes)
         EXPECT_EQ(freeChunks(m), 6u); // c still holds it
         EXPECT_EQ(c.size(), 40u);
     }
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{0, 3}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{0, 3}}));
 }
 
 TEST(Packet, HandlesDroppedOnManyThreadsFreeOnce)
@@ -215,7 +223,7 @@ TEST(Packet, HandlesDroppedOnManyThreadsFreeOnce)
         packets.clear();
         for (auto& t : threads)
             t.join();
-        ASSERT_EQ(m->freeRuns(), (std::vector<Run>{{0, 6}})) << round;
+        ASSERT_EQ(m->freeRuns(), (Runs{{0, 6}})) << round;
     }
 }
 
@@ -251,7 +259,7 @@ TEST(Packet, ExhaustedPoolGivesAnEmptyPacket)
     EXPECT_NE(capture().text.find("PacketInternal::create(): NO enough, need size(1) ext(0)\n"),
               std::string::npos);
     big = CPacket();
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{0, 3}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{0, 3}}));
     EXPECT_TRUE(CPacket(1, 0).valid());
 }
 
@@ -269,7 +277,7 @@ TEST(Packet, OversizedRequestsFailUnderThePool)
         CPacket p(c.size, c.ext);
         EXPECT_FALSE(p.valid()) << c.size << " " << c.ext;
     }
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{0, 3}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{0, 3}}));
 }
 
 TEST(Packet, OversizedRequestsNeverReachTheHeap)
@@ -333,7 +341,7 @@ TEST(Packet, PoolDataPolicyKeepsTheRecordOnTheHeap)
         CMediaFrame frame(100);
         EXPECT_EQ(frame.capacity(), 4096u);
     }
-    EXPECT_EQ(m->freeRuns(), (std::vector<Run>{{0, 3}}));
+    EXPECT_EQ(m->freeRuns(), (Runs{{0, 3}}));
 }
 
 TEST(Packet, NoPolicyCreatesNothing)

@@ -218,13 +218,16 @@ TEST_F(SharedPtr, MisuseRaisesTheAssertion)
     EXPECT_DEATH(p.reset(raw), "assertion \\(p == 0 \\|\\| p != px\\) failed");
 }
 
+namespace {
+struct Element {
+    static inline int deleted = 0;
+    int v = 5;
+    ~Element() { ++deleted; }
+};
+} // namespace
+
 TEST(ScopedArray, OwnsAndIndexesTheArray)
 {
-    struct Element {
-        static inline int deleted = 0;
-        int v = 5;
-        ~Element() { ++deleted; }
-    };
     {
         scoped_array<Element> a(new Element[3]);
         a[2].v = 9;
