@@ -186,6 +186,9 @@ public:
     template <class Y>
     explicit TSharedPtr(Y* p) : px(p), pn(p) {}
 
+    // Also takes a literal 0 or NULL.
+    explicit TSharedPtr(T* p) : px(p), pn(p) {}
+
     template <class Y, class D>
     TSharedPtr(Y* p, D d) : px(p), pn(p, d) {}
 
@@ -229,6 +232,8 @@ public:
         ZOLVA_ASSERT(p == 0 || p != px);
         TSharedPtr(p).swap(*this);
     }
+
+    void reset(T* p) { reset<T>(p); }
 
     template <class Y, class D>
     void reset(Y* p, D d) { TSharedPtr(p, d).swap(*this); }

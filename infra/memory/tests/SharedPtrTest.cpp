@@ -70,7 +70,7 @@ TEST_F(SharedPtr, EmptyPointerHoldsNothing)
         EXPECT_EQ(p.use_count(), 0);
         TSharedPtr<Tracked> q(p);
         EXPECT_EQ(q.use_count(), 0);
-        TSharedPtr<Tracked> r(static_cast<Tracked*>(nullptr));
+        TSharedPtr<Tracked> r(0);
         EXPECT_FALSE(r);
     }
     EXPECT_EQ(Tracked::deleted, 0);
@@ -134,7 +134,7 @@ TEST_F(SharedPtr, ResetAndSwap)
     EXPECT_EQ(Tracked::deleted, 1); // the object of value 2
     EXPECT_EQ(a->value, 3);
 
-    b.reset(static_cast<Tracked*>(nullptr));
+    b.reset(0);
     EXPECT_FALSE(b);
     EXPECT_EQ(Tracked::deleted, 1); // a2 still holds value 1
     a2.reset(static_cast<Tracked*>(nullptr));
