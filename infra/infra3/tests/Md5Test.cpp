@@ -1,0 +1,111 @@
+#include "infra/infra3/Md5.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using Zolva::Utils::CMd5;
+
+namespace {
+
+std::string hexOf(CMd5& md5)
+{
+    char out[33];
+    out[32] = '#';
+    md5.hex(out);
+    EXPECT_EQ(out[32], '#'); // no terminator written
+    return std::string(out, 32);
+}
+
+std::string digest(const std::string& data)
+{
+    CMd5 md5;
+    md5.update(data.data(), data.size());
+    return hexOf(md5);
+}
+
+// Digest of `data` by Python's hashlib.
+std::string hashlibMd5(const std::string& data)
+{
+    char path[] = "/tmp/md5testXXXXXX";
+    int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
+    close(fd);
+    std::string cmd = std::string("python3 -c \"import hashlib,sys;"
+                                  "print(hashlib.md5(open(sys.argv[1],'rb').read()).hexdigest())\" ") +
+                      path;
+    FILE* p = popen(cmd.c_str(), "r");
+    EXPECT_NE(p, nullptr);
+    char line[64] = "";
+    if (p) {
+        if (!fgets(line, sizeof line, p)) line[0] = 0;
+        pclose(p);
+    }
+    unlink(path);
+    std::string s(line);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+} // namespace
+
+// RFC 1321 appendix A.5.
+TEST(Md5, Rfc1321Vectors)
+{
+    const char* cases[][2] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (auto& c : cases) EXPECT_EQ(digest(c[0]), c[1]) << c[0];
+    CMd5 fresh;
+    EXPECT_EQ(hexOf(fresh), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(Md5, PiecesAndLengthsMatchHashlib)
+{
+    std::mt19937 rng(11);
+    // Lengths around the 64-byte block and its 56-byte padding limit.
+    for (size_t len : {55u, 56u, 63u, 64u, 65u, 119u, 120u, 1000u, 100000u}) {
+        std::string data(len, '\0');
+        for (char& c : data) c = char(rng());
+        std::string expect = hashlibMd5(data);
+        ASSERT_EQ(expect.size(), 32u);
+        EXPECT_EQ(digest(data), expect) << len;
+
+        CMd5 pieces;
+        for (size_t at = 0; at < len;) {
+            size_t n = std::min<size_t>(rng() % 70, len - at);
+            pieces.update(data.data() + at, n);
+            at += n;
+        }
+        EXPECT_EQ(hexOf(pieces), expect) << len;
+    }
+}
+
+TEST(Md5, HexFinishesOnceAndUpdateStartsOver)
+{
+    CMd5 md5;
+    md5.update("ab", 2);
+    md5.update("zzz", 0);
+    md5.update(static_cast<const char*>(nullptr), 5);
+    md5.update("c", 1);
+    EXPECT_EQ(hexOf(md5), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(hexOf(md5), "900150983cd24fb0d6963f7d28e17f72");
+    md5.update("a", 1); // a new digest of only the new bytes
+    EXPECT_EQ(hexOf(md5), "0cc175b9c0f1b6a831c399e269772661");
+    md5.update("xyz", 3);
+    md5.init();
+    EXPECT_EQ(hexOf(md5), "d41d8cd98f00b204e9800998ecf8427e");
+}
