@@ -64,11 +64,14 @@ void* CMemPool::allocate()
     Infra::CGuard guard(m_internal->lock);
     if (!m_internal->freeList) {
         size_t n = m_internal->blocksPerChunk;
-        size_t bytes;
-        if (n == 0 || __builtin_mul_overflow(m_internal->blockSize, n, &bytes) ||
-            __builtin_add_overflow(bytes, sizeof(Chunk), &bytes)) {
+        // Sizes are 32-bit in this pool: a chunk that needs more is refused
+        // rather than carved from a short allocation.
+        uint32_t blocksBytes;
+        if (n == 0 || __builtin_mul_overflow(uint32_t(m_internal->blockSize), uint32_t(n),
+                                             &blocksBytes)) {
             return nullptr;
         }
+        size_t bytes = size_t(blocksBytes) + sizeof(Chunk);
         Chunk* chunk = static_cast<Chunk*>(std::malloc(bytes));
         if (!chunk) return nullptr;
         chunk->firstBlock = reinterpret_cast<unsigned char*>(chunk + 1);

@@ -48,6 +48,8 @@ TEST(MemPool, ChunkSizeThatOverflowsIsAFailure)
 {
     CMemPool huge(0xFFFFFFFFu, 0xFFFFFFFFu);
     EXPECT_EQ(huge.allocate(), nullptr);
+    CMemPool wraps(0x10000u, 0x10001u); // 2^32 + 2^16 bytes
+    EXPECT_EQ(wraps.allocate(), nullptr);
     CMemPool empty(16, 0);
     EXPECT_EQ(empty.allocate(), nullptr);
 }

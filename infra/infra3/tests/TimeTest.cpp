@@ -23,7 +23,9 @@ void expectFields(const CTime& t, int y, int mo, int d, int h, int mi, int s, in
     EXPECT_EQ(t.hour, h);
     EXPECT_EQ(t.minute, mi);
     EXPECT_EQ(t.second, s);
-    if (wd >= 0) EXPECT_EQ(t.weekday, wd);
+    if (wd >= 0) {
+        EXPECT_EQ(t.weekday, wd);
+    }
 }
 
 } // namespace
@@ -52,7 +54,7 @@ TEST(Time, CalendarMatchesTimegmAndGmtime)
                     ASSERT_EQ(t.makeTime(), uint64_t(utc)) << year << "-" << month << "-" << day;
                     ASSERT_EQ(t.weekday, check.tm_wday);
 
-                    CTime back(uint64_t(utc));
+                    CTime back{uint64_t(utc)};
                     struct tm g {};
                     gmtime_r(&utc, &g);
                     ASSERT_EQ(back.year, g.tm_year + 1900) << utc;
