@@ -1,0 +1,87 @@
+#include "streampackage/tool/Checksum.h"
+
+#include <array>
+
+namespace Zolva {
+namespace StreamPackage {
+
+namespace {
+
+constexpr std::array<uint32_t, 256> makeCrcTable()
+{
+    std::array<uint32_t, 256> table = {};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        table[i] = c;
+    }
+    return table;
+}
+
+constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
+
+}  // namespace
+
+uint32_t crc32(const uint8_t* bytes, size_t n)
+{
+    if (!bytes) {
+        return 0;
+    }
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c = kCrcTable[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+uint32_t wordSum32(const uint8_t* bytes, size_t n)
+{
+    if (!bytes) {
+        return 0;
+    }
+    uint32_t sum = 0;
+    size_t whole = n / 4 * 4;
+    for (size_t i = 0; i < whole; i += 4) {
+        sum += uint32_t(bytes[i]) | (uint32_t(bytes[i + 1]) << 8) |
+               (uint32_t(bytes[i + 2]) << 16) | (uint32_t(bytes[i + 3]) << 24);
+    }
+    uint32_t tail = 0;
+    for (size_t i = whole; i < n; ++i) {
+        tail |= uint32_t(bytes[i]) << (8 * (i - whole));
+    }
+    return sum + tail;
+}
+
+uint8_t byteSum8(const uint8_t* bytes, size_t n)
+{
+    if (!bytes) {
+        return 0;
+    }
+    uint8_t sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sum = uint8_t(sum + bytes[i]);
+    }
+    return sum;
+}
+
+uint8_t byteXor8(const uint8_t* bytes, size_t n)
+{
+    if (!bytes || n < 2) {
+        return 0;
+    }
+    uint8_t x = 0;
+    for (size_t i = 0; i < n; ++i) {
+        x ^= bytes[i];
+    }
+    return x;
+}
+
+uint32_t byteSwap32(uint32_t v)
+{
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+}  // namespace StreamPackage
+}  // namespace Zolva

@@ -1,0 +1,104 @@
+#include "streampackage/tool/H264Nal.h"
+
+#include <cstring>
+
+namespace Zolva {
+namespace StreamPackage {
+
+namespace {
+
+// Length of the start code beginning at `p` (4 or 3), or 0.
+size_t startCodeAt(const uint8_t* s, size_t length, size_t p)
+{
+    if (p + 3 < length && s[p] == 0 && s[p + 1] == 0 && s[p + 2] == 0 && s[p + 3] == 1) {
+        return 4;
+    }
+    if (p + 2 < length && s[p] == 0 && s[p + 1] == 0 && s[p + 2] == 1) {
+        return 3;
+    }
+    return 0;
+}
+
+// First position from `from` on where a start code of either form begins;
+// `length` when there is none.
+size_t nextStartCode(const uint8_t* s, size_t length, size_t from)
+{
+    for (size_t i = from; i + 2 < length; ++i) {
+        if (startCodeAt(s, length, i)) {
+            return i;
+        }
+    }
+    return length;
+}
+
+int findUnit(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity, uint8_t nalType)
+{
+    if (!dst || capacity == 0) {
+        return -1;
+    }
+    if (!src || length < 4) {
+        return 0;
+    }
+    for (size_t i = 0; i + 3 < length; ++i) {
+        if (src[i] != 0 || src[i + 1] != 0 || src[i + 2] != 1 || (src[i + 3] & 0x1F) != nalType) {
+            continue;
+        }
+        size_t begin = i + 3;
+        size_t end = nextStartCode(src, length, begin);
+        size_t unit = end - begin;
+        if (unit > capacity) {
+            return 0;
+        }
+        std::memcpy(dst, src + begin, unit);
+        return int(unit);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int annexBToLengthPrefixed(const uint8_t* src, size_t srcLength, uint8_t* dst, size_t capacity)
+{
+    if (!dst || capacity == 0) {
+        return -1;
+    }
+    if (!src) {
+        return 0;
+    }
+    size_t written = 0;
+    size_t p = 0;
+    while (p + 3 < srcLength) {
+        size_t code = startCodeAt(src, srcLength, p);
+        if (code == 0) {
+            ++p;
+            continue;
+        }
+        size_t begin = p + code;
+        size_t end = nextStartCode(src, srcLength, p + 3);
+        size_t unit = end - begin;
+        if (unit + 4 > capacity - written) {
+            break;
+        }
+        dst[written] = uint8_t(unit >> 24);
+        dst[written + 1] = uint8_t(unit >> 16);
+        dst[written + 2] = uint8_t(unit >> 8);
+        dst[written + 3] = uint8_t(unit);
+        std::memcpy(dst + written + 4, src + begin, unit);
+        written += unit + 4;
+        p = end;  // always beyond p: the search starts behind the start code
+    }
+    return int(written);
+}
+
+int findH264Sps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity)
+{
+    return findUnit(src, length, dst, capacity, 7);
+}
+
+int findH264Pps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity)
+{
+    return findUnit(src, length, dst, capacity, 8);
+}
+
+}  // namespace StreamPackage
+}  // namespace Zolva

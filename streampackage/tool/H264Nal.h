@@ -1,0 +1,23 @@
+// Start-code helpers of the writers that store H.264 in length-prefixed form
+// (MP4, MKV, FLV) or need its parameter sets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Zolva {
+namespace StreamPackage {
+
+// Rewrites an Annex B byte stream as 4-byte big-endian length + NAL unit per
+// unit. Stops before the first unit that does not fit; returns the bytes
+// written, -1 for a null destination or a capacity of 0.
+int annexBToLengthPrefixed(const uint8_t* src, size_t srcLength, uint8_t* dst, size_t capacity);
+
+// Copies the first SPS (PPS) NAL unit, header byte first and start code
+// excluded. Returns its length, 0 when there is none or it exceeds the
+// capacity, -1 for a null destination or a capacity of 0.
+int findH264Sps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity);
+int findH264Pps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity);
+
+}  // namespace StreamPackage
+}  // namespace Zolva
