@@ -1,0 +1,49 @@
+#include "streampackage/tool/Checksum.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <vector>
+
+namespace SP = Zolva::StreamPackage;
+
+TEST(Checksum, Crc32MatchesZlib)
+{
+    std::mt19937 rng(7);
+    for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(255), size_t(4096), size_t(70001)}) {
+        std::vector<uint8_t> data(n);
+        for (auto& b : data) {
+            b = uint8_t(rng());
+        }
+        uint32_t expected = uint32_t(::crc32(0L, data.data(), uInt(n)));
+        EXPECT_EQ(SP::crc32(data.data(), n), expected) << n;
+    }
+    const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(SP::crc32(check, sizeof(check)), 0xCBF43926u);
+    EXPECT_EQ(SP::crc32(nullptr, 10), 0u);
+}
+
+TEST(Checksum, SumsXorAndSwap)
+{
+    const uint8_t five[] = {0x01, 0x00, 0x00, 0x00, 0x02};
+    EXPECT_EQ(SP::wordSum32(five, 5), 3u);
+    const uint8_t ff[] = {0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(SP::wordSum32(ff, 4), 0xFFFFFFFFu);
+    const uint8_t wrap[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03};
+    EXPECT_EQ(SP::wordSum32(wrap, sizeof(wrap)), 0x00030201u + 1u);
+    EXPECT_EQ(SP::wordSum32(nullptr, 4), 0u);
+
+    const uint8_t bytes[] = {0xF0, 0x20, 0x05};
+    EXPECT_EQ(SP::byteSum8(bytes, 3), 0x15);
+    EXPECT_EQ(SP::byteSum8(nullptr, 3), 0);
+
+    const uint8_t one[] = {0x5A};
+    EXPECT_EQ(SP::byteXor8(one, 1), 0);
+    const uint8_t two[] = {0x0F, 0xF0};
+    EXPECT_EQ(SP::byteXor8(two, 2), 0xFF);
+    EXPECT_EQ(SP::byteXor8(bytes, 3), 0xF0 ^ 0x20 ^ 0x05);
+    EXPECT_EQ(SP::byteXor8(nullptr, 3), 0);
+
+    EXPECT_EQ(SP::byteSwap32(0x11223344u), 0x44332211u);
+}

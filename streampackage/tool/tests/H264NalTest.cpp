@@ -1,0 +1,70 @@
+#include "streampackage/tool/H264Nal.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Zolva::StreamPackage;
+
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes convert(const Bytes& src, size_t capacity, int* result = nullptr)
+{
+    Bytes out(capacity ? capacity : 1);
+    int n = annexBToLengthPrefixed(src.data(), src.size(), out.data(), capacity);
+    if (result) {
+        *result = n;
+    }
+    out.resize(n > 0 ? size_t(n) : 0);
+    return out;
+}
+
+}  // namespace
+
+TEST(AnnexB, ToLengthPrefixed)
+{
+    const Bytes src = {0, 0, 0, 1, 0x67, 0xAA, 0, 0, 1, 0x68, 0xBB};
+    EXPECT_EQ(convert(src, 64), (Bytes{0, 0, 0, 2, 0x67, 0xAA, 0, 0, 0, 2, 0x68, 0xBB}));
+    EXPECT_EQ(convert(src, 8), (Bytes{0, 0, 0, 2, 0x67, 0xAA}));
+    EXPECT_EQ(convert(src, 5), Bytes{});
+
+    // Leading garbage is skipped; a 4-byte start code ends the unit before its zero.
+    const Bytes garbage = {9, 9, 0, 0, 1, 0x65, 1, 2, 0, 0, 0, 1, 0x41, 3};
+    EXPECT_EQ(convert(garbage, 64),
+              (Bytes{0, 0, 0, 3, 0x65, 1, 2, 0, 0, 0, 2, 0x41, 3}));
+
+    // Back-to-back start codes give an empty unit.
+    const Bytes empty = {0, 0, 1, 0, 0, 1, 0x09, 0x10};
+    EXPECT_EQ(convert(empty, 64), (Bytes{0, 0, 0, 0, 0, 0, 0, 2, 0x09, 0x10}));
+
+    int r = 0;
+    convert(src, 0, &r);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(annexBToLengthPrefixed(src.data(), src.size(), nullptr, 10), -1);
+    EXPECT_EQ(convert(Bytes{0, 0, 1}, 16), Bytes{});
+    EXPECT_EQ(convert(Bytes{1, 2, 3, 4, 5}, 16), Bytes{});
+}
+
+TEST(AnnexB, FindParameterSets)
+{
+    const Bytes au = {0, 0, 0, 1, 0x67, 1, 2, 3, 0, 0, 0, 1, 0x68, 4, 5, 0, 0, 1, 0x65, 9};
+    uint8_t out[16] = {};
+    ASSERT_EQ(findH264Sps(au.data(), au.size(), out, sizeof(out)), 4);
+    EXPECT_EQ(Bytes(out, out + 4), (Bytes{0x67, 1, 2, 3}));
+    ASSERT_EQ(findH264Pps(au.data(), au.size(), out, sizeof(out)), 3);
+    EXPECT_EQ(Bytes(out, out + 3), (Bytes{0x68, 4, 5}));
+
+    const Bytes noPps = {0, 0, 1, 0x65, 1, 2, 3};
+    EXPECT_EQ(findH264Pps(noPps.data(), noPps.size(), out, sizeof(out)), 0);
+    EXPECT_EQ(findH264Sps(au.data(), au.size(), nullptr, 16), -1);
+    EXPECT_EQ(findH264Sps(au.data(), au.size(), out, 0), -1);
+
+    Bytes big = {0, 0, 1, 0x68};
+    big.resize(4 + 299, 0x55);
+    Bytes room(256);
+    EXPECT_EQ(findH264Pps(big.data(), big.size(), room.data(), room.size()), 0);
+    room.resize(300);
+    EXPECT_EQ(findH264Pps(big.data(), big.size(), room.data(), room.size()), 300);
+}
