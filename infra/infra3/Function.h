@@ -34,6 +34,17 @@ struct FunctionProbe {
     void f();
 };
 
+// Readable form of a mangled type name; made once per bound class and kept
+// for the life of the process.
+const char* readableTypeName(const char* mangled);
+
+template <class C>
+const char* boundTypeName()
+{
+    static const char* const name = readableTypeName(typeid(const C*).name());
+    return name;
+}
+
 template <class R, class... A>
 class TFunctionImpl {
 protected:
@@ -135,7 +146,7 @@ private:
         store(&f, sizeof(f));
         m_obj = const_cast<void*>(static_cast<const void*>(obj));
         m_kind = kind;
-        m_typeName = typeid(const C*).name();
+        m_typeName = boundTypeName<C>();
         m_invoker = &callMember<C, F>;
     }
 

@@ -7,7 +7,6 @@
 #include <ctime>
 
 #include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 
 #include "infra/infra3/Mutex.h"
@@ -100,8 +99,9 @@ void copyName(char (&dst)[32], const char* name)
     dst[sizeof(dst) - 1] = '\0';
 }
 
-// Nice values for the scheduling classes; a real-time request first asks
-// for round-robin scheduling.
+// Nice values for the scheduling classes. Even time-critical stays in the
+// normal scheduler: a real-time class would let a busy thread starve the
+// rest of the machine.
 int niceFor(int platformPriority)
 {
     switch (platformPriority) {
@@ -136,12 +136,6 @@ int CThread::platformPriority(int policy, int priority)
 void ThreadInternal::applyPriority()
 {
     const int platform = CThread::platformPriority(policy, priority);
-    if (policy == CThread::policyRealtime) {
-        sched_param param{};
-        param.sched_priority = sched_get_priority_min(SCHED_RR);
-        if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0)
-            return;
-    }
     const int nice = niceFor(platform);
     errno = 0;
     const int current = getpriority(PRIO_PROCESS, 0); // this thread on Linux

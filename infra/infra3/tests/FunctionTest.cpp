@@ -36,7 +36,8 @@ TEST(FunctionTest, BindsAndCalls)
     EXPECT_EQ(F1(&Target::add, &t).kind(), kindMember);
     EXPECT_EQ(F1(&twice).kind(), kindFunction);
     EXPECT_EQ(F1(&twice).typeName(), nullptr);
-    EXPECT_NE(F1(&Target::add, &t).typeName(), nullptr);
+    ASSERT_NE(F1(&Target::add, &t).typeName(), nullptr);
+    EXPECT_STREQ(F1(&Target::add, &t).typeName(), "(anonymous namespace)::Target const*");
 
     TFunction3<void, int, const std::string&, char> f3(&Target::three, &t);
     f3(1, "b", 'c');

@@ -216,3 +216,19 @@ TEST(ThreadTest, ThreadLiteRunsProcedureWithItsThread)
     EXPECT_EQ(w.seen.load(), t);
     delete t; // stops and waits for the procedure
 }
+
+TEST(ThreadTest, LoweredPriorityIsApplied)
+{
+    struct Probe {
+        std::atomic<int> nice{-100};
+        void run(CThread*)
+        {
+            errno = 0;
+            nice = getpriority(PRIO_PROCESS, 0); // the calling thread on Linux
+        }
+    } probe;
+    CThreadLite t(CThreadLite::ThreadProc(&Probe::run, &probe), "idle", 127);
+    ASSERT_TRUE(t.createThread());
+    ASSERT_TRUE(waitFor([&] { return t.isThreadOver(); }));
+    EXPECT_EQ(probe.nice, 19);
+}
