@@ -584,3 +584,47 @@ TEST_F(DavPacketTest, SupportFilter)
     }
     EXPECT_FALSE(writer.IsSupported(nullptr));
 }
+
+// The live path: a parser's frame record becomes a property map, the map a
+// descriptor, the descriptor a ZVAV frame.
+TEST_F(DavPacketTest, ParsedH264FrameThroughMapAndDescriptor)
+{
+    using namespace Zolva::StreamParser;
+    Bytes unit = {0, 0, 0, 1, 0x67, 0x42, 0, 0, 0, 1, 0x65, 0x88};
+    SP_FRAME_INFO record{};
+    record.frametype = 1;
+    record.framesubtype = 0;
+    record.encodetype = 4;  // the H.264 elementary-stream parser's code
+    record.streamtype = 22;
+    record.frameptr = unit.data();
+    record.bodyptr = unit.data();
+    record.framedatalen = int32_t(unit.size());
+    record.framebodylen = int32_t(unit.size());
+    record.rate = 25;
+    record.width = 1280;
+    record.height = 720;
+    record.deinterlace = 0;
+    record.year = 2021;
+    record.month = 3;
+    record.day = 4;
+    record.hour = 5;
+    record.minute = 6;
+    record.second = 7;
+
+    FrameInfoMap map;
+    FrameDataRef data;
+    fillFrameProperties(data, &record, nullptr, nullptr, map);
+    SGFrameInfo d{};
+    d.frame_pointer = data.data + map["headerlen"];
+    d.frame_size = int32_t(map["framebodylen"]);
+    buildFrameInfo(map, d);
+    ASSERT_EQ(writer.InputData(&d), kSGOk);
+    freeFrameInfo(d);
+
+    ASSERT_EQ(frames.size(), 1u);
+    const Frame& f = frames[0];
+    EXPECT_EQ(f.typeByte(), 0xFD);
+    EXPECT_EQ(f.dateTime(), 0x54C85187u);
+    EXPECT_EQ(f.extension(), concat({{0x80, 0x02, 160, 90, 0x81, 0x00, 0x02, 25}, crcRecord(unit)}));
+    EXPECT_EQ(f.body(), unit);
+}
