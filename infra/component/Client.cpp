@@ -6,7 +6,12 @@
 
 #include "infra/component/ClientInstanceList.h"
 #include "infra/component/ComponentError.h"
-#include "infra/component/detail/InfraDeps.h"
+#include "infra/infra3/Assert.h"
+#include "infra/infra3/Error.h"
+#include "infra/infra3/PrintLog.h"
+#include "infra/infra3/Signal.h"
+#include "infra/infra3/Thread.h"
+#include "infra/infra3/Time.h"
 
 namespace Zolva {
 namespace Component {
@@ -66,7 +71,7 @@ struct ClientAccess {
 namespace {
 IClient::ClientInternal* record(IClient* client)
 {
-    VL_COMPONENT_ASSERT(client != NULL && ClientAccess::get(client) != NULL);
+    ZOLVA_ASSERT(client != NULL && ClientAccess::get(client) != NULL);
     return ClientAccess::get(client);
 }
 
@@ -131,19 +136,19 @@ bool IClient::getLoginChallenge(LoginChallenge&)
 
 bool IClient::attachStatusProc(StatusProc proc)
 {
-    VL_COMPONENT_ASSERT(m_internal);
+    ZOLVA_ASSERT(m_internal);
     return m_internal->statusSignal.attach(proc, 0) > 0;
 }
 
 bool IClient::detachStatusProc(StatusProc proc)
 {
-    VL_COMPONENT_ASSERT(m_internal);
+    ZOLVA_ASSERT(m_internal);
     return m_internal->statusSignal.detach(proc, false) >= 0;
 }
 
 bool IClient::getServerInfo(ServerInfo& info)
 {
-    VL_COMPONENT_ASSERT(m_internal);
+    ZOLVA_ASSERT(m_internal);
     ClientInternal* in = m_internal;
     info.address = in->address.c_str();
     info.port = in->port;
@@ -172,7 +177,7 @@ bool IClient::getServerInfo(ServerInfo& info)
 
 bool IClient::saveUserName(const char* name)
 {
-    VL_COMPONENT_ASSERT(m_internal);
+    ZOLVA_ASSERT(m_internal);
     if (m_internal->userNameSaved) {
         Infra::printWarn("[%s:%d] this:%p tid:%d, username of client has already saved.\n", __FILE__, __LINE__, this,
                          Infra::CThread::getCurrentThreadID());
@@ -191,7 +196,7 @@ IClient* IClient::IFactory::getClientById(int id)
 
 void clientCreateInternal(IClient* client, const ClassID& classId, const ServerInfo& info, bool createdExplicitly)
 {
-    VL_COMPONENT_ASSERT(client != NULL && ClientAccess::get(client) == NULL);
+    ZOLVA_ASSERT(client != NULL && ClientAccess::get(client) == NULL);
     IClient::ClientInternal* in = new IClient::ClientInternal;
     in->className = orEmpty(classId.name);
     in->address = orEmpty(info.address);

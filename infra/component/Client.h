@@ -14,7 +14,7 @@
 #include "infra/component/Factory.h"
 #include "infra/component/ServerInfo.h"
 #include "infra/component/Unknown.h"
-#include "infra/component/detail/InfraDeps.h"
+#include "infra/infra3/Function.h"
 
 namespace Zolva {
 namespace Infra {

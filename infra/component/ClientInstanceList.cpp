@@ -9,7 +9,11 @@
 
 #include "infra/component/ComponentError.h"
 #include "infra/component/ComponentHelper.h"
-#include "infra/component/detail/InfraDeps.h"
+#include "infra/infra3/Assert.h"
+#include "infra/infra3/Error.h"
+#include "infra/infra3/PrintLog.h"
+#include "infra/infra3/Thread.h"
+#include "infra/infra3/Timer.h"
 
 namespace Zolva {
 namespace Component {
@@ -141,7 +145,7 @@ void CClientInstanceList::addClient(IClient* client)
 
 int32_t CClientInstanceList::releaseClientInstance(IClient* client)
 {
-    VL_COMPONENT_ASSERT(client != NULL);
+    ZOLVA_ASSERT(client != NULL);
     int32_t n;
     {
         std::lock_guard<std::recursive_mutex> guard(m_internal->mutex);
@@ -169,7 +173,7 @@ void CClientInstanceList::removeIdleClientInstance(unsigned int)
         std::vector<IClient*>& v = m_internal->clients;
         for (auto it = v.begin(); it != v.end();) {
             IClient* client = *it;
-            VL_COMPONENT_ASSERT(client != NULL);
+            ZOLVA_ASSERT(client != NULL);
             if (clientIsIdle(client) && getRefCount(client) <= 1) {
                 idle.push_back(client);
                 it = v.erase(it);
@@ -195,7 +199,7 @@ int CClientInstanceList::clientCount()
 namespace ClientFactory {
 int32_t releaseClientObject(IClient* client)
 {
-    VL_COMPONENT_ASSERT(client != NULL);
+    ZOLVA_ASSERT(client != NULL);
     return CClientInstanceList::instance()->releaseClientInstance(client);
 }
 }  // namespace ClientFactory
@@ -203,7 +207,7 @@ int32_t releaseClientObject(IClient* client)
 IClientFactoryWrap::IClientFactoryWrap(IFactoryUnknown* original)
     : m_original(dynamic_cast<IClient::IFactory*>(original))
 {
-    VL_COMPONENT_ASSERT(m_original != NULL);
+    ZOLVA_ASSERT(m_original != NULL);
 }
 
 const char* IClientFactoryWrap::clsid()
@@ -238,7 +242,7 @@ IUnknown* IClientFactoryWrap::make(const ServerInfo& info, bool explicitly)
     if (!made)
         return nullptr;
     IClient* client = dynamic_cast<IClient*>(made);
-    VL_COMPONENT_ASSERT(client != NULL);
+    ZOLVA_ASSERT(client != NULL);
     clientCreateInternal(client, classId, info, explicitly);
     if (explicitly) {
         clientGetAndMarkUsing(client);

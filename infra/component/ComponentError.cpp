@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "infra/component/detail/InfraDeps.h"
+#include "infra/infra3/Error.h"
 
 namespace Zolva {
 namespace Component {

@@ -5,7 +5,9 @@
 #include "infra/component/ClientInstanceList.h"
 #include "infra/component/ComponentError.h"
 #include "infra/component/detail/FactoryRegistry.h"
-#include "infra/component/detail/InfraDeps.h"
+#include "infra/infra3/Error.h"
+#include "infra/infra3/PrintLog.h"
+#include "infra/infra3/Thread.h"
 
 namespace Zolva {
 namespace Component {

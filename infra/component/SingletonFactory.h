@@ -12,7 +12,7 @@
 
 #include "infra/component/ObjectTable.h"
 #include "infra/component/Unknown.h"
-#include "infra/component/detail/InfraDeps.h"
+#include "infra/infra3/Assert.h"
 
 namespace Zolva {
 namespace Component {
@@ -27,7 +27,7 @@ public:
     bool same_as(IUnknown* object) const override
     {
         T* typed = dynamic_cast<T*>(object);
-        VL_COMPONENT_ASSERT(dynamic_cast<T*>(object));
+        ZOLVA_ASSERT(dynamic_cast<T*>(object));
         return typed->key() == m_key;
     }
 
@@ -59,7 +59,7 @@ public:
         if (!obj)
             return nullptr;
         object_type* typed = dynamic_cast<object_type*>(obj);
-        VL_COMPONENT_ASSERT(typed != NULL);
+        ZOLVA_ASSERT(typed != NULL);
         return typed;
     }
 

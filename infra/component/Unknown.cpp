@@ -7,7 +7,8 @@
 #include "infra/component/ClientInstanceList.h"
 #include "infra/component/ComponentError.h"
 #include "infra/component/ObjectTable.h"
-#include "infra/component/detail/InfraDeps.h"
+#include "infra/infra3/Assert.h"
+#include "infra/infra3/Error.h"
 
 namespace Zolva {
 namespace Component {
@@ -75,25 +76,25 @@ int32_t IUnknown::release()
 
 int32_t decreaseRefCount(IUnknown* object)
 {
-    VL_COMPONENT_ASSERT(object);
+    ZOLVA_ASSERT(object);
     return UnknownAccess::get(object)->refCount.fetch_sub(1) - 1;
 }
 
 int32_t getRefCount(IUnknown* object)
 {
-    VL_COMPONENT_ASSERT(object);
+    ZOLVA_ASSERT(object);
     return UnknownAccess::get(object)->refCount.load();
 }
 
 void setObjectTable(IUnknown* object, Detail::CObjectTable* table)
 {
-    VL_COMPONENT_ASSERT(object);
+    ZOLVA_ASSERT(object);
     UnknownAccess::get(object)->objectTable.store(table);
 }
 
 void makeInstanceForTable(IUnknown* object)
 {
-    VL_COMPONENT_ASSERT(object);
+    ZOLVA_ASSERT(object);
     IUnknown::Internal* in = UnknownAccess::get(object);
     if (in->handedOut.exchange(1) == 1)
         in->refCount.fetch_add(1);

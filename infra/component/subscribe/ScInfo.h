@@ -12,7 +12,7 @@
 
 #include <json/value.h>
 
-#include "infra/component/detail/InfraDeps.h"
+#include "infra/memory/SharedPtr.h"
 #include "infra/component/subscribe/ScCount.h"
 
 namespace Zolva {

@@ -27,7 +27,8 @@
 
 #include <json/value.h>
 
-#include "infra/component/detail/InfraDeps.h"
+#include "infra/infra3/Function.h"
+#include "infra/memory/SharedPtr.h"
 #include "infra/component/subscribe/ScCount.h"
 #include "infra/component/subscribe/ScInfo.h"
 

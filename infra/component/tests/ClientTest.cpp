@@ -9,6 +9,7 @@
 #include "infra/component/ClientInstanceList.h"
 #include "infra/component/Component.h"
 #include "infra/component/tests/ComponentFakes.h"
+#include "infra/infra3/Time.h"
 
 using namespace Zolva::Component;
 using namespace Zolva::Component::Testing;

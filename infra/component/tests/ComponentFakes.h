@@ -9,7 +9,8 @@
 #include "infra/component/ClientInstanceList.h"
 #include "infra/component/ComponentError.h"
 #include "infra/component/Factory.h"
-#include "infra/component/detail/InfraDeps.h"
+#include "infra/infra3/Error.h"
+#include "infra/infra3/Version.h"
 
 namespace Zolva {
 namespace Component {

@@ -7,6 +7,7 @@
 #include "infra/component/Component.h"
 #include "infra/component/ComponentError.h"
 #include "infra/component/ComponentHelper.h"
+#include "infra/component/ComponentModule.h"
 #include "infra/component/tests/ComponentFakes.h"
 
 using namespace Zolva::Component;
@@ -241,4 +242,12 @@ TEST(Lookup, FactoryByClientId)
     EXPECT_EQ(client, login.get());
     EXPECT_EQ(getRefCount(login.get()), 2);
     Detail::releaseUnknown(client);
+}
+
+TEST(ComponentModule, InitialiserRegistersTheTextsWithoutAnyFactory)
+{
+    initComponentFramework();
+    initComponentFramework();
+    EXPECT_EQ(getErrorMessageString(0x10030000), "Component error: interface not found!");
+    EXPECT_EQ(CClientInstanceList::instance()->clientCount(), 0);
 }
