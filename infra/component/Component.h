@@ -15,10 +15,12 @@
 #include "infra/component/Client.h"
 #include "infra/component/ClientInstanceList.h"
 #include "infra/component/ComPtr.h"
+#include "infra/component/ComponentError.h"
 #include "infra/component/ComponentHelper.h"
 #include "infra/component/Factory.h"
 #include "infra/component/ServerInfo.h"
 #include "infra/component/Unknown.h"
+#include "infra/infra3/Error.h"
 
 namespace Zolva {
 namespace Component {
@@ -73,7 +75,12 @@ inline TComPtr<IClient> clientLookup(int id, const ClassID& classId, const Serve
         CComponentHelper::getComponentFactory(IClient::iid(), classId, serverInfo, unused));
     if (!factory)
         return TComPtr<IClient>();
-    return TComPtr<IClient>(takeInstanceObject(factory->getClientById(id)), nullptr);
+    // Found and referenced under the list's lock: a client found without a
+    // reference could be ended by its last holder before the hand-over.
+    IClient* client = CClientInstanceList::instance()->findClientById(ClassID(factory->clsid()), id);
+    if (!client)
+        Infra::setLastError(errorGetInstanceFailed);
+    return TComPtr<IClient>(client, nullptr);
 }
 
 }  // namespace Detail
