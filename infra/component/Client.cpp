@@ -71,7 +71,8 @@ struct ClientAccess {
 namespace {
 IClient::ClientInternal* record(IClient* client)
 {
-    ZOLVA_ASSERT(client != NULL && ClientAccess::get(client) != NULL);
+    if (client == NULL || ClientAccess::get(client) == NULL)
+        Infra::assertFailed("client != NULL && client->m_internal != NULL", __PRETTY_FUNCTION__, __FILE__, __LINE__);
     return ClientAccess::get(client);
 }
 
@@ -196,7 +197,8 @@ IClient* IClient::IFactory::getClientById(int id)
 
 void clientCreateInternal(IClient* client, const ClassID& classId, const ServerInfo& info, bool createdExplicitly)
 {
-    ZOLVA_ASSERT(client != NULL && ClientAccess::get(client) == NULL);
+    if (client == NULL || ClientAccess::get(client) != NULL)
+        Infra::assertFailed("client != NULL && client->m_internal == NULL", __PRETTY_FUNCTION__, __FILE__, __LINE__);
     IClient::ClientInternal* in = new IClient::ClientInternal;
     in->className = orEmpty(classId.name);
     in->address = orEmpty(info.address);

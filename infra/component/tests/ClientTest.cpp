@@ -335,3 +335,27 @@ TEST_F(ClientClock, FoundClientRetriesItsLogin)
     EXPECT_TRUE(clientIsLogined(c));
     EXPECT_EQ(c->logins.load(), 3);
 }
+
+namespace {
+void onStatus(void*, ClassID, TComPtr<IClient>, IClient::Status, int) {}
+void onOtherStatus(void*, ClassID, TComPtr<IClient>, IClient::Status, int) {}
+}  // namespace
+
+TEST(Client, StatusProceduresAreStoredOnce)
+{
+    CFakeClient* c = makeClient("Local", emptyServerInfo);
+    EXPECT_TRUE(c->attachStatusProc(IClient::StatusProc(&onStatus)));
+    EXPECT_FALSE(c->attachStatusProc(IClient::StatusProc(&onStatus)));
+    EXPECT_TRUE(c->attachStatusProc(IClient::StatusProc(&onOtherStatus)));
+    EXPECT_TRUE(c->detachStatusProc(IClient::StatusProc(&onStatus)));
+    EXPECT_FALSE(c->detachStatusProc(IClient::StatusProc(&onStatus)));
+    c->destroy();
+}
+
+TEST(ClientDeath, OperationsOnAClientWithoutRecordStop)
+{
+    CFakeClient* c = new CFakeClient(1, true, nullptr, nullptr);
+    EXPECT_DEATH(clientLogin(c), "client->m_internal != NULL");
+    EXPECT_DEATH(CClientInstanceList::instance()->releaseClientInstance(nullptr), "client != NULL");
+    c->destroy();
+}

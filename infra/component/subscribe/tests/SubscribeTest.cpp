@@ -303,3 +303,23 @@ TEST(Subscribe, ConcurrentFirstUseLosesNoSubscription)
         ASSERT_EQ(targets.size(), static_cast<unsigned>(threads)) << "round " << round;
     }
 }
+
+// Attachment ids come from one process-wide counter, whatever the service.
+TEST(Subscribe, AttachmentIdsIncreaseAcrossSubscriptions)
+{
+    EventSubscribe events;
+    events.setNotifyProcs(EventProc(&onEvent), EventSubscribe::Invoker(&invokeEvent));
+    ChannelSubscribe channels;
+    channels.setNotifyProcs(ChannelProc(&onChannel), ChannelSubscribe::Invoker(&invokeChannel));
+    Bound b(new Detector);
+    Ptz* ptz = new Ptz;
+    TComPtr<Ptz> object(ptz, nullptr);
+    ChannelAttachFn attach(&Ptz::attachRef, ptz), detach(&Ptz::detachRef, ptz);
+
+    int a = events.attach(b.attach, b.detach, b.object);
+    int c = channels.attach(1, attach, detach, object);
+    int d = channels.attach(2, attach, detach, object);
+    EXPECT_GT(a, 0x40000);
+    EXPECT_GT(c, a);
+    EXPECT_GT(d, c);
+}
