@@ -200,7 +200,14 @@ namespace ClientFactory {
 int32_t releaseClientObject(IClient* client)
 {
     ZOLVA_ASSERT(client != NULL);
-    return CClientInstanceList::instance()->releaseClientInstance(client);
+    CClientInstanceList* list = CClientInstanceList::instance();
+    if (list)
+        return list->releaseClientInstance(client);
+    // A holder that outlives the list at exit still ends its client.
+    int32_t n = decreaseRefCount(client);
+    if (n == 0)
+        endClient(client);
+    return n;
 }
 }  // namespace ClientFactory
 

@@ -59,7 +59,7 @@ public:
         if (!obj)
             return nullptr;
         object_type* typed = dynamic_cast<object_type*>(obj);
-        ZOLVA_ASSERT(typed != NULL);
+        ZOLVA_ASSERT(typed != nullptr);
         return typed;
     }
 
