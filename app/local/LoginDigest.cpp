@@ -1,0 +1,59 @@
+#include "app/local/LoginDigest.h"
+
+#include <cctype>
+
+#include <openssl/evp.h>
+
+#include "app/local/DeviceIdentity.h"
+
+namespace Zolva {
+namespace Manager {
+
+std::string scramblePassword(std::string_view text)
+{
+    std::string out;
+    size_t n = text.size() < kMaxPasswordLength ? text.size() : kMaxPasswordLength;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        char c = static_cast<char>(static_cast<unsigned char>(text[i]) ^ static_cast<unsigned char>(i));
+        if (c == '\0') {
+            break;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string loginRealm()
+{
+    return std::string("Login to ") + kDeviceSerialNo;
+}
+
+std::string md5UpperHex(std::string_view bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_md5(), nullptr);
+    static const char hexDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(32);
+    for (unsigned int i = 0; i < len; ++i) {
+        out.push_back(hexDigits[digest[i] >> 4]);
+        out.push_back(hexDigits[digest[i] & 0x0F]);
+    }
+    return out;
+}
+
+std::string computeLoginDigest(std::string_view user, std::string_view random,
+                               std::string_view password)
+{
+    std::string a1;
+    a1.append(user).append(":").append(loginRealm()).append(":").append(password);
+    const std::string ha1 = md5UpperHex(a1);
+    std::string a2;
+    a2.append(user).append(":").append(random).append(":").append(ha1);
+    return md5UpperHex(a2);
+}
+
+} // namespace Manager
+} // namespace Zolva
