@@ -2,9 +2,8 @@
 
 #include <cctype>
 
-#include <openssl/evp.h>
-
 #include "app/local/DeviceIdentity.h"
+#include "infra/infra3/Md5.h"
 
 namespace Zolva {
 namespace Manager {
@@ -31,15 +30,13 @@ std::string loginRealm()
 
 std::string md5UpperHex(std::string_view bytes)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_md5(), nullptr);
-    static const char hexDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(32);
-    for (unsigned int i = 0; i < len; ++i) {
-        out.push_back(hexDigits[digest[i] >> 4]);
-        out.push_back(hexDigits[digest[i] & 0x0F]);
+    Utils::CMd5 md5;
+    md5.update(bytes.data(), bytes.size());
+    char hex[32];
+    md5.hex(hex);
+    std::string out(hex, sizeof hex);
+    for (char& c : out) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return out;
 }

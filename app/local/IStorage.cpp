@@ -1,0 +1,19 @@
+#include "app/local/IStorage.h"
+
+#include "app/local/NotImplemented.h"
+
+namespace Zolva {
+namespace Storage {
+
+using Local::notImplemented;
+
+bool IMediaFileFind::findFile(const Json::Value&) { return notImplemented(); }
+bool IMediaFileFind::findNextFile(int, int&, Json::Value&) { return notImplemented(); }
+bool IMediaFileFind::close() { return notImplemented(); }
+bool IMediaFileFind::getCount(int&) { return notImplemented(); }
+bool IMediaFileFind::setQueryResultOptions(const Json::Value&) { return notImplemented(); }
+
+bool IStorageDeviceManager::getDeviceInfos(const char*, Json::Value&) { return notImplemented(); }
+
+} // namespace Storage
+} // namespace Zolva

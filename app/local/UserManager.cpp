@@ -1,0 +1,188 @@
+#include "app/local/UserManager.h"
+
+#include <string>
+
+#include "app/local/IConfigManager.h"
+#include "app/local/IMagicBox.h"
+#include "app/local/LoginDigest.h"
+#include "infra/component/Component.h"
+#include "infra/infra3/Version.h"
+#include "infra/utils/JsonRead.h"
+
+namespace Zolva {
+namespace Manager {
+
+using Component::emptyServerInfo;
+using Component::localClassId;
+
+namespace {
+
+std::string text(const char* s)
+{
+    return s ? std::string(s) : std::string();
+}
+
+} // namespace
+
+CUserManager::CUserManager()
+{
+    Component::TComPtr<IConfigManager> config =
+        Component::getComponentInstance<IConfigManager>(localClassId, emptyServerInfo);
+    if (!config) {
+        return;
+    }
+    Json::Value service;
+    if (!config->getConfig("Service", service) || service.isNull()) {
+        return;
+    }
+    // Wrong-typed members read as absent: the table comes from a file.
+    m_user = Json::Value(Json::objectValue);
+    const Json::Value& name = Utils::jsonMember(service, "Name");
+    if (name.isString()) {
+        m_user["Name"] = name;
+    }
+    const Json::Value& password = Utils::jsonMember(service, "Password");
+    if (password.isString()) {
+        m_user["Password"] = scramblePassword(password.asString());
+    }
+}
+
+CUserManager::~CUserManager() = default;
+
+void CUserManager::destroy()
+{
+    delete this;
+}
+
+Infra::CVersion CUserManager::getVersion()
+{
+    return Infra::CVersion("CUserManager", 1, 0, 0, "", __DATE__);
+}
+
+bool CUserManager::addUser(const Json::Value& user)
+{
+    Infra::CGuard guard(m_lock);
+    if (!Utils::jsonMember(user, "Name").isString() || !Utils::jsonMember(user, "Password").isString()) {
+        return false;
+    }
+    m_user = user;
+    return true;
+}
+
+bool CUserManager::modifyUser(const std::string&, const Json::Value& user)
+{
+    Infra::CGuard guard(m_lock);
+    const Json::Value& name = Utils::jsonMember(user, "Name");
+    if (!name.isString()) {
+        return false;
+    }
+    if (!m_user.isObject()) {
+        m_user = Json::Value(Json::objectValue);
+    }
+    m_user["Name"] = name;
+    return true;
+}
+
+bool CUserManager::modifyPassword(const std::string&, const std::string& newPassword,
+                                  const std::string& oldPassword)
+{
+    Infra::CGuard guard(m_lock);
+    if (newPassword.empty()) {
+        return false;
+    }
+    if (Utils::jsonGetString(m_user, "Password") != oldPassword) {
+        return false;
+    }
+    if (!m_user.isObject()) {
+        m_user = Json::Value(Json::objectValue);
+    }
+    m_user["Password"] = newPassword;
+    return true;
+}
+
+bool CUserManager::getUserInfo(const std::string&, Json::Value& user)
+{
+    Infra::CGuard guard(m_lock);
+    user = m_user;
+    return true;
+}
+
+bool CUserManager::login(const Component::ServerInfo& info)
+{
+    const std::string name = Utils::jsonGetString(m_user, "Name");
+    // Without a configured user nobody logs in: an empty name with an empty
+    // password would otherwise open the device.
+    if (name.empty() || text(info.userName) != name) {
+        return false;
+    }
+    const std::string password = Utils::jsonGetString(m_user, "Password");
+    const std::string type = text(info.passwordType);
+    if (type == "Default") {
+        return text(info.password) == computeLoginDigest(name, text(info.random), password);
+    }
+    if (type == "Plain") {
+        return text(info.password) == password;
+    }
+    return false;
+}
+
+CUserManagerEx* CUserManagerEx::instance()
+{
+    static CUserManagerEx* object = new CUserManagerEx();
+    return object;
+}
+
+CUserManagerEx::CUserManagerEx()
+    : m_userManager(Component::getComponentInstance<IUserManager>(localClassId, emptyServerInfo))
+{
+}
+
+CUserManagerEx::~CUserManagerEx() = default;
+
+void CUserManagerEx::destroy()
+{
+    // Lives until the process ends.
+}
+
+Infra::CVersion CUserManagerEx::getVersion()
+{
+    return Infra::CVersion("CUserManagerEx", 1, 0, 0, "", __DATE__);
+}
+
+bool CUserManagerEx::modifyUser(const char* name, const Json::Value& user)
+{
+    if (!m_userManager) {
+        return false;
+    }
+    return m_userManager->modifyUser(text(name), user);
+}
+
+bool CUserManagerEx::modifyPassword(const char* name, const char* newPassword, const char* oldPassword)
+{
+    if (!m_userManager) {
+        return false;
+    }
+    return m_userManager->modifyPassword(text(name), text(newPassword), text(oldPassword));
+}
+
+bool getLoginEncryptionMode(const char*, int& mode)
+{
+    mode = 1;
+    Component::TComPtr<IMagicBox> box = Component::getComponentInstance<IMagicBox>(localClassId, emptyServerInfo);
+    if (box) {
+        Json::Value encryption;
+        box->getProductDefinition("Encryption", encryption);
+        if (encryption.isString() && encryption.asString() == "OldDigest") {
+            mode = 2;
+        }
+    }
+    return true;
+}
+
+bool getLoginFailDetail(const char*, const char*, unsigned char*)
+{
+    return false;
+}
+
+} // namespace Manager
+} // namespace Zolva

@@ -1,0 +1,207 @@
+#include "app/local/UserManager.h"
+
+#include <gtest/gtest.h>
+
+#include "app/local/LoginDigest.h"
+#include "app/local/tests/LocalDeviceFixture.h"
+#include "infra/component/ComponentError.h"
+#include "infra/infra3/Error.h"
+
+using namespace Zolva;
+using Component::ServerInfo;
+using Component::TComPtr;
+using Manager::IUserManager;
+using Manager::IUserManagerEx;
+
+namespace {
+
+class UserManagerTest : public LocalTest::LocalDeviceFixture
+{
+protected:
+    // "Service" with the user and the password in stored (scrambled) form.
+    void configure(const std::string& name, const std::string& password)
+    {
+        Json::Value service(Json::objectValue);
+        service["SrvName"] = "Vistrel";
+        service["Name"] = name;
+        service["Password"] = Manager::scramblePassword(password);
+        loadConfig();
+        ASSERT_TRUE(setTable("Service", service));
+    }
+
+    static TComPtr<IUserManager> users()
+    {
+        return Component::getComponentInstance<IUserManager>(Component::localClassId, Component::emptyServerInfo);
+    }
+
+    static bool login(const char* user, const char* password, const char* type, const char* random = "")
+    {
+        ServerInfo info {};
+        info.userName = user;
+        info.password = password;
+        info.passwordType = type;
+        info.random = random;
+        TComPtr<IUserManager> u = users();
+        return u && u->login(info);
+    }
+};
+
+} // namespace
+
+TEST_F(UserManagerTest, StoredPasswordIsServedPlain)
+{
+    configure("admin", "s3cret!");
+    Json::Value user;
+    ASSERT_TRUE(users()->getUserInfo("anyone", user));
+    EXPECT_EQ(user["Name"], Json::Value("admin"));
+    EXPECT_EQ(user["Password"], Json::Value("s3cret!"));
+}
+
+TEST_F(UserManagerTest, LoginCases)
+{
+    configure("admin", "s3cret!");
+    const std::string digest = Manager::computeLoginDigest("admin", "8641", "s3cret!");
+    std::string lower = digest;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const std::string otherRandom = Manager::computeLoginDigest("admin", "8642", "s3cret!");
+    struct Case {
+        const char* what;
+        const char* user;
+        const char* password;
+        const char* type;
+        const char* random;
+        bool ok;
+    } cases[] = {
+        {"plain", "admin", "s3cret!", "Plain", "", true},
+        {"plain, wrong password", "admin", "s3cret", "Plain", "", false},
+        {"plain, wrong user", "root", "s3cret!", "Plain", "", false},
+        {"plain, user in other case", "Admin", "s3cret!", "Plain", "", false},
+        {"digest", "admin", digest.c_str(), "Default", "8641", true},
+        {"digest in lower case", "admin", lower.c_str(), "Default", "8641", false},
+        {"digest of another random", "admin", otherRandom.c_str(), "Default", "8641", false},
+        {"plain password as digest", "admin", "s3cret!", "Default", "8641", false},
+        {"digest as plain password", "admin", digest.c_str(), "Plain", "8641", false},
+        {"unknown type", "admin", "s3cret!", "OldDigest", "", false},
+        {"no type", "admin", "s3cret!", nullptr, "", false},
+        {"no user", nullptr, "s3cret!", "Plain", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(login(c.user, c.password, c.type, c.random), c.ok) << c.what;
+    }
+}
+
+// Without a configured user nobody gets in, also not with the empty name
+// and the empty password that an absent table reads as.
+TEST_F(UserManagerTest, NoServiceTableNoLogin)
+{
+    loadConfig();
+    const std::string emptyDigest = Manager::computeLoginDigest("", "1", "");
+    EXPECT_FALSE(login("", "", "Plain"));
+    EXPECT_FALSE(login("", emptyDigest.c_str(), "Default", "1"));
+    EXPECT_FALSE(login(nullptr, nullptr, "Plain"));
+
+    ASSERT_TRUE(setTable("Service", Json::Value(Json::objectValue)));
+    EXPECT_FALSE(login("", "", "Plain"));
+
+    Json::Value user;
+    ASSERT_TRUE(setTable("Service", Json::Value("not a table")));
+    ASSERT_TRUE(users()->getUserInfo("", user));
+    EXPECT_FALSE(login("", "", "Plain"));
+}
+
+TEST_F(UserManagerTest, EachLookupReadsTheCurrentTable)
+{
+    configure("admin", "one");
+    TComPtr<IUserManager> before = users();
+    Json::Value service = getTable("Service");
+    service["Password"] = Manager::scramblePassword("two");
+    ASSERT_TRUE(setTable("Service", service));
+    TComPtr<IUserManager> after = users();
+    ASSERT_TRUE(before && after);
+    EXPECT_NE(before.get(), after.get());
+
+    Json::Value user;
+    before->getUserInfo("", user);
+    EXPECT_EQ(user["Password"], Json::Value("one"));
+    after->getUserInfo("", user);
+    EXPECT_EQ(user["Password"], Json::Value("two"));
+
+    // The one-argument creation answers no object.
+    TComPtr<IUserManager> none =
+        Component::getComponentInstance<IUserManager>(0, Component::localClassId, Component::emptyServerInfo);
+    EXPECT_FALSE(none);
+}
+
+TEST_F(UserManagerTest, ChangesOfTheRecord)
+{
+    configure("admin", "old");
+    TComPtr<IUserManager> u = users();
+    Json::Value user;
+
+    EXPECT_FALSE(u->modifyPassword("admin", "new", "wrong"));
+    EXPECT_FALSE(u->modifyPassword("admin", "", "old"));
+    u->getUserInfo("", user);
+    EXPECT_EQ(user["Password"], Json::Value("old"));
+    EXPECT_TRUE(u->modifyPassword("ignored", "new", "old"));
+    u->getUserInfo("", user);
+    EXPECT_EQ(user["Password"], Json::Value("new"));
+    EXPECT_EQ(getTable("Service")["Password"], Json::Value(Manager::scramblePassword("old")))
+        << "the configuration is not written";
+
+    Json::Value renamed(Json::objectValue);
+    renamed["Name"] = "operator";
+    EXPECT_TRUE(u->modifyUser("admin", renamed));
+    EXPECT_FALSE(u->modifyUser("admin", Json::Value(Json::objectValue)));
+    u->getUserInfo("", user);
+    EXPECT_EQ(user["Name"], Json::Value("operator"));
+
+    Json::Value partial(Json::objectValue);
+    partial["Name"] = "x";
+    EXPECT_FALSE(u->addUser(partial));
+    u->getUserInfo("", user);
+    EXPECT_EQ(user["Name"], Json::Value("operator"));
+    partial["Password"] = "y";
+    EXPECT_TRUE(u->addUser(partial));
+    u->getUserInfo("", user);
+    EXPECT_EQ(user, partial);
+
+    Infra::setLastError(0);
+    EXPECT_FALSE(u->deleteUser("x"));
+    EXPECT_EQ(Infra::getLastError(), Component::errorNotImplemented);
+}
+
+// The facade reports what the user manager answered (a wrong old password
+// is a failure, not a success).
+TEST_F(UserManagerTest, FacadePassesTheResultThrough)
+{
+    configure("admin", "old");
+    TComPtr<IUserManagerEx> ex =
+        Component::getComponentInstance<IUserManagerEx>(Component::localClassId, Component::emptyServerInfo);
+    ASSERT_TRUE(ex);
+    EXPECT_FALSE(ex->modifyPassword("Password", "new", "wrong"));
+    EXPECT_FALSE(ex->modifyPassword("Password", "", "old"));
+    EXPECT_TRUE(ex->modifyPassword("Password", "new", "old"));
+    EXPECT_FALSE(ex->modifyPassword("Password", "newer", "old")) << "the facade keeps its user manager";
+    EXPECT_TRUE(ex->modifyPassword("Password", "newer", "new"));
+    Json::Value name(Json::objectValue);
+    EXPECT_FALSE(ex->modifyUser("Name", name));
+    name["Name"] = "operator";
+    EXPECT_TRUE(ex->modifyUser("Name", name));
+
+    TComPtr<IUserManagerEx> again =
+        Component::getComponentInstance<IUserManagerEx>(Component::localClassId, Component::emptyServerInfo);
+    EXPECT_EQ(ex.get(), again.get());
+}
+
+TEST_F(UserManagerTest, LoginModeAndFailDetail)
+{
+    loadConfig();
+    int mode = 0;
+    EXPECT_TRUE(Manager::getLoginEncryptionMode("admin", mode));
+    EXPECT_EQ(mode, 1);
+    unsigned char detail[16] = {};
+    EXPECT_FALSE(Manager::getLoginFailDetail("admin", "DVRIP", detail));
+    EXPECT_FALSE(Manager::getLoginFailDetail("admin"));
+}
