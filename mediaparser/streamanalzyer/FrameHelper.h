@@ -1,0 +1,36 @@
+// Remembers the description of the last video I frame of an elementary
+// stream and copies its stream parameters into the records of the following
+// frames, which carry none of their own. Also numbers the frames of its
+// reader. A base or member of the video readers.
+#pragma once
+
+#include <cstdint>
+
+#include "streampackage/frameinfo/FrameInfoMap.h"
+
+namespace Zolva {
+namespace StreamParser {
+
+class CFrameHelper {
+public:
+    CFrameHelper();
+    virtual ~CFrameHelper() = default;
+
+    // Video I frame: a rate of 0 or less becomes 25 and the record is
+    // remembered. Any other record takes encodetype, deinterlace, width,
+    // height, mediaflag and rate of the remembered one (0 before the first).
+    SP_FRAME_INFO* fillFrameInfo(SP_FRAME_INFO* info);
+
+    // Video and audio frame sequence numbers: the first call answers 1.
+    int32_t nextCounterValue() { return ++m_counter; }
+    int32_t nextCounterValue2() { return ++m_counter2; }
+
+protected:
+    int32_t m_counter = 0;
+    int32_t m_counter2 = 0;
+    int32_t m_spare = 0;
+    SP_FRAME_INFO m_keyFrameInfo{};
+};
+
+} // namespace StreamParser
+} // namespace Zolva

@@ -1,0 +1,144 @@
+#include "mediaparser/streamanalzyer/LogicData.h"
+
+namespace Zolva {
+namespace StreamParser {
+
+namespace {
+constexpr uint32_t kInitialBlock = 16384;
+}
+
+int CLogicData::init(int)
+{
+    int r = m_parse.reserve(kInitialBlock);
+    if (r != kSPOk)
+        return r;
+    return m_carry.reserve(kInitialBlock);
+}
+
+int CLogicData::setInput(const uint8_t* data, int length)
+{
+    if (!data)
+        return kSPNoMemory;
+    if (length < 0)
+        return kSPBadParam;
+    if (int64_t(m_carry.size()) + length > 0x7FFFFFFF)
+        return kSPNoRoom;
+    // Pass change: the carried bytes become the front of the window.
+    m_parse.reset();
+    if (m_carry.size() > 0 && m_parse.append(m_carry.data(), m_carry.size(), false) != kSPOk) {
+        m_carry.reset();
+        m_hasInput = false;
+        return kSPNoMemory;
+    }
+    m_carry.reset();
+    m_baseOffset += uint32_t(m_consumed);
+    m_consumed = 0;
+    m_input = data;
+    m_inputLen = length;
+    m_hasInput = true;
+    return kSPOk;
+}
+
+int CLogicData::size() const
+{
+    return m_parse.size() + m_inputLen;
+}
+
+int CLogicData::capacityWithInput() const
+{
+    return int(m_parse.capacity()) + m_inputLen;
+}
+
+uint8_t CLogicData::byteAt(int pos) const
+{
+    if (!m_hasInput || !validPos(pos))
+        return 0;
+    int used = m_parse.size();
+    return pos < used ? m_parse.byteAt(pos) : m_input[pos - used];
+}
+
+uint8_t* CLogicData::getPointer(int pos, int len)
+{
+    if (!m_hasInput || !validRange(pos, len))
+        return nullptr;
+    int used = m_parse.size();
+    if (pos >= used)
+        return const_cast<uint8_t*>(m_input + (pos - used));
+    if (pos + len <= used)
+        return m_parse.data() + pos;
+    // The range straddles: move the needed head of the piece behind the
+    // carried bytes. Blocks replaced by the growth are kept, so pointers
+    // handed out earlier in this pass stay valid.
+    int k = len - (used - pos);
+    if (m_parse.append(m_input, k, true) != kSPOk)
+        return nullptr;
+    m_input += k;
+    m_inputLen -= k;
+    return m_parse.data() + pos;
+}
+
+bool CLogicData::readBE16(int pos, uint16_t* out)
+{
+    const uint8_t* p = getPointer(pos, 2);
+    if (!p || !out)
+        return false;
+    *out = uint16_t(p[0] << 8 | p[1]);
+    return true;
+}
+
+int CLogicData::consume(int pos)
+{
+    if (!m_hasInput)
+        return kSPNoMemory;
+    if (pos < 0 || pos > size())
+        return kSPBadParam;
+    int used = m_parse.size();
+    m_carry.reset();
+    if (pos < used) {
+        if (m_carry.append(m_parse.data() + pos, used - pos, false) != kSPOk ||
+            m_carry.append(m_input, m_inputLen, false) != kSPOk) {
+            m_carry.reset();
+            return kSPNoMemory;
+        }
+    } else if (pos < size()) {
+        if (m_carry.append(m_input + (pos - used), m_inputLen - (pos - used), false) != kSPOk) {
+            m_carry.reset();
+            return kSPNoMemory;
+        }
+    }
+    m_consumed = pos;
+    return kSPOk;
+}
+
+int CLogicData::clear()
+{
+    m_parse.reset();
+    m_carry.reset();
+    m_baseOffset = 0;
+    m_consumed = 0;
+    m_framePos = 0;
+    m_bodyPos = 0;
+    m_input = nullptr;
+    m_inputLen = 0;
+    m_hasInput = false;
+    return kSPOk;
+}
+
+int CLogicData::markFrame(int bodyPos, int framePos)
+{
+    m_bodyPos = bodyPos;
+    m_framePos = framePos;
+    return kSPOk;
+}
+
+int CLogicData::getFrameOffsets(int64_t* bodyOffset, int64_t* frameOffset) const
+{
+    if (bodyOffset)
+        *bodyOffset = m_baseOffset + m_bodyPos;
+    if (frameOffset)
+        *frameOffset = m_baseOffset + m_framePos;
+    return kSPOk;
+}
+
+} // namespace StreamParser
+} // namespace Zolva

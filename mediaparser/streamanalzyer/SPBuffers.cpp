@@ -1,0 +1,167 @@
+#include "mediaparser/streamanalzyer/SPBuffers.h"
+
+#include <cstring>
+#include <new>
+
+namespace Zolva {
+namespace StreamParser {
+
+namespace {
+constexpr uint32_t kFirstBlock = 16384;
+constexpr uint32_t kDoubleUpTo = 256000;
+constexpr uint32_t kLinearStep = 65536;
+constexpr uint32_t kMaxCapacity = 0x7FFFFFFF;
+} // namespace
+
+SPGrowBuffer::~SPGrowBuffer()
+{
+    freeSuperseded();
+    delete[] m_data;
+}
+
+void SPGrowBuffer::freeSuperseded()
+{
+    for (uint8_t* b : m_superseded)
+        delete[] b;
+    m_superseded.clear();
+}
+
+int SPGrowBuffer::reserve(uint32_t n)
+{
+    m_used = 0;
+    if (n <= m_capacity)
+        return kSPOk;
+    if (n > kMaxCapacity)
+        return kSPNoMemory;
+    delete[] m_data;
+    m_data = new (std::nothrow) uint8_t[n];
+    if (!m_data) {
+        m_capacity = 0;
+        return kSPNoMemory;
+    }
+    m_capacity = n;
+    std::memset(m_data, 0, n);
+    return kSPOk;
+}
+
+int SPGrowBuffer::write(const uint8_t* data, int n)
+{
+    if (!data || n < 0)
+        return kSPBadParam;
+    if (int64_t(m_used) + n > int64_t(m_capacity))
+        return kSPNoRoom;
+    if (!m_data)
+        return kSPNoMemory;
+    if (n > 0)
+        std::memcpy(m_data + m_used, data, size_t(n));
+    m_used += n;
+    return kSPOk;
+}
+
+int SPGrowBuffer::grow(bool keep)
+{
+    if (m_capacity == 0)
+        return reserve(kFirstBlock);
+    uint64_t next = m_capacity > kDoubleUpTo ? uint64_t(m_capacity) + kLinearStep : uint64_t(m_capacity) * 2;
+    if (next > kMaxCapacity)
+        return kSPNoMemory;
+    if (keep) {
+        try {
+            m_superseded.reserve(m_superseded.size() + 1);
+        } catch (...) {
+            return kSPNoMemory;
+        }
+    }
+    uint8_t* block = new (std::nothrow) uint8_t[next];
+    if (!block)
+        return kSPNoMemory;
+    if (m_used > 0)
+        std::memcpy(block, m_data, size_t(m_used));
+    if (keep)
+        m_superseded.push_back(m_data);
+    else
+        delete[] m_data;
+    m_data = block;
+    m_capacity = uint32_t(next);
+    return kSPOk;
+}
+
+int SPGrowBuffer::append(const uint8_t* data, int n, bool keep)
+{
+    if (!data)
+        return kSPBadParam;
+    if (n <= 0)
+        return kSPOk;
+    while (write(data, n) != kSPOk) {
+        if (grow(keep) != kSPOk)
+            return kSPNoMemory;
+    }
+    return kSPOk;
+}
+
+int SPGrowBuffer::reset()
+{
+    m_used = 0;
+    freeSuperseded();
+    return kSPOk;
+}
+
+void SPDataBuffer::release()
+{
+    delete[] m_data;
+    m_data = nullptr;
+    m_length = 0;
+}
+
+int SPDataBuffer::allocate(int n)
+{
+    release();
+    if (n < 0)
+        return kSPBadParam;
+    m_data = new (std::nothrow) uint8_t[n > 0 ? n : 1];
+    if (!m_data)
+        return kSPNoMemory;
+    m_length = n;
+    return kSPOk;
+}
+
+int SPDataBuffer::assign(const uint8_t* data, int n)
+{
+    if (!data || n < 0)
+        return kSPBadParam;
+    if (!m_data && allocate(n) != kSPOk)
+        return kSPNoMemory;
+    if (n > m_length)
+        return kSPBadParam;
+    if (n > 0)
+        std::memcpy(m_data, data, size_t(n));
+    m_length = n;
+    return kSPOk;
+}
+
+uint8_t* OwnedBufferList::pushCopy(const uint8_t* data, int n)
+{
+    if (!data || n <= 0)
+        return nullptr;
+    uint8_t* block = new (std::nothrow) uint8_t[n];
+    if (!block)
+        return nullptr;
+    std::memcpy(block, data, size_t(n));
+    try {
+        m_blocks.push_back(block);
+    } catch (...) {
+        delete[] block;
+        return nullptr;
+    }
+    return block;
+}
+
+void OwnedBufferList::clear()
+{
+    for (uint8_t* b : m_blocks)
+        delete[] b;
+    m_blocks.clear();
+}
+
+} // namespace StreamParser
+} // namespace Zolva

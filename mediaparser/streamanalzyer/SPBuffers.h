@@ -1,0 +1,97 @@
+// Byte buffers of the parsing library: the growable buffer the logical data
+// window is made of, an owned byte copy, and a list of owned copies that
+// readers use for frame bytes that must outlive the window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Zolva {
+namespace StreamParser {
+
+// Internal result codes shared by the parsing library.
+enum SPResult : int {
+    kSPOk = 0,
+    kSPBadParam = 6,
+    kSPNoRoom = 12,
+    kSPNoMemory = 13,
+};
+
+// Growable byte buffer. A growth can keep the block it replaces, so that
+// pointers handed out into it stay backed; every kept block lives until the
+// next reset(). Owns all its blocks.
+class SPGrowBuffer {
+public:
+    SPGrowBuffer() = default;
+    ~SPGrowBuffer();
+    SPGrowBuffer(const SPGrowBuffer&) = delete;
+    SPGrowBuffer& operator=(const SPGrowBuffer&) = delete;
+
+    // Empties the buffer and makes sure of a zero-filled block of n bytes.
+    int reserve(uint32_t n);
+    // Appends without growing: 12 when it does not fit.
+    int write(const uint8_t* data, int n);
+    // First block 16384 bytes; doubles up to 256000, then adds 65536. With
+    // keep the replaced block stays allocated until reset(). On failure
+    // nothing changes (13).
+    int grow(bool keep);
+    int append(const uint8_t* data, int n, bool keep);
+    // Empties the buffer (the block is reused) and frees the kept blocks.
+    int reset();
+
+    int size() const { return m_used; }
+    uint32_t capacity() const { return m_capacity; }
+    uint8_t* data() const { return m_data; }
+    uint8_t byteAt(int i) const { return m_data ? m_data[i] : 0; }
+
+private:
+    void freeSuperseded();
+
+    uint8_t* m_data = nullptr;
+    std::vector<uint8_t*> m_superseded;
+    uint32_t m_capacity = 0;
+    int m_used = 0;
+};
+
+// One owned byte block.
+class SPDataBuffer {
+public:
+    SPDataBuffer() = default;
+    ~SPDataBuffer() { release(); }
+    SPDataBuffer(const SPDataBuffer&) = delete;
+    SPDataBuffer& operator=(const SPDataBuffer&) = delete;
+
+    void release();
+    int allocate(int n);
+    // Copies n bytes in; allocates n bytes when there is no block yet; 6 when
+    // n exceeds the block.
+    int assign(const uint8_t* data, int n);
+
+    uint8_t* data() const { return m_data; }
+    int length() const { return m_length; }
+
+private:
+    uint8_t* m_data = nullptr;
+    int m_length = 0;
+};
+
+// Owned copies of byte ranges, freed together by clear() or the destructor.
+class OwnedBufferList {
+public:
+    OwnedBufferList() = default;
+    ~OwnedBufferList() { clear(); }
+    OwnedBufferList(const OwnedBufferList&) = delete;
+    OwnedBufferList& operator=(const OwnedBufferList&) = delete;
+
+    // A new copy of n bytes, or null for null data, n <= 0 or no memory.
+    uint8_t* pushCopy(const uint8_t* data, int n);
+    void clear();
+    size_t count() const { return m_blocks.size(); }
+
+private:
+    std::vector<uint8_t*> m_blocks;
+};
+
+} // namespace StreamParser
+} // namespace Zolva

@@ -1,0 +1,100 @@
+#include "mediaparser/streamanalzyer/StreamParseBase.h"
+
+#include "mediaparser/streamanalzyer/LogicData.h"
+
+namespace Zolva {
+namespace StreamParser {
+
+int CStreamParseBase::ParseData(CLogicData* data, IFrameCallBack* sink)
+{
+    if (!data || !sink)
+        return kSPBadParam;
+    m_frameCallBack = sink;
+    const int total = data->size();
+    uint32_t window = 0xFFFFFFFFu;
+    int kept = 0;
+    // First position of the bytes not yet delivered: no header may begin
+    // inside a delivered frame.
+    int scanStart = 0;
+    BeginParse();
+    for (int i = 0; i < total; ++i) {
+        window = (window << 8) | data->byteAt(i);
+        const int start = i - 3;
+        if (start < scanStart || !IsFrameHeader(window)) {
+            kept = i;
+            continue;
+        }
+        SP_FRAME_INFO info{};
+        SP_FRAME_INFO_EX ex{};
+        bool complete = BuildFrame(data, start, &info, &ex);
+        if (complete && info.valid == 0)
+            CheckFrameEnd(data, start, &info, &ex);
+        if (complete && info.valid == 2) {
+            complete = FindFrameEnd(data, start, &info);
+            if (complete) {
+                uint8_t* p = data->getPointer(start, info.framedatalen);
+                info.frameptr = p;
+                info.bodyptr = p;
+            }
+        }
+        if (complete && (info.framedatalen < 4 || int64_t(start) + info.framedatalen > total)) {
+            // A length that would move the scan backwards or past the data:
+            // not a frame; go on behind this header.
+            kept = i;
+            continue;
+        }
+        if (!complete) {
+            if (total - start > kMaxPendingFrame) {
+                kept = i;
+                continue;
+            }
+            EndParse();
+            return data->consume(start);
+        }
+        i = start + info.framedatalen - 1;
+        kept = i;
+        scanStart = i + 1;
+        int headerLen = info.bodyptr && info.frameptr ? int(info.bodyptr - info.frameptr) : 0;
+        data->markFrame(start + headerLen, start);
+        DeliverFrame(&info, &ex);
+        window = 0xFFFFFFFFu;
+    }
+    EndParse();
+    // The last three positions are examined again with the next input (a
+    // header may straddle two pieces), but never bytes of a delivered frame.
+    int keepFrom = kept - 3;
+    if (keepFrom < scanStart)
+        keepFrom = scanStart;
+    return data->consume(keepFrom);
+}
+
+void CStreamParseBase::DeliverFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
+{
+    if (m_frameCallBack)
+        m_frameCallBack->OnFrame(info, ex);
+}
+
+void CStreamParseBase::SetFrameLength(int framePos, uint32_t, int endIndex, SP_FRAME_INFO* info)
+{
+    info->framedatalen = endIndex - framePos - 3;
+}
+
+bool CStreamParseBase::FindFrameEnd(CLogicData* data, int pos, SP_FRAME_INFO* info)
+{
+    uint32_t window = 0xFFFFFFFFu;
+    const int total = data->size();
+    for (int j = pos + 4; j < total; ++j) {
+        window = (window << 8) | data->byteAt(j);
+        // Only a word made of four bytes behind the header counts.
+        if (j - 3 < pos + 4)
+            continue;
+        if (IsHeaderWord(window)) {
+            SetFrameLength(pos, window, j, info);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace StreamParser
+} // namespace Zolva
