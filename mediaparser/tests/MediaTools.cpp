@@ -1,0 +1,220 @@
+#include "mediaparser/tests/MediaTools.h"
+
+#include <json/json.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace MediaTools {
+
+bool haveTool(const std::string& name)
+{
+    int rc = 0;
+    run("command -v " + name + " >/dev/null 2>&1", &rc);
+    return rc == 0;
+}
+
+std::string run(const std::string& command, int* rc)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        if (rc)
+            *rc = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    int status = pclose(p);
+    if (rc)
+        *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+TempDir::TempDir()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vlmp.XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()))
+        m_path = buf.data();
+}
+
+TempDir::~TempDir()
+{
+    if (!m_path.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+}
+
+namespace {
+
+Json::Value parseJson(const std::string& text)
+{
+    Json::Value root;
+    Json::CharReaderBuilder b;
+    std::string errs;
+    std::istringstream in(text);
+    Json::parseFromStream(b, in, &root, &errs);
+    return root;
+}
+
+} // namespace
+
+std::vector<ProbeFrame> probeFrames(const std::string& path)
+{
+    std::string out = run("ffprobe -v error -select_streams v:0 -show_frames -show_entries "
+                          "frame=key_frame,pict_type,width,height,pkt_pos,interlaced_frame -of json '" +
+                          path + "'");
+    Json::Value root = parseJson(out);
+    std::vector<ProbeFrame> frames;
+    for (const Json::Value& f : root["frames"]) {
+        ProbeFrame p;
+        p.pos = std::stoll(f.get("pkt_pos", "-1").asString());
+        p.key = f.get("key_frame", 0).asInt() != 0;
+        std::string t = f.get("pict_type", "?").asString();
+        p.type = t.empty() ? '?' : t[0];
+        p.width = f.get("width", 0).asInt();
+        p.height = f.get("height", 0).asInt();
+        p.interlaced = f.get("interlaced_frame", 0).asInt() != 0;
+        frames.push_back(p);
+    }
+    std::stable_sort(frames.begin(), frames.end(),
+                     [](const ProbeFrame& a, const ProbeFrame& b) { return a.pos < b.pos; });
+    return frames;
+}
+
+ProbeStream probeStream(const std::string& path)
+{
+    std::string out = run("ffprobe -v error -select_streams v:0 -show_streams -show_entries "
+                          "stream=width,height,coded_width,coded_height,r_frame_rate -of json '" + path + "'");
+    Json::Value root = parseJson(out);
+    ProbeStream s;
+    const Json::Value& st = root["streams"][0];
+    s.width = st.get("width", 0).asInt();
+    s.height = st.get("height", 0).asInt();
+    s.codedWidth = st.get("coded_width", 0).asInt();
+    s.codedHeight = st.get("coded_height", 0).asInt();
+    std::string rate = st.get("r_frame_rate", "0/1").asString();
+    std::sscanf(rate.c_str(), "%d/%d", &s.rateNum, &s.rateDen);
+    if (s.rateDen == 0)
+        s.rateDen = 1;
+    return s;
+}
+
+namespace {
+
+struct Nal {
+    size_t start; // first byte of the 00 00 01
+    int type;
+    bool firstInPicture;
+};
+
+std::vector<Nal> findNals(const std::vector<uint8_t>& d, bool hevc)
+{
+    std::vector<Nal> nals;
+    for (size_t i = 0; i + 3 < d.size(); ++i) {
+        if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1)
+            continue;
+        Nal n{i, 0, false};
+        if (hevc) {
+            n.type = (d[i + 3] >> 1) & 0x3F;
+            n.firstInPicture = i + 5 < d.size() && (d[i + 5] & 0x80);
+        } else {
+            n.type = d[i + 3] & 0x1F;
+            n.firstInPicture = i + 4 < d.size() && (d[i + 4] & 0x80);
+        }
+        nals.push_back(n);
+        i += 2;
+    }
+    return nals;
+}
+
+bool isVcl(int type, bool hevc)
+{
+    return hevc ? type < 32 : (type >= 1 && type <= 5);
+}
+
+bool opensUnit(int type, bool hevc)
+{
+    // Parameter sets, delimiters and prefix SEI belong to the next picture.
+    return hevc ? (type >= 32 && type <= 35) || type == 39 : (type >= 6 && type <= 9);
+}
+
+std::vector<Unit> unitsFrom(const std::vector<size_t>& starts, size_t size)
+{
+    std::vector<Unit> units;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        size_t end = k + 1 < starts.size() ? starts[k + 1] : size;
+        units.push_back({starts[k], end - starts[k]});
+    }
+    return units;
+}
+
+} // namespace
+
+std::vector<Unit> splitAnnexB(const std::vector<uint8_t>& data, bool hevc)
+{
+    std::vector<Nal> nals = findNals(data, hevc);
+    std::vector<size_t> starts;
+    bool sawVcl = false;     // a picture is open
+    bool unitOpened = false; // a non-VCL unit already opened the next picture
+    for (const Nal& n : nals) {
+        bool vcl = isVcl(n.type, hevc);
+        if (!vcl && opensUnit(n.type, hevc) && (sawVcl || starts.empty()) && !unitOpened) {
+            starts.push_back(n.start);
+            unitOpened = true;
+            sawVcl = false;
+        } else if (vcl && n.firstInPicture) {
+            if (!unitOpened)
+                starts.push_back(n.start);
+            unitOpened = false;
+            sawVcl = true;
+        } else if (vcl) {
+            sawVcl = true;
+        }
+    }
+    return unitsFrom(starts, data.size());
+}
+
+std::vector<Unit> splitMpeg2(const std::vector<uint8_t>& data)
+{
+    std::vector<size_t> starts;
+    bool inPicture = false;
+    bool opened = false;
+    for (size_t i = 0; i + 3 < data.size(); ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+            continue;
+        uint8_t code = data[i + 3];
+        if (code == 0xB3 || code == 0xB8 || code == 0x00) {
+            if (!opened) {
+                starts.push_back(i);
+                opened = true;
+                inPicture = false;
+            }
+            if (code == 0x00)
+                inPicture = true;
+        } else if (code >= 0x01 && code <= 0xAF && inPicture) {
+            opened = false;
+        }
+        i += 2;
+    }
+    return unitsFrom(starts, data.size());
+}
+
+} // namespace MediaTools

@@ -1,0 +1,62 @@
+// Test helpers: run ffmpeg/ffprobe, read what they write, and cut Annex B
+// and MPEG-2 video streams into access units independently of the parsers
+// under test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace MediaTools {
+
+bool haveTool(const std::string& name);
+// Runs a shell command; answers its standard output, sets *rc.
+std::string run(const std::string& command, int* rc = nullptr);
+std::vector<uint8_t> readFile(const std::string& path);
+
+// A fresh directory under TMPDIR, removed by the destructor.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+struct ProbeFrame {
+    int64_t pos = -1;
+    bool key = false;
+    char type = '?'; // 'I', 'P', 'B'
+    int width = 0;
+    int height = 0;
+    bool interlaced = false;
+};
+
+struct ProbeStream {
+    int width = 0;
+    int height = 0;
+    int codedWidth = 0;  // before cropping
+    int codedHeight = 0;
+    int rateNum = 0;
+    int rateDen = 1;
+};
+
+// Video frames in stream (decode) order, i.e. sorted by packet position.
+std::vector<ProbeFrame> probeFrames(const std::string& path);
+ProbeStream probeStream(const std::string& path);
+
+struct Unit {
+    size_t offset;
+    size_t length;
+};
+
+// Access units of an H.264 (hevc false) or H.265 (hevc true) Annex B stream.
+std::vector<Unit> splitAnnexB(const std::vector<uint8_t>& data, bool hevc);
+// Pictures of an MPEG-2 video stream: each from the first sequence, GOP or
+// picture start code before a picture up to the next such code.
+std::vector<Unit> splitMpeg2(const std::vector<uint8_t>& data);
+
+} // namespace MediaTools
