@@ -52,7 +52,10 @@ int countMpegAudioFrames(const uint8_t* data, int len, int sampleRate)
         int layer = layerBits == 1 ? 3 : layerBits == 2 ? 2 : layerBits == 3 ? 1 : 0;
         int bitrate = mpegAudioBitrate(version, layer, h[2] >> 4);
         int padding = (h[2] >> 1) & 1;
-        int64_t length = padding + int64_t(version == 1 ? 144000 : 72000) * bitrate / sampleRate;
+        // 1152 samples per Layer II frame in every version: 144 bytes per
+        // kbit/s and kHz. (The 72 of the low-rate versions is Layer III's.)
+        int64_t factor = (version == 1 || layer == 2) ? 144000 : 72000;
+        int64_t length = padding + factor * bitrate / sampleRate;
         if (length == 0)
             break;
         ++count;
