@@ -157,7 +157,7 @@ int CH265ESParser::Parse_SP(const uint8_t* data, int len, ESPictureInfo& record)
         return -1;
     int pos = findStartCode(data, 0, len);
     if (pos < 0 || pos > 1)
-        SP_LOG(kLogWarn, "MAYBE something wrong in H265 data.\n");
+        SP_LOG(::Zolva::Infra::printLevelWarn, "MAYBE something wrong in H265 data.\n");
     while (pos >= 0) {
         int begin = pos + 3;
         int next = findStartCode(data, begin, len);
@@ -307,7 +307,7 @@ int CH265ESParser::ParseSPS(const uint8_t* unit, int len, ESPictureInfo& record)
         if (units != 0 && !br.overrun() && scale / units != 0) {
             int32_t rate = int32_t(scale / units);
             if (record.rate != 0 && record.rate != rate)
-                SP_LOG(kLogWarn, "Rate is not same in VPS and VUI, prior to use VUI\n");
+                SP_LOG(::Zolva::Infra::printLevelWarn, "Rate is not same in VPS and VUI, prior to use VUI\n");
             record.rate = rate;
         }
     }
@@ -371,7 +371,7 @@ int CH265ESParser::ParseSlice(const uint8_t* unit, int len, int nalType, ESPictu
             record.subType = kSubTypeI;
         break;
     default:
-        SP_LOG(kLogError, "Unknown Slice Type %d\n", int(sliceType));
+        SP_LOG(::Zolva::Infra::printLevelError, "Unknown Slice Type %d\n", int(sliceType));
         break;
     }
     return 0;

@@ -5,7 +5,7 @@
 
 #include "mediaparser/esparse/H265ESParser.h"
 #include "mediaparser/tests/BitWriter.h"
-#include "mediaparser/utils/ParserLog.h"
+#include "infra/infra3/PrintLog.h"
 
 using namespace Zolva::StreamParser;
 
@@ -184,17 +184,20 @@ std::vector<uint8_t> headers(const Sps& s, uint32_t vpsUnits, uint32_t vpsScale,
 }
 
 std::vector<std::string> g_log;
-void collect(int, const char* text)
+bool collect(const char* text)
 {
     g_log.push_back(text);
+    return true;
 }
 
 } // namespace
 
 TEST(H265ESParser, KeyFrameReportsCodedSizeAndPrefersVuiRate)
 {
+    using namespace Zolva::Infra;
     g_log.clear();
-    setParserLogSink(collect);
+    setPrintLevel(printLevelWarn);
+    ASSERT_TRUE(attachPrint(PrintListener(&collect)));
     CH265ESParser p;
     Sps s;
     s.units = 1;
@@ -203,7 +206,7 @@ TEST(H265ESParser, KeyFrameReportsCodedSizeAndPrefersVuiRate)
     appendSlice(idr, {19, true, false, 0, 2});
     SP_FRAME_INFO info{};
     EXPECT_EQ(p.ParseFrame(idr.data(), int(idr.size()), info), 0);
-    setParserLogSink(nullptr);
+    detachPrint(PrintListener(&collect));
     EXPECT_EQ(info.framesubtype, 0);
     EXPECT_EQ(info.width, 1920);
     EXPECT_EQ(info.height, 1088); // the conformance window is not applied
