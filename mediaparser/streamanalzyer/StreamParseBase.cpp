@@ -44,7 +44,7 @@ int CStreamParseBase::ParseData(CLogicData* data, IFrameCallBack* sink)
             continue;
         }
         if (!complete) {
-            if (total - start > kMaxPendingFrame) {
+            if (total - start > m_maxPendingFrame) {
                 kept = i;
                 continue;
             }

@@ -52,6 +52,8 @@ protected:
 
     IFrameCallBack* m_frameCallBack = nullptr;
     uint32_t m_lastHeader = 0;
+    // Readers with larger or smaller frames may change the limit.
+    int m_maxPendingFrame = kMaxPendingFrame;
 };
 
 } // namespace StreamParser

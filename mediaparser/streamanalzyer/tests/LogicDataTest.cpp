@@ -1,0 +1,148 @@
+// The logical data window: carrying, straddling ranges, offsets, growth, and
+// pointers that must stay valid for the whole pass.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "mediaparser/streamanalzyer/LogicData.h"
+
+using namespace Zolva::StreamParser;
+
+namespace {
+const uint8_t* u(const std::string& s)
+{
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
+} // namespace
+
+TEST(LogicData, CarriesTheUnconsumedTailAndCountsOffsets)
+{
+    CLogicData L;
+    ASSERT_EQ(L.init(), 0);
+    std::string a = "AB", c = "CD";
+    ASSERT_EQ(L.setInput(u(a), 2), 0);
+    ASSERT_EQ(L.consume(1), 0);
+    ASSERT_EQ(L.setInput(u(c), 2), 0);
+    EXPECT_EQ(L.size(), 3);
+    EXPECT_EQ(L.baseOffset(), 1);
+    EXPECT_EQ(L.byteAt(0), 'B');
+    EXPECT_EQ(L.byteAt(2), 'D');
+    EXPECT_EQ(L.byteAt(3), 0);
+    EXPECT_EQ(L.byteAt(-1), 0);
+    uint16_t v = 0;
+    EXPECT_TRUE(L.readBE16(0, &v));
+    EXPECT_EQ(v, ('B' << 8) | 'C');
+    EXPECT_FALSE(L.readBE16(2, &v));
+
+    L.markFrame(30, 6);
+    int64_t body = 0, frame = 0;
+    L.getFrameOffsets(&body, &frame);
+    EXPECT_EQ(body, 31);
+    EXPECT_EQ(frame, 7);
+
+    // Consuming everything is accepted: nothing is carried, the offset moves.
+    EXPECT_EQ(L.consume(3), 0);
+    std::string e = "E";
+    ASSERT_EQ(L.setInput(u(e), 1), 0);
+    EXPECT_EQ(L.size(), 1);
+    EXPECT_EQ(L.baseOffset(), 4);
+    EXPECT_EQ(L.consume(2), 6);
+    EXPECT_EQ(L.consume(-1), 6);
+    // consume(size - 1) carries exactly one byte.
+    std::string fg = "FG";
+    ASSERT_EQ(L.setInput(u(fg), 2), 0);
+    ASSERT_EQ(L.consume(1), 0);
+    ASSERT_EQ(L.setInput(u(fg), 0), 0);
+    EXPECT_EQ(L.size(), 1);
+    EXPECT_EQ(L.byteAt(0), 'G');
+
+    L.clear();
+    EXPECT_EQ(L.byteAt(0), 0);
+    EXPECT_EQ(L.consume(0), 13);
+    EXPECT_EQ(L.getPointer(0, 0), nullptr);
+    EXPECT_EQ(L.setInput(nullptr, 3), 13);
+    EXPECT_EQ(L.setInput(u(fg), -1), 6);
+}
+
+TEST(LogicData, StraddlingRangesAndPointersThatOutliveGrowth)
+{
+    CLogicData L;
+    ASSERT_EQ(L.init(), 0);
+    std::string first = "xyzABC";
+    ASSERT_EQ(L.setInput(u(first), 6), 0);
+    ASSERT_EQ(L.consume(3), 0);
+    std::string piece = "DEFGH";
+    ASSERT_EQ(L.setInput(u(piece), 5), 0);
+    EXPECT_NE(L.getPointer(0, 0), nullptr);
+    const uint8_t* p = L.getPointer(1, 4);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), 4), "BCDE");
+    EXPECT_EQ(L.size(), 8);
+    EXPECT_EQ(L.byteAt(4), 'E');
+    EXPECT_EQ(L.byteAt(7), 'H');
+    EXPECT_EQ(L.getPointer(5, 4), nullptr);
+    EXPECT_EQ(L.getPointer(8, 0), nullptr);
+
+    // Two growths of the carried part within one pass: every pointer handed
+    // out before stays readable until the next input (ASan watches).
+    std::string big(200000, 'q');
+    big[0] = 'S';
+    ASSERT_EQ(L.setInput(u(big), int(big.size())), 0);
+    ASSERT_EQ(L.consume(0), 0);
+    std::string more(300000, 'r');
+    ASSERT_EQ(L.setInput(u(more), int(more.size())), 0);
+    const uint8_t* a = L.getPointer(0, 200010);
+    ASSERT_NE(a, nullptr);
+    const uint8_t* b = L.getPointer(0, 300000);
+    ASSERT_NE(b, nullptr);
+    const uint8_t* c = L.getPointer(0, 450000);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(a[0], 'S');
+    EXPECT_EQ(a[200009], 'r');
+    EXPECT_EQ(b[299999], 'r');
+    EXPECT_EQ(c[449999], 'r');
+    EXPECT_EQ(L.size(), int(big.size() + more.size()));
+    EXPECT_EQ(L.byteAt(500000 - 1), 'r');
+}
+
+TEST(LogicData, GrowthPolicy)
+{
+    SPGrowBuffer b;
+    ASSERT_EQ(b.grow(false), 0);
+    EXPECT_EQ(b.capacity(), 16384u);
+    ASSERT_EQ(b.reserve(256000), 0);
+    ASSERT_EQ(b.grow(false), 0);
+    EXPECT_EQ(b.capacity(), 512000u);
+    ASSERT_EQ(b.grow(true), 0);
+    EXPECT_EQ(b.capacity(), 577536u);
+    std::string s = "abc";
+    EXPECT_EQ(b.append(nullptr, 3, false), 6);
+    EXPECT_EQ(b.append(u(s), 0, false), 0);
+    ASSERT_EQ(b.append(u(s), 3, false), 0);
+    EXPECT_EQ(b.size(), 3);
+    EXPECT_EQ(b.byteAt(2), 'c');
+    b.reset();
+    EXPECT_EQ(b.size(), 0);
+    EXPECT_EQ(b.capacity(), 577536u);
+
+    SPGrowBuffer small;
+    ASSERT_EQ(small.reserve(4), 0);
+    EXPECT_EQ(small.write(u(s), 3), 0);
+    EXPECT_EQ(small.write(u(s), 3), 12);
+
+    OwnedBufferList list;
+    EXPECT_EQ(list.pushCopy(nullptr, 3), nullptr);
+    EXPECT_EQ(list.pushCopy(u(s), 0), nullptr);
+    uint8_t* copy = list.pushCopy(u(s), 3);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::memcmp(copy, "abc", 3), 0);
+    EXPECT_EQ(list.count(), 1u);
+    list.clear();
+    EXPECT_EQ(list.count(), 0u);
+
+    SPDataBuffer d;
+    EXPECT_EQ(d.assign(u(s), 3), 0);
+    EXPECT_EQ(d.length(), 3);
+    EXPECT_EQ(d.assign(u(s), 4), 6);
+}
