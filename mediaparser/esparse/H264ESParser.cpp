@@ -283,9 +283,8 @@ int CH264ESParser::ParseSPS(const uint8_t* nal, int len, H264SpsInfo& sps)
 
 int CH264ESParser::readFrameNum(CSPBitReader& br)
 {
-    int bits = m_log2MaxFrameNumMinus4 + 4;
-    if (bits < 0 || m_log2MaxFrameNumMinus4 > 28)
-        bits = 32; // damaged SPS: read what fits a word
+    // A damaged SPS can give any value: read at most a word.
+    int bits = (m_log2MaxFrameNumMinus4 < -4 || m_log2MaxFrameNumMinus4 > 28) ? 32 : m_log2MaxFrameNumMinus4 + 4;
     return int(br.readBits(bits));
 }
 

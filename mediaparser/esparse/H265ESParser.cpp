@@ -344,7 +344,7 @@ int CH265ESParser::ParseSlice(const uint8_t* unit, int len, int nalType, ESPictu
     if (!first) {
         if (m_dependentSliceSegmentsEnabled)
             dependent = br.readBit() != 0;
-        int log2Ctb = m_log2MinCbMinus3 + m_log2DiffMaxMinCb + 3;
+        int64_t log2Ctb = int64_t(m_log2MinCbMinus3) + m_log2DiffMaxMinCb + 3;
         int addressBits = 0;
         if (log2Ctb >= 0 && log2Ctb < 16 && m_width > 0 && m_height > 0) {
             uint64_t ctb = uint64_t(1) << log2Ctb;

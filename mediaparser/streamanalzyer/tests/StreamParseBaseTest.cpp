@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "mediaparser/streamanalzyer/LogicData.h"
@@ -222,5 +223,36 @@ TEST(StreamParseBase, DamagedFramesNeitherStallNorGrowTheWindow)
         big[7] = 1; // 1 << 16 bytes
         std::vector<Frame> got = feed(r, big, {500});
         EXPECT_TRUE(got.empty());
+    }
+}
+
+TEST(StreamParseBase, RandomStreamsInRandomPiecesMatchTheWholeParse)
+{
+    std::mt19937 rng(99);
+    for (int round = 0; round < 200; ++round) {
+        std::string s;
+        int parts = 1 + int(rng() % 8);
+        for (int k = 0; k < parts; ++k) {
+            switch (rng() % 4) {
+            case 0: s += frame(0, std::string(rng() % 40, 'a')); break;
+            case 1: s += frame(2, std::string(rng() % 40, 'b')); break;
+            case 2: s += std::string(rng() % 10, 'V'); break;
+            default: {
+                std::string junk(rng() % 30, 0);
+                for (auto& c : junk)
+                    c = "VLFR\x00\x02"[rng() % 6];
+                s += junk;
+            }
+            }
+        }
+        ToyReader whole;
+        std::vector<Frame> expected = feed(whole, s, {});
+        std::vector<size_t> cuts;
+        for (size_t at = rng() % 7; at < s.size(); at += 1 + rng() % 9)
+            cuts.push_back(at);
+        ToyReader pieces;
+        EXPECT_EQ(feed(pieces, s, cuts), expected) << "round " << round;
+        for (const Frame& f : expected)
+            EXPECT_EQ(f.bytes.compare(0, 4, "VLFR"), 0);
     }
 }
