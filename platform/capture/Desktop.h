@@ -1,0 +1,81 @@
+// CDesktop: one connection to the X display and what the capture needs of
+// it: the screens (XRandR monitors), the top-level windows with their
+// titles, owners and geometry, and grabbing a rectangle of the screen or of
+// a window as 24-bit BGR rows, top row first.
+//
+// Owns its connection; not thread-safe: one thread uses an object at a
+// time (each capture thread has its own). An X protocol error fails the
+// call that caused it; a lost connection fails every call until the display
+// can be opened again. Neither ends the process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/capture/DesktopTypes.h"
+
+namespace Zolva {
+namespace Platform {
+
+struct DesktopInternal;
+
+class CDesktop {
+public:
+    // The display named by $DISPLAY.
+    CDesktop();
+    // Null: $DISPLAY.
+    explicit CDesktop(const char* displayName);
+    ~CDesktop();
+    CDesktop(const CDesktop&) = delete;
+    CDesktop& operator=(const CDesktop&) = delete;
+
+    // Opens the connection when it is not open (at most one attempt per
+    // second after a failure).
+    bool isOpen();
+
+    // The monitors in the order the server lists them; the whole root
+    // window when it lists none. False without a display.
+    bool getScreens(std::vector<DesktopRect>& screens);
+    // False for an index outside the list.
+    bool getScreen(int index, DesktopRect& rect);
+    // The root window, 0 without a display.
+    NativeWindow rootWindow();
+
+    // Top-level windows, the top of the stacking order first: the window
+    // manager's client list (_NET_CLIENT_LIST_STACKING), else the children
+    // of the root window.
+    bool getWindows(std::vector<DesktopWindow>& windows);
+    // The first window (from the top) that the task name "<owner>#<title>"
+    // stands for; 0 when none does.
+    NativeWindow findWindow(const std::string& taskName);
+    bool windowExists(NativeWindow window);
+    bool isMinimised(NativeWindow window);
+    // window: its rectangle on the root window; client: the area the
+    // application draws in, relative to the window's top-left corner. The
+    // windows of the list are the applications' own windows (the window
+    // manager's frame is their parent), so the client area is all of it.
+    bool getWindowGeometry(NativeWindow window, DesktopRect& windowRect, DesktopRect& client);
+
+    // Grabs width × height pixels at (x, y) of the drawable (the root window
+    // or a top-level window) into `bgr`: rows of `stride` bytes, top row
+    // first, three bytes per pixel (blue, green, red). Pixels outside the
+    // drawable, or off the screen for a window, are black. False (nothing
+    // written) for a bad size, a stride below width × 3, a window that is
+    // not viewable, or a failed read.
+    bool grab(NativeWindow drawable, int x, int y, int width, int height, uint8_t* bgr, size_t stride);
+
+    // Whether the last grabs could use shared memory (for diagnostics).
+    bool usesSharedMemory() const;
+
+private:
+    DesktopInternal* m_internal;
+};
+
+// Top-level windows of $DISPLAY through a connection of its own, for
+// callers that ask once (the window picker of the GUI).
+bool listDesktopWindows(std::vector<DesktopWindow>& windows);
+
+} // namespace Platform
+} // namespace Zolva

@@ -1,0 +1,100 @@
+#include "platform/swscale/Scale.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+struct Colour {
+    const char* name;
+    uint8_t r, g, b;
+    int y, cb, cr; // BT.601 studio range
+};
+
+const Colour colours[] = {
+    {"red", 255, 0, 0, 81, 90, 240},     {"green", 0, 255, 0, 145, 54, 34}, {"blue", 0, 0, 255, 41, 240, 110},
+    {"white", 255, 255, 255, 235, 128, 128}, {"black", 0, 0, 0, 16, 128, 128},
+};
+
+bool near(int a, int b)
+{
+    return std::abs(a - b) <= 2;
+}
+
+} // namespace
+
+// The capture's call: BGR rows in, the chroma pointers handed over as
+// (Y, Cr, Cb) so that memory holds Y, Cb, Cr: the encoder's I420.
+TEST(Scale, SolidColoursLandInI420Order)
+{
+    const int w = 40, h = 30;
+    const ScaleOpenParam param{w, h, w, w, h, w, SCALE_SRC_BGR24, SCALE_DST_YV12, 0, 0};
+    SCALE_HANDLE s = SCALE_open(&param);
+    ASSERT_NE(s, nullptr);
+    for (const Colour& c : colours) {
+        std::vector<uint8_t> bgr(size_t(w) * h * 3);
+        for (size_t i = 0; i < bgr.size(); i += 3) {
+            bgr[i] = c.b;
+            bgr[i + 1] = c.g;
+            bgr[i + 2] = c.r;
+        }
+        std::vector<uint8_t> pic(size_t(w) * h * 3 / 2, 0xEE);
+        const size_t luma = size_t(w) * h;
+        ScalePicture src{{bgr.data(), nullptr, nullptr, nullptr}, {w * 3, 0, 0, 0}};
+        ScalePicture dst{{pic.data(), pic.data() + luma * 5 / 4, pic.data() + luma, nullptr}, {w, w / 2, w / 2, 0}};
+        ASSERT_EQ(SCALE_start(s, &src, &dst), 0);
+        EXPECT_TRUE(near(pic[0], c.y)) << c.name << " Y " << int(pic[0]);
+        EXPECT_TRUE(near(pic[luma - 1], c.y)) << c.name;
+        EXPECT_TRUE(near(pic[luma], c.cb)) << c.name << " Cb " << int(pic[luma]);
+        EXPECT_TRUE(near(pic[luma * 5 / 4], c.cr)) << c.name << " Cr " << int(pic[luma * 5 / 4]);
+        EXPECT_TRUE(near(pic.back(), c.cr)) << c.name;
+    }
+    SCALE_close(s);
+}
+
+TEST(Scale, TopRowStaysOnTop)
+{
+    const int w = 16, h = 16;
+    const ScaleOpenParam param{w, h, w, w, h, w, SCALE_SRC_BGR24, SCALE_DST_I420, 0, 0};
+    SCALE_HANDLE s = SCALE_open(&param);
+    ASSERT_NE(s, nullptr);
+    std::vector<uint8_t> bgr(size_t(w) * h * 3, 0);
+    std::fill(bgr.begin(), bgr.begin() + w * 3 * 4, 255); // the top four rows white
+    std::vector<uint8_t> pic(size_t(w) * h * 3 / 2);
+    ScalePicture src{{bgr.data(), nullptr, nullptr, nullptr}, {w * 3, 0, 0, 0}};
+    ScalePicture dst{{pic.data(), pic.data() + w * h, pic.data() + w * h * 5 / 4, nullptr}, {w, w / 2, w / 2, 0}};
+    ASSERT_EQ(SCALE_start(s, &src, &dst), 0);
+    EXPECT_TRUE(near(pic[0], 235));
+    EXPECT_TRUE(near(pic[size_t(w) * (h - 1)], 16));
+    SCALE_close(s);
+}
+
+TEST(Scale, RefusedArguments)
+{
+    const ScaleOpenParam zero{0, 0, 0, 0, 0, 0, SCALE_SRC_BGR24, SCALE_DST_YV12, 0, 0};
+    EXPECT_EQ(SCALE_open(&zero), nullptr);
+    const ScaleOpenParam badFormat{16, 16, 16, 16, 16, 16, 9, SCALE_DST_YV12, 0, 0};
+    EXPECT_EQ(SCALE_open(&badFormat), nullptr);
+    const ScaleOpenParam badDst{16, 16, 16, 16, 16, 16, SCALE_SRC_BGR24, 7, 0, 0};
+    EXPECT_EQ(SCALE_open(&badDst), nullptr);
+    EXPECT_EQ(SCALE_open(nullptr), nullptr);
+    SCALE_close(nullptr);
+
+    const ScaleOpenParam ok{16, 16, 16, 16, 16, 16, SCALE_SRC_BGR24, SCALE_DST_YV12, 0, 0};
+    SCALE_HANDLE s = SCALE_open(&ok);
+    ASSERT_NE(s, nullptr);
+    std::vector<uint8_t> bgr(16 * 16 * 3), pic(16 * 16 * 3 / 2);
+    ScalePicture src{{bgr.data(), nullptr, nullptr, nullptr}, {16 * 3, 0, 0, 0}};
+    ScalePicture dst{{pic.data(), pic.data() + 320, pic.data() + 256, nullptr}, {16, 8, 8, 0}};
+    EXPECT_EQ(SCALE_start(nullptr, &src, &dst), -1);
+    ScalePicture shortSrc = src;
+    shortSrc.lineSizes[0] = 16 * 3 - 1;
+    EXPECT_EQ(SCALE_start(s, &shortSrc, &dst), -1);
+    ScalePicture noChroma = dst;
+    noChroma.planes[2] = nullptr;
+    EXPECT_EQ(SCALE_start(s, &src, &noChroma), -1);
+    EXPECT_EQ(SCALE_start(s, &src, &dst), 0);
+    SCALE_close(s);
+}
