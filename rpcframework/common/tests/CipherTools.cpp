@@ -1,0 +1,169 @@
+#include "rpcframework/common/tests/CipherTools.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace CipherTools {
+
+std::string run(const std::string& command, bool* ok)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        if (ok != nullptr)
+            *ok = false;
+        return out;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        out.append(buffer, n);
+    const int status = pclose(pipe);
+    const bool good = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ok != nullptr)
+        *ok = good;
+    return good ? out : std::string();
+}
+
+std::string toHex(const std::vector<unsigned char>& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+std::vector<unsigned char> fromHex(const std::string& hex)
+{
+    std::vector<unsigned char> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+namespace {
+
+std::string makeWorkDir()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/rpccipherXXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    const std::string dir = pattern;
+    static std::string removeCommand = "rm -rf '" + dir + "'";
+    std::atexit([] { std::system(removeCommand.c_str()); });
+    return dir;
+}
+
+void makeKeys()
+{
+    static bool made = false;
+    if (made)
+        return;
+    bool ok = false;
+    run("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=vellicor-test -days 2 -keyout '" +
+            workDir() + "/key.pem' -out '" + workDir() + "/cert.pem' 2>/dev/null",
+        &ok);
+    if (!ok)
+        throw std::runtime_error("openssl req failed");
+    made = true;
+}
+
+std::string hexOfFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return toHex(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+}
+
+int g_fileCounter = 0;
+
+} // namespace
+
+const std::string& workDir()
+{
+    static const std::string dir = makeWorkDir();
+    return dir;
+}
+
+const std::string& certFile()
+{
+    makeKeys();
+    static const std::string path = workDir() + "/cert.pem";
+    return path;
+}
+
+const std::string& keyFile()
+{
+    makeKeys();
+    static const std::string path = workDir() + "/key.pem";
+    return path;
+}
+
+std::string writeFile(const std::string& name, const std::string& bytes)
+{
+    const std::string path = workDir() + "/" + std::to_string(++g_fileCounter) + "-" + name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::string saltFor(const std::vector<unsigned char>& plain, const std::string& padding)
+{
+    const std::string in = writeFile("salt.bin", std::string(plain.begin(), plain.end()));
+    const std::string out = in + ".enc";
+    bool ok = false;
+    run("openssl pkeyutl -encrypt -certin -inkey '" + certFile() +
+            "' -pkeyopt rsa_padding_mode:" + padding + " -in '" + in + "' -out '" + out + "'",
+        &ok);
+    if (!ok)
+        throw std::runtime_error("openssl pkeyutl failed");
+    return hexOfFile(out);
+}
+
+namespace {
+
+std::string cipherName(size_t keyBytes)
+{
+    return "-aes-" + std::to_string(keyBytes * 8) + "-ecb";
+}
+
+} // namespace
+
+std::string contentFor(const std::vector<unsigned char>& key, const std::string& text)
+{
+    std::string padded = text;
+    padded.resize((text.size() + 15) / 16 * 16, '\0');
+    const std::string in = writeFile("content.txt", padded);
+    bool ok = false;
+    std::string out = run("openssl enc " + cipherName(key.size()) + " -nopad -K " + toHex(key) +
+                              " -base64 -A -in '" + in + "'",
+                          &ok);
+    if (!ok)
+        throw std::runtime_error("openssl enc failed");
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+std::string decryptContent(const std::vector<unsigned char>& key, const std::string& base64)
+{
+    const std::string in = writeFile("reply.b64", base64 + "\n");
+    bool ok = false;
+    std::string out = run("openssl enc -d " + cipherName(key.size()) + " -nopad -K " +
+                              toHex(key) + " -base64 -A -in '" + in + "'",
+                          &ok);
+    if (!ok)
+        throw std::runtime_error("openssl enc -d failed");
+    return out;
+}
+
+} // namespace CipherTools
