@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "app/capture/CaptureFactories.h"
 #include "app/local/ConfigManager.h"
 #include "app/local/DevVideo.h"
 #include "app/local/EventManager.h"
@@ -263,7 +264,7 @@ void initLocalMediaFactories()
     std::call_once(once, [] {
         own(new Media::CDVRIPDevVideoEncFactory());
         own(new Media::CDVRIPDevVideoInFactory());
-        // The local stream-source factory joins here when it exists.
+        initLocalStreamSourceFactory();
     });
 }
 

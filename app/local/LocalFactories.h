@@ -6,7 +6,8 @@
 //                              "DeviceManager::ILogicDeviceManager"
 //   initStorageFactories       "MediaFileFind", "Storage::StorageDeviceManager"
 //   initLocalClientFactory     "Client"
-//   initLocalMediaFactories    "DevVideoEnc", "DevVideoIn"
+//   initLocalMediaFactories    "DevVideoEnc", "DevVideoIn", and the local
+//                              stream sources ("StreamSource", "Local.StreamSource")
 // Each constructs its factories once (a second call does nothing); the
 // factories are destroyed, and unregistered, at process exit.
 #pragma once

@@ -1,0 +1,189 @@
+#include "app/capture/SoftVideoEncoder.h"
+
+#include <thread>
+
+#include "app/local/LocalLog.h"
+#include "infra/infra3/Ticks.h"
+#include "infra/infra3/Version.h"
+
+namespace Zolva {
+namespace Device {
+
+const CSoftVideoEncoder::Library CSoftVideoEncoder::x264Library = {&X264_Enc_Open, &X264_Enc_Start, &X264_Enc_Close};
+
+CSoftVideoEncoder::CSoftVideoEncoder(int, const Library* library)
+    : Infra::CThread("SoftVideoEncoder", Infra::CThread::priorDefault),
+      m_library(library != nullptr ? library : &x264Library),
+      m_procs(8)
+{
+}
+
+CSoftVideoEncoder::~CSoftVideoEncoder()
+{
+    destroyThread();
+    if (m_handle != nullptr)
+        m_library->close(m_handle);
+}
+
+void CSoftVideoEncoder::destroy()
+{
+    delete this;
+}
+
+Infra::CVersion CSoftVideoEncoder::getVersion()
+{
+    return Infra::CVersion("SoftVideoEncoder", 1, 0, 0, "", "Mar  2 2018");
+}
+
+bool CSoftVideoEncoder::start(Proc proc)
+{
+    LOCAL_LOG(Infra::printLevelTrace, "%s.%d\n", __FUNCTION__, __LINE__);
+    Infra::CGuard guard(m_runMutex);
+    m_procs.attach(proc);
+    if (isThreadOver())
+        createThread();
+    return true;
+}
+
+bool CSoftVideoEncoder::stop(Proc proc)
+{
+    LOCAL_LOG(Infra::printLevelTrace, "%s.%d\n", __FUNCTION__, __LINE__);
+    Infra::CGuard guard(m_runMutex);
+    if (m_procs.detach(proc) == 0)
+        destroyThread();
+    return true;
+}
+
+bool CSoftVideoEncoder::hasFreeSlot()
+{
+    return true;
+}
+
+bool CSoftVideoEncoder::setFrameRate(int fps)
+{
+    m_frameRate = fps;
+    return true;
+}
+
+bool CSoftVideoEncoder::putFrame(int width, int height, Memory::CPacket& picture)
+{
+    while (m_mailboxLock.exchange(1, std::memory_order_acquire) == 1)
+        std::this_thread::yield();
+    m_mailbox.width = width;
+    m_mailbox.height = height;
+    m_mailbox.picture = picture;
+    m_mailboxLock.store(0, std::memory_order_release);
+    return true;
+}
+
+void CSoftVideoEncoder::takeFrame(Mailbox& out)
+{
+    while (m_mailboxLock.exchange(1, std::memory_order_acquire) == 1)
+        std::this_thread::yield();
+    out = m_mailbox;
+    m_mailboxLock.store(0, std::memory_order_release);
+}
+
+int32_t CSoftVideoEncoder::bitrateFor(int32_t width, int32_t height)
+{
+    const int64_t pixels = int64_t(width) * height;
+    return static_cast<int32_t>(2048 * ((pixels + 2073599) / 2073600));
+}
+
+EncOpenParam CSoftVideoEncoder::openParam(int32_t width, int32_t height, int32_t frameRate, int32_t bitrate,
+                                          bool reopen)
+{
+    EncOpenParam p{};
+    p.width = width;
+    p.height = height;
+    p.bitrate = bitrate;
+    p.frameRate = frameRate;
+    p.keyInterval = frameRate;
+    p.bFrames = 0;
+    p.rateControl = 2;
+    p.threads = 4;
+    p.profile = 2;
+    p.reopen = reopen ? -1 : 0;
+    p.level = -1;
+    p.speed = 2;
+    return p;
+}
+
+void CSoftVideoEncoder::threadProc()
+{
+    uint64_t reference = Infra::getCurrentMicroSecond();
+    while (looping()) {
+        Mailbox frame;
+        takeFrame(frame);
+        // A picture must hold its three planes; anything else is not encoded.
+        const bool usable = frame.width > 0 && frame.height > 0 && frame.picture.valid() &&
+                            frame.picture.size() >= size_t(frame.width) * size_t(frame.height) * 3 / 2;
+        if (!usable) {
+            sleep(2);
+            continue;
+        }
+        encodePass(frame);
+
+        const int fps = m_frameRate > 0 ? m_frameRate.load() : defaultFrameRate;
+        const uint64_t period = 1000000 / uint64_t(fps);
+        const uint64_t now = Infra::getCurrentMicroSecond();
+        const uint64_t elapsed = now - reference;
+        if (elapsed < period) {
+            sleep(static_cast<int>((period - elapsed) / 1000));
+            reference = Infra::getCurrentMicroSecond();
+        } else {
+            LOCAL_LOG(Infra::printLevelDebug, "CSoftVideoEncoder cost time %f ms\n", double(elapsed) / 1000.0);
+            reference = now;
+        }
+    }
+}
+
+void CSoftVideoEncoder::encodePass(const Mailbox& frame)
+{
+    const int32_t w = frame.width, h = frame.height;
+    // A rate of 0 or less leaves no frame period: the default rate stands in.
+    const int32_t fps = m_frameRate > 0 ? m_frameRate.load() : defaultFrameRate;
+    const int32_t bitrate = bitrateFor(w, h);
+    if (!m_opened) {
+        m_opened = true;
+        m_openWidth = w;
+        m_openHeight = h;
+        m_openFrameRate = fps;
+        m_openBitrate = bitrate;
+        const EncOpenParam param = openParam(w, h, fps, bitrate, false);
+        m_handle = m_library->open(&param);
+    }
+    if (w != m_openWidth || h != m_openHeight || fps != m_openFrameRate || bitrate != m_openBitrate) {
+        m_openWidth = w;
+        m_openHeight = h;
+        m_openFrameRate = fps;
+        m_openBitrate = bitrate;
+        if (m_handle != nullptr)
+            m_library->close(m_handle);
+        const EncOpenParam param = openParam(w, h, fps, bitrate, true);
+        m_handle = m_library->open(&param);
+    }
+    if (m_handle == nullptr)
+        return;
+
+    const size_t capacity = size_t(w) * size_t(h) * 3 / 4;
+    Memory::CPacket out(capacity);
+    if (!out.valid())
+        return;
+    uint8_t* picture = frame.picture.getBuffer();
+    const size_t luma = size_t(w) * size_t(h);
+    EncInput input{};
+    input.planes[0] = picture;
+    input.planes[1] = picture + luma;
+    input.planes[2] = picture + luma * 5 / 4;
+    EncOutput output{};
+    output.buffer = out.getBuffer();
+    output.capacity = static_cast<int32_t>(capacity);
+    if (m_library->start(m_handle, &input, &output) < 0 || output.length <= 0 || size_t(output.length) > capacity)
+        return;
+    out.resize(size_t(output.length));
+    m_procs(out);
+}
+
+} // namespace Device
+} // namespace Zolva

@@ -1,0 +1,85 @@
+// Device::CSoftVideoEncoder: the software H.264 encoder of one video channel.
+//
+// The capture puts its pictures into a one-entry mailbox (a newer picture
+// replaces the older one, sharing its buffer); the thread "SoftVideoEncoder"
+// encodes the latest picture once per frame period, so the stream keeps a
+// constant frame rate even while the capture is slow or stalled, and hands
+// each encoded buffer to the attached procedures. The bit rate follows the
+// picture size; the library is reopened whenever size, frame rate or bit
+// rate change. The thread runs while at least one procedure is attached.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "app/capture/IDevVideoEncoder.h"
+#include "infra/infra3/Mutex.h"
+#include "infra/infra3/Signal.h"
+#include "infra/infra3/Thread.h"
+#include "infra/memory/Packet.h"
+#include "platform/h264_enc/H264Enc.h"
+
+namespace Zolva {
+namespace Device {
+
+class CSoftVideoEncoder : public IDevVideoEncoder, public Infra::CThread
+{
+public:
+    // The encoder library's entry points; tests put a recording one in.
+    struct Library {
+        X264_ENC_HANDLE (*open)(const EncOpenParam* param);
+        int (*start)(X264_ENC_HANDLE handle, const EncInput* input, EncOutput* output);
+        void (*close)(X264_ENC_HANDLE handle);
+    };
+    static const Library x264Library;
+
+    static constexpr int defaultFrameRate = 25;
+
+    // Null: the x264 library.
+    explicit CSoftVideoEncoder(int channel, const Library* library = nullptr);
+    ~CSoftVideoEncoder() override;
+
+    void destroy() override;
+    Infra::CVersion getVersion() override;
+
+    bool start(Proc proc) override;
+    bool stop(Proc proc) override;
+    bool hasFreeSlot() override;
+    bool setFrameRate(int fps) override;
+    bool putFrame(int width, int height, Memory::CPacket& picture) override;
+
+    // 2048 kbit/s for every started 1920 × 1080 pixels.
+    static int32_t bitrateFor(int32_t width, int32_t height);
+    // The open parameters; `reopen` sets word 11 to -1.
+    static EncOpenParam openParam(int32_t width, int32_t height, int32_t frameRate, int32_t bitrate, bool reopen);
+
+protected:
+    void threadProc() override;
+
+private:
+    struct Mailbox {
+        int width = 0;
+        int height = 0;
+        Memory::CPacket picture;
+    };
+
+    void takeFrame(Mailbox& out);
+    void encodePass(const Mailbox& frame);
+
+    const Library* m_library;
+    X264_ENC_HANDLE m_handle = nullptr;
+    int32_t m_openFrameRate = 0;
+    int32_t m_openBitrate = 0;
+    int32_t m_openWidth = 0;
+    int32_t m_openHeight = 0;
+    bool m_opened = false;
+    Infra::TSignal1<Memory::CPacket&> m_procs;
+    std::atomic<int> m_frameRate{0};
+    Infra::CMutex m_runMutex;
+
+    Mailbox m_mailbox;
+    std::atomic<int> m_mailboxLock{0};
+};
+
+} // namespace Device
+} // namespace Zolva
