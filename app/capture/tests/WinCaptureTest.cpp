@@ -69,9 +69,13 @@ protected:
 
 TEST_F(WinCaptureTest, ScreenTasksOfATwoMonitorLayout)
 {
+    CWinCapture capture(0);
+    // One monitor: screen 0 is the whole desktop.
+    ASSERT_TRUE(capture.setCaptureConfig(task(R"({"Screen": 0})")));
+    EXPECT_EQ(capture.settings().rect, (DesktopRect{0, 0, 1280, 480}));
+
     ASSERT_TRUE(m_client->addMonitor("LEFT", 0, 0, 640, 480));
     ASSERT_TRUE(m_client->addMonitor("RIGHT", 640, 0, 640, 480));
-    CWinCapture capture(0);
     struct Case {
         const char* entry;
         int mode;

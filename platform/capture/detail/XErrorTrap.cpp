@@ -62,14 +62,17 @@ CXErrorTrap::CXErrorTrap(Display* display) : m_display(display), m_outer(t_trap)
 
 CXErrorTrap::~CXErrorTrap()
 {
-    // Errors of requests sent under this trap must not land in the outer one.
-    XSync(m_display, False);
+    // Errors of requests sent under this trap must not land in the outer
+    // one; after failed() everything has been answered already.
+    if (!m_synced)
+        XSync(m_display, False);
     t_trap = m_outer;
 }
 
 bool CXErrorTrap::failed()
 {
     XSync(m_display, False);
+    m_synced = true;
     return m_code != 0;
 }
 

@@ -26,7 +26,7 @@ public:
     CXErrorTrap& operator=(const CXErrorTrap&) = delete;
 
     // Waits for the server to answer every request sent so far and tells
-    // whether one of them failed.
+    // whether one of them failed. Call it after the trap's last request.
     bool failed();
     int errorCode() const { return m_code; }
 
@@ -34,6 +34,7 @@ private:
     friend int onXError(Display*, XErrorEvent*);
     Display* m_display;
     int m_code = 0;
+    bool m_synced = false;
     CXErrorTrap* m_outer;
 };
 
