@@ -1,30 +1,28 @@
 #include "netframework/NetLog.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
+
+#include "infra/infra3/Assert.h"
+#include "infra/infra3/PrintLog.h"
+#include "infra/infra3/Thread.h"
 
 namespace Zolva {
 namespace NetFramework {
 
-// TEMPORARY until the infra print facility lands: plain stderr output.
 void netLog(int level, const char* file, const char* func, int line, const char* fmt, ...) {
-  if (level > 3) return;
+  if (level > Infra::getPrintLevel()) return;
   char buf[8192];
   va_list ap;
   va_start(ap, fmt);
   vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
-  fputs(buf, stderr);
+  Infra::printLog(level, "Unknown", file, func, line, "Unknown", "%s", buf);
 }
 
-int netTid() { return static_cast<int>(gettid()); }
+int netTid() { return Infra::CThread::getCurrentThreadID(); }
 
 void netAssertFailed(const char* expr, const char* func, const char* file, int line) {
-  fprintf(stderr, "***** Internal Program Error - assertion (%s) failed in %s: %s(%ld)\n", expr, func, file,
-          static_cast<long>(line));
-  abort();
+  Infra::assertFailed(expr, func, file, line);
 }
 
 }  // namespace NetFramework
