@@ -58,7 +58,7 @@ class CSslCertBundle {
 class CSslAcceptor : public CSock {
  public:
   // The handshake time-out when none is set with Module_Timeout.
-  static const int kDefaultHandshakeTimeoutMs = 5000;
+  static constexpr int kDefaultHandshakeTimeoutMs = 5000;
 
   CSslAcceptor();
   ~CSslAcceptor() override;

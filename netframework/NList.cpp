@@ -1,0 +1,300 @@
+#include "netframework/NList.h"
+
+#include "netframework/NetLog.h"
+
+namespace Zolva {
+namespace NetFramework {
+
+namespace {
+short pollEvents(int mask) {
+  short ev = 0;
+  if (mask & NET_MASK_READ) ev |= POLLIN;
+  if (mask & NET_MASK_WRITE) ev |= POLLOUT;
+  if (mask & NET_MASK_EXCEPT) ev |= POLLPRI;
+  return ev;
+}
+}  // namespace
+
+int CNList::BucketOf(int key) {
+  // Descriptors are small consecutive numbers; ids are multiples of 256 plus a
+  // generation byte, so consecutive fresh ids fall into consecutive buckets.
+  if (key >= 0) return key % kBuckets;
+  return static_cast<int>((-static_cast<int64_t>(key)) / 256 % kBuckets);
+}
+
+CNList::CNList(int tokenId) {
+  Entry* t = AllocEntry();
+  t->key = tokenId;
+  t->alive = 1;
+  t->ev = net_event{};
+  t->ev.fd = tokenId;
+  t->ev.revents = 1;
+  PushEvent(t);
+}
+
+CNList::~CNList() {
+  // Only tests destroy a table; entries are otherwise recycled, never freed.
+  for (Entry* e : m_all) delete e;
+}
+
+CNList::Entry* CNList::AllocEntry() {
+  {
+    Infra::CGuard g(m_freeMutex);
+    if (m_freeHead) {
+      Entry* e = m_freeHead;
+      m_freeHead = e->bnext;
+      --m_freeCount;
+      e->bnext = e->bprev = e->rnext = e->rprev = nullptr;
+      e->alive = 0;
+      e->ev = net_event{};
+      return e;
+    }
+  }
+  Entry* e = new Entry();
+  Infra::CGuard g(m_freeMutex);
+  m_all.push_back(e);
+  return e;
+}
+
+void CNList::FreeEntry(Entry* e) {
+  e->alive = 0;
+  e->bprev = e->rnext = e->rprev = nullptr;
+  Infra::CGuard g(m_freeMutex);
+  e->bnext = m_freeHead;
+  m_freeHead = e;
+  ++m_freeCount;
+}
+
+int CNList::FreeCount() {
+  Infra::CGuard g(m_freeMutex);
+  return m_freeCount;
+}
+
+void CNList::Insert(int fd, Entry* e) {
+  e->key = fd;
+  e->alive = 1;
+  e->bnext = e->bprev = e->rnext = e->rprev = nullptr;
+  Bucket& b = m_buckets[BucketOf(fd)];
+  e->mutex.enter();
+  {
+    Infra::CGuard g(b.mutex);
+    e->bprev = b.tail;
+    if (b.tail) b.tail->bnext = e;
+    else b.head = e;
+    b.tail = e;
+  }
+  if (fd >= 0) {
+    {
+      Infra::CGuard g(m_fdMutex);
+      ++m_sockets;
+    }
+    AddFDs(e->ev);
+  }
+  e->mutex.leave();
+}
+
+void CNList::reclaim(Bucket& b, Entry* e) {
+  // A dead entry still in the ready queue is freed by a later pass.
+  if (e->ev.revents != 0) {
+    e->mutex.leave();
+    return;
+  }
+  if (e->bprev) e->bprev->bnext = e->bnext;
+  else b.head = e->bnext;
+  if (e->bnext) e->bnext->bprev = e->bprev;
+  else b.tail = e->bprev;
+  e->mutex.leave();
+  FreeEntry(e);
+}
+
+CNList::Entry* CNList::Find(int key) {
+  Bucket& b = m_buckets[BucketOf(key)];
+  Infra::CGuard g(b.mutex);
+  for (Entry* e = b.head; e;) {
+    Entry* next = e->bnext;
+    if (e->key == key) {
+      e->mutex.enter();
+      if (e->alive) return e;
+      reclaim(b, e);
+    }
+    e = next;
+  }
+  return nullptr;
+}
+
+CNList::Entry* CNList::scanBucket(Cursor& c, Entry* from) {
+  // Called with bucket c.bucket locked; returns a live entry locked (bucket
+  // kept) or moves on to the following buckets.
+  for (;;) {
+    Bucket& b = m_buckets[c.bucket];
+    for (Entry* e = from; e;) {
+      Entry* next = e->bnext;
+      e->mutex.enter();
+      if (e->alive) {
+        c.entry = e;
+        return e;
+      }
+      reclaim(b, e);
+      e = next;
+    }
+    b.mutex.leave();
+    if (++c.bucket >= kBuckets) {
+      c.bucket = -1;
+      c.entry = nullptr;
+      return nullptr;
+    }
+    m_buckets[c.bucket].mutex.enter();
+    from = m_buckets[c.bucket].head;
+  }
+}
+
+CNList::Entry* CNList::First(Cursor& c) {
+  c.bucket = 0;
+  c.entry = nullptr;
+  m_buckets[0].mutex.enter();
+  return scanBucket(c, m_buckets[0].head);
+}
+
+CNList::Entry* CNList::Next(Cursor& c) {
+  if (c.bucket < 0 || c.entry == nullptr) return nullptr;
+  // The bucket stayed locked, so the previous entry is still linked.
+  return scanBucket(c, c.entry->bnext);
+}
+
+void CNList::Kill(Entry* e) {
+  if (!e->alive) return;
+  e->alive = 0;
+  if (e->ev.fd >= 0) {
+    DelFDs(e->ev);
+    Infra::CGuard g(m_fdMutex);
+    --m_sockets;
+  }
+}
+
+int CNList::SocketCount() {
+  Infra::CGuard g(m_fdMutex);
+  return m_sockets;
+}
+
+void CNList::AddFDs(net_event& ev) {
+  short want = pollEvents(ev.mask);
+  Infra::CGuard g(m_fdMutex);
+  ev.in_set = 1;
+  if (want == 0 || ev.fd < 0) return;
+  auto it = m_pollIndex.find(ev.fd);
+  if (it != m_pollIndex.end()) {
+    m_pollfds[it->second].events |= want;
+    return;
+  }
+  m_pollIndex.emplace(ev.fd, m_pollfds.size());
+  m_pollfds.push_back(pollfd{ev.fd, want, 0});
+}
+
+void CNList::DelFDs(net_event& ev) {
+  if (ev.in_set == 0) return;
+  Infra::CGuard g(m_fdMutex);
+  auto it = m_pollIndex.find(ev.fd);
+  if (it != m_pollIndex.end()) {
+    size_t i = it->second;
+    m_pollIndex.erase(it);
+    if (i + 1 != m_pollfds.size()) {
+      m_pollfds[i] = m_pollfds.back();
+      m_pollIndex[m_pollfds[i].fd] = i;
+    }
+    m_pollfds.pop_back();
+  }
+  ev.in_set = 0;
+}
+
+void CNList::ResetFDs(net_event& ev) {
+  DelFDs(ev);
+  AddFDs(ev);
+}
+
+void CNList::CopyFDs(std::vector<pollfd>& out) {
+  Infra::CGuard g(m_fdMutex);
+  out = m_pollfds;
+}
+
+void CNList::PushEvent(Entry* e) {
+  {
+    Infra::CGuard g(m_readyMutex);
+    e->rnext = nullptr;
+    e->rprev = m_readyTail;
+    if (m_readyTail) m_readyTail->rnext = e;
+    else m_readyHead = e;
+    m_readyTail = e;
+  }
+  m_readySem.Post();
+}
+
+CNList::Entry* CNList::popLocked() {
+  Entry* e = m_readyHead;
+  e->mutex.enter();
+  m_readyHead = e->rnext;
+  if (m_readyHead) m_readyHead->rprev = nullptr;
+  else m_readyTail = nullptr;
+  e->rnext = e->rprev = nullptr;
+  return e;
+}
+
+CNList::Entry* CNList::PopEvent() {
+  m_readySem.Wait();
+  Entry* e;
+  {
+    Infra::CGuard g(m_readyMutex);
+    if (m_readyHead == nullptr) {
+      NF_LOG_OBJ(NetLogError, "%s : sem_wait error unexpected!!\n", __func__);
+      return nullptr;
+    }
+    e = popLocked();
+  }
+  if (e->alive) return e;
+  e->ev.revents = 0;
+  e->mutex.leave();
+  return nullptr;
+}
+
+CNList::Entry* CNList::TryPopEvent() {
+  Entry* e;
+  {
+    Infra::CGuard g(m_readyMutex);
+    if (m_readyHead == nullptr) return nullptr;
+    e = popLocked();
+  }
+  m_readySem.Wait();  // keep the count in step; a count exists for every queued entry
+  if (e->alive) return e;
+  e->ev.revents = 0;
+  e->mutex.leave();
+  return nullptr;
+}
+
+void CNList::PushClose(Entry* e) {
+  e->key = e->ev.fd;
+  e->alive = 1;
+  e->bnext = e->bprev = e->rnext = e->rprev = nullptr;
+  Infra::CGuard g(m_closeMutex);
+  if (m_closeTail) m_closeTail->bnext = e;
+  else m_closeHead = e;
+  m_closeTail = e;
+  ++m_closeCount;
+}
+
+CNList::Entry* CNList::PopClose() {
+  Infra::CGuard g(m_closeMutex);
+  Entry* e = m_closeHead;
+  if (e == nullptr) return nullptr;
+  m_closeHead = e->bnext;
+  if (m_closeHead == nullptr) m_closeTail = nullptr;
+  e->bnext = nullptr;
+  --m_closeCount;
+  return e;
+}
+
+int CNList::CloseCount() {
+  Infra::CGuard g(m_closeMutex);
+  return m_closeCount;
+}
+
+}  // namespace NetFramework
+}  // namespace Zolva

@@ -1,0 +1,163 @@
+// The reactor's registration table: registrations of sockets, timers, pipes
+// and close requests, the descriptor sets handed to poll(), the ready queue
+// between the poller and the other pool threads, the close queue and a free
+// list of recycled entries. One per process (owned by CNetThread); internal to
+// the network framework.
+#pragma once
+
+#include <poll.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "infra/infra3/Mutex.h"
+#include "infra/infra3/Semaphore.h"
+
+namespace Zolva {
+namespace NetFramework {
+
+class CNetHandler;
+
+// Ready bits of net_event::revents.
+enum {
+  NET_EV_READ = 1,
+  NET_EV_WRITE = 4,
+  NET_EV_EXCEPT = 8,
+  NET_EV_TIMEOUT = 0x1000,
+};
+
+// Bits of net_event::mask and net_event::want.
+enum {
+  NET_MASK_READ = 1,
+  NET_MASK_WRITE = 2,
+  NET_MASK_EXCEPT = 4,
+  NET_MASK_TIMER = 8,
+  NET_MASK_BUSY = 0x10,   // queued or being dispatched; out of the poll set
+  NET_MASK_CLOSE = 0x20,  // a close request
+};
+
+// Registration record of one socket, timer, pipe or close request.
+struct net_event {
+  int fd;             // descriptor (>= 0) or id (< 0)
+  uint8_t in_set;     // 1 while the descriptor stands in the poll set
+  uint16_t revents;   // ready bits while queued, else 0
+  int mask;           // armed bits
+  int want;           // wanted bits, copied to mask when re-armed
+  int64_t last;       // µs of the last arming
+  int64_t timeout;    // µs; timer interval or inactivity timeout, 0 for none
+  CNetHandler* handler;
+  int handler_id;
+};
+
+// The framework's counting semaphore.
+class CNetSemaphore {
+ public:
+  explicit CNetSemaphore(int initial = 0) : m_sem(initial) {}
+  int Wait() { return m_sem.pend(); }
+  int Post() { return m_sem.post(); }
+
+ private:
+  Infra::CSemaphore m_sem;
+};
+
+class CNList {
+ public:
+  // Descriptors watched at once; a registration beyond this is refused.
+  static constexpr int kMaxSockets = 4096;
+  static constexpr int kBuckets = 100;
+
+  struct Entry {
+    int key = 0;
+    Infra::CMutex mutex;
+    uint8_t alive = 0;
+    net_event ev{};
+    Entry* bnext = nullptr;
+    Entry* bprev = nullptr;
+    Entry* rnext = nullptr;
+    Entry* rprev = nullptr;
+  };
+
+  // Cursor of a walk: the bucket kept locked and the last entry returned.
+  struct Cursor {
+    int bucket = -1;
+    Entry* entry = nullptr;
+  };
+
+  // Builds everything empty and queues the poll token as the first ready entry.
+  explicit CNList(int tokenId);
+  ~CNList();
+  CNList(const CNList&) = delete;
+  CNList& operator=(const CNList&) = delete;
+
+  Entry* AllocEntry();
+  void FreeEntry(Entry* e);
+  // Enters a new entry (whose ev is filled) in its bucket and, for a
+  // descriptor, in the poll set; counts the descriptor.
+  void Insert(int fd, Entry* e);
+  // The live entry of key, locked; null when none.
+  Entry* Find(int key);
+  // Walk over all live entries, each returned locked; the caller releases
+  // each before asking for the next and walks to the end.
+  Entry* First(Cursor& c);
+  Entry* Next(Cursor& c);
+  // Marks a locked live entry dead: out of the poll set, no longer counted.
+  void Kill(Entry* e);
+
+  void AddFDs(net_event& ev);
+  void DelFDs(net_event& ev);
+  void ResetFDs(net_event& ev);
+  void CopyFDs(std::vector<pollfd>& out);
+
+  void PushEvent(Entry* e);
+  // Blocks until an entry is queued; a live one comes back locked, a dead one
+  // gives null.
+  Entry* PopEvent();
+  // Non-blocking pop for tests and shutdown paths; null when nothing waits.
+  Entry* TryPopEvent();
+
+  void PushClose(Entry* e);
+  Entry* PopClose();
+  int CloseCount();
+
+  int SocketCount();
+  int FreeCount();
+  static int BucketOf(int key);
+
+ private:
+  struct Bucket {
+    Infra::CMutex mutex;
+    Entry* head = nullptr;
+    Entry* tail = nullptr;
+  };
+
+  Entry* popLocked();
+  void reclaim(Bucket& b, Entry* e);
+  Entry* scanBucket(Cursor& c, Entry* from);
+
+  Infra::CMutex m_fdMutex;
+  std::vector<pollfd> m_pollfds;
+  std::unordered_map<int, size_t> m_pollIndex;
+  int m_sockets = 0;
+
+  Bucket m_buckets[kBuckets];
+
+  Infra::CMutex m_readyMutex;
+  Entry* m_readyHead = nullptr;
+  Entry* m_readyTail = nullptr;
+  CNetSemaphore m_readySem;
+
+  Infra::CMutex m_closeMutex;
+  Entry* m_closeHead = nullptr;
+  Entry* m_closeTail = nullptr;
+  int m_closeCount = 0;
+
+  Infra::CMutex m_freeMutex;
+  Entry* m_freeHead = nullptr;
+  int m_freeCount = 0;
+  std::vector<Entry*> m_all;
+};
+
+}  // namespace NetFramework
+}  // namespace Zolva

@@ -1,0 +1,755 @@
+#include "netframework/NetThread.h"
+
+#include <errno.h>
+#include <openssl/ssl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "infra/infra3/Mutex.h"
+#include "infra/infra3/Thread.h"
+#include "infra/infra3/Ticks.h"
+#include "netframework/ConsoleOutput.h"
+#include "netframework/FileThread.h"
+#include "netframework/IdPool.h"
+#include "netframework/MediaRecvHandler.h"
+#include "netframework/MsgList.h"
+#include "netframework/NList.h"
+#include "netframework/NetHandler.h"
+#include "netframework/NetLog.h"
+#include "netframework/Sock.h"
+#include "netframework/SockDgram.h"
+#include "netframework/SslStream.h"
+#include "netframework/ThreadBlockCache.h"
+#include "netframework/WINPipe.h"
+
+namespace Zolva {
+namespace NetFramework {
+
+namespace {
+
+using Entry = CNList::Entry;
+
+struct Pool {
+  CNetIdPool ids;
+  CNList* table = nullptr;
+  int tokenId = 0;
+  std::vector<Infra::CThreadLite*> threads;
+
+  Infra::CMutex timeoutMutex;
+  int64_t remaining = 2000000;
+  int64_t lastUpdate = 0;
+
+  Infra::CMutex wakeMutex;
+  int pendingWake = 0;
+  int wakePipe[2] = {-1, -1};
+  int msgPipe[2] = {-1, -1};
+  std::atomic<int64_t> msgPipeWrites{0};
+
+  CMsgList msgs;
+
+  // Handler table: live handlers by id; closing: handlers whose handle_close
+  // is still to come (a deleted handler leaves it, cancelling the call).
+  Infra::CMutex handlersMutex;
+  std::map<int, CNetHandler*> handlers;
+  std::map<int, CNetHandler*> closing;
+
+  // Serialises find-or-insert of registrations.
+  Infra::CMutex regMutex;
+  bool fileThread = false;
+};
+
+Pool* g_pool = nullptr;
+int g_buildRef = 0;
+std::atomic<unsigned> g_processors{0};
+std::atomic<int> g_trace{0};
+
+Infra::CMutex& createMutex() {
+  static Infra::CMutex m;
+  return m;
+}
+
+int64_t nowUs() { return static_cast<int64_t>(Infra::getCurrentMicroSecond()); }
+
+void drainWake() {
+  Infra::CGuard g(g_pool->wakeMutex);
+  if (g_pool->pendingWake > 0) {
+    char buf[256];
+    int n = CWINPipe::Read(g_pool->wakePipe[0], buf, sizeof buf);
+    if (n > 0) g_pool->pendingWake -= n;
+  }
+}
+
+// Poll results of one cycle mapped to ready bits for an entry's armed mask.
+int readyBits(short pr, int mask) {
+  if ((mask & NET_MASK_EXCEPT) && (pr & (POLLPRI | POLLERR))) return NET_EV_EXCEPT;
+  int bits = 0;
+  // Errors and hang-ups read as readiness, so that the handler's own receive
+  // or send reports them.
+  if ((mask & NET_MASK_READ) && (pr & (POLLIN | POLLHUP | POLLERR | POLLRDHUP))) bits |= NET_EV_READ;
+  if ((mask & NET_MASK_WRITE) && (pr & (POLLOUT | POLLHUP | POLLERR))) bits |= NET_EV_WRITE;
+  return bits;
+}
+
+int unregister(int handlerId, int fd) {
+  int r = -1;
+  if (Entry* e = g_pool->table->Find(fd)) {
+    if (e->ev.handler_id == handlerId) {
+      g_pool->table->Kill(e);
+      r = 0;
+    }
+    e->mutex.leave();
+  }
+  CNetThread::WakeUp();
+  return r;
+}
+
+const char* className(CNetHandler* h) { return typeid(*h).name(); }
+
+}  // namespace
+
+void CNetThread::PoolSize(unsigned num, unsigned n, unsigned& eventThreads, unsigned& extra) {
+  if (n > 1) {
+    if (num < n) num = n;
+    else num = n * ((num + n - 1) / n);
+  }
+  eventThreads = num;
+  extra = n > 4 ? n : 4;
+}
+
+void CNetThread::SetProcessorCount(unsigned n) { g_processors = n; }
+
+unsigned CNetThread::ProcessorCount() {
+  unsigned n = g_processors;
+  if (n != 0) return n;
+  long c = sysconf(_SC_NPROCESSORS_ONLN);
+  return c > 0 ? static_cast<unsigned>(c) : 1;
+}
+
+int CNetThread::ThreadCount() {
+  Infra::CGuard g(createMutex());
+  return g_pool ? static_cast<int>(g_pool->threads.size()) : 0;
+}
+
+int64_t CNetThread::MessagePipeWrites() { return g_pool ? g_pool->msgPipeWrites.load() : 0; }
+
+int CNetThread::SocketCount() { return g_pool ? g_pool->table->SocketCount() : 0; }
+
+void CNetThread::SetTrace(int on) { g_trace = on; }
+
+bool CNetThread::Init() {
+  g_pool = new Pool();
+  g_pool->ids.Reset();
+  g_pool->tokenId = g_pool->ids.Alloc();
+  g_pool->table = new CNList(g_pool->tokenId);
+  g_pool->remaining = 2000000;
+  g_pool->lastUpdate = nowUs();
+  BlockCacheReset();
+  return true;
+}
+
+int CNetThread::CreateThreadPool(unsigned num, bool fileThread) {
+  Infra::CGuard guard(createMutex());
+  if (g_buildRef++ != 0) return 0;
+  Init();
+  if (num == 0) {
+    NF_LOG(NetLogError, "Invalid thread num 0\n");
+    return -1;
+  }
+  NetIgnoreSigpipe();
+
+  unsigned n = ProcessorCount();
+  if (n > 16) {
+    NF_LOG_FN(NetLogError, "32bit-program maximum number of threads should be 16s. addr=%p\n", (void*)&n);
+    n = 16;
+  }
+  unsigned eventThreads, extra;
+  PoolSize(num, n, eventThreads, extra);
+
+  if (!CWINPipe::CreatePipe(g_pool->wakePipe, false)) {
+    NF_LOG(NetLogError, "CreatePipe failed!\n");
+    return -1;
+  }
+  {
+    CSock s(g_pool->wakePipe[0], CSock::SOCK_KIND_STREAM);
+    RegisterSock(nullptr, s, NET_MASK_READ, 0);
+    s.Detach();
+  }
+  if (!CWINPipe::CreatePipe(g_pool->msgPipe, false)) {
+    NF_LOG(NetLogError, "CreatePipe failed!\n");
+    return -1;
+  }
+  {
+    CSock s(g_pool->msgPipe[0], CSock::SOCK_KIND_STREAM);
+    RegisterSock(nullptr, s, NET_MASK_READ, 0);
+    s.Detach();
+  }
+
+  for (unsigned i = 0; i < eventThreads + extra; ++i) {
+    auto* t = new Infra::CThreadLite(Infra::CThreadLite::ThreadProc(&CNetThread::ThreadProc), "NetFramework", 64, 0, 0);
+    g_pool->threads.push_back(t);
+    t->createThread();
+  }
+  g_pool->fileThread = fileThread;
+  if (fileThread) CreateFileThreads(n);
+
+  OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+  CSslDgram::Init();
+  CMediaRecvHandler::CreatePool(extra);
+  return 0;
+}
+
+int CNetThread::allocId() { return g_pool ? g_pool->ids.Alloc() : 0; }
+
+void CNetThread::releaseId(int id) {
+  if (g_pool) g_pool->ids.Release(id);
+}
+
+int64_t CNetThread::UpdateTimeout(int64_t now, int64_t cand, int condCand, int64_t val2, int condVal2) {
+  Infra::CGuard g(g_pool->timeoutMutex);
+  if (now != 0) {
+    g_pool->remaining -= now - g_pool->lastUpdate;
+    g_pool->lastUpdate = now;
+    if (g_pool->remaining > 3000000) {
+      g_pool->remaining = 1000;
+      return -1;
+    }
+  }
+  if (g_pool->remaining > cand) {
+    if (condCand == 3) g_pool->remaining = cand;
+  } else if (condVal2 == 3) {
+    g_pool->remaining = val2;
+  }
+  if (g_pool->remaining < 0) g_pool->remaining = 0;
+  return g_pool->remaining;
+}
+
+void CNetThread::ResetTimers() {
+  int64_t now = nowUs();
+  CNList::Cursor c;
+  for (Entry* e = g_pool->table->First(c); e; e = g_pool->table->Next(c)) {
+    if (e->ev.mask & NET_MASK_TIMER) e->ev.last = now - e->ev.timeout;
+    e->mutex.leave();
+  }
+  WakeUp();
+}
+
+void CNetThread::WakeUp() {
+  if (g_pool == nullptr || g_pool->wakePipe[1] < 0) return;
+  Infra::CGuard g(g_pool->wakeMutex);
+  if (g_pool->pendingWake <= 0) {
+    int n = CWINPipe::Write(g_pool->wakePipe[1], "M", 1);
+    if (n > 0) g_pool->pendingWake += n;
+  }
+}
+
+void CNetThread::CheckCloseQueue() {
+  CNList* t = g_pool->table;
+  int n = t->CloseCount();
+  for (int i = 0; i < n; ++i) {
+    Entry* ce = t->PopClose();
+    if (ce == nullptr) break;
+    bool busy = false;
+    {
+      // A handler deleted before its close call left the closing table; it
+      // must not be touched any more.
+      Infra::CGuard g(g_pool->handlersMutex);
+      auto it = g_pool->closing.find(ce->ev.handler_id);
+      if (it != g_pool->closing.end() && it->second == ce->ev.handler) busy = ce->ev.handler->IsProcessing();
+    }
+    if (busy) {
+      t->PushClose(ce);
+    } else {
+      ce->ev.revents = NET_EV_TIMEOUT;
+      t->PushEvent(ce);
+    }
+  }
+}
+
+void CNetThread::ScanEvents(int count, const void* readyFds) {
+  const auto& fds = *static_cast<const std::vector<pollfd>*>(readyFds);
+  CNList* t = g_pool->table;
+  int64_t now = nowUs();
+  int64_t r = UpdateTimeout(now, 2000, 2, 2000000, 3);
+  bool due = r == 2000000;
+  bool reset = r == -1;
+  if (!due && !reset && count == 0) return;
+
+  std::unordered_map<int, short> ready;
+  for (const pollfd& p : fds)
+    if (p.revents) ready[p.fd] = p.revents;
+
+  CNList::Cursor c;
+  for (Entry* e = t->First(c); e; e = t->Next(c)) {
+    net_event& ev = e->ev;
+    if (ev.mask & NET_MASK_TIMER) {
+      if (reset) {
+        ev.last = now - ev.timeout;
+      } else if (due) {
+        int64_t left = ev.timeout - (now - ev.last);
+        if (left <= 2000) {
+          if (ev.revents == 0) {
+            if (ev.fd >= 0) {
+              ev.mask |= NET_MASK_BUSY;
+              t->DelFDs(ev);
+            }
+            ev.revents = NET_EV_TIMEOUT;
+            t->PushEvent(e);
+          }
+          ev.mask &= ~NET_MASK_TIMER;
+          ev.want = ev.mask & ~NET_MASK_BUSY;
+        } else {
+          Infra::CGuard g(g_pool->timeoutMutex);
+          if (g_pool->remaining > left) g_pool->remaining = left < 0 ? 0 : left;
+        }
+      }
+    }
+    if (count > 0 && ev.fd >= 0 && !ready.empty()) {
+      auto it = ready.find(ev.fd);
+      if (it != ready.end()) {
+        short pr = it->second;
+        if (ev.fd == g_pool->msgPipe[0]) {
+          char buf[256];
+          CWINPipe::Read(ev.fd, buf, sizeof buf);
+          if (g_pool->msgs.ClaimDelivery()) {
+            ev.revents = NET_EV_READ;
+            t->PushEvent(e);
+          }
+          --count;
+        } else if (ev.fd == g_pool->wakePipe[0]) {
+          // drained by the poller itself
+        } else if (ev.revents == 0) {
+          int bits;
+          if (pr & POLLNVAL) {
+            // Closed while registered: tell the owner once and stop watching,
+            // or poll() would report it again at once.
+            NF_LOG(NetLogWarn, "socket %d closed while registered\n", ev.fd);
+            ev.want &= ~(NET_MASK_READ | NET_MASK_WRITE | NET_MASK_EXCEPT);
+            bits = NET_EV_EXCEPT;
+          } else {
+            bits = readyBits(pr, ev.mask);
+          }
+          if (bits) {
+            ev.mask = (ev.mask & ~NET_MASK_TIMER) | NET_MASK_BUSY;
+            t->DelFDs(ev);
+            ev.revents = static_cast<uint16_t>(bits);
+            t->PushEvent(e);
+            --count;
+          }
+        }
+      }
+    }
+    e->mutex.leave();
+  }
+}
+
+void CNetThread::ThreadProc(Infra::CThread* thread) {
+  BlockCacheCreate();
+  CNList* t = g_pool->table;
+  std::vector<pollfd> fds;
+  int lastResult = 0;
+  while (thread->looping()) {
+    Entry* e = t->PopEvent();
+    if (e == nullptr) continue;
+    if (e->key != g_pool->tokenId) {
+      handle_netevent(e);
+      continue;
+    }
+    // This thread holds the poll token until it queues it again.
+    int64_t wait;
+    bool reset = false;
+    {
+      Infra::CGuard g(g_pool->timeoutMutex);
+      int64_t now = nowUs();
+      if (now != 0) {
+        g_pool->remaining -= now - g_pool->lastUpdate;
+        g_pool->lastUpdate = now;
+      }
+      if (g_pool->remaining > 3000000) {
+        g_pool->remaining = 1000;
+        reset = true;
+      } else if (g_pool->remaining < 1000) {
+        g_pool->remaining = 1000;
+      }
+      wait = g_pool->remaining;
+    }
+    if (reset) {
+      ResetTimers();
+      wait = 1000;
+    } else if (wait > 2000) {
+      wait -= 1000;
+    }
+    // A wake byte still unread stays in the pipe, so poll() returns at once:
+    // whatever it announced (a close request, a new timer) may have come after
+    // this cycle's wait was computed.
+    t->CopyFDs(fds);
+    int r = lastResult;
+    if (thread->looping()) {
+      r = ::poll(fds.data(), fds.size(), static_cast<int>(wait / 1000));
+      if (r < 0 && errno == EINTR) r = 0;
+      lastResult = r;
+    }
+    if (r < 0) {
+      int err = errno;
+      NF_LOG(NetLogError, "poll failed!%d,%s\n", err, FormatSysError(err));
+    } else {
+      for (const pollfd& p : fds) {
+        if (p.fd == g_pool->wakePipe[0] && p.revents) {
+          drainWake();
+          --r;
+        }
+      }
+      CheckCloseQueue();
+      ScanEvents(r, &fds);
+    }
+    t->PushEvent(e);
+    e->mutex.leave();
+  }
+  WakeUp();
+  BlockCacheFree();
+}
+
+int CNetThread::RegisterHandler(CNetHandler* handler) {
+  int id = allocId();
+  if (g_buildRef == 0) netAssertFailed("threadpool_build_ref", __PRETTY_FUNCTION__, __FILE__, __LINE__);
+  Infra::CGuard g(g_pool->handlersMutex);
+  g_pool->handlers[id] = handler;
+  return id;
+}
+
+int CNetThread::RegisterSock(CNetHandler* handler, CSock& sock, int mask, int64_t timeout_us) {
+  if (g_pool == nullptr) return -1;
+  int fd = sock.GetHandle();
+  CNList* t = g_pool->table;
+  int hid = handler ? handler->GetID() : 0;
+  int64_t now = nowUs();
+  int t8 = timeout_us > 0 ? NET_MASK_TIMER : 0;
+  mask &= NET_MASK_READ | NET_MASK_WRITE | NET_MASK_EXCEPT | NET_MASK_TIMER;
+  {
+    Infra::CGuard reg(g_pool->regMutex);
+    Entry* e = t->Find(fd);
+    if (fd < 0 && e) {
+      NF_LOG(NetLogError, "RegisterSock sock id error, id: %d\n", fd);
+      e->mutex.leave();
+      return -1;
+    }
+    if (fd >= 0 && fd <= 2) NF_LOG(NetLogWarn, "RegisterSock sock id specially with standard stream value: %d\n", fd);
+    if (e && e->ev.handler_id != hid) {
+      // The descriptor number was closed and reused without its old owner
+      // unregistering: the old registration dies and the new owner starts
+      // fresh, so no event of the new socket reaches the old handler.
+      t->Kill(e);
+      e->mutex.leave();
+      e = nullptr;
+    }
+    if (e) {
+      net_event& ev = e->ev;
+      ev.want = (ev.want & ~NET_MASK_TIMER) | t8 | mask;
+      if (timeout_us > 0) {
+        ev.last = now;
+        ev.timeout = timeout_us;
+      }
+      if (!(ev.mask & NET_MASK_BUSY)) {
+        ev.mask = ev.want;
+        t->ResetFDs(ev);
+      }
+      e->mutex.leave();
+    } else {
+      if (fd >= 0 && t->SocketCount() >= CNList::kMaxSockets) {
+        NF_LOG(NetLogError, "RegisterSock refused, %d sockets registered already, fd: %d\n", t->SocketCount(), fd);
+        return -1;
+      }
+      Entry* n = t->AllocEntry();
+      n->ev = net_event{};
+      n->ev.fd = fd;
+      n->ev.mask = n->ev.want = mask | t8;
+      n->ev.last = now;
+      n->ev.timeout = timeout_us > 0 ? timeout_us : 0;
+      n->ev.handler = handler;
+      n->ev.handler_id = hid;
+      t->Insert(fd, n);
+    }
+  }
+  if (timeout_us > 0 && UpdateTimeout(now, timeout_us, 3, 0, 2) == -1) ResetTimers();
+  WakeUp();
+  return 0;
+}
+
+int CNetThread::RemoveSock(CSock& sock, int mask) {
+  if (g_pool == nullptr) return 0;
+  if (Entry* e = g_pool->table->Find(sock.GetHandle())) {
+    net_event& ev = e->ev;
+    ev.want &= ~mask;
+    if (!(ev.want & (NET_MASK_READ | NET_MASK_WRITE))) {
+      ev.want &= ~NET_MASK_TIMER;
+      ev.timeout = 0;
+    }
+    if (!(ev.mask & NET_MASK_BUSY)) {
+      ev.mask = ev.want;
+      g_pool->table->ResetFDs(ev);
+    }
+    e->mutex.leave();
+  }
+  WakeUp();
+  return 0;
+}
+
+int CNetThread::UnregisterSock(CNetHandler* handler, CSock& sock) {
+  if (g_pool == nullptr || handler == nullptr) return -1;
+  return unregister(handler->GetID(), sock.GetHandle());
+}
+
+int CNetThread::SetTimer(CNetHandler* handler, int64_t interval_us) {
+  int id = allocId();
+  CSock s(id, CSock::SOCK_KIND_PLAIN);
+  int r = RegisterSock(handler, s, NET_MASK_TIMER, interval_us);
+  s.Detach();
+  if (r != 0) {
+    releaseId(id);
+    return -1;
+  }
+  return id;
+}
+
+void CNetThread::DestroyTimer(CNetHandler* handler, int id) {
+  if (id >= 0) {
+    NF_LOG(NetLogError, "Invalid timer id:%ld\n", static_cast<long>(id));
+    return;
+  }
+  if (g_pool == nullptr || handler == nullptr) return;
+  if (unregister(handler->GetID(), id) == 0) releaseId(id);
+}
+
+int CNetThread::Notify(int from_id, int to_id, int msg, int attach) {
+  if (g_pool == nullptr || g_pool->msgPipe[1] < 0) return -1;
+  int n = g_pool->msgs.Push(NetMsg{from_id, to_id, msg, attach});
+  if (n != 1) return n;
+  ++g_pool->msgPipeWrites;
+  return CWINPipe::Write(g_pool->msgPipe[1], "M", 1);
+}
+
+void CNetThread::CloseHandler(CNetHandler* handler) {
+  CNList* t = g_pool->table;
+  int hid = handler->GetID();
+  CNList::Cursor c;
+  for (Entry* e = t->First(c); e; e = t->Next(c)) {
+    if (e->ev.handler_id == hid) {
+      if (e->ev.fd < 0) releaseId(e->ev.fd);
+      t->Kill(e);
+    }
+    e->mutex.leave();
+  }
+  g_pool->msgs.RemoveTo(hid);
+  {
+    Infra::CGuard g(g_pool->handlersMutex);
+    g_pool->handlers.erase(hid);
+    g_pool->closing[hid] = handler;
+  }
+  Entry* ce = t->AllocEntry();
+  ce->ev = net_event{};
+  ce->ev.fd = allocId();
+  ce->ev.mask = ce->ev.want = NET_MASK_CLOSE;
+  ce->ev.handler = handler;
+  ce->ev.handler_id = hid;
+  t->PushClose(ce);
+  WakeUp();
+}
+
+int CNetThread::handle_netevent(void* p) {
+  Entry* e = static_cast<Entry*>(p);
+  CNList* t = g_pool->table;
+  const net_event ev = e->ev;
+  bool trace = g_trace != 0;
+  int64_t begin = trace ? nowUs() : 0;
+  if (trace) ConsolePrintf("thread:%d handle_netevent begin at time %jd \n", netTid(), (intmax_t)begin);
+
+  if (ev.handler == nullptr) {
+    // The message pipe's registration: one message per dispatch; while more
+    // wait the entry goes straight back into the ready queue.
+    NetMsg m;
+    bool requeue = false;
+    int before = g_pool->msgs.PopForDelivery(m, requeue);
+    if (requeue) {
+      t->PushEvent(e);
+    } else {
+      e->ev.revents = 0;
+    }
+    CNetHandler* h = nullptr;
+    if (before > 0) {
+      Infra::CGuard g(g_pool->handlersMutex);
+      auto it = g_pool->handlers.find(m.to);
+      if (it != g_pool->handlers.end()) {
+        h = it->second;
+        h->SetProcessState(true);
+      }
+    }
+    e->mutex.leave();
+    if (h) {
+      if (trace)
+        ConsolePrintf("thread:%d, object:%p,class:%s, handle message begin,msg:%d,attach:%d\n", netTid(), (void*)h,
+                      className(h), m.msg, m.attach);
+      h->handle_message(m.from, m.msg, m.attach);
+      if (trace)
+        ConsolePrintf("thread:%d, object:%p,class:%s, handle message end,msg:%d,attach:%d\n", netTid(), (void*)h,
+                      className(h), m.msg, m.attach);
+      h->SetProcessState(false);
+    }
+    return 0;
+  }
+
+  CNetHandler* h = ev.handler;
+  if (!(ev.mask & NET_MASK_CLOSE)) h->SetProcessState(true);
+  e->ev.revents = 0;
+  e->mutex.leave();
+
+  if (ev.mask & NET_MASK_CLOSE) {
+    t->FreeEntry(e);
+    releaseId(ev.fd);
+    bool deliver = false;
+    {
+      Infra::CGuard g(g_pool->handlersMutex);
+      auto it = g_pool->closing.find(ev.handler_id);
+      if (it != g_pool->closing.end() && it->second == h) {
+        g_pool->closing.erase(it);
+        deliver = true;
+      }
+    }
+    if (deliver) {
+      if (trace)
+        ConsolePrintf("thread:%d, object:%p, obj id:%jd, class:%s, handle_close begin\n", netTid(), (void*)h,
+                      (intmax_t)ev.handler_id, className(h));
+      h->handle_close(h);
+      if (trace) ConsolePrintf("thread:%d, obj id:%jd, handle_close end\n", netTid(), (intmax_t)ev.handler_id);
+    }
+    releaseId(ev.handler_id);
+    return 0;
+  }
+
+  int64_t R;
+  const char* cls = trace ? className(h) : "";
+  if (ev.revents == NET_EV_TIMEOUT) {
+    if (trace)
+      ConsolePrintf("thread:%d, object:%p,class:%s handle any timeout begin,fd:%d,mask:%x,timeout:%lld\n", netTid(),
+                    (void*)h, cls, ev.fd, ev.mask, (long long)ev.timeout);
+    int am = ev.mask & ~NET_MASK_BUSY;
+    if (ev.fd < 0 && am == 0) R = h->handle_timeout(ev.fd);
+    else if (ev.mask & NET_MASK_READ) R = h->handle_input_timeout(ev.fd);
+    else if (ev.mask & NET_MASK_WRITE) R = h->handle_output_timeout(ev.fd);
+    else R = h->handle_exception_timeout(ev.fd);
+    if (trace)
+      ConsolePrintf("thread:%d, object:%p,class:%s handle any timeout end,fd:%d,mask:%x,timeout:%lld\n", netTid(),
+                    (void*)h, cls, ev.fd, ev.mask, (long long)ev.timeout);
+  } else {
+    if (trace)
+      ConsolePrintf("thread:%d, object:%p, class:%s handle sock event begin,fd:%d,revents:%x,timeout:%lld\n",
+                    netTid(), (void*)h, cls, ev.fd, ev.revents, (long long)ev.timeout);
+    R = 0;
+    if (ev.revents & NET_EV_EXCEPT) {
+      R = h->handle_exception(ev.fd);
+    } else {
+      if (ev.revents & NET_EV_READ) R = h->handle_input(ev.fd);
+      if (ev.revents & NET_EV_WRITE) R = h->handle_output(ev.fd);
+    }
+    if (trace)
+      ConsolePrintf("thread:%d, object:%p, class:%s handle sock event end,fd:%d,revents:%x,timeout:%lld\n", netTid(),
+                    (void*)h, cls, ev.fd, ev.revents, (long long)ev.timeout);
+  }
+
+  // Re-arm. The handler may be closed and deleted as soon as it is no longer
+  // marked as processing, so only its id is used from here on.
+  int id = h->GetID();
+  h->SetProcessState(false);
+  if (trace) {
+    int64_t end = nowUs();
+    ConsolePrintf(
+        "thread:%d handle_netevent end at time %jd, the loop using:%jd microsecond, object:%p, class:%s, fd:%d, "
+        "mask:%x\n",
+        netTid(), (intmax_t)end, (intmax_t)(end - begin), (void*)h, cls, ev.fd,
+        ev.revents == NET_EV_TIMEOUT ? ev.mask : (ev.revents & NET_EV_READ ? 1 : 0) | (ev.revents & NET_EV_WRITE ? 2 : 0));
+  }
+
+  Entry* a = t->Find(ev.fd);
+  if (a == nullptr) return 0;
+  net_event& x = a->ev;
+  if (x.handler_id != id) {
+    a->mutex.leave();
+    return 0;
+  }
+  if (ev.fd < 0) {
+    if (R < 0) {
+      a->mutex.leave();
+      if (unregister(id, ev.fd) == 0) releaseId(ev.fd);
+      return 0;
+    }
+    if (R > 0) {
+      x.want |= NET_MASK_TIMER;
+      x.timeout = R;
+    } else if (x.timeout > 0) {
+      x.want |= NET_MASK_TIMER;
+    }
+  } else {
+    if (R < 0) {
+      x.want &= ~NET_MASK_TIMER;
+      x.timeout = 0;
+    } else if (R > 0) {
+      if (x.want != 0) {
+        x.want |= NET_MASK_TIMER;
+        x.timeout = R;
+      }
+    } else if (x.want != 0 && x.timeout > 0) {
+      x.want |= NET_MASK_TIMER;
+    }
+    if (!(x.want & (NET_MASK_READ | NET_MASK_WRITE))) {
+      x.want &= ~NET_MASK_TIMER;
+      x.timeout = 0;
+    }
+  }
+  x.mask = x.want;
+  x.last = nowUs();
+  bool wake = false;
+  if (ev.fd >= 0 && (x.mask & (NET_MASK_READ | NET_MASK_WRITE | NET_MASK_EXCEPT))) {
+    t->AddFDs(x);
+    wake = true;
+  }
+  bool reset = false;
+  if ((x.mask & NET_MASK_TIMER) && x.timeout > 0) {
+    int64_t r = UpdateTimeout(x.last, x.timeout, 3, 0, 2);
+    if (r == -1) reset = true;
+    else if (r == x.timeout) wake = true;
+  }
+  a->mutex.leave();
+  if (reset) ResetTimers();
+  if (wake) WakeUp();
+  return 0;
+}
+
+void CNetThread::DeliverFileMessage() {
+  NetMsg m;
+  if (FileMessageList().Pop(m) == 0) return;
+  CNetHandler* h = nullptr;
+  {
+    Infra::CGuard g(g_pool->handlersMutex);
+    auto it = g_pool->handlers.find(m.to);
+    if (it != g_pool->handlers.end()) {
+      h = it->second;
+      h->SetProcessState(true);
+    }
+  }
+  if (h) {
+    h->handle_message(m.from, m.msg, m.attach);
+    h->SetProcessState(false);
+  }
+}
+
+void CNetThread::ForgetClosing(CNetHandler* h, int id) {
+  if (g_pool == nullptr) return;
+  Infra::CGuard g(g_pool->handlersMutex);
+  auto it = g_pool->closing.find(id);
+  if (it != g_pool->closing.end() && it->second == h) g_pool->closing.erase(it);
+}
+
+}  // namespace NetFramework
+}  // namespace Zolva

@@ -1,0 +1,389 @@
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "netframework/NetHandler.h"
+#include "netframework/NetThread.h"
+#include "netframework/Sock.h"
+#include "netframework/SockAcceptor.h"
+#include "netframework/SockAddrIPv4.h"
+#include "netframework/SockStream.h"
+#include "netframework/tests/NetTestUtil.h"
+
+using namespace Zolva::NetFramework;
+using NetTest::waitFor;
+
+namespace {
+
+void startPool() { ASSERT_EQ(0, CNetThread::CreateThreadPool(4, false)); }
+
+// A handler that counts what the reactor calls, with a programmable timer result.
+struct Probe : CNetHandler {
+  std::atomic<int> timeouts{0}, inputs{0}, outputs{0}, exceptions{0}, inputTimeouts{0}, closes{0}, messages{0};
+  std::atomic<int64_t> timerResult{0};
+  std::atomic<int> inputResult{0};
+  std::atomic<bool> closed{false};
+  std::atomic<int> callsAfterClose{0};
+  int64_t handle_timeout(int) override {
+    note();
+    ++timeouts;
+    return timerResult.load();
+  }
+  int handle_input(int fd) override {
+    note();
+    char buf[256];
+    while (::recv(fd, buf, sizeof buf, 0) > 0) {
+    }
+    ++inputs;
+    return inputResult.load();
+  }
+  int handle_output(int) override {
+    note();
+    ++outputs;
+    return 0;
+  }
+  int handle_exception(int) override {
+    note();
+    ++exceptions;
+    return 0;
+  }
+  int handle_input_timeout(int) override {
+    note();
+    ++inputTimeouts;
+    return 0;
+  }
+  int handle_message(int, int, int) override {
+    note();
+    ++messages;
+    return 0;
+  }
+  int handle_close(CNetHandler* h) override {
+    EXPECT_EQ(this, h);
+    note();
+    closed = true;
+    ++closes;
+    return 0;
+  }
+  void note() {
+    if (closed) ++callsAfterClose;
+  }
+};
+
+}  // namespace
+
+TEST(NetThread, PoolSizeFollowsTheProcessorCount) {
+  struct {
+    unsigned num, cpus, total;
+  } cases[] = {{4, 1, 8}, {4, 2, 8}, {4, 3, 10}, {4, 4, 8}, {4, 6, 12}, {4, 8, 16}, {4, 16, 32}, {5, 4, 12}, {9, 4, 16}};
+  for (auto c : cases) {
+    unsigned ev, extra;
+    CNetThread::PoolSize(c.num, c.cpus, ev, extra);
+    EXPECT_EQ(c.total, ev + extra) << c.num << " on " << c.cpus;
+  }
+}
+
+TEST(NetThread, OnlyTheFirstCreateCounts) {
+  CNetThread::SetProcessorCount(3);
+  EXPECT_EQ(0, CNetThread::CreateThreadPool(4, false));
+  EXPECT_EQ(10, CNetThread::ThreadCount());
+  EXPECT_EQ(0, CNetThread::CreateThreadPool(40, false));
+  EXPECT_EQ(10, CNetThread::ThreadCount());
+}
+
+TEST(NetThread, FailedFirstCreateLeavesNoPool) {
+  EXPECT_EQ(-1, CNetThread::CreateThreadPool(0, false));
+  EXPECT_EQ(0, CNetThread::CreateThreadPool(4, false));
+  EXPECT_EQ(0, CNetThread::ThreadCount());
+}
+
+TEST(NetHandler, TimerReArmsByItsResult) {
+  startPool();
+  auto* p = new Probe;
+  p->timerResult = 0;
+  int id = p->SetTimer(20000);
+  ASSERT_LT(id, 0);
+  ASSERT_TRUE(waitFor([&] { return p->timeouts >= 3; })) << "0 keeps the interval";
+  p->timerResult = 5000;
+  int at = p->timeouts;
+  ASSERT_TRUE(waitFor([&] { return p->timeouts >= at + 5; })) << "a positive result sets the next interval";
+  p->timerResult = -1;
+  ASSERT_TRUE(waitFor([&] { return p->timerResult == -1 && p->timeouts > at + 5; }));
+  int stopped = p->timeouts;
+  // The timer is gone: give it many of its old intervals, then check.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LE(p->timeouts, stopped + 1);
+  int final = p->timeouts;
+  p->DestroyTimer(id);  // already gone: nothing happens, no id is given back twice
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(final, p->timeouts.load());
+  p->Close();
+  ASSERT_TRUE(waitFor([&] { return p->closes == 1; }));
+  delete p;
+}
+
+TEST(NetHandler, DestroyTimerStopsItAndRefusesDescriptors) {
+  startPool();
+  auto* p = new Probe;
+  int id = p->SetTimer(10000);
+  ASSERT_TRUE(waitFor([&] { return p->timeouts >= 1; }));
+  p->DestroyTimer(id);
+  int n = p->timeouts;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_LE(p->timeouts, n + 1);
+  p->DestroyTimer(5);  // a descriptor is not a timer id: logged and ignored
+  p->Close();
+  ASSERT_TRUE(waitFor([&] { return p->closes == 1; }));
+  delete p;
+}
+
+TEST(NetHandler, InactivityTimeoutAndInterestChanges) {
+  startPool();
+  int fds[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+  CSock sock;
+  ASSERT_EQ(0, sock.Attach(fds[0]));
+  auto* p = new Probe;
+  ASSERT_EQ(0, p->RegisterSock(sock, CNetHandler::READ_MASK, 100000));
+  ASSERT_TRUE(waitFor([&] { return p->inputTimeouts >= 2; })) << "silence fires the read timeout repeatedly";
+
+  // Data restarts the inactivity clock; handle_input returning -1 drops the
+  // timeout but keeps the read interest.
+  p->inputResult = -1;
+  ASSERT_EQ(1, ::write(fds[1], "a", 1));
+  ASSERT_TRUE(waitFor([&] { return p->inputs >= 1; }));
+  int t = p->inputTimeouts;
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_LE(p->inputTimeouts, t + 1);
+  ASSERT_EQ(1, ::write(fds[1], "b", 1));
+  ASSERT_TRUE(waitFor([&] { return p->inputs >= 2; }));
+
+  // Adding write interest keeps read interest; removing read leaves write.
+  ASSERT_EQ(0, p->RegisterSock(sock, CNetHandler::WRITE_MASK, 0));
+  ASSERT_TRUE(waitFor([&] { return p->outputs >= 1; }));
+  ASSERT_EQ(1, ::write(fds[1], "c", 1));
+  ASSERT_TRUE(waitFor([&] { return p->inputs >= 3; }));
+  ASSERT_EQ(0, p->RemoveSock(sock, CNetHandler::READ_MASK | CNetHandler::WRITE_MASK));
+  int in = p->inputs;
+  ASSERT_EQ(1, ::write(fds[1], "d", 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(in, p->inputs.load());
+
+  EXPECT_EQ(0, p->UnregisterSock(sock));
+  EXPECT_EQ(-1, p->UnregisterSock(sock));
+  p->Close();
+  ASSERT_TRUE(waitFor([&] { return p->closes == 1; }));
+  EXPECT_EQ(0, p->callsAfterClose.load());
+  delete p;
+  ::close(fds[1]);
+}
+
+TEST(NetHandler, CloseIsFinalAndHappensOnce) {
+  startPool();
+  auto* target = new Probe;
+  auto* sender = new Probe;
+  target->Close();
+  target->Close();
+  CSock s;
+  s.Attach(::dup(1));
+  EXPECT_EQ(-1, target->SetTimer(1000));
+  EXPECT_EQ(-1, target->RegisterSock(s, CNetHandler::READ_MASK));
+  sender->Notify(target->GetID(), 7, 7);
+  ASSERT_TRUE(waitFor([&] { return target->closes == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(1, target->closes.load());
+  EXPECT_EQ(0, target->messages.load()) << "no message reaches a closed handler";
+  delete target;
+  sender->Close();
+  ASSERT_TRUE(waitFor([&] { return sender->closes == 1; }));
+  delete sender;
+}
+
+TEST(NetHandler, DeletedBeforeItsCloseCallIsNotCalled) {
+  startPool();
+  for (int i = 0; i < 200; ++i) {
+    auto* p = new Probe;
+    p->SetTimer(1000);
+    p->Close();
+    delete p;  // ASan reports any later call into it
+  }
+  auto* last = new Probe;
+  last->Close();
+  ASSERT_TRUE(waitFor([&] { return last->closes == 1; }));
+  delete last;
+}
+
+namespace {
+
+// Blocks every handle_message until released; counts how many threads wait.
+struct Blocker : CNetHandler {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  std::atomic<int> inside{0};
+  int handle_message(int, int, int) override {
+    ++inside;
+    std::unique_lock<std::mutex> g(m);
+    cv.wait(g, [&] { return open; });
+    --inside;
+    return 0;
+  }
+  std::atomic<int> closes{0};
+  int handle_close(CNetHandler*) override {
+    ++closes;
+    return 0;
+  }
+  void release() {
+    std::lock_guard<std::mutex> g(m);
+    open = true;
+    cv.notify_all();
+  }
+};
+
+struct Recorder : CNetHandler {
+  std::mutex m;
+  std::vector<int> got;
+  std::atomic<int> count{0};
+  int handle_message(int from, int msg, int attach) override {
+    std::lock_guard<std::mutex> g(m);
+    got.push_back(attach);
+    ++count;
+    return 0;
+  }
+  std::atomic<int> closes{0};
+  int handle_close(CNetHandler*) override {
+    ++closes;
+    return 0;
+  }
+};
+
+}  // namespace
+
+TEST(NetHandler, ABurstOfMessagesCostsOneWakeByte) {
+  startPool();
+  Blocker blocker;
+  Recorder rec;
+  Recorder from;
+  // Occupy every pool thread so nothing is delivered while the burst is posted.
+  int threads = CNetThread::ThreadCount();
+  for (int i = 0; i < threads; ++i) from.Notify(blocker.GetID(), 1, i);
+  ASSERT_TRUE(waitFor([&] { return blocker.inside == threads; }));
+
+  int64_t before = CNetThread::MessagePipeWrites();
+  EXPECT_EQ(1, from.Notify(rec.GetID(), 2, 0)) << "the first message writes the wake byte";
+  for (int i = 1; i < 1000; ++i) ASSERT_EQ(i + 1, from.Notify(rec.GetID(), 2, i));
+  EXPECT_EQ(before + 1, CNetThread::MessagePipeWrites());
+
+  blocker.release();
+  ASSERT_TRUE(waitFor([&] { return rec.count == 1000; }));
+  std::set<int> seen(rec.got.begin(), rec.got.end());
+  EXPECT_EQ(1000u, seen.size()) << "each message exactly once";
+  // Messages leave the queue in order; concurrent delivery may swap close
+  // neighbours, but never by much.
+  int far = 0;
+  for (int i = 0; i < 1000; ++i)
+    if (std::abs(rec.got[i] - i) > threads * 2) ++far;
+  EXPECT_EQ(0, far);
+  blocker.Close();
+  rec.Close();
+  from.Close();
+  ASSERT_TRUE(waitFor([&] { return blocker.closes == 1 && rec.closes == 1 && from.closes == 1; }));
+}
+
+TEST(NetHandler, ReusedDescriptorGoesToItsNewOwnerOnly) {
+  startPool();
+  auto* oldOwner = new Probe;
+  auto* newOwner = new Probe;
+  int a[2], b[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, a));
+  CSock oldSock;
+  oldSock.Attach(a[0]);
+  ASSERT_EQ(0, oldOwner->RegisterSock(oldSock, CNetHandler::READ_MASK));
+  int number = a[0];
+  // The old owner closes without unregistering; the number is reused at once.
+  oldSock.Close();
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, b));
+  int fresh = b[0] == number ? b[0] : ::dup2(b[0], number);
+  if (fresh != b[0]) ::close(b[0]);
+  ASSERT_EQ(number, fresh);
+  CSock newSock;
+  newSock.Attach(fresh);
+  ASSERT_EQ(0, newOwner->RegisterSock(newSock, CNetHandler::READ_MASK));
+  ASSERT_EQ(1, ::write(b[1], "x", 1));
+  ASSERT_TRUE(waitFor([&] { return newOwner->inputs >= 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(0, oldOwner->inputs.load());
+  EXPECT_EQ(-1, oldOwner->UnregisterSock(newSock)) << "the old owner no longer owns it";
+  EXPECT_EQ(0, newOwner->UnregisterSock(newSock));
+  oldOwner->Close();
+  newOwner->Close();
+  ASSERT_TRUE(waitFor([&] { return oldOwner->closes == 1 && newOwner->closes == 1; }));
+  delete oldOwner;
+  delete newOwner;
+  ::close(a[1]);
+  ::close(b[1]);
+}
+
+TEST(NetHandler, ClosedWhileRegisteredIsReportedOnceNotSpun) {
+  startPool();
+  auto* p = new Probe;
+  int fds[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+  int keep = ::dup(fds[0]);  // hold the number so it is not reused meanwhile
+  CSock s;
+  s.Attach(fds[0]);
+  ASSERT_EQ(0, p->RegisterSock(s, CNetHandler::READ_MASK));
+  ::close(fds[0]);
+  // Replace the descriptor with a non-socket that is invalid for poll: close
+  // the number outright.
+  ::close(keep);
+  p->RegisterSock(s, CNetHandler::READ_MASK);  // wakes the poller with the stale number
+  ASSERT_TRUE(waitFor([&] { return p->exceptions >= 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(1, p->exceptions.load());
+  s.Detach();
+  p->Close();
+  ASSERT_TRUE(waitFor([&] { return p->closes == 1; }));
+  delete p;
+  ::close(fds[1]);
+}
+
+TEST(NetHandler, RegistrationsBeyondTheLimitAreRefused) {
+  startPool();
+  rlimit rl;
+  getrlimit(RLIMIT_NOFILE, &rl);
+  if (rl.rlim_cur < 4300) {
+    rl.rlim_cur = rl.rlim_max < 4300 ? rl.rlim_max : 4300;
+    setrlimit(RLIMIT_NOFILE, &rl);
+  }
+  getrlimit(RLIMIT_NOFILE, &rl);
+  if (rl.rlim_cur < 4200) GTEST_SKIP() << "descriptor limit too low";
+  auto* p = new Probe;
+  std::vector<CSock*> socks;
+  int refused = 0;
+  for (int i = 0; i < 4100; ++i) {
+    auto* s = new CSock;
+    s->Attach(::socket(AF_INET, SOCK_DGRAM, 0));
+    if (p->RegisterSock(*s, CNetHandler::READ_MASK) != 0) ++refused;
+    socks.push_back(s);
+  }
+  EXPECT_EQ(4096, CNetThread::SocketCount());
+  EXPECT_EQ(4100 + 2 - 4096, refused);
+  for (auto* s : socks) {
+    p->UnregisterSock(*s);
+    delete s;
+  }
+  p->Close();
+  ASSERT_TRUE(waitFor([&] { return p->closes == 1; }));
+  delete p;
+}
