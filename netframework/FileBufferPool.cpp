@@ -4,8 +4,9 @@ namespace Zolva {
 namespace NetFramework {
 
 CFileBufferPool& CFileBufferPool::Instance() {
-  static CFileBufferPool pool;
-  return pool;
+  // Reactor and file threads may use it until the process ends.
+  static CFileBufferPool* pool = new CFileBufferPool;
+  return *pool;
 }
 
 CFileBufferPool::CFileBufferPool() : m_head(nullptr), m_tail(nullptr), m_count(0) {

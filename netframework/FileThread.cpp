@@ -13,15 +13,17 @@ namespace NetFramework {
 
 namespace {
 
+// Process-lifetime objects that file threads use; never destroyed, since the
+// threads run until the process ends.
 CNetSemaphore& jobSemaphore() {
-  static CNetSemaphore s(0);
-  return s;
+  static CNetSemaphore* s = new CNetSemaphore(0);
+  return *s;
 }
 
-Infra::CMutex g_freeMutex;
+Infra::CMutex& g_freeMutex = *new Infra::CMutex;
 FileJob* g_freeJobs = nullptr;
-Infra::CMutex g_threadsMutex;
-std::vector<Infra::CThreadLite*> g_fileThreads;
+Infra::CMutex& g_threadsMutex = *new Infra::CMutex;
+std::vector<Infra::CThreadLite*>& g_fileThreads = *new std::vector<Infra::CThreadLite*>;
 
 FileJob* newJob() {
   {
@@ -50,8 +52,8 @@ void requeue(FileJob* job) {
 }  // namespace
 
 CFileJobQueue& CFileJobQueue::Instance() {
-  static CFileJobQueue q;
-  return q;
+  static CFileJobQueue* q = new CFileJobQueue;
+  return *q;
 }
 
 CFileJobQueue::~CFileJobQueue() {
@@ -96,8 +98,8 @@ void CFileJobQueue::Release(CNFile* handler) {
 }
 
 CMsgList& FileMessageList() {
-  static CMsgList list;
-  return list;
+  static CMsgList* list = new CMsgList;
+  return *list;
 }
 
 int RunFileJob() {

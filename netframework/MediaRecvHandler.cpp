@@ -14,8 +14,8 @@ namespace Zolva {
 namespace NetFramework {
 
 namespace {
-Infra::CMutex g_poolMutex;
-std::vector<CMediaRecvHandler*> g_pools[2];
+Infra::CMutex& g_poolMutex = *new Infra::CMutex;
+std::vector<CMediaRecvHandler*>* g_pools = new std::vector<CMediaRecvHandler*>[2];
 
 int64_t nowUs() { return static_cast<int64_t>(Infra::getCurrentMicroSecond()); }
 

@@ -68,8 +68,8 @@ std::atomic<unsigned> g_processors{0};
 std::atomic<int> g_trace{0};
 
 Infra::CMutex& createMutex() {
-  static Infra::CMutex m;
-  return m;
+  static Infra::CMutex* m = new Infra::CMutex;
+  return *m;
 }
 
 int64_t nowUs() { return static_cast<int64_t>(Infra::getCurrentMicroSecond()); }

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "netframework/FuncBox.h"
+#include "netframework/MediaRecvHandler.h"
+#include "netframework/NetThread.h"
+#include "netframework/tests/NetTestUtil.h"
+
+using namespace Zolva::NetFramework;
+using NetTest::waitFor;
+
+namespace {
+
+struct Listener : CNetHandler {
+  std::atomic<int> removed{0}, failed{0};
+  int handle_message(int, int msg, int) override {
+    if (msg == MEDIA_RECV_MSG_REMOVED) ++removed;
+    if (msg == MEDIA_RECV_MSG_EXCEPTION) ++failed;
+    return 0;
+  }
+  int handle_close(CNetHandler*) override { return 0; }
+};
+
+struct Receiver : CMediaStreamReceiver {
+  std::atomic<int>* reads;
+  int64_t position = 0;
+  int64_t step = 0;
+  int result = 0;
+  explicit Receiver(std::atomic<int>* r) : reads(r) {}
+  int receive_mode0() override {
+    ++*reads;
+    return result;
+  }
+  int64_t receive_mode1() override {
+    ++*reads;
+    position += step;
+    return position;
+  }
+};
+
+}  // namespace
+
+TEST(MediaRecvHandler, PoolsExistAndIdleWithoutReceivers) {
+  CNetThread::SetProcessorCount(2);
+  ASSERT_EQ(0, CNetThread::CreateThreadPool(4, false));
+  EXPECT_EQ(4u, CMediaRecvHandler::PoolCount(0));
+  EXPECT_EQ(4u, CMediaRecvHandler::PoolCount(1));
+  // A stray message to a handler without receivers does nothing.
+  Listener l;
+  l.Notify(CMediaRecvHandler::PoolHandler(0, 0)->GetID(), 1, 0);
+  l.Close();
+  ASSERT_TRUE(waitFor([&] { return !l.IsProcessing(); }));
+}
+
+TEST(MediaRecvHandler, GridPhasesSpreadOverThePeriod) {
+  ASSERT_EQ(0, CNetThread::CreateThreadPool(4, false));
+  for (unsigned i = 0; i < 4; ++i) {
+    auto* h = new CMediaRecvHandler(i, 0, 4, 20000);
+    h->Realign(1234567);
+    EXPECT_EQ(1200000 + static_cast<int64_t>(i) * 5000, h->ScheduleBase());
+    h->Close();
+  }
+}
+
+TEST(MediaRecvHandler, LoopReadsUntilTheLastReceiverIsRemoved) {
+  ASSERT_EQ(0, CNetThread::CreateThreadPool(4, false));
+  Listener l;
+  std::atomic<int> reads{0};
+  auto* h = CMediaRecvHandler::PoolHandler(0, 1);
+  ASSERT_NE(nullptr, h);
+  auto* r = new Receiver(&reads);
+  r->SetNotifyId(l.GetID());
+  r->SetMode(0);
+  r->SetState(CMediaStreamReceiver::STATE_ACTIVE);
+  h->AttachReceiver(r);
+  l.Notify(h->GetID(), 1, 0);
+  ASSERT_TRUE(waitFor([&] { return reads >= 3; }));
+  r->result = -1;
+  ASSERT_TRUE(waitFor([&] { return l.failed >= 1; })) << "a failed step tells the notify id";
+  r->SetState(CMediaStreamReceiver::STATE_REMOVE);
+  ASSERT_TRUE(waitFor([&] { return l.removed == 1; }));
+  ASSERT_TRUE(waitFor([&] { return h->Number() == 0; }));
+  l.Close();
+}
+
+TEST(MediaStreamReceiver, PacedReceiverSitsOutTheCyclesItIsAhead) {
+  ASSERT_EQ(0, CNetThread::CreateThreadPool(4, false));
+  std::atomic<int> reads{0};
+  auto* r = new Receiver(&reads);
+  r->SetMode(1);
+  r->SetState(CMediaStreamReceiver::STATE_ACTIVE);
+  // Each read moves the media 70 ms on while hardly any clock time passes.
+  r->position = 0;
+  r->step = 70000;  // scale units of 1 µs
+  r->SetScale(1.0f);
+  r->do_receive();
+  EXPECT_EQ(1, reads.load());
+  EXPECT_EQ(1, r->Budget()) << "the first position starts the clock";
+  r->do_receive();
+  EXPECT_EQ(2, reads.load());
+  // About 3.5 periods ahead: 4 (3 on a very slow machine) cycles of budget.
+  int budget = r->Budget();
+  EXPECT_GE(budget, 3);
+  for (int i = 0; i < budget - 1; ++i) r->do_receive();
+  EXPECT_EQ(2, reads.load()) << "the cycles it is ahead pass without reading";
+  r->do_receive();
+  EXPECT_GE(reads.load(), 3);
+  r->Close();
+}
+
+TEST(FuncBox, RegistrationRules) {
+  RegisterNetFrameworkSwitches();
+  TFuncBox* box = GetFuncBox();
+  ASSERT_NE(nullptr, box);
+  EXPECT_NE(nullptr, box->Find("threadpool"));
+  EXPECT_NE(nullptr, box->Find("mediastreamreceiver"));
+  auto* s = box->Find("streamsender");
+  ASSERT_NE(nullptr, s);
+  s->func(1);
+  EXPECT_EQ(1, g_streamSenderPrint);
+  s->func(0);
+  auto fn = [](int) {};
+  EXPECT_EQ(-1, RegisterFuncBox(fn, "streamsender", "again"));
+  EXPECT_EQ(-1, RegisterFuncBox(fn, nullptr, "no name"));
+  EXPECT_EQ(-1, RegisterFuncBox(nullptr, "x", "no function"));
+  TFuncBox local;
+  static char names[TFuncBox::kMaxEntries + 1][16];
+  for (int i = 0; i < TFuncBox::kMaxEntries; ++i) {
+    snprintf(names[i], sizeof names[i], "s%d", i);
+    ASSERT_EQ(0, local.Register(fn, names[i], ""));
+  }
+  EXPECT_EQ(-1, local.Register(fn, "one-more", ""));
+}

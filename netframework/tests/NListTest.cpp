@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "netframework/IdPool.h"
+#include "netframework/MsgList.h"
+#include "netframework/NList.h"
+#include "netframework/WINPipe.h"
+
+using namespace Zolva::NetFramework;
+
+TEST(NetIdPool, FreshIdsThenReuseWithANewGeneration) {
+  CNetIdPool pool;
+  const int first[] = {-25600, -25856, -26112, -26368, -26624, -26880};
+  for (int want : first) EXPECT_EQ(want, pool.Alloc());
+
+  pool.Reset();
+  int released = pool.Alloc();
+  pool.Release(released);
+  std::vector<int> others;
+  for (int i = 0; i < 1024; ++i) others.push_back(pool.Alloc());
+  for (int id : others) pool.Release(id);
+  // 1,025 ids wait: the oldest comes back with its low byte raised.
+  EXPECT_EQ(released + 1, pool.Alloc());
+  EXPECT_NE(released + 1, pool.Alloc()) << "the next reuse is the next released id";
+}
+
+TEST(NetIdPool, GenerationByteWrapsAndSmallIdsAreIgnored) {
+  CNetIdPool pool;
+  int wrap = -25600 * 2 + 0xFF - 256;  // a released id whose low byte is 0xFF
+  ASSERT_EQ(0xFF, wrap & 0xFF);
+  pool.Release(wrap);
+  for (int i = 0; i < 1024; ++i) pool.Release(-30000 * 256 - i * 256);
+  int back = pool.Alloc();
+  EXPECT_EQ(static_cast<int>(static_cast<unsigned>(wrap) & 0xFFFFFF00u), back);
+  int waiting = pool.Waiting();
+  pool.Release(-25599);
+  EXPECT_EQ(waiting, pool.Waiting());
+}
+
+TEST(NetIdPool, RingGrowsInOrderAndStopsAtItsLimit) {
+  CNetIdPool pool;
+  for (int i = 0; i < 2049; ++i) pool.Release(-25600 - 256 * i);
+  EXPECT_EQ(4096, pool.Capacity());
+  EXPECT_EQ(2049, pool.Waiting());
+  EXPECT_EQ(-25600 + 1, pool.Alloc()) << "the order survives the growth";
+  for (int i = pool.Waiting(); i < CNetIdPool::kMaxCapacity; ++i) pool.Release(-25600 - 256 * (i % 4000));
+  EXPECT_EQ(CNetIdPool::kMaxCapacity, pool.Waiting());
+  pool.Release(-25600);
+  EXPECT_EQ(CNetIdPool::kMaxCapacity, pool.Waiting());
+}
+
+TEST(MsgList, FifoReuseAndRemoval) {
+  CMsgList q;
+  NetMsg m;
+  EXPECT_EQ(0, q.Pop(m));
+  EXPECT_EQ(0, m.to);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(i, q.Push(NetMsg{1, 10, i, i}));
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(4 - i, q.Pop(m));
+    EXPECT_EQ(i, m.msg);
+  }
+  EXPECT_EQ(3, q.Nodes());
+  for (int i = 1; i <= 3; ++i) q.Push(NetMsg{1, 10, i, i});
+  EXPECT_EQ(3, q.Nodes()) << "nodes are reused";
+
+  // Interleaved targets: removal keeps the survivors in order.
+  q.Push(NetMsg{1, 20, 4, 4});
+  q.Push(NetMsg{1, 10, 5, 5});
+  q.Push(NetMsg{1, 20, 6, 6});
+  EXPECT_EQ(2, q.RemoveTo(10));
+  EXPECT_EQ(2, q.Pop(m));
+  EXPECT_EQ(4, m.msg);
+  q.Push(NetMsg{1, 30, 7, 7});
+  EXPECT_EQ(2, q.Pop(m));
+  EXPECT_EQ(6, m.msg);
+  EXPECT_EQ(1, q.Pop(m));
+  EXPECT_EQ(7, m.msg);
+  q.Push(NetMsg{1, 40, 8, 8});
+  q.Push(NetMsg{1, 40, 9, 9});
+  EXPECT_EQ(0, q.RemoveTo(40));
+  EXPECT_EQ(0, q.Pop(m));
+}
+
+TEST(MsgList, DeliveryFlagCannotStrandAMessage) {
+  CMsgList q;
+  EXPECT_FALSE(q.ClaimDelivery()) << "nothing to deliver";
+  q.Push(NetMsg{1, 2, 3, 4});
+  EXPECT_TRUE(q.ClaimDelivery());
+  EXPECT_FALSE(q.ClaimDelivery()) << "already queued";
+  q.Push(NetMsg{1, 2, 3, 5});
+  NetMsg m;
+  bool requeue;
+  q.PopForDelivery(m, requeue);
+  EXPECT_TRUE(requeue);
+  q.PopForDelivery(m, requeue);
+  EXPECT_FALSE(requeue);
+  // A message pushed after the last pop is claimed again by the next wake.
+  q.Push(NetMsg{1, 2, 3, 6});
+  EXPECT_TRUE(q.ClaimDelivery());
+}
+
+TEST(NList, FindWalkAndLazyReclaim) {
+  CNList t(-99 * 256);
+  // The poll token is the first ready entry.
+  CNList::Entry* token = t.TryPopEvent();
+  ASSERT_NE(nullptr, token);
+  EXPECT_EQ(-99 * 256, token->key);
+  token->mutex.leave();
+
+  std::vector<CNList::Entry*> es;
+  for (int key : {5, 105, -25600, -25856}) {
+    CNList::Entry* e = t.AllocEntry();
+    e->ev.fd = key;
+    t.Insert(key, e);
+    es.push_back(e);
+  }
+  EXPECT_EQ(CNList::BucketOf(5), CNList::BucketOf(105));
+  CNList::Entry* f = t.Find(105);
+  ASSERT_EQ(es[1], f);
+  t.Kill(f);
+  f->mutex.leave();
+  EXPECT_EQ(nullptr, t.Find(105));
+  EXPECT_EQ(1, t.FreeCount()) << "a dead entry is reclaimed by the next lookup";
+
+  int seen = 0;
+  CNList::Cursor c;
+  for (CNList::Entry* e = t.First(c); e; e = t.Next(c)) {
+    ++seen;
+    e->mutex.leave();
+  }
+  EXPECT_EQ(3, seen);
+  EXPECT_EQ(1, t.SocketCount());
+
+  // A dead entry still in the ready queue is skipped and freed later.
+  CNList::Entry* g = t.Find(-25600);
+  g->ev.revents = 1;
+  t.PushEvent(g);
+  t.Kill(g);
+  g->mutex.leave();
+  EXPECT_EQ(nullptr, t.Find(-25600));
+  EXPECT_EQ(1, t.FreeCount());
+  EXPECT_EQ(nullptr, t.TryPopEvent());
+  EXPECT_EQ(nullptr, t.Find(-25600));
+  EXPECT_EQ(2, t.FreeCount());
+}
+
+TEST(NList, PollSetFollowsTheMasks) {
+  CNList t(-99 * 256);
+  CNList::Entry* e = t.AllocEntry();
+  e->ev.fd = 7;
+  e->ev.mask = NET_MASK_READ | NET_MASK_WRITE;
+  t.Insert(7, e);
+  std::vector<pollfd> fds;
+  t.CopyFDs(fds);
+  ASSERT_EQ(1u, fds.size());
+  EXPECT_EQ(POLLIN | POLLOUT, fds[0].events);
+  CNList::Entry* f = t.Find(7);
+  f->ev.mask = 0;
+  t.ResetFDs(f->ev);
+  f->mutex.leave();
+  t.CopyFDs(fds);
+  EXPECT_TRUE(fds.empty()) << "no interest, not watched";
+}
+
+TEST(WINPipe, ReadWriteAndClosedPeer) {
+  int p[2];
+  ASSERT_TRUE(CWINPipe::CreatePipe(p, false));
+  char buf[8];
+  EXPECT_EQ(0, CWINPipe::Read(p[0], buf, sizeof buf)) << "empty pipe";
+  EXPECT_EQ(1, CWINPipe::Write(p[1], "M", 1));
+  EXPECT_EQ(1, CWINPipe::Read(p[0], buf, sizeof buf));
+  ::close(p[1]);
+  EXPECT_EQ(-1, CWINPipe::Read(p[0], buf, sizeof buf));
+  ::close(p[0]);
+}
