@@ -269,6 +269,11 @@ CNList::Entry* CNList::TryPopEvent() {
   return nullptr;
 }
 
+bool CNList::HasReady() {
+  Infra::CGuard g(m_readyMutex);
+  return m_readyHead != nullptr;
+}
+
 void CNList::PushClose(Entry* e) {
   e->key = e->ev.fd;
   e->alive = 1;

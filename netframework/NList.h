@@ -117,6 +117,9 @@ class CNList {
   // Non-blocking pop for tests and shutdown paths; null when nothing waits.
   Entry* TryPopEvent();
 
+  // True while entries wait in the ready queue.
+  bool HasReady();
+
   void PushClose(Entry* e);
   Entry* PopClose();
   int CloseCount();

@@ -20,8 +20,10 @@ class CNetHandler {
   enum { READ_MASK = 1, WRITE_MASK = 2, EXCEPT_MASK = 4 };
 
   CNetHandler();
-  // Close() must have run. Deleting a handler whose handle_close has not been
-  // called yet cancels that call.
+  // Close() must have run. The usual place to delete a handler is its
+  // handle_close. An owner may delete it earlier once Close() has run and
+  // IsProcessing() is false: a handle_close that has not started is then
+  // cancelled.
   virtual ~CNetHandler();
 
   CNetHandler(const CNetHandler&) = delete;

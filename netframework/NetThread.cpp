@@ -388,7 +388,10 @@ void CNetThread::ThreadProc(Infra::CThread* thread) {
     t->CopyFDs(fds);
     int r = lastResult;
     if (thread->looping()) {
-      r = ::poll(fds.data(), fds.size(), static_cast<int>(wait / 1000));
+      // Work already queued (when every other thread is busy) must not wait
+      // for this poll's time-out: only look, then serve it.
+      int ms = t->HasReady() ? 0 : static_cast<int>(wait / 1000);
+      r = ::poll(fds.data(), fds.size(), ms);
       if (r < 0 && errno == EINTR) r = 0;
       lastResult = r;
     }

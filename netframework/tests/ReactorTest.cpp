@@ -209,32 +209,19 @@ TEST(NetHandler, CloseIsFinalAndHappensOnce) {
   delete sender;
 }
 
-TEST(NetHandler, DeletedBeforeItsCloseCallIsNotCalled) {
-  startPool();
-  for (int i = 0; i < 200; ++i) {
-    auto* p = new Probe;
-    p->SetTimer(1000);
-    p->Close();
-    delete p;  // ASan reports any later call into it
-  }
-  auto* last = new Probe;
-  last->Close();
-  ASSERT_TRUE(waitFor([&] { return last->closes == 1; }));
-  delete last;
-}
-
 namespace {
 
-// Blocks every handle_message until released; counts how many threads wait.
+// Blocks every handle_message until let go; counts how many threads wait.
 struct Blocker : CNetHandler {
   std::mutex m;
   std::condition_variable cv;
-  bool open = false;
+  int permits = 0;
   std::atomic<int> inside{0};
   int handle_message(int, int, int) override {
     ++inside;
     std::unique_lock<std::mutex> g(m);
-    cv.wait(g, [&] { return open; });
+    cv.wait(g, [&] { return permits > 0; });
+    --permits;
     --inside;
     return 0;
   }
@@ -243,11 +230,12 @@ struct Blocker : CNetHandler {
     ++closes;
     return 0;
   }
-  void release() {
+  void letGo(int n) {
     std::lock_guard<std::mutex> g(m);
-    open = true;
+    permits += n;
     cv.notify_all();
   }
+  void release() { letGo(1 << 20); }
 };
 
 struct Recorder : CNetHandler {
@@ -284,16 +272,17 @@ TEST(NetHandler, ABurstOfMessagesCostsOneWakeByte) {
   for (int i = 1; i < 1000; ++i) ASSERT_EQ(i + 1, from.Notify(rec.GetID(), 2, i));
   EXPECT_EQ(before + 1, CNetThread::MessagePipeWrites());
 
-  blocker.release();
+  // One pool thread goes free: it alone polls and delivers, so the messages
+  // arrive strictly in the order they were posted.
+  blocker.letGo(1);
   ASSERT_TRUE(waitFor([&] { return rec.count == 1000; }));
-  std::set<int> seen(rec.got.begin(), rec.got.end());
-  EXPECT_EQ(1000u, seen.size()) << "each message exactly once";
-  // Messages leave the queue in order; concurrent delivery may swap close
-  // neighbours, but never by much.
-  int far = 0;
-  for (int i = 0; i < 1000; ++i)
-    if (std::abs(rec.got[i] - i) > threads * 2) ++far;
-  EXPECT_EQ(0, far);
+  std::vector<int> want(1000);
+  for (int i = 0; i < 1000; ++i) want[i] = i;
+  {
+    std::lock_guard<std::mutex> g(rec.m);
+    EXPECT_EQ(want, rec.got);
+  }
+  blocker.release();
   blocker.Close();
   rec.Close();
   from.Close();
@@ -386,4 +375,27 @@ TEST(NetHandler, RegistrationsBeyondTheLimitAreRefused) {
   p->Close();
   ASSERT_TRUE(waitFor([&] { return p->closes == 1; }));
   delete p;
+}
+
+TEST(NetHandler, DeletedBeforeItsCloseCallIsNotCalled) {
+  startPool();
+  // Hold every pool thread so the close request cannot be dispatched yet.
+  Blocker blocker;
+  Recorder from;
+  int threads = CNetThread::ThreadCount();
+  for (int i = 0; i < threads; ++i) from.Notify(blocker.GetID(), 1, i);
+  ASSERT_TRUE(waitFor([&] { return blocker.inside == threads; }));
+
+  auto* gone = new Probe;
+  gone->Close();
+  delete gone;  // its handle_close must not be called any more
+  auto* witness = new Probe;
+  witness->Close();
+
+  blocker.release();
+  ASSERT_TRUE(waitFor([&] { return witness->closes == 1; }));
+  delete witness;
+  blocker.Close();
+  from.Close();
+  ASSERT_TRUE(waitFor([&] { return blocker.closes == 1 && from.closes == 1; }));
 }
