@@ -1,0 +1,177 @@
+#include "mediaparser/streamanalzyer/StreamAnalyzer.h"
+
+#include <new>
+
+#include "mediaparser/streamanalzyer/rawstream/RawH264Stream.h"
+#include "mediaparser/streamanalzyer/rawstream/RawH265Stream.h"
+#include "mediaparser/streamanalzyer/rawstream/RawMPEG2Stream.h"
+#include "mediaparser/streamanalzyer/zvavstream/ZLAVStream.h"
+
+namespace Zolva {
+namespace StreamParser {
+
+CStreamAnalyzer::CStreamAnalyzer(int32_t sizeHint) : m_sizeHint(sizeHint) {}
+
+CStreamAnalyzer::~CStreamAnalyzer()
+{
+    releaseReader();
+}
+
+int CStreamAnalyzer::prepare(int32_t streamType)
+{
+    m_streamType = streamType;
+    m_probe.init(m_sizeHint);
+    return m_main.init(m_sizeHint);
+}
+
+IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
+{
+    // The readers of the other types join this table as they are built;
+    // until then such a type is known but yields no frames.
+    switch (streamType) {
+    case 8:
+        return new (std::nothrow) CZVAVStream();
+    case 22:
+        return new (std::nothrow) CRawH264Stream();
+    case 23:
+        return new (std::nothrow) CRawH265Stream();
+    case 25:
+        return new (std::nothrow) CRawMPEG2Stream();
+    case 150:
+        return new (std::nothrow) CZLAVStream();
+    default:
+        return nullptr;
+    }
+}
+
+int CStreamAnalyzer::detectAndCreate()
+{
+    if (m_streamType == 0)
+        m_streamType = m_detector.detect(&m_probe);
+    if (m_streamType == 0)
+        return fail(kSPTypeUndecided);
+    m_reader = createStreamAnalyzer(m_streamType);
+    if (!m_reader)
+        return kSPOk;
+    if (m_reader->Init() != kSPOk) {
+        delete m_reader;
+        m_reader = nullptr;
+        return fail(kSPNoMemory);
+    }
+    return kSPOk;
+}
+
+int CStreamAnalyzer::input(const uint8_t* data, int length)
+{
+    m_frames.clear();
+    m_companions.clear();
+    int r = m_main.setInput(data, length);
+    if (r != kSPOk)
+        return fail(r);
+    if (!m_detected) {
+        r = m_probe.setInput(data, length);
+        if (r != kSPOk)
+            return fail(r);
+        r = detectAndCreate();
+        if (r != kSPOk) {
+            if (m_main.size() > kMaxUndecided) {
+                m_main.consume(m_main.size() - 4);
+                m_probe.clear();
+            } else {
+                m_main.consume(0);
+            }
+            return fail(r);
+        }
+        m_detected = true;
+    }
+    if (!m_reader)
+        return kSPOk;
+    m_reader->SetEncryptKey(m_keyKind, m_key.data(), m_key.length());
+    r = m_reader->ParseData(&m_main, this);
+    if (r != kSPOk)
+        return fail(r);
+    return kSPOk;
+}
+
+int CStreamAnalyzer::pop(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
+{
+    if (m_frames.empty())
+        return kSPNoFrame;
+    if (info)
+        *info = m_frames.front();
+    m_frames.pop_front();
+    if (!m_companions.empty()) {
+        if (ex)
+            *ex = m_companions.front();
+        m_companions.pop_front();
+    }
+    return kSPOk;
+}
+
+int CStreamAnalyzer::reset()
+{
+    m_frames.clear();
+    m_companions.clear();
+    m_main.clear();
+    return kSPOk;
+}
+
+int CStreamAnalyzer::OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
+{
+    if (!info)
+        return kSPBadParam;
+    try {
+        m_frames.push_back(*info);
+        if (ex)
+            m_companions.push_back(*ex);
+    } catch (const std::bad_alloc&) {
+        return kSPNoMemory;
+    }
+    return kSPOk;
+}
+
+int CStreamAnalyzer::setKey(int32_t kind, const uint8_t* key, int length)
+{
+    m_keyKind = kind;
+    m_key.release();
+    if (key && length > 0 && m_key.allocate(length) == kSPOk)
+        m_key.assign(key, length);
+    return kSPOk;
+}
+
+bool CStreamAnalyzer::setOption(const char* name, int64_t value)
+{
+    if (!m_detected) {
+        int r = detectAndCreate();
+        if (r != kSPOk) {
+            m_error.set(r);
+            return true;
+        }
+        m_detected = true;
+    }
+    return m_reader ? m_reader->SetOption(name, value) : false;
+}
+
+bool CStreamAnalyzer::getParam(const char* name, int64_t* value)
+{
+    if (!m_detected) {
+        int r = detectAndCreate();
+        if (r != kSPOk) {
+            m_error.set(r);
+            return true;
+        }
+        m_detected = true;
+    }
+    return m_reader ? m_reader->GetParam(name, value) : false;
+}
+
+int CStreamAnalyzer::releaseReader()
+{
+    reset();
+    delete m_reader;
+    m_reader = nullptr;
+    return kSPOk;
+}
+
+} // namespace StreamParser
+} // namespace Zolva

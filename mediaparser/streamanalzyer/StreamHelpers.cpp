@@ -1,0 +1,115 @@
+#include "mediaparser/streamanalzyer/StreamHelpers.h"
+
+#include <ctime>
+
+namespace Zolva {
+namespace StreamParser {
+
+uint16_t readBE16(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
+
+uint32_t readBE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+uint64_t readBE64(const uint8_t* p)
+{
+    return uint64_t(readBE32(p)) << 32 | readBE32(p + 4);
+}
+
+uint16_t readLE16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+uint32_t readLE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint16_t swap16(uint16_t v)
+{
+    return uint16_t(v << 8 | v >> 8);
+}
+
+int toUpperAscii(char* text, int length)
+{
+    for (int i = 0; text && i < length; ++i) {
+        if (text[i] >= 'a' && text[i] <= 'z')
+            text[i] = char(text[i] - 'a' + 'A');
+    }
+    return length;
+}
+
+SPCalendar unpackDateTime(uint32_t v)
+{
+    SPCalendar c;
+    c.year = int32_t(v >> 26) + 2000;
+    c.month = (v >> 22) & 15;
+    c.day = (v >> 17) & 31;
+    c.hour = (v >> 12) & 31;
+    c.minute = (v >> 6) & 63;
+    c.second = v & 63;
+    return c;
+}
+
+SPCalendar timeToCalendar(int64_t seconds)
+{
+    SPCalendar c;
+    time_t t = time_t(seconds);
+    struct tm tmv {};
+    if (!localtime_r(&t, &tmv))
+        return c;
+    c.year = tmv.tm_year + 1900;
+    c.month = tmv.tm_mon + 1;
+    c.day = tmv.tm_mday;
+    c.hour = tmv.tm_hour;
+    c.minute = tmv.tm_min;
+    c.second = tmv.tm_sec;
+    return c;
+}
+
+SPCalendar mp4TimeToCalendar(uint64_t seconds)
+{
+    constexpr uint64_t kFrom1904To1970 = 2082844800ull;
+    if (seconds >= kFrom1904To1970)
+        seconds -= kFrom1904To1970;
+    if (seconds > uint64_t(INT64_MAX))
+        return SPCalendar();
+    return timeToCalendar(int64_t(seconds));
+}
+
+int64_t calendarToTime(const SPCalendar& c)
+{
+    struct tm tmv {};
+    tmv.tm_year = c.year - 1900;
+    tmv.tm_mon = c.month - 1;
+    tmv.tm_mday = c.day;
+    tmv.tm_hour = c.hour;
+    tmv.tm_min = c.minute;
+    tmv.tm_sec = c.second;
+    tmv.tm_isdst = 0;
+    return int64_t(mktime(&tmv));
+}
+
+int32_t waveFormatToEncodeType(uint32_t tag)
+{
+    static const struct {
+        uint32_t tag;
+        int32_t encodeType;
+    } kTable[] = {
+        {1, 16},  {2, 13},  {17, 13}, {6, 14},  {7, 10},  {20, 25},   {64, 11},
+        {68, 8},  {80, 31}, {85, 33}, {101, 34}, {255, 26}, {16897, 15},
+    };
+    for (const auto& e : kTable) {
+        if (e.tag == tag)
+            return e.encodeType;
+    }
+    return 0;
+}
+
+} // namespace StreamParser
+} // namespace Zolva

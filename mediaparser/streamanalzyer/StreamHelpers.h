@@ -1,0 +1,47 @@
+// Small stateless helpers shared by the stream readers and file analyzers:
+// big-endian reads, calendar conversions (including the MP4 epoch and the
+// packed date-and-time word of ZVAV headers), ASCII upper-casing and the
+// WAVE format tag to audio encode type table.
+#pragma once
+
+#include <cstdint>
+
+namespace Zolva {
+namespace StreamParser {
+
+// The date fields of SP_FRAME_INFO, in the same order.
+struct SPCalendar {
+    int32_t year = 0;  // four digits
+    int32_t month = 0; // 1-12
+    int32_t day = 0;   // 1-31
+    int32_t hour = 0;
+    int32_t minute = 0;
+    int32_t second = 0;
+    int32_t millisecond = 0;
+};
+
+uint16_t readBE16(const uint8_t* p);
+uint32_t readBE32(const uint8_t* p);
+uint64_t readBE64(const uint8_t* p);
+uint16_t readLE16(const uint8_t* p);
+uint32_t readLE32(const uint8_t* p);
+uint16_t swap16(uint16_t v);
+
+// a-z to A-Z in place over the first `length` bytes; answers length.
+int toUpperAscii(char* text, int length);
+
+// ZVAV header bytes 16..19: year = (v >> 26) + 2000, month, day, hour,
+// minute, second; nothing is corrected (0 gives 2000-00-00).
+SPCalendar unpackDateTime(uint32_t packed);
+// Local time of seconds since 1970; all zero when the conversion fails.
+SPCalendar timeToCalendar(int64_t seconds);
+// MP4 times count from 1904; smaller values are taken as seconds since 1970.
+SPCalendar mp4TimeToCalendar(uint64_t seconds);
+// Local time read as standard time (no daylight saving); millisecond ignored.
+int64_t calendarToTime(const SPCalendar& calendar);
+
+// WAVE format tag to the library's audio encode type; 0 for an unknown tag.
+int32_t waveFormatToEncodeType(uint32_t formatTag);
+
+} // namespace StreamParser
+} // namespace Zolva

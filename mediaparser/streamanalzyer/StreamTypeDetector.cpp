@@ -1,0 +1,508 @@
+#include "mediaparser/streamanalzyer/StreamTypeDetector.h"
+
+#include <climits>
+#include <cstring>
+
+#include "mediaparser/streamanalzyer/HikPrivateCheck.h"
+#include "mediaparser/streamanalzyer/LogicData.h"
+#include "mediaparser/streamanalzyer/StreamHelpers.h"
+#include "mediaparser/streamanalzyer/zvavstream/ZLAVStream.h"
+
+namespace Zolva {
+namespace StreamParser {
+
+namespace {
+
+constexpr uint32_t fourcc(char a, char b, char c, char d)
+{
+    return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 | uint8_t(d);
+}
+
+constexpr int kEnoughProbe = 4096;
+
+// n bytes at pos, or null when the window cannot supply them. Positions
+// come from the data and are checked in 64 bits.
+const uint8_t* bytesAt(CLogicData* d, int64_t pos, int64_t n)
+{
+    if (pos < 0 || n <= 0 || pos + n > d->size())
+        return nullptr;
+    return d->getPointer(int(pos), int(n));
+}
+
+bool be32At(CLogicData* d, int64_t pos, uint32_t& v)
+{
+    const uint8_t* q = bytesAt(d, pos, 4);
+    if (!q)
+        return false;
+    v = readBE32(q);
+    return true;
+}
+
+bool le32At(CLogicData* d, int64_t pos, uint32_t& v)
+{
+    const uint8_t* q = bytesAt(d, pos, 4);
+    if (!q)
+        return false;
+    v = readLE32(q);
+    return true;
+}
+
+bool le16At(CLogicData* d, int64_t pos, uint16_t& v)
+{
+    const uint8_t* q = bytesAt(d, pos, 2);
+    if (!q)
+        return false;
+    v = readLE16(q);
+    return true;
+}
+
+int32_t bump(int32_t& counter, int32_t by)
+{
+    counter = counter > INT32_MAX - by ? INT32_MAX : counter + by;
+    return counter;
+}
+
+bool isOlderStartCode(uint32_t v)
+{
+    return v == 0x1FA || v == 0x1FB || v == 0x1FC || v == 0x1FD || v == 0x1F0;
+}
+
+bool isProgramStreamCode(uint32_t v)
+{
+    return v == 0x1BA || v == 0x1BB || (v >= 0x1BC && v <= 0x1FF);
+}
+
+bool isRmTag(uint32_t v)
+{
+    return v == fourcc('.', 'R', 'M', 'F') || v == fourcc('C', 'O', 'N', 'T') || v == fourcc('D', 'A', 'T', 'A') ||
+           v == fourcc('I', 'N', 'D', 'X') || v == fourcc('M', 'D', 'P', 'R') || v == fourcc('P', 'R', 'O', 'P');
+}
+
+// {8CABDCA1-A947-11CF-8EE4-00C00C205365} and {ABD3D211-A9BA-11CF-8EE6-00C00C205365} as stored.
+const uint8_t kAsfGuid[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                              0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+const uint8_t kIfvGuid[16] = {0x11, 0xD2, 0xD3, 0xAB, 0xBA, 0xA9, 0xCF, 0x11,
+                              0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+
+} // namespace
+
+int StreamTypeDetector::detect(CLogicData* probe)
+{
+    if (!probe)
+        return 0;
+    const int size = probe->size();
+    uint32_t w = 0xFFFFFFFFu;
+    int r = 0;
+    int i = 0;
+    for (; i < size; ++i) {
+        w = w << 8 | probe->byteAt(i);
+        r = decideWord(probe, w, i - 3);
+        if (r == 0 && w >= 0x100 && w <= 0x1FF)
+            addStartCode(uint8_t(w));
+        if (r != 0)
+            break;
+    }
+    if (size >= kEnoughProbe)
+        m_enoughData = true;
+    if (r != 0)
+        return r;
+    if (m_enoughData) {
+        r = decideFromStatistics();
+        const int keep = i - 1 - 3;
+        probe->consume(keep > 0 ? keep : 0);
+        return r;
+    }
+    clearStatistics();
+    probe->consume(0);
+    return 0;
+}
+
+void StreamTypeDetector::addStartCode(uint8_t code)
+{
+    if (m_startCodes.size() >= kMaxStartCodes)
+        m_startCodes.erase(m_startCodes.begin(), m_startCodes.begin() + kMaxStartCodes / 2);
+    m_startCodes.push_back(code);
+}
+
+int StreamTypeDetector::decideWord(CLogicData* d, uint32_t w, int p)
+{
+    uint32_t v = 0;
+    // Signatures that decide alone.
+    if (w == fourcc('R', 'I', 'F', 'F')) {
+        if (be32At(d, int64_t(p) + 8, v)) {
+            if (v == fourcc('A', 'V', 'I', ' '))
+                return 14;
+            if (v == fourcc('W', 'A', 'V', 'E'))
+                return 17;
+        }
+        return tail(d, w, p);
+    }
+    if (w == fourcc('Z', 'V', 'I', 'I') && p == 0)
+        return 8;
+    if (w == fourcc('Z', 'V', 'A', 'V') || w == fourcc('z', 'v', 'a', 'v')) {
+        if (checkZVAVHeader(bytesAt(d, p, 24)))
+            return 8;
+        return tail(d, w, p);
+    }
+
+    if (int r = olderStreamChecks(d, w, p))
+        return r;
+
+    const int64_t pp = p;
+    switch (w) {
+    case 0x000001F2:
+        return bump(m_f2, 1) > 5 ? 194 : tail(d, w, p);
+    case 0x000001F0:
+        if (f0Check(d, p)) {
+            const int32_t before = m_f0;
+            bump(m_f0, 1);
+            if (before > 10)
+                return 194;
+        }
+        return tail(d, w, p);
+    case fourcc('S', 'S', 'A', 'V'): {
+        uint32_t n = 0;
+        if (le32At(d, pp + 21, n) && be32At(d, pp + 25 + n, v) && v == fourcc('S', 'S', 'A', 'V'))
+            return 149;
+        return tail(d, w, p);
+    }
+    case 0xFFFFFFFF:
+        if (le32At(d, pp + 4, v) && (v == 1 || v == 3))
+            bump(m_ff, 1);
+        return m_ff >= 3 ? 152 : tail(d, w, p);
+    default:
+        break;
+    }
+    if (isProgramStreamCode(w))
+        return psCheck(d, p) ? 7 : tail(d, w, p);
+    if (w == 0xA1DCAB8C) {
+        const uint8_t* g = bytesAt(d, p, 16);
+        return g && memcmp(g, kAsfGuid, 16) == 0 ? 9 : tail(d, w, p);
+    }
+    if (w == fourcc('f', 't', 'y', 'p') || w == fourcc('m', 'o', 'o', 'v') || w == fourcc('m', 'd', 'a', 't'))
+        return bump(m_box, 1) >= 2 ? 15 : tail(d, w, p);
+    if (w == 0x1A45DFA3)
+        return p == 0 ? 19 : tail(d, w, p);
+    if (w == fourcc('H', 'K', 'H', '4'))
+        return p == 0 ? 144 : tail(d, w, p);
+    if ((w & 0xFFFFFF00u) == fourcc('F', 'L', 'V', 0))
+        return p == 0 ? 18 : tail(d, w, p);
+    if (w == fourcc('K', 'J', 'W', 'N')) {
+        const uint8_t* q = bytesAt(d, p, 16);
+        if (q && (q[11] == 0x40 || q[11] == 0x62 || q[11] == 0x10 || q[11] == 0x51 || q[11] == 0x52))
+            return 147;
+        return tail(d, w, p);
+    }
+    if ((w >> 24) == 0x47)
+        return tsCheck(d, p) ? 12 : tail(d, w, p);
+    if (w == fourcc('Z', 'L', 'A', 'V') || w == fourcc('z', 'l', 'a', 'v'))
+        return checkZVAVHeader(bytesAt(d, p, 24)) ? 150 : tail(d, w, p);
+    if (w == fourcc('#', '#', '#', '#')) {
+        if (bytesAt(d, p, 13) && be32At(d, pp + 4, v) && be32At(d, pp + v, v) && v == fourcc('#', '#', '#', '#'))
+            return 154;
+        return tail(d, w, p);
+    }
+    if (w == 0x57130000)
+        return bump(m_w5713, 1) > 5 ? 135 : tail(d, w, p);
+    if (w == fourcc('H', 'H', 'D', 'V'))
+        return p == 0 ? 130 : tail(d, w, p);
+    if (w == 0x0000010B || w == 0x0000010E) {
+        const uint8_t* q = bytesAt(d, p, 44);
+        if (q && readLE32(q + 12) == 0x06070809 && readLE32(q + 40) == 0x0A0B0C0D)
+            return 130;
+        return tail(d, w, p);
+    }
+    if (w == fourcc('D', 'A', 'L', 'I')) {
+        const uint8_t* q = bytesAt(d, p, 7);
+        if (q && (memcmp(q, "DALI264", 7) == 0 || memcmp(q, "DALIMP4", 7) == 0))
+            return 133;
+        return tail(d, w, p);
+    }
+    if (w == 0x55AAAA55)
+        return bump(m_55aa, 1) > 5 ? 133 : tail(d, w, p);
+    if (w == fourcc('L', 'V', 'F', 'F') || w == fourcc('l', 'v', 'f', ' '))
+        return bump(m_lvff, 1) >= 2 ? 134 : tail(d, w, p);
+    if (w == fourcc('p', 'u', '8', '0'))
+        return bump(m_pu80, 5) > 10 ? 138 : tail(d, w, p);
+    if (w == 0x01000000) {
+        const uint8_t* a = bytesAt(d, p, 24);
+        if (a && readLE32(a) == 1 && readLE32(a + 4) == 1) {
+            const uint8_t* b = bytesAt(d, pp + 24 + readLE32(a + 16), 24);
+            if (b && readLE32(b) == 1 && readLE32(b + 4) == 1)
+                return 138;
+        }
+        return tail(d, w, p);
+    }
+    if (w == fourcc('S', 'T', 'A', 'R'))
+        return bump(m_star, 5) > 10 ? 146 : tail(d, w, p);
+    if (w == fourcc('F', 'G', 'G', 'F'))
+        return bump(m_star, 5) >= 10 ? 146 : tail(d, w, p);
+    if ((w & 0xFFFFFF00u) == 0x4A565300)
+        return bump(m_jvs, 1) > 5 ? 142 : tail(d, w, p);
+    if (w == fourcc('M', 'D', 'V', 'R')) {
+        if (pp + 4 < d->size() && pp + 4 >= 0 && d->byteAt(p + 4) == 'X')
+            return 137;
+        return 22;
+    }
+    if (w == 0x000D5354) {
+        uint32_t n = 0;
+        if (le32At(d, pp + 4, n) && be32At(d, pp + 32 + n, v) && v == 0x000D5354)
+            return 143;
+        return tail(d, w, p);
+    }
+    if (w == fourcc('L', 'A', 'U', 'N')) {
+        const uint8_t* q = bytesAt(d, p, 60);
+        return q && memcmp(q, "LAUNCHDIGITAL", 13) == 0 ? 131 : tail(d, w, p);
+    }
+    if (w == 0x11D2D3AB) {
+        const uint8_t* g = bytesAt(d, p, 16);
+        return g && memcmp(g, kIfvGuid, 16) == 0 ? 140 : tail(d, w, p);
+    }
+    if (rmCheck(d, w, p))
+        return 30;
+    return tail(d, w, p);
+}
+
+int StreamTypeDetector::tail(CLogicData* d, uint32_t w, int p)
+{
+    const int64_t pp = p;
+    if (w == 0x10000902 || w == 0x90000902)
+        return bump(m_0902, 1) >= 5 ? 139 : 0;
+    if (w == 0x00000002) {
+        uint32_t n = 0;
+        uint32_t v = 0;
+        if (bytesAt(d, p, 32) && le32At(d, pp + 20, n) && be32At(d, pp + 32 + n, v) &&
+            (v == 2 || v == 0x00011600 || v == 0x0001A000))
+            return 132;
+        return 0;
+    }
+    if (w == fourcc('H', 'K', 'M', 'I')) {
+        const uint8_t* q = bytesAt(d, p, 40);
+        if (!q)
+            return 0;
+        const uint16_t k = readLE16(q + 8);
+        const uint16_t s = readLE16(q + 10);
+        switch (k) {
+        case 1: return 144;
+        case 2: return 145;
+        case 5: return 15;
+        case 6: return 9;
+        case 0: return s == 3 ? 21 : s == 256 ? 22 : 0;
+        default: return 0;
+        }
+    }
+    if (w == 0x01000000) {
+        const uint8_t* h = bytesAt(d, p, 48);
+        if (!h)
+            return 0;
+        int32_t a = 0;
+        int32_t b = 0;
+        if (!hikGroupHeaderCheck(h, &a, &b))
+            return 0;
+        const uint8_t* rec = bytesAt(d, pp + 48, 20);
+        return rec && hikBlockHeaderCheck(rec, a, b) ? 144 : 0;
+    }
+    if (w == fourcc('K', 'A', 'E', 'R') && p == 0)
+        return 148;
+    return 0;
+}
+
+int StreamTypeDetector::olderStreamChecks(CLogicData* d, uint32_t w, int p)
+{
+    for (int variant = 1; variant <= 3; ++variant) {
+        if (olderVariant(d, w, p, variant))
+            return 194;
+    }
+    if (w == fourcc('Z', 'V', 'P', 'T')) {
+        if (bump(m_zvpt, 1) >= 3)
+            return 194;
+        uint32_t n = 0;
+        uint32_t v = 0;
+        if (le32At(d, int64_t(p) + 4, n) && be32At(d, int64_t(p) + 8 + n, v) && v == fourcc('Z', 'V', 'P', 'T'))
+            return 194;
+    }
+    return 0;
+}
+
+bool StreamTypeDetector::olderVariant(CLogicData* d, uint32_t w, int p, int variant)
+{
+    // Header size and length position for FB/FD and for FA/FC words.
+    static const struct {
+        int fbHeader, fbLength, faHeader, faLength;
+    } kVariants[3] = {{16, 12, 8, 4}, {8, 4, 16, 12}, {20, 12, 12, 4}};
+    const auto& var = kVariants[variant - 1];
+    int64_t b = 0;
+    int64_t n = 0;
+    if (w == 0x1FB || w == 0x1FD || w == 0x1FA || w == 0x1FC) {
+        const bool fb = w == 0x1FB || w == 0x1FD;
+        uint32_t l = 0;
+        if (!le32At(d, int64_t(p) + (fb ? var.fbLength : var.faLength), l))
+            return false;
+        b = int64_t(p) + (fb ? var.fbHeader : var.faHeader);
+        n = b + (l & 0xFFFFFF);
+    }
+    uint32_t body = 0;
+    uint32_t next = 0;
+    if (!be32At(d, b, body) || !be32At(d, n, next))
+        return false;
+    return (body == 0 || body == 1 || (body >> 8) == 1) && isOlderStartCode(next);
+}
+
+bool StreamTypeDetector::f0Check(CLogicData* d, int p)
+{
+    uint16_t n = 0;
+    uint32_t v = 0;
+    if (!le16At(d, int64_t(p) + 6, n))
+        return false;
+    if (be32At(d, int64_t(p) + 8 + n, v) && v == 0x1F0)
+        return true;
+    return be32At(d, int64_t(p) + 16 + n, v) && isOlderStartCode(v);
+}
+
+bool StreamTypeDetector::psCheck(CLogicData* d, int p)
+{
+    const int64_t s = d->size();
+    int64_t i = p;
+    uint32_t v = 0xFFFFFFFFu;
+    int scanned = 0;
+    while (i >= 0 && i < s) {
+        v = v << 8 | d->byteAt(int(i));
+        int64_t x = -1;
+        bool matched = true;
+        if (v == 0x1BA && s - i > 10) {
+            const int k = d->byteAt(int(i + 10)) & 7;
+            if (s - i > k + 10)
+                x = i + 11 + k;
+        } else if (v == 0x1BB && s - i > 9) {
+            int64_t j = i + 9;
+            while ((d->byteAt(int(j)) & 0x80) && s - j > 3)
+                j += 3;
+            if (!(d->byteAt(int(j)) & 0x80))
+                x = j;
+        } else if (v >= 0x1BC && v <= 0x1FF && s - i > 2) {
+            const int64_t m = d->byteAt(int(i + 1)) << 8 | d->byteAt(int(i + 2));
+            if (i + m + 2 < s - 1)
+                x = i + m + 3;
+        } else {
+            matched = false;
+        }
+        if (!matched) {
+            if (++scanned > kMaxPsWalk)
+                return false;
+            ++i;
+            continue;
+        }
+        uint32_t next = 0;
+        if (x < 0 || !be32At(d, x, next))
+            return false;
+        if (isProgramStreamCode(next) && bump(m_ps, 1) >= 2)
+            return true;
+        i = x;
+        v = 0xFFFFFFFFu;
+    }
+    return false;
+}
+
+bool StreamTypeDetector::tsCheck(CLogicData* d, int p)
+{
+    const int64_t s = d->size();
+    for (int64_t q = int64_t(p) + 188; q >= 0 && q < s; q += 188) {
+        if (d->byteAt(int(q)) != 0x47) {
+            m_ts = 0;
+            return false;
+        }
+        if (bump(m_ts, 1) >= 10)
+            return true;
+    }
+    return false;
+}
+
+bool StreamTypeDetector::rmCheck(CLogicData* d, uint32_t w, int p)
+{
+    if (p < 0 || !isRmTag(w))
+        return false;
+    const uint8_t* q = bytesAt(d, p, 10);
+    if (!q)
+        return false;
+    const uint8_t* next = bytesAt(d, int64_t(p) + readBE32(q + 4), 10);
+    return next && isRmTag(readBE32(next));
+}
+
+int StreamTypeDetector::decideFromStatistics() const
+{
+    const std::vector<uint8_t>& list = m_startCodes;
+    // MPEG-4 part 2: video object planes.
+    int vops = 0;
+    for (uint8_t b : list) {
+        if (b == 0xB6 && ++vops >= 3)
+            return 21;
+    }
+    // MPEG-2: sequence header, GOP, extension and picture neighbours.
+    int count = 0;
+    uint8_t prev = 0;
+    for (uint8_t b : list) {
+        if ((prev == 0xB3 && (b == 0xB5 || b == 0xB8)) || (prev == 0xB8 && (b == 0xB5 || b == 0x00)) ||
+            (prev == 0x00 && (b == 0xB5 || b == 0x01))) {
+            if (++count >= 10)
+                return 25;
+        }
+        prev = b;
+    }
+    // H.264: SPS followed by PPS, and slices.
+    {
+        bool seen = false;
+        int n = 0;
+        int prevType = 0;
+        for (uint8_t b : list) {
+            const int t = b & 0x1F;
+            if (prevType == 7 && t == 8) {
+                seen = true;
+                ++n;
+            }
+            if (t == 1 || t == 5)
+                ++n;
+            if (seen && n > 5)
+                return 22;
+            prevType = t;
+        }
+    }
+    // H.265: VPS, SPS and PPS in a row.
+    {
+        bool vps = false, sps = false, pps = false;
+        for (uint8_t b : list) {
+            const int t = (b >> 1) & 0x3F;
+            if (t == 32)
+                vps = true;
+            else if (t == 33)
+                sps = true;
+            else if (t == 34)
+                pps = true;
+            else
+                vps = sps = pps = false;
+            if (vps && sps && pps)
+                return 23;
+        }
+    }
+    // SVAC: sequence header followed by a picture parameter set, and slices.
+    {
+        bool seen = false;
+        int n = 0;
+        int prevType = 0;
+        for (uint8_t b : list) {
+            const int t = (b >> 2) & 0x0F;
+            if (prevType == 7 && t == 8) {
+                seen = true;
+                ++n;
+            }
+            if (t >= 1 && t <= 4)
+                ++n;
+            if (seen && n > 5)
+                return 26;
+            prevType = t;
+        }
+    }
+    return 0;
+}
+
+} // namespace StreamParser
+} // namespace Zolva

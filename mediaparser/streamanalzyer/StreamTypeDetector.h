@@ -1,0 +1,67 @@
+// Decides the record stream type of a stream parsed as "UNKNOWN" from its
+// first bytes: a 32-bit word slides over the probe window and is tested
+// against the signatures of the known containers and vendor streams; raw
+// elementary streams, which have none, are decided by statistics over the
+// start codes seen once the probe has held 4096 bytes.
+//
+// One per stream analyzer, used on its thread until it has decided.
+// Doesn't own the probe window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace Zolva {
+namespace StreamParser {
+
+class CLogicData;
+
+class StreamTypeDetector {
+public:
+    // Start codes kept for the statistics; the older half is dropped when
+    // the list is full, so an undecidable stream keeps its memory bounded.
+    static constexpr size_t kMaxStartCodes = 65536;
+    // Bytes one program-stream walk may scan without finding a unit.
+    static constexpr int kMaxPsWalk = 65536;
+
+    StreamTypeDetector() = default;
+
+    // A record stream type, or 0 while the bytes do not decide. Consumes
+    // the probe window as it needs to keep it for the next scan.
+    int detect(CLogicData* probe);
+    int decideWord(CLogicData* probe, uint32_t w, int p);
+    int decideFromStatistics() const;
+    void clearStatistics() { m_startCodes.clear(); }
+
+    bool enoughData() const { return m_enoughData; }
+
+private:
+    int olderStreamChecks(CLogicData* probe, uint32_t w, int p);
+    bool olderVariant(CLogicData* probe, uint32_t w, int p, int variant);
+    bool f0Check(CLogicData* probe, int p);
+    bool psCheck(CLogicData* probe, int p);
+    bool tsCheck(CLogicData* probe, int p);
+    bool rmCheck(CLogicData* probe, uint32_t w, int p);
+    int tail(CLogicData* probe, uint32_t w, int p);
+    void addStartCode(uint8_t code);
+
+    std::vector<uint8_t> m_startCodes;
+    int32_t m_f2 = 0;
+    int32_t m_f0 = 0;
+    int32_t m_ff = 0;
+    int32_t m_box = 0;
+    int32_t m_w5713 = 0;
+    int32_t m_55aa = 0;
+    int32_t m_lvff = 0;
+    int32_t m_pu80 = 0;
+    int32_t m_star = 0;
+    int32_t m_jvs = 0;
+    int32_t m_0902 = 0;
+    int32_t m_zvpt = 0;
+    int32_t m_ps = 0;
+    int32_t m_ts = 0;
+    bool m_enoughData = false;
+};
+
+} // namespace StreamParser
+} // namespace Zolva

@@ -1,0 +1,53 @@
+// CStreamParserImpl: the stream parser component. Owns one stream analyzer,
+// which does the work; this front end translates names, results and codes.
+// No lock: one thread at a time (the local stream source's encoder thread).
+#pragma once
+
+#include "mediaparser/streamanalzyer/StreamAnalyzer.h"
+#include "mediaparser/streamparser/IStreamParser.h"
+
+namespace Zolva {
+namespace StreamParser {
+
+// A frame's bytes: a pointer and a length, neither owned nor copied.
+class CStreamParserDataImpl : public IStreamParserData {
+public:
+    CStreamParserDataImpl(uint8_t* data, int32_t length) : m_data(data), m_length(length) {}
+    uint8_t* getData() override { return m_data; }
+    int32_t getLength() override { return m_length; }
+
+private:
+    uint8_t* m_data;
+    int32_t m_length;
+};
+
+class CStreamParserImpl : public IStreamParser {
+public:
+    explicit CStreamParserImpl(const std::string& streamType);
+    ~CStreamParserImpl() override;
+
+    void destroy() override { delete this; }
+    Infra::CVersion getVersion() override;
+
+    bool inputData(uint8_t* data, int32_t length) override;
+    bool getFrame(FrameInfoMap& map, Memory::TSharedPtr<IStreamParserData>& data) override;
+    bool reset() override;
+    bool setOption(const char* name, int64_t value) override;
+    bool getParam(const char* name, int64_t* value) override;
+    bool setParam(const char* name, const uint8_t* data, int32_t length) override;
+
+    // Registers under "StreamParser" for "Local" while it lives.
+    class CFactory : public IStreamParser::IFactory {
+    public:
+        CFactory();
+        ~CFactory() override;
+        const char* clsid() override { return "Local"; }
+        Component::IUnknown* create(const std::string& streamType) override;
+    };
+
+private:
+    CStreamAnalyzer m_analyzer;
+};
+
+} // namespace StreamParser
+} // namespace Zolva
