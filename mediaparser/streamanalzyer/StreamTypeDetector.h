@@ -8,6 +8,7 @@
 // Doesn't own the probe window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

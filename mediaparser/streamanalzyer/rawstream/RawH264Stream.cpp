@@ -8,10 +8,13 @@ namespace StreamParser {
 
 namespace {
 // A unit of this type neither starts nor ends anything: it stays inside the
-// unit before it.
+// unit before it. End of sequence, end of stream, filler data, SPS extension
+// and auxiliary slices belong to the access unit they follow; as units of
+// their own they would hide the end of a picture, and filler behind every
+// picture (constant bit rate) would merge the whole stream into one frame.
 bool isTransparentType(int t)
 {
-    return t == 0 || (t >= 14 && t <= 18) || t >= 20;
+    return t == 0 || t >= 10;
 }
 
 const uint8_t kNoBytes[1] = {0};
@@ -148,10 +151,22 @@ void CRawH264Stream::unitBoundary(CLogicData* data, int pos, int type, int first
             m_newPicture = m_frameNumChanged = false;
         } else if (m_accStructure != 0 && (m_newPicture || m_frameNumChanged) && m_nalStart > m_frameStart) {
             // An unpaired field: the slice just parsed opens the next picture.
-            deliver(data, m_frameStart, m_nalStart, 11);
-            m_accStructure = m_curStructure;
-            m_frameStart = m_nalStart;
-            m_nalStart = m_nalEnd;
+            if (m_curStructure == 3 && !m_sliceTypes.empty()) {
+                // That picture is a whole frame and ends here too. Counted as
+                // pending, it would make every later frame look unpaired.
+                const int32_t last = m_sliceTypes.back();
+                m_sliceTypes.pop_back();
+                deliver(data, m_frameStart, m_nalStart, 11);
+                m_sliceTypes.push_back(last);
+                deliver(data, m_nalStart, m_nalEnd, 0);
+                m_accStructure = 0;
+                m_frameStart = m_nalStart = m_nalEnd;
+            } else {
+                deliver(data, m_frameStart, m_nalStart, 11);
+                m_accStructure = m_curStructure;
+                m_frameStart = m_nalStart;
+                m_nalStart = m_nalEnd;
+            }
             m_newPicture = m_frameNumChanged = false;
         } else {
             m_accStructure |= m_curStructure;

@@ -595,7 +595,7 @@ void CZVAVStream::decryptBody(SP_FRAME_INFO* info)
     if (len <= 0 || int64_t(info->encryptoffset) + len > info->framebodylen)
         return;
     uint8_t* region = info->bodyptr + info->encryptoffset;
-    std::vector<uint8_t> plain(size_t(len));
+    std::vector<uint8_t> plain(static_cast<size_t>(len));
     int plainLen = len;
     if (m_aes.Decrypt(region, len, plain.data(), &plainLen) && plainLen > 0 && plainLen <= len)
         memcpy(region, plain.data(), size_t(plainLen));
