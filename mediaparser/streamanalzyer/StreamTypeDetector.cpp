@@ -448,6 +448,15 @@ int StreamTypeDetector::decideFromStatistics() const
         }
         prev = b;
     }
+    // The NAL header of H.264, H.265 and SVAC starts with a zero bit, and
+    // their start codes never occur inside a unit: a start code followed by
+    // a byte with the top bit set (an MPEG-2 sequence header, extension or
+    // GOP) rules them out. MPEG-2 slice numbers would otherwise pass for
+    // their NAL types while too few pictures are in the probe.
+    for (uint8_t b : list) {
+        if (b & 0x80)
+            return 0;
+    }
     // H.264: SPS followed by PPS, and slices.
     {
         bool seen = false;

@@ -35,6 +35,7 @@ public:
     void clearStatistics() { m_startCodes.clear(); }
 
     bool enoughData() const { return m_enoughData; }
+    size_t startCodeCount() const { return m_startCodes.size(); }
 
 private:
     int olderStreamChecks(CLogicData* probe, uint32_t w, int p);

@@ -99,10 +99,15 @@ uint32_t bodyCheck(const uint8_t* p, int n, uint8_t algorithm)
     }
 }
 
+// Not a frame: the scan goes on behind the magic, and nothing of what was
+// read so far points outside the four bytes delivered.
 void reject(SP_FRAME_INFO* info)
 {
     info->framedatalen = 4;
     info->valid = 2;
+    info->frameptr = nullptr;
+    info->bodyptr = nullptr;
+    info->framebodylen = 0;
 }
 
 // Data sub-types of header byte 5 for frame type 0xF1.

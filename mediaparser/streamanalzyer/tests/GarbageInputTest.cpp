@@ -1,0 +1,155 @@
+// Garbage, damaged and truncated input through the analyzer with every
+// reader and with detection: nothing crashes, hangs or reads outside its
+// buffers (the sanitizer build checks the last), and every delivered frame
+// lies inside the bytes it points to.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "mediaparser/streamanalzyer/StreamAnalyzer.h"
+
+using namespace Zolva::StreamParser;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// Random bytes seasoned with the patterns the readers look for.
+Bytes seasoned(std::mt19937& rng, size_t size)
+{
+    static const Bytes kPatterns[] = {
+        {0, 0, 0, 1, 0x67}, {0, 0, 1, 0x65, 0x88}, {0, 0, 1, 0x41, 0x9A}, {0, 0, 1, 0x06},
+        {0, 0, 1, 0x40, 0x01}, {0, 0, 1, 0x42, 0x01}, {0, 0, 1, 0x26, 0x01}, {0, 0, 1, 0xB3},
+        {0, 0, 1, 0x00}, {0, 0, 1, 0xB8}, {0, 0, 1, 0xB5}, {'Z', 'V', 'A', 'V'}, {'z', 'v', 'a', 'v'},
+        {'Z', 'L', 'A', 'V'}, {'z', 'l', 'a', 'v'}, {0, 0, 1, 0xBA}, {0x47}, {'R', 'I', 'F', 'F'},
+        {0xFF, 0xFF, 0xFF, 0xFF}, {0x80}, {0x9C, 0xFF}, {0x99, 0xFF, 0xFF},
+    };
+    Bytes out;
+    std::uniform_int_distribution<int> byte(0, 255), pick(0, int(std::size(kPatterns)) - 1), coin(0, 3);
+    while (out.size() < size) {
+        if (coin(rng) == 0) {
+            const Bytes& p = kPatterns[size_t(pick(rng))];
+            out.insert(out.end(), p.begin(), p.end());
+        } else {
+            out.push_back(uint8_t(byte(rng)));
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+// A plausible ZVAV frame whose bytes are then damaged.
+Bytes damagedZvav(std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> byte(0, 255), len(0, 300), extLen(0, 64);
+    const int ext = extLen(rng);
+    const int body = len(rng);
+    const uint32_t total = uint32_t(24 + ext + body + 8);
+    Bytes f = {'Z', 'V', 'A', 'V', uint8_t(0xF0 + byte(rng) % 16), uint8_t(byte(rng) % 24), 1, 0};
+    for (int i = 0; i < 4; ++i)
+        f.push_back(uint8_t(byte(rng)));
+    for (int i = 0; i < 4; ++i)
+        f.push_back(uint8_t(total >> (8 * i)));
+    for (int i = 0; i < 6; ++i)
+        f.push_back(uint8_t(byte(rng)));
+    f.push_back(uint8_t(ext));
+    uint8_t sum = 0;
+    for (uint8_t b : f)
+        sum = uint8_t(sum + b);
+    f.push_back(sum);
+    for (int i = 0; i < ext; ++i)
+        f.push_back(uint8_t(i % 4 == 0 ? 0x80 + byte(rng) % 0x40 : byte(rng)));
+    for (int i = 0; i < body; ++i)
+        f.push_back(uint8_t(byte(rng)));
+    f.insert(f.end(), {'z', 'v', 'a', 'v'});
+    for (int i = 0; i < 4; ++i)
+        f.push_back(uint8_t(total >> (8 * i)));
+    // A few bytes of the extension area and body damaged.
+    for (int k = 0; k < 2 && f.size() > 24; ++k)
+        f[24 + size_t(byte(rng)) % (f.size() - 24)] = uint8_t(byte(rng));
+    return f;
+}
+
+void run(CStreamAnalyzer& a, const Bytes& data, std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> piece(1, 3000);
+    size_t off = 0;
+    while (off < data.size()) {
+        const size_t n = std::min(data.size() - off, size_t(piece(rng)));
+        const uint8_t* begin = data.data() + off;
+        a.input(begin, int(n));
+        SP_FRAME_INFO info{};
+        SP_FRAME_INFO_EX ex{};
+        while (a.pop(&info, &ex) == 0) {
+            ASSERT_GE(info.framedatalen, 0);
+            if (info.frameptr && info.bodyptr) {
+                ASSERT_GE(info.bodyptr, info.frameptr);
+                ASSERT_GE(info.framebodylen, 0);
+                ASSERT_LE(info.bodyptr + info.framebodylen, info.frameptr + info.framedatalen);
+                // Touch every byte so the sanitizer sees a bad range.
+                volatile uint8_t x = 0;
+                for (int i = 0; i < info.framedatalen; ++i)
+                    x = uint8_t(x ^ info.frameptr[i]);
+            }
+            info = SP_FRAME_INFO{};
+        }
+        off += n;
+    }
+}
+
+} // namespace
+
+TEST(GarbageInput, EveryReaderSurvivesSeasonedNoise)
+{
+    std::mt19937 rng(20240601);
+    for (int32_t type : {0, 8, 22, 23, 25, 150}) {
+        SCOPED_TRACE(type);
+        for (int round = 0; round < 6; ++round) {
+            CStreamAnalyzer a;
+            a.prepare(type);
+            const uint8_t key[16] = {9};
+            a.setKey(1, key, 16);
+            run(a, seasoned(rng, 200000), rng);
+        }
+    }
+}
+
+TEST(GarbageInput, DamagedZvavFrames)
+{
+    std::mt19937 rng(77);
+    for (int32_t type : {8, 150, 0}) {
+        CStreamAnalyzer a;
+        a.prepare(type);
+        const uint8_t key[16] = {1};
+        a.setKey(1, key, 16);
+        Bytes stream;
+        for (int k = 0; k < 3000; ++k) {
+            Bytes f = damagedZvav(rng);
+            if (type == 150) {
+                f[1] = 'L';
+            }
+            stream.insert(stream.end(), f.begin(), f.end());
+        }
+        run(a, stream, rng);
+    }
+}
+
+TEST(GarbageInput, TruncatedAndEmptyPieces)
+{
+    std::mt19937 rng(5);
+    for (int32_t type : {0, 8, 22, 23, 25, 150}) {
+        CStreamAnalyzer a;
+        a.prepare(type);
+        const uint8_t one = 0;
+        for (int k = 0; k < 50; ++k) {
+            a.input(&one, 0);
+            a.input(&one, 1);
+        }
+        EXPECT_EQ(a.input(nullptr, 5), kSPNoMemory);
+        const Bytes data = seasoned(rng, 5000);
+        for (size_t n = 0; n < 64; ++n)
+            a.input(data.data(), int(n));
+        a.reset();
+        run(a, data, rng);
+        EXPECT_EQ(a.releaseReader(), 0);
+    }
+}

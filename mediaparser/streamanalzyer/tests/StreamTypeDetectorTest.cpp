@@ -1,0 +1,234 @@
+// Stream-type detection: the containers ffmpeg writes, hand-made signatures
+// of the other formats, the start-code statistics of raw elementary streams,
+// and what is kept between scans.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "mediaparser/streamanalzyer/LogicData.h"
+#include "mediaparser/streamanalzyer/StreamTypeDetector.h"
+#include "mediaparser/tests/MediaTools.h"
+
+using namespace Zolva::StreamParser;
+using namespace MediaTools;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// Feeds pieces the way the analyzer does until the detector decides;
+// answers the type (0 when the data ran out first).
+int detect(const Bytes& data, size_t piece, StreamTypeDetector* keep = nullptr)
+{
+    StreamTypeDetector local;
+    StreamTypeDetector& det = keep ? *keep : local;
+    CLogicData probe;
+    probe.init();
+    for (size_t off = 0; off < data.size(); off += piece) {
+        probe.setInput(data.data() + off, int(std::min(piece, data.size() - off)));
+        if (int r = det.detect(&probe))
+            return r;
+    }
+    return 0;
+}
+
+Bytes text(const char* s)
+{
+    return Bytes(s, s + strlen(s));
+}
+
+Bytes join(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+} // namespace
+
+TEST(StreamTypeDetector, ContainersMadeByFfmpeg)
+{
+    if (!haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    struct Case {
+        const char* format;
+        const char* codecs;
+        int type;
+    } cases[] = {
+        {"mpegts", "-c:v mpeg2video -c:a mp2", 12},
+        {"mpeg", "-c:v mpeg2video -c:a mp2", 7},
+        {"flv", "-c:v flv1 -c:a mp3", 18},
+        {"avi", "-c:v mpeg4 -c:a pcm_s16le", 14},
+        {"asf", "-c:v msmpeg4v3 -c:a wmav2", 9},
+        {"mp4", "-c:v libx264 -c:a aac", 15},
+        {"matroska", "-c:v libx264 -c:a aac", 19},
+        {"wav", "-vn -c:a pcm_s16le", 17},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string out = dir.file(std::string("clip.") + c.format);
+        int rc = 0;
+        run(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
+                        "sine=frequency=440:sample_rate=44100 -t 2 -pix_fmt yuv420p ") +
+                c.codecs + " -f " + c.format + " '" + out + "' 2>&1",
+            &rc);
+        ASSERT_EQ(rc, 0);
+        const Bytes data = readFile(out);
+        ASSERT_GT(data.size(), 4096u);
+        for (size_t piece : {size_t(188), size_t(1000), size_t(65536)})
+            EXPECT_EQ(detect(data, piece), c.type) << "pieces of " << piece;
+    }
+}
+
+TEST(StreamTypeDetector, RawElementaryStreamsByStatistics)
+{
+    if (!haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    struct Case {
+        const char* codec;
+        int type;
+    } cases[] = {
+        {"-c:v libx264 -bf 0 -f h264", 22},
+        {"-c:v libx265 -x265-params log-level=none -f hevc", 23},
+        {"-c:v mpeg2video -f mpeg2video", 25},
+        {"-c:v mpeg2video -s 720x576 -f mpeg2video", 25},
+        {"-c:v mpeg4 -f m4v", 21},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codec);
+        const std::string out = dir.file("clip.es");
+        int rc = 0;
+        run(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 30 "
+                        "-pix_fmt yuv420p ") + c.codec + " '" + out + "' 2>&1",
+            &rc);
+        ASSERT_EQ(rc, 0);
+        const Bytes data = readFile(out);
+        EXPECT_EQ(detect(data, 700), c.type);
+        EXPECT_EQ(detect(data, 5000), c.type);
+        EXPECT_EQ(detect(data, data.size()), c.type);
+    }
+}
+
+TEST(StreamTypeDetector, EncoderH264DecidesOnceEnoughSlicesAreSeen)
+{
+    // SPS, PPS, SEI and IDR, then one slice per P frame, 1000 bytes each.
+    auto unit = [](uint8_t header) {
+        Bytes u = {0, 0, 0, 1, header};
+        u.resize(1000, 0x55);
+        return u;
+    };
+    Bytes key = join({unit(0x67), unit(0x68), unit(0x06), unit(0x65)});
+    StreamTypeDetector det;
+    CLogicData probe;
+    probe.init();
+    // 4000 bytes: not enough to judge by statistics.
+    probe.setInput(key.data(), int(key.size()));
+    EXPECT_EQ(det.detect(&probe), 0);
+    EXPECT_FALSE(det.enoughData());
+    int decidedAt = 0;
+    for (int p = 1; p <= 6 && !decidedAt; ++p) {
+        Bytes slice = unit(0x41);
+        probe.setInput(slice.data(), int(slice.size()));
+        if (det.detect(&probe) == 22)
+            decidedAt = p;
+    }
+    EXPECT_EQ(decidedAt, 4);
+}
+
+TEST(StreamTypeDetector, Signatures)
+{
+    Bytes ts;
+    for (int k = 0; k < 11; ++k) {
+        Bytes pkt(188, 0xFF);
+        pkt[0] = 0x47;
+        ts = join({ts, pkt});
+    }
+    Bytes brokenTs = ts;
+    brokenTs[188 * 10] = 0x48;
+    Bytes zvav = {'Z', 'V', 'A', 'V', 0xFD, 0, 0, 0, 1, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    uint8_t sum = 0;
+    for (int i = 0; i < 23; ++i)
+        sum = uint8_t(sum + zvav[size_t(i)]);
+    zvav[23] = sum;
+    Bytes zlav = zvav;
+    zlav[1] = 'L';
+    zlav[23] = uint8_t(sum - 'V' + 'L');
+    const Bytes pad(64, 0x5A);
+    struct Case {
+        const char* name;
+        Bytes data;
+        int type;
+    } cases[] = {
+        {"wave", join({text("RIFF"), {1, 2, 3, 4}, text("WAVE"), pad}), 17},
+        {"avi", join({text("RIFF"), {1, 2, 3, 4}, text("AVI "), pad}), 14},
+        {"riff of another kind", join({text("RIFF"), {1, 2, 3, 4}, text("RMID"), pad}), 0},
+        {"eleven sync bytes 188 apart", ts, 12},
+        {"a different byte breaks the run", brokenTs, 0},
+        {"older stream start code", join({{0, 0, 1, 0xFD}, pad}), 194},
+        {"MDVR without X", join({pad, text("MDVRY"), pad}), 22},
+        {"MDVRX", join({pad, text("MDVRX"), pad}), 137},
+        {"FGGF twice", join({text("FGGF"), pad, text("FGGF"), pad}), 146},
+        {"STAR twice", join({text("STAR"), pad, text("STAR"), pad}), 0},
+        {"STAR three times", join({text("STAR"), pad, text("STAR"), pad, text("STAR"), pad}), 146},
+        {"DALI at the end", join({pad, text("DALI")}), 0},
+        {"DALI264", join({pad, text("DALI264"), pad}), 133},
+        {"ftyp and mdat", join({{0, 0, 0, 24}, text("ftyp"), pad, text("mdat"), pad}), 15},
+        {"matroska only at the start", join({{0x1A, 0x45, 0xDF, 0xA3}, pad}), 19},
+        {"matroska elsewhere", join({pad, {0x1A, 0x45, 0xDF, 0xA3}, pad}), 0},
+        {"flv", join({text("FLV"), {1, 5}, pad}), 18},
+        {"zvav header", join({pad, zvav, pad}), 8},
+        {"zlav header", join({pad, zlav, pad}), 150},
+        {"HKMI record of kind 2", join({text("HKMI"), {0, 0, 0, 0, 2, 0, 0, 0}, pad}), 145},
+        {"HKMI H.264", join({text("HKMI"), {0, 0, 0, 0, 0, 0, 0, 1}, pad}), 22},
+        {"KAER at the start", join({text("KAER"), pad}), 148},
+        {"plain bytes", pad, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(detect(c.data, c.data.size()), c.type);
+    }
+}
+
+TEST(StreamTypeDetector, AProgramStreamNeedsTwoLinkedUnits)
+{
+    // Pack header (14 bytes) followed by a PES packet with 20 payload bytes.
+    const Bytes pack = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 0, 0, 3, 0xF8};
+    Bytes pes = {0, 0, 1, 0xE0, 0, 20};
+    pes.resize(26, 0x80);
+    EXPECT_EQ(detect(join({pack, pes, pack}), 4096), 7);
+    EXPECT_EQ(detect(join({pack, pes}), 4096), 0);
+}
+
+TEST(StreamTypeDetector, CountersKeepCountingOverCarriedBytes)
+{
+    // One "ftyp" in the first piece is scanned again with the second piece
+    // (the probe keeps everything below 4096 bytes) and counts twice.
+    StreamTypeDetector det;
+    const Bytes first = join({{0, 0, 0, 24}, text("ftyp"), Bytes(100, 0x33)});
+    EXPECT_EQ(detect(first, first.size(), &det), 0);
+    const Bytes second(100, 0x33);
+    CLogicData probe;
+    probe.init();
+    probe.setInput(first.data(), int(first.size()));
+    EXPECT_EQ(det.detect(&probe), 15);
+}
+
+TEST(StreamTypeDetector, UndecidableDataKeepsMemoryBounded)
+{
+    // 00 00 01 00 over and over decides nothing.
+    Bytes junk;
+    for (int k = 0; k < 50000; ++k)
+        junk.insert(junk.end(), {0, 0, 1, 0});
+    StreamTypeDetector det;
+    CLogicData probe;
+    probe.init();
+    for (int round = 0; round < 10; ++round) {
+        probe.setInput(junk.data(), int(junk.size()));
+        EXPECT_EQ(det.detect(&probe), 0);
+    }
+    EXPECT_TRUE(det.enoughData());
+    EXPECT_LE(det.startCodeCount(), StreamTypeDetector::kMaxStartCodes);
+}

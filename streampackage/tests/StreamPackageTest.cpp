@@ -1,0 +1,218 @@
+// The "StreamPackage" and "FilePackage" components: keywords, output hand-out,
+// packets, options, capacities, files and output procedures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "infra/component/Component.h"
+#include "infra/component/ComponentModule.h"
+#include "infra/infra3/Error.h"
+#include "infra/infra3/Version.h"
+#include "infra/memory/Packet.h"
+#include "infra/memory/PacketManager.h"
+#include "streampackage/IStreamPackage.h"
+#include "streampackage/PackageModule.h"
+#include "streampackage/tool/Package.h"
+
+using namespace Zolva;
+using namespace Zolva::StreamPackage;
+using Component::TComPtr;
+using Infra::getLastError;
+using Infra::setLastError;
+using Bytes = std::vector<uint8_t>;
+using DataPtr = Memory::TSharedPtr<IStreamPackageData>;
+
+namespace {
+
+template <class I>
+TComPtr<I> create(const char* type)
+{
+    Memory::CPacketManager::config(Memory::CPacketManager::policySystem);
+    Component::initComponentFramework();
+    registerPackageFactories();
+    return Component::createComponentObject<I>(std::string(type), Component::localClassId,
+                                               Component::emptyServerInfo);
+}
+
+FrameInfoMap videoMap()
+{
+    return {{"frametype", 86}, {"framesubtype", 1}, {"encodetype", 2}, {"width", 320}, {"height", 240}, {"rate", 25}};
+}
+
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+} // namespace
+
+TEST(StreamPackageComponent, KeywordsPickTheWriter)
+{
+    Bytes body(50, 0x42);
+    for (const char* k : {"DAV", "dav"}) {
+        TComPtr<IStreamPackage> p = create<IStreamPackage>(k);
+        FrameInfoMap map = videoMap();
+        EXPECT_TRUE(p->inputFrame(body.data(), 50, map)) << k;
+    }
+    for (const char* k : {"Dav", "mp4", "", "zvps"}) {
+        TComPtr<IStreamPackage> p = create<IStreamPackage>(k);
+        ASSERT_TRUE(p) << k;
+        FrameInfoMap map = videoMap();
+        setLastError(0x55);
+        EXPECT_FALSE(p->inputFrame(body.data(), 50, map)) << k;
+        EXPECT_EQ(getLastError(), 0x55u) << k;
+        DataPtr out;
+        EXPECT_FALSE(p->getOutput(out));
+        EXPECT_EQ(getLastError(), 10u);
+        EXPECT_FALSE(p->setOption("max_rtp_packet_length", 500));
+        const SGCapacityInfo* list = nullptr;
+        int count = 0;
+        EXPECT_FALSE(p->getCapacity(0, &list, &count));
+    }
+    TComPtr<IStreamPackage> p = create<IStreamPackage>("DAV");
+    Infra::CVersion v = p->getVersion();
+    EXPECT_STREQ(v.name, "Application");
+    EXPECT_EQ(v.svnRevision, 23572);
+    EXPECT_EQ(v.date.year, 2018);
+}
+
+TEST(StreamPackageComponent, OutputIsHandedOutOnce)
+{
+    TComPtr<IStreamPackage> p = create<IStreamPackage>("DAV");
+    Bytes body(50, 0x42);
+    FrameInfoMap map = videoMap();
+    ASSERT_TRUE(p->inputFrame(body.data(), 50, map));
+    DataPtr out;
+    ASSERT_TRUE(p->getOutput(out));
+    ASSERT_GE(out->getLength(), 50 + 32);
+    EXPECT_EQ(memcmp(out->getData(), "ZVAV", 4), 0);
+    EXPECT_EQ(le32(out->getData() + 12), uint32_t(out->getLength()));
+    DataPtr again;
+    EXPECT_FALSE(p->getOutput(again));
+    EXPECT_EQ(getLastError(), 10u);
+
+    // A frame the writer refuses.
+    FrameInfoMap bad = {{"frametype", 86}, {"encodetype", 99}};
+    EXPECT_FALSE(p->inputFrame(body.data(), 50, bad));
+    EXPECT_EQ(getLastError(), 4u);
+}
+
+TEST(StreamPackageComponent, IntoTheCallersPacket)
+{
+    TComPtr<IStreamPackage> p = create<IStreamPackage>("DAV");
+    Bytes body(100, 0x17);
+    FrameInfoMap map = videoMap();
+    Memory::CPacket empty;
+    setLastError(0x66);
+    EXPECT_FALSE(p->inputFrameEx(body.data(), 100, map, empty));
+    EXPECT_EQ(getLastError(), 0x66u);
+
+    Memory::CPacket packet(100 + 32 + 255);
+    ASSERT_TRUE(p->inputFrameEx(body.data(), 100, map, packet));
+    ASSERT_GE(packet.size(), 132u);
+    EXPECT_EQ(le32(packet.getBuffer() + 12), packet.size());
+    DataPtr out;
+    ASSERT_TRUE(p->getOutput(out));
+    EXPECT_EQ(out->getData(), packet.getBuffer());
+    EXPECT_EQ(size_t(out->getLength()), packet.size());
+}
+
+TEST(StreamPackageComponent, OptionsAndCapacities)
+{
+    TComPtr<IStreamPackage> p = create<IStreamPackage>("DAV");
+    EXPECT_TRUE(p->setOption("max_rtp_packet_length", 500));
+    int64_t v = 77;
+    EXPECT_TRUE(p->getOption("max_rtp_packet_length", &v));
+    EXPECT_EQ(v, 77);
+    const uint8_t data[4] = {1, 2, 3, 4};
+    EXPECT_TRUE(p->setOptionData("rtp_custom_data", data, 4));
+    DataPtr out;
+    EXPECT_TRUE(p->getOptionData("rtp_extension_data", out));
+    EXPECT_FALSE(out);
+
+    const SGCapacityInfo* list = nullptr;
+    int count = 0;
+    ASSERT_TRUE(p->getCapacity(0, &list, &count));
+    EXPECT_GT(count, 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(p->getCapacity(1, &list, &count));
+    EXPECT_FALSE(p->getCapacity(2, &list, &count));
+    EXPECT_EQ(getLastError(), 4u);
+    setLastError(0);
+    EXPECT_FALSE(p->getCapacity(0, nullptr, &count));
+    EXPECT_EQ(getLastError(), 0u);
+}
+
+TEST(FilePackageComponent, WritesFramesToAFileOrAProcedure)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("vl_filepackage_" + std::to_string(getpid()) + ".dav")).string();
+    Bytes body(64, 0x29);
+    {
+        TComPtr<IFilePackage> f = create<IFilePackage>("dav");
+        ASSERT_TRUE(f->open(path.c_str()));
+        for (int k = 0; k < 3; ++k) {
+            FrameInfoMap map = videoMap();
+            EXPECT_TRUE(f->inputFrame(body.data(), int32_t(body.size()), map));
+        }
+        EXPECT_TRUE(f->close());
+        DataPtr seek;
+        FrameInfoMap m;
+        EXPECT_FALSE(f->getSeekData(seek, m));
+    }
+    std::ifstream in(path, std::ios::binary);
+    Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    size_t off = 0;
+    int frames = 0;
+    while (off + 24 <= file.size()) {
+        ASSERT_EQ(memcmp(file.data() + off, "ZVAV", 4), 0);
+        off += le32(file.data() + off + 12);
+        ++frames;
+    }
+    EXPECT_EQ(off, file.size());
+    EXPECT_EQ(frames, 3);
+
+    TComPtr<IFilePackage> f = create<IFilePackage>("DAV");
+    EXPECT_FALSE(f->open(IFilePackage::OutputProc()));
+    Bytes collected;
+    std::vector<int64_t> offsets;
+    struct Collector {
+        Bytes* bytes;
+        std::vector<int64_t>* offsets;
+        void take(FrameInfoMap& map, DataPtr data)
+        {
+            offsets->push_back(map["fileoffset"]);
+            bytes->insert(bytes->end(), data->getData(), data->getData() + data->getLength());
+        }
+    } collector{&collected, &offsets};
+    ASSERT_TRUE(f->open(IFilePackage::OutputProc(&Collector::take, &collector)));
+    FrameInfoMap map = videoMap();
+    EXPECT_TRUE(f->inputFrame(body.data(), int32_t(body.size()), map));
+    ASSERT_FALSE(collected.empty());
+    EXPECT_EQ(memcmp(collected.data(), "ZVAV", 4), 0);
+    EXPECT_EQ(le32(collected.data() + 12), collected.size());
+}
+
+TEST(FilePackageComponent, FailuresAndTheirCodes)
+{
+    TComPtr<IFilePackage> none = create<IFilePackage>("zvps");
+    EXPECT_FALSE(none->open("/tmp/never-written.dav"));
+    EXPECT_EQ(getLastError(), 1u);
+    FrameInfoMap map = videoMap();
+    uint8_t b = 0;
+    EXPECT_FALSE(none->inputFrame(&b, 1, map));
+    EXPECT_EQ(getLastError(), 1u);
+    EXPECT_FALSE(none->close());
+    EXPECT_EQ(getLastError(), 1u);
+
+    TComPtr<IFilePackage> dav = create<IFilePackage>("DAV");
+    EXPECT_FALSE(dav->open(static_cast<const char*>(nullptr)));
+    EXPECT_EQ(getLastError(), 5u);
+    EXPECT_FALSE(dav->open("/nonexistent-dir/x.dav"));
+    EXPECT_EQ(getLastError(), 5u);
+}
