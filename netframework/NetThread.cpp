@@ -14,6 +14,7 @@
 #include "infra/infra3/Ticks.h"
 #include "netframework/ConsoleOutput.h"
 #include "netframework/FileThread.h"
+#include "netframework/FuncBox.h"
 #include "netframework/IdPool.h"
 #include "netframework/MediaRecvHandler.h"
 #include "netframework/MsgList.h"
@@ -155,6 +156,7 @@ int CNetThread::CreateThreadPool(unsigned num, bool fileThread) {
   Infra::CGuard guard(createMutex());
   if (g_buildRef++ != 0) return 0;
   Init();
+  RegisterNetFrameworkSwitches();
   if (num == 0) {
     NF_LOG(NetLogError, "Invalid thread num 0\n");
     return -1;
@@ -321,7 +323,7 @@ void CNetThread::ScanEvents(int count, const void* readyFds) {
           --count;
         } else if (ev.fd == g_pool->wakePipe[0]) {
           // drained by the poller itself
-        } else if (ev.revents == 0) {
+        } else if (ev.revents == 0 && !(ev.mask & NET_MASK_BUSY)) {
           int bits;
           if (pr & POLLNVAL) {
             // Closed while registered: tell the owner once and stop watching,
