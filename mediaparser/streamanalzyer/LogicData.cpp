@@ -121,6 +121,7 @@ int CLogicData::clear()
     m_input = nullptr;
     m_inputLen = 0;
     m_hasInput = false;
+    ++m_clears;
     return kSPOk;
 }
 

@@ -47,6 +47,9 @@ public:
     int getFrameOffsets(int64_t* bodyOffset, int64_t* frameOffset) const;
     // Absolute stream offset of position 0.
     int64_t baseOffset() const { return m_baseOffset; }
+    // Counts clear() calls: a reader that keeps positions across passes
+    // learns from it that the bytes they refer to are gone.
+    uint32_t clearCount() const { return m_clears; }
 
 private:
     bool validPos(int pos) const { return pos >= 0 && pos < size(); }
@@ -64,6 +67,7 @@ private:
     int64_t m_framePos = 0;
     int64_t m_bodyPos = 0;
     int64_t m_baseOffset = 0;
+    uint32_t m_clears = 0;
 };
 
 } // namespace StreamParser

@@ -38,6 +38,13 @@ int CRawH264Stream::ParseData(CLogicData* data, IFrameCallBack* sink)
         return kSPBadParam;
     const int size = data->size();
     m_frameCallBack = sink;
+    if (data->clearCount() != m_clears) {
+        // The window was cleared (the analyzer's reset): the positions kept
+        // refer to bytes that are gone, so the scan starts over.
+        startOver();
+        m_curParseIndex = 0;
+        m_clears = data->clearCount();
+    }
     if (size == 0)
         return kSPOk;
     if (m_curParseIndex >= size) {

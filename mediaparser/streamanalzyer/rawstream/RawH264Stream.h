@@ -47,6 +47,8 @@ private:
     int32_t m_width = 0;
     int32_t m_rate = 0;
     int m_curParseIndex = 0;
+    // The window's clear count when the positions above were taken.
+    uint32_t m_clears = 0;
     int m_frameStart = 0;
     int m_nalStart = 0;
     int m_nalEnd = 0;

@@ -260,3 +260,29 @@ TEST(RawH264Stream, JunkWithoutStartKeepsTheWindowSmall)
     EXPECT_TRUE(d.sink.frames.empty());
     EXPECT_EQ(d.feed(nullptr, 0), kSPNoMemory);
 }
+
+TEST(RawH264Stream, AClearedWindowStartsTheScanOver)
+{
+    Stream s;
+    s.sps().pps().idr().slice(5, 1).slice(5, 2);
+    // What follows the reset: a unit before the first SPS, then pictures.
+    Stream t;
+    t.sei().sps().pps().idr().slice(5, 1).slice(5, 2);
+    // Part of the stream (with and without a frame delivered), then the
+    // analyzer's reset clears the window.
+    for (size_t part : {size_t(20), s.bytes.size() / 2 + 3}) {
+        SCOPED_TRACE(part);
+        Driver d(new CRawH264Stream());
+        d.feed(s.bytes.data(), part);
+        const size_t before = d.sink.frames.size();
+        d.window().clear();
+        d.feed(t.bytes.data(), t.bytes.size());
+        d.flush();
+        const auto& f = d.sink.frames;
+        ASSERT_EQ(f.size(), before + 3);
+        EXPECT_EQ(f[before].bytes, t.range(1, 4));
+        EXPECT_EQ(f[before].info.framesubtype, 0);
+        EXPECT_EQ(f[before + 1].bytes, t.range(4, 5));
+        EXPECT_EQ(f[before + 2].bytes, t.range(5, 6));
+    }
+}
