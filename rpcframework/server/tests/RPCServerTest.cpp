@@ -1,0 +1,177 @@
+#include <string>
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include "infra/utils/JsonRead.h"
+#include "netframework/SockAddrIPv4.h"
+#include "rpcframework/common/RPCErrorCode.h"
+#include "rpcframework/server/RPCServer.h"
+#include "rpcframework/server/RPCSession.h"
+#include "rpcframework/server/RPCThreadPool.h"
+#include "rpcframework/server/SessionManager.h"
+#include "rpcframework/server/tests/RPCServerFixture.h"
+#include "rpcframework/service/RPCServiceBase.h"
+
+namespace Zolva {
+namespace RPCFramework {
+namespace Test {
+namespace {
+
+// The protocol seen from an independent client written in Python.
+class RPCProtocol : public RPCServerFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RPCProtocol, PythonClientCase)
+{
+    EXPECT_EQ(runPython(GetParam()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RPCProtocol,
+                         ::testing::Values("login", "wrong_password", "replay", "before_login", "wrong_session",
+                                           "keepalive", "multicall", "framing", "malformed", "pipelined_login"));
+
+using RPCServerTest = RPCServerFixture;
+
+TEST_F(RPCServerTest, CloseDuringARunningCallEndsTheSessionOnce)
+{
+    // The client starts a slow call, waits until it runs and hangs up.
+    ASSERT_EQ(runPython("slow_close"), 0);
+    ASSERT_TRUE(waitFor([] { return counters().slowEntered.load() == 1; }));
+    // The teardown closed every idle service but the one in its call.
+    ASSERT_TRUE(waitFor([] { return counters().idleDeleted.load() == 1; }));
+    EXPECT_EQ(counters().slowDeleted.load(), 0);
+    EXPECT_EQ(CSessionManager::instance()->sessionCount(), 1);
+    counters().release.post();
+    ASSERT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
+    EXPECT_EQ(counters().slowDeleted.load(), 1);
+    EXPECT_EQ(counters().idleDeleted.load(), 1);
+    // A new connection is served as before.
+    EXPECT_EQ(runPython("login"), 0);
+}
+
+TEST_F(RPCServerTest, SecondServerOnATakenPortFailsAndLeavesTheFirstAlone)
+{
+    EXPECT_EQ(CRPCServer::CreateSvr(NetFramework::CSockAddrIPv4("127.0.0.1", static_cast<uint16_t>(m_port)), 4,
+                                    nullptr),
+              nullptr);
+    // Wait for the half-built server to be gone, then use the running one.
+    sleepMs(200);
+    EXPECT_EQ(CRPCServer::instance(), m_server);
+    CRPCServiceBase* service = CRPCServer::GetService("idleGroup");
+    ASSERT_NE(service, nullptr);
+    service->Close();
+    EXPECT_EQ(runPython("login"), 0);
+}
+
+TEST_F(RPCServerTest, SuppliersAndServiceLookup)
+{
+    EXPECT_EQ(m_server->RegisterSupplier(nullptr, nullptr), -1);
+    EXPECT_EQ(m_server->RegisterSupplier("global", createGlobalServiceSupplier()), 0);
+    CRPCServiceBase* a = CRPCServer::GetService("global");
+    CRPCServiceBase* b = CRPCServer::GetService("global");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    a->Close();
+    b->Close();
+    EXPECT_EQ(CRPCServer::GetService("nothing"), nullptr);
+    EXPECT_EQ(CRPCServer::GetService(nullptr), nullptr);
+    EXPECT_TRUE(m_server->CreateThreadPool(7));
+    Component::ClassID cid("");
+    Component::ServerInfo info{};
+    EXPECT_EQ(CRPCServer::ResolveDeviceLogin("dev", cid, info), static_cast<int>(RPC_ERROR_METHOD_NOT_FOUND));
+    Json::Value state;
+    CRPCServer::GetSupplierState(state);
+    ASSERT_EQ(state["Supplier"].size(), 3u);
+    EXPECT_EQ(state["Supplier"][0]["Services"]["Service"], "global");
+}
+
+TEST_F(RPCServerTest, WorkerPoolRefusals)
+{
+    EXPECT_FALSE(CRPCThreadPool::CreateThreadPool(0));
+    EXPECT_FALSE(CRPCThreadPool::CreateThreadPool(65));
+    // The server's pool runs already.
+    EXPECT_FALSE(CRPCThreadPool::CreateThreadPool(4));
+    EXPECT_TRUE(CRPCThreadPool::IsRunning());
+    MessageNodePtr empty(new MessageNode);
+    EXPECT_FALSE(CRPCThreadPool::AddTask(nullptr, empty, false));
+    EXPECT_EQ(CRPCThreadPool::ClearTasks(nullptr), 0);
+}
+
+TEST_F(RPCServerTest, InprocessSessionCallsAndKickOut)
+{
+    CInprocPeer* loggedIn = new CInprocPeer;
+    loggedIn->session = CRPCServer::CreateInprocSession(loggedIn->GetID());
+    CInprocPeer* anonymous = new CInprocPeer;
+    anonymous->session = CRPCServer::CreateInprocSession(anonymous->GetID());
+    ASSERT_TRUE(loggedIn->login());
+
+    // Peer address of an in-process session, cut without a terminator.
+    char address[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    loggedIn->session->GetPeerAddress(address, 4);
+    EXPECT_EQ(std::string(address, 5), "127.x");
+
+    Json::Value ping;
+    ping["method"] = "idleTest.ping";
+    ping["params"] = 42;
+    Json::Value reply = loggedIn->call(ping);
+    EXPECT_EQ(reply["result"], true);
+    EXPECT_EQ(reply["params"]["echo"], 42);
+    EXPECT_EQ(reply["session"], loggedIn->sessionId);
+
+    Json::Value sid;
+    sid["method"] = "idleTest.sid";
+    reply = loggedIn->call(sid);
+    EXPECT_EQ(reply["params"]["SID"], 513);
+    EXPECT_EQ(reply["params"]["SID2"], 514);
+
+    // A throwing service answers "Server internal error!" and the session stays.
+    Json::Value fail;
+    fail["method"] = "idleTest.throw";
+    reply = loggedIn->call(fail);
+    EXPECT_EQ(reply["result"], false);
+    EXPECT_EQ(reply["error"]["code"], static_cast<unsigned>(RPC_ERROR_INTERNAL));
+    EXPECT_EQ(loggedIn->call(ping)["result"], true);
+
+    // A kick-out with index 0 names nobody; one with the login's client id
+    // closes that session only.
+    const int clientId = loggedIn->session->GetClientID();
+    ASSERT_GT(clientId, 0);
+    CSessionManager::instance()->onEvent("KickOut", 0, 4, nullptr, nullptr);
+    CSessionManager::instance()->onEvent("KickOut", clientId, 3, nullptr, nullptr);
+    CSessionManager::instance()->onEvent("Other", clientId, 4, nullptr, nullptr);
+    Json::Value login;
+    login["method"] = "global.login";
+    login["params"]["clientType"] = "Test";
+    reply = anonymous->call(login);
+    EXPECT_EQ(reply["error"]["code"], 0x1003000Fu);
+    EXPECT_EQ(loggedIn->call(ping)["result"], true);
+    CSessionManager::instance()->onEvent("KickOut", clientId, 4, nullptr, nullptr);
+    EXPECT_TRUE(loggedIn->waitClosed());
+
+    loggedIn->finish();
+    anonymous->finish();
+    EXPECT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
+    delete loggedIn;
+    delete anonymous;
+}
+
+TEST_F(RPCServerTest, SessionManagerListsEachSessionOnce)
+{
+    CInprocPeer* peer = new CInprocPeer;
+    peer->session = CRPCServer::CreateInprocSession(peer->GetID());
+    CRPCSession* raw = peer->session.get();
+    EXPECT_EQ(CSessionManager::instance()->sessionCount(), 1);
+    EXPECT_EQ(CSessionManager::instance()->addSession(raw), -1);
+    EXPECT_EQ(CSessionManager::instance()->addSession(nullptr), -1);
+    EXPECT_EQ(CSessionManager::instance()->removeSession(nullptr), -1);
+    EXPECT_EQ(CSessionManager::instance()->removeSession(reinterpret_cast<CRPCSession*>(peer)), -1);
+    peer->finish();
+    EXPECT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
+    delete peer;
+}
+
+} // namespace
+} // namespace Test
+} // namespace RPCFramework
+} // namespace Zolva

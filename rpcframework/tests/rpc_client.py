@@ -1,0 +1,451 @@
+#!/usr/bin/env python3
+"""Independent JSON-RPC client for the device's RPC server tests.
+
+Speaks the framing from its own description: every message is one or more
+fragments of a 32-byte little-endian header ("ZVIP" magic at bytes 4..7,
+session, request id, payload length, fragment index, JSON length, binary
+length) and at most 32768 payload bytes: the JSON text, then the binary part.
+Logs in with the two-step digest login, the digests computed with hashlib.
+
+Usage: rpc_client.py --port N --case NAME [--user U --password P]
+Exits 0 when the case passes; prints what went wrong otherwise.
+"""
+import argparse
+import hashlib
+import json
+import socket
+import struct
+import sys
+import time
+
+MAGIC = b"ZVIP"
+MAX_PAYLOAD = 32768
+
+ERR_PARSE = 0x10070000
+ERR_INVALID_REQUEST = 0x10070001
+ERR_METHOD_NOT_FOUND = 0x10070002
+ERR_INVALID_PARAM = 0x10070003
+ERR_INTERNAL = 0x10070004
+ERR_LOGIN_CHALLENGE = 0x1003000F
+ERR_BAD_USER_OR_PASSWORD = 0x10030015
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+def frame(obj, session=0, rid=0, binary=b"", text=None):
+    body = text if text is not None else (json.dumps(obj, separators=(",", ":")) + "\n").encode()
+    data = body + binary
+    out = b""
+    index = 0
+    pos = 0
+    while pos < len(data) or index == 0:
+        chunk = data[pos:pos + MAX_PAYLOAD]
+        out += struct.pack("<I4sIIIIII", 32, MAGIC, session, rid, len(chunk), index, len(body), len(binary))
+        out += chunk
+        pos += len(chunk)
+        index += 1
+    return out
+
+
+class Conn:
+    def __init__(self, port, timeout=30.0):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+        self.buf = b""
+        self.session = 0
+        self.next_id = 1
+
+    def close(self):
+        self.sock.close()
+
+    def send_raw(self, data, piece=None):
+        if piece is None:
+            self.sock.sendall(data)
+        else:
+            for i in range(0, len(data), piece):
+                self.sock.sendall(data[i:i + piece])
+                time.sleep(0.001)
+
+    def send(self, method, params=None, rid=None, session=None, extra=None, piece=None):
+        if rid is None:
+            rid = self.next_id
+            self.next_id += 1
+        msg = {"method": method, "id": rid, "session": self.session if session is None else session}
+        if params is not None:
+            msg["params"] = params
+        if extra:
+            msg.update(extra)
+        self.send_raw(frame(msg, self.session, rid if isinstance(rid, int) else 0), piece)
+        return rid
+
+    def _read(self, n):
+        while len(self.buf) < n:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise EOFError("connection closed")
+            self.buf += chunk
+        out, self.buf = self.buf[:n], self.buf[n:]
+        return out
+
+    def recv(self):
+        """One whole message: (json object, binary bytes)."""
+        text = b""
+        binary = b""
+        expect_index = 0
+        while True:
+            hdr = self._read(32)
+            hlen, magic, _sess, _rid, plen, index, jlen, blen = struct.unpack("<I4sIIIIII", hdr)
+            check(hlen == 32 and magic == MAGIC, "bad reply header %r" % hdr)
+            check(index == expect_index, "fragment index %d, expected %d" % (index, expect_index))
+            expect_index += 1
+            payload = self._read(plen)
+            need_text = jlen - len(text)
+            text += payload[:need_text]
+            binary += payload[need_text:] if need_text < len(payload) else b""
+            if len(text) == jlen and len(binary) == blen:
+                check(text.endswith(b"\n"), "reply text without final newline")
+                return json.loads(text), binary
+
+    def call(self, method, params=None, **kw):
+        rid = self.send(method, params, **kw)
+        reply, _ = self.recv()
+        return rid, reply
+
+    def closed(self, timeout=30.0):
+        """True when the server ends the connection within the time."""
+        self.sock.settimeout(timeout)
+        try:
+            while True:
+                if not self.sock.recv(65536):
+                    return True
+        except (ConnectionResetError, BrokenPipeError):
+            return True
+        except socket.timeout:
+            return False
+
+
+def md5u(text):
+    return hashlib.md5(text.encode()).hexdigest().upper()
+
+
+def digest(user, password, realm, random):
+    return md5u("%s:%s:%s" % (user, random, md5u("%s:%s:%s" % (user, realm, password))))
+
+
+def challenge(conn, user):
+    rid, reply = conn.call("global.login", {"clientType": "Python", "userName": user, "password": ""})
+    check(reply.get("result") is False, "challenge result %r" % reply)
+    check(reply.get("error", {}).get("code") == ERR_LOGIN_CHALLENGE, "challenge error %r" % reply)
+    check(reply.get("id") == rid, "challenge id %r" % reply)
+    params = reply["params"]
+    for key in ("encryption", "realm", "random", "authorization", "mac"):
+        check(isinstance(params.get(key), str), "challenge lacks %s: %r" % (key, reply))
+    check(isinstance(reply.get("session"), int) and reply["session"] > 0, "session id %r" % reply)
+    conn.session = reply["session"]
+    return params
+
+
+def second_step(conn, user, password_digest, random=None):
+    params = {"clientType": "Python", "userName": user, "password": password_digest, "passwordType": "Default"}
+    if random is not None:
+        params["random"] = random
+    return conn.call("global.login", params)
+
+
+def login(port, user, password):
+    conn = Conn(port)
+    ch = challenge(conn, user)
+    _, reply = second_step(conn, user, digest(user, password, ch["realm"], ch["random"]), ch["random"])
+    check(reply.get("result") is True, "login refused: %r" % reply)
+    check(reply.get("params", {}).get("keepAliveInterval") == 60, "keepAliveInterval %r" % reply)
+    check(reply.get("session") == conn.session, "login reply session %r" % reply)
+    check("error" not in reply, "error in a successful login %r" % reply)
+    return conn
+
+
+def error_code(reply):
+    return reply.get("error", {}).get("code")
+
+
+# ---------------------------------------------------------------- cases
+
+def case_login(a):
+    conn = login(a.port, a.user, a.password)
+    _, reply = conn.call("global.keepAlive", {"timeout": 30})
+    check(reply.get("result") is True and reply["params"]["timeout"] == 30, "keepAlive %r" % reply)
+    _, reply = conn.call("global.keepAlive", {"timeout": 100})
+    check(reply["params"]["timeout"] == 60, "keepAlive 100 %r" % reply)
+    _, reply = conn.call("global.listMethod")
+    check(reply["params"]["method"] == ["global.login", "global.logout", "global.keepAlive",
+                                        "global.setCurrentTime", "global.getCurrentTime",
+                                        "global.listMethod"], "global.listMethod %r" % reply)
+    _, reply = conn.call("global.setCurrentTime", {"time": "2024-13-01 00:00:00"})
+    check(reply.get("result") is False and error_code(reply) == ERR_INVALID_PARAM, "month 13 %r" % reply)
+    _, reply = conn.call("global.setCurrentTime", {"time": "2023-02-29 00:00:00"})
+    check(error_code(reply) == ERR_INVALID_PARAM, "29 February 2023 %r" % reply)
+    _, reply = conn.call("global.getCurrentTime")
+    check(reply.get("result") is True and len(reply["params"]["time"]) == 19, "getCurrentTime %r" % reply)
+    time.strptime(reply["params"]["time"], "%Y-%m-%d %H:%M:%S")
+    _, reply = conn.call("system.listMethod")
+    check(reply["params"]["method"] == ["system.listService", "system.multicall", "system.listMethod",
+                                        "system.methodSignature", "system.methodHelp",
+                                        "system.getAPIVersion"], "system.listMethod %r" % reply)
+    _, reply = conn.call("system.listService")
+    check(reply["params"]["service"][0] == "system" and "global" in reply["params"]["service"],
+          "listService %r" % reply)
+    _, reply = conn.call("system.multiSec", {"salt": "", "cipher": "", "content": ""})
+    check(error_code(reply) == ERR_METHOD_NOT_FOUND, "multiSec %r" % reply)
+    _, reply = conn.call("system.methodHelp", {"methodName": "system.multicall"})
+    check(reply["params"]["description"] == "call a group of methods!", "methodHelp %r" % reply)
+    _, reply = conn.call("system.methodSignature", {"methodName": "system.nothing"})
+    check(reply.get("result") is False and error_code(reply) == ERR_METHOD_NOT_FOUND, "signature %r" % reply)
+    _, reply = conn.call("system.methodHelp", {"methodName": "nodot"})
+    check(error_code(reply) == ERR_INVALID_PARAM, "methodHelp without dot %r" % reply)
+    _, reply = conn.call("system.getAPIVersion")
+    check(reply["params"]["version"] == "The Server Not Set A Version!\n", "version %r" % reply)
+    _, reply = conn.call("system.whatever")
+    check(error_code(reply) == ERR_METHOD_NOT_FOUND, "unknown system method %r" % reply)
+    # Unknown service and unknown method of a known service.
+    rid, reply = conn.call("noSuchService.doIt")
+    check(reply.get("result") is False and error_code(reply) == ERR_METHOD_NOT_FOUND and reply["id"] == rid,
+          "unknown service %r" % reply)
+    _, reply = conn.call("global.noSuchMethod")
+    check(error_code(reply) == ERR_METHOD_NOT_FOUND, "unknown method %r" % reply)
+    check(reply["error"]["message"] == "Method not found!", "error text %r" % reply)
+    # A name that merely contains "global." is not exempt, nor routed.
+    _, reply = conn.call("xglobal.login")
+    check(error_code(reply) == ERR_METHOD_NOT_FOUND, "xglobal %r" % reply)
+    # A request without "id" gets no reply; the next one does.
+    conn.send_raw(frame({"method": "global.keepAlive", "session": conn.session}, conn.session))
+    rid, reply = conn.call("global.keepAlive")
+    check(reply["id"] == rid, "reply after an id-less request %r" % reply)
+    # Logout replies and closes.
+    _, reply = conn.call("global.logout")
+    check(reply.get("result") is True, "logout %r" % reply)
+    check(conn.closed(), "connection open after logout")
+
+
+def case_wrong_password(a):
+    conn = Conn(a.port)
+    ch = challenge(conn, a.user)
+    _, reply = second_step(conn, a.user, digest(a.user, a.password + "x", ch["realm"], ch["random"]),
+                           ch["random"])
+    check(reply.get("result") is False, "wrong password accepted %r" % reply)
+    check(error_code(reply) == ERR_BAD_USER_OR_PASSWORD, "wrong password error %r" % reply)
+    check(conn.closed(), "connection open after a failed login")
+    # Wrong user name as well.
+    conn = Conn(a.port)
+    ch = challenge(conn, "nobody")
+    _, reply = second_step(conn, "nobody", digest("nobody", a.password, ch["realm"], ch["random"]))
+    check(reply.get("result") is False, "unknown user accepted %r" % reply)
+    check(conn.closed(), "connection open after a failed login")
+
+
+def case_replay(a):
+    # A digest made for another session's challenge fails, even when the
+    # client names that challenge's random.
+    first = Conn(a.port)
+    ch1 = challenge(first, a.user)
+    second = Conn(a.port)
+    ch2 = challenge(second, a.user)
+    check(ch1["random"] != ch2["random"] or ch1 is ch2, "two sessions got one challenge")
+    old = digest(a.user, a.password, ch1["realm"], ch1["random"])
+    _, reply = second_step(second, a.user, old, ch1["random"])
+    check(reply.get("result") is False, "replayed digest accepted %r" % reply)
+    check(second.closed(), "connection open after a replayed digest")
+    # The first session's own challenge still works, whatever random it names.
+    _, reply = second_step(first, a.user, old, "12345")
+    check(reply.get("result") is True, "own challenge refused %r" % reply)
+    # A second login on a logged-in session closes it with 0x10070004.
+    _, reply = second_step(first, a.user, old, ch1["random"])
+    check(error_code(reply) == ERR_INTERNAL, "third login %r" % reply)
+    check(first.closed(), "connection open after a third login")
+
+
+def case_before_login(a):
+    conn = Conn(a.port)
+    _, reply = conn.call("system.listService")
+    check(reply.get("result") is False and error_code(reply) == ERR_METHOD_NOT_FOUND, "listService %r" % reply)
+    _, reply = conn.call("global.keepAlive")
+    check(error_code(reply) == ERR_METHOD_NOT_FOUND, "keepAlive before login %r" % reply)
+    rid, reply = conn.call("configManager.getConfig", {"name": "Service"})
+    check(reply.get("result") is False and error_code(reply) == ERR_INTERNAL and reply["id"] == rid,
+          "call before login %r" % reply)
+    check(reply["error"]["message"] == "Server internal error!", "error text %r" % reply)
+    check(conn.closed(), "connection open after a call before login")
+    # A method name without "." closes as an invalid request.
+    conn = Conn(a.port)
+    _, reply = conn.call("nodot")
+    check(error_code(reply) == ERR_INVALID_REQUEST or error_code(reply) == ERR_INTERNAL, "nodot %r" % reply)
+    check(conn.closed(), "connection open after a name without a point")
+
+
+def case_wrong_session(a):
+    conn = login(a.port, a.user, a.password)
+    rid, reply = conn.call("global.keepAlive", session=conn.session + 1)
+    check(error_code(reply) == ERR_INVALID_REQUEST and reply["id"] == rid, "wrong session %r" % reply)
+    check(conn.closed(), "connection open after a wrong session")
+    conn = login(a.port, a.user, a.password)
+    conn.send_raw(frame({"method": "global.keepAlive", "id": 7}, conn.session, 7))
+    reply, _ = conn.recv()
+    check(error_code(reply) == ERR_INVALID_REQUEST and reply["id"] == 7, "missing session %r" % reply)
+    check(conn.closed(), "connection open after a missing session")
+
+
+def case_keepalive(a):
+    conn = login(a.port, a.user, a.password)
+    _, reply = conn.call("global.keepAlive", {"timeout": 0})
+    check(reply["params"]["timeout"] == 60, "timeout 0 changed the period %r" % reply)
+    _, reply = conn.call("global.keepAlive", {"timeout": -5})
+    check(reply["params"]["timeout"] == 60, "negative timeout changed the period %r" % reply)
+    _, reply = conn.call("global.keepAlive", {"timeout": 1})
+    check(reply["params"]["timeout"] == 1, "timeout 1 %r" % reply)
+    start = time.monotonic()
+    check(conn.closed(timeout=60), "silent session not closed")
+    check(time.monotonic() - start >= 1.5, "closed before two periods")
+
+
+def case_multicall(a):
+    conn = login(a.port, a.user, a.password)
+    calls = [
+        {"method": "global.keepAlive", "id": 11, "session": conn.session},
+        {"method": "global.keepAlive", "session": conn.session},
+        {"method": "system.listService", "id": 13},
+        {"method": "noSuch.method", "id": "14"},
+        {"method": "noSuch.method", "id": 15},
+        {"method": "global.listMethod", "id": True},
+    ]
+    rid, reply = conn.call("system.multicall", calls)
+    check(reply.get("result") is True and reply["id"] == rid, "multicall %r" % reply)
+    p = reply["params"]
+    check(len(p) == 6, "multicall entries %r" % reply)
+    check(p[0]["result"] is True and p[0]["id"] == 11 and p[0]["session"] == conn.session, "entry 0 %r" % p[0])
+    check(p[1] == {"result": False, "params": None}, "entry without id %r" % p[1])
+    check(p[2]["result"] is False and "error" not in p[2] and p[2]["id"] == 13, "nested system %r" % p[2])
+    check(p[3] == {"result": False, "params": None}, "string id %r" % p[3])
+    check(p[4]["result"] is False and "error" not in p[4] and p[4]["id"] == 15, "unknown service %r" % p[4])
+    check(p[5]["result"] is True and p[5]["id"] is True, "boolean id keeps its type %r" % p[5])
+    _, reply = conn.call("system.multicall", [])
+    check(reply.get("result") is False and error_code(reply) == ERR_INVALID_PARAM, "empty multicall %r" % reply)
+    _, reply = conn.call("system.multicall", {"a": 1})
+    check(error_code(reply) == ERR_INVALID_PARAM, "object multicall %r" % reply)
+    rid, reply = conn.call("system.multicall", [{"method": "global.logout", "id": 1}])
+    check(error_code(reply) == ERR_INVALID_REQUEST and reply["id"] == rid, "logout in multicall %r" % reply)
+    check(conn.closed(), "connection open after a closing multicall entry")
+
+
+def case_framing(a):
+    conn = Conn(a.port)
+    # A request sent one byte at a time, then two requests in one send.
+    conn.send_raw(frame({"method": "global.login", "id": 1, "params": {"clientType": "Python"}}, 0, 1), piece=1)
+    reply, _ = conn.recv()
+    check(error_code(reply) == ERR_LOGIN_CHALLENGE and reply["id"] == 1, "byte-wise request %r" % reply)
+    conn.session = reply["session"]
+    ch = reply["params"]
+    # A request with a binary part and a JSON text in several fragments.
+    padding = "x" * 70000
+    big = frame({"method": "global.keepAlive", "id": 2, "session": conn.session, "pad": padding},
+                conn.session, 2, binary=bytes(range(256)) * 300)
+    # An unparseable message between two good ones is dropped alone.
+    bad = frame(None, conn.session, 3, text=b"{not json")
+    good = frame({"method": "global.keepAlive", "id": 4, "session": conn.session}, conn.session, 4)
+    conn.send_raw(big + bad + good)
+    reply, _ = conn.recv()
+    check(reply["id"] == 2 and error_code(reply) == ERR_METHOD_NOT_FOUND, "fragmented request %r" % reply)
+    reply, _ = conn.recv()
+    check(reply["id"] == 4, "request behind an unparseable one %r" % reply)
+    _, reply = second_step(conn, a.user, digest(a.user, a.password, ch["realm"], ch["random"]))
+    check(reply.get("result") is True, "login after fragments %r" % reply)
+    conn.close()
+    # Bytes that are not this protocol: parse error with id 0, then close.
+    conn = Conn(a.port)
+    # The connection ends; a parse error reply may come first.
+    conn.send_raw(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n" + b" " * 16)
+    try:
+        reply, _ = conn.recv()
+        check(error_code(reply) == ERR_PARSE and reply["id"] == 0, "plain text %r" % reply)
+    except (EOFError, ConnectionResetError):
+        pass
+    check(conn.closed(), "connection open after plain text")
+
+
+def bad_header(fields):
+    h = {"hlen": 32, "magic": MAGIC, "session": 0, "rid": 0, "plen": 10, "index": 0, "jlen": 10, "blen": 0}
+    h.update(fields)
+    return struct.pack("<I4sIIIIII", h["hlen"], h["magic"], h["session"], h["rid"], h["plen"], h["index"],
+                       h["jlen"], h["blen"])
+
+
+def case_malformed(a):
+    cases = {
+        "first fragment index 1": bad_header({"index": 1}) + b"0123456789",
+        "payload 0": bad_header({"plen": 0}),
+        "payload past message": bad_header({"plen": 11}) + b"0123456789A",
+        "json length 0": bad_header({"jlen": 0, "plen": 5, "blen": 5}) + b"01234",
+        "json too large": bad_header({"jlen": 536870913}),
+        "binary too large": bad_header({"blen": 536870913}),
+        "continuation index 0": bad_header({"plen": 5}) + b"01234" + bad_header({"plen": 5}) + b"56789",
+        "continuation lengths differ": bad_header({"plen": 5}) + b"01234" +
+                                       bad_header({"plen": 5, "index": 1, "jlen": 11}) + b"56789",
+    }
+    for name, data in cases.items():
+        conn = Conn(a.port)
+        conn.send_raw(data)
+        check(conn.closed(timeout=30), "connection open after: " + name)
+    # The server still serves.
+    login(a.port, a.user, a.password).close()
+
+
+def case_pipelined_login(a):
+    conn = Conn(a.port)
+    one = frame({"method": "global.login", "id": 1, "params": {"clientType": "Python"}}, 0, 1)
+    two = frame({"method": "global.login", "id": 2, "params": {"clientType": "Python", "userName": "u",
+                                                              "password": ""}}, 0, 2)
+    conn.send_raw(one + two + one)
+    try:
+        while True:
+            conn.recv()
+    except (EOFError, ConnectionResetError, socket.timeout):
+        pass
+    login(a.port, a.user, a.password).close()
+
+
+def case_slow_close(a):
+    conn = login(a.port, a.user, a.password)
+    _, reply = conn.call("idleTest.ping", {"x": 1})
+    check(reply.get("result") is True, "ping %r" % reply)
+    conn.send("slowTest.wait")
+    note, _ = conn.recv()
+    check(note.get("method") == "client.slowStarted" and note.get("session") == conn.session,
+          "notification %r" % note)
+    check("id" in note and note["id"] is None, "notification id %r" % note)
+    conn.close()
+
+
+CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--user", default="admin")
+    parser.add_argument("--password", default="admin")
+    a = parser.parse_args()
+    try:
+        CASES[a.case](a)
+    except (Failure, EOFError, OSError, KeyError, ValueError) as e:
+        print("FAILED %s: %s: %s" % (a.case, type(e).__name__, e))
+        return 1
+    print("passed", a.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
