@@ -295,10 +295,9 @@ int CRPCUniformStream::handle_input(int fd)
             break;
         }
         const int received = m_stream->Recv(reinterpret_cast<char*>(buffer), size);
-        if (rpcTraceOn(rpcTraceMessage) && received > static_cast<int>(ZVIP_HEADER_SIZE))
-            RPC_INFO("this: %p, Des:%s,Recv:%d, fd:%d, buf:%.*s\n", static_cast<void*>(this), m_description.c_str(),
-                     received, fd, received - static_cast<int>(ZVIP_HEADER_SIZE),
-                     reinterpret_cast<const char*>(buffer) + ZVIP_HEADER_SIZE);
+        // Only the size: raw received bytes may carry a password.
+        RPC_TRACE_INFO(rpcTraceMessage, "this: %p, Des:%s,Recv:%d, fd:%d\n", static_cast<void*>(this),
+                       m_description.c_str(), received, fd);
         if (received < 0) {
             RPC_DEBUG("this:%p,Des:%s, Sock Recv null.\n", static_cast<void*>(this), m_description.c_str());
             close_stream();

@@ -333,11 +333,14 @@ int CRPCServer::handle_input(int fd)
 
 void CRPCServer::Close()
 {
-    Infra::CGuard guard(m_internal->acceptMutex);
-    if (m_internal->acceptor.IsValid()) {
-        UnregisterSock(m_internal->acceptor);
-        m_internal->acceptor.Close();
+    {
+        Infra::CGuard guard(m_internal->acceptMutex);
+        if (m_internal->acceptor.IsValid()) {
+            UnregisterSock(m_internal->acceptor);
+            m_internal->acceptor.Close();
+        }
     }
+    // After this the reactor may delete the server at any moment.
     CNetHandler::Close();
 }
 

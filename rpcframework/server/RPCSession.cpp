@@ -93,11 +93,8 @@ int CRPCSession::Start(NetFramework::CSockStream* sock, const char* bytes, int l
         return -1;
     }
     CRPCUniformStream* stream = new CRPCUniformStream("Server");
-    {
-        Infra::CGuard guard(m_mutex);
-        m_remote_ip = ip;
-        m_uniform_stream = stream;
-    }
+    m_remote_ip = ip;
+    m_uniform_stream = stream;
     stream->AttachProc(CRPCUniformStream::Receiver(&CRPCSession::on_data_arrive, this));
     if (stream->Attach(GetID(), sock, bytes, length) != 0) {
         // The stream did not take the socket; the caller still owns it.
@@ -491,13 +488,9 @@ void CRPCSession::GetPeerAddress(char* buffer, unsigned length)
 {
     if (buffer == nullptr || length == 0)
         return;
-    std::string ip;
-    if (m_inproc_id.load() != 0) {
-        ip = "127.0.0.1";
-    } else {
-        Infra::CGuard guard(m_mutex);
-        ip = m_remote_ip;
-    }
+    // No session lock: a service asks this while the session may hold its
+    // lock and wait for the service. The address is fixed once Start ran.
+    const std::string ip = m_inproc_id.load() != 0 ? std::string("127.0.0.1") : m_remote_ip;
     std::memcpy(buffer, ip.data(), std::min<size_t>(ip.size(), length));
 }
 

@@ -356,10 +356,14 @@ def case_framing(a):
     bad = frame(None, conn.session, 3, text=b"{not json")
     good = frame({"method": "global.keepAlive", "id": 4, "session": conn.session}, conn.session, 4)
     conn.send_raw(big + bad + good)
-    reply, _ = conn.recv()
-    check(reply["id"] == 2 and error_code(reply) == ERR_METHOD_NOT_FOUND, "fragmented request %r" % reply)
-    reply, _ = conn.recv()
-    check(reply["id"] == 4, "request behind an unparseable one %r" % reply)
+    # Requests of one connection run on several workers: replies come in
+    # the order their calls end.
+    replies = {}
+    for _ in range(2):
+        reply, _ = conn.recv()
+        replies[reply["id"]] = reply
+    check(sorted(replies) == [2, 4], "replies %r" % replies)
+    check(error_code(replies[2]) == ERR_METHOD_NOT_FOUND, "fragmented request %r" % replies[2])
     _, reply = second_step(conn, a.user, digest(a.user, a.password, ch["realm"], ch["random"]))
     check(reply.get("result") is True, "login after fragments %r" % reply)
     conn.close()
