@@ -363,3 +363,23 @@ TEST_F(FakeServerClient, Logout)
     EXPECT_EQ(-1, module->BlockLogout(reply, 4));
     EXPECT_TRUE(closeModule(module));
 }
+
+// The login type names the login, keep-alive and logout methods.
+TEST_F(FakeServerClient, CenterManagerLoginType)
+{
+    FakeServer server("onestep", "admin", "secret", 2);
+    LoginInfo info(server.port(), "admin", "secret");
+    info.info.loginType = 1;
+    auto* module = new TestModule;
+    ASSERT_EQ(0, module->InitNewSession(&info.info));
+    Json::Value reply;
+    ASSERT_EQ(1, module->BlockLogin(reply, 20));
+    EXPECT_TRUE(server.waitReceived([](const std::vector<Json::Value>& m) {
+        return countMethod(m, "centerManagerSupport.keepAlive") >= 1;
+    }));
+    EXPECT_GT(module->BlockLogout(reply, 10), 0);
+    const auto messages = server.received();
+    EXPECT_EQ("centerManagerSupport.login", messages.front()["method"].asString());
+    EXPECT_EQ(1, countMethod(messages, "centerManagerSupport.logout"));
+    EXPECT_TRUE(closeModule(module));
+}
