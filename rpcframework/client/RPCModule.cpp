@@ -1,6 +1,9 @@
 #include "rpcframework/client/RPCModule.h"
 
+#include <pthread.h>
+
 #include <cstdio>
+#include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
@@ -33,6 +36,24 @@ using Utils::jsonMember;
 namespace {
 
 enum { typeCall = 1, typeAttach = 2, typeDetach = 4, typeLogout = 6 };
+
+// A blocking wait on one of the reactor's own threads would hold up the
+// replies and ticks that end it.
+bool onReactorThread()
+{
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    return std::strcmp(name, "NetFramework") == 0;
+}
+
+bool refuseOnReactor(const void* self)
+{
+    if (!onReactorThread())
+        return false;
+    RPC_ERROR("this:%p,blocking call on a reactor thread refused!\n", self);
+    Infra::setLastError(RPC_ERROR_INTERNAL);
+    return true;
+}
 
 struct ModuleList {
     Infra::CMutex mutex;
@@ -241,6 +262,8 @@ int CRPCModule::BlockLogin(const Json::Value& request, Json::Value& reply, int s
 
 int CRPCModule::block_login(Json::Value& request, Json::Value& reply, int step, int ticks)
 {
+    if (refuseOnReactor(this))
+        return -1;
     m_internal->mutex.enter();
     if (m_internal->proxy == nullptr || (step != 1 && step != 2)) {
         m_internal->mutex.leave();
@@ -260,6 +283,8 @@ int CRPCModule::BlockLogout(Json::Value& reply, int ticks)
 {
     RPC_TRACE_INFO(rpcTraceClient, "this: %p, BlockLogout, time out: %d\n",
                    static_cast<void*>(this), ticks);
+    if (refuseOnReactor(this))
+        return -1;
     m_internal->mutex.enter();
     const int loginType = m_internal->info.get().loginType;
     const char* method = logoutMethod(loginType);

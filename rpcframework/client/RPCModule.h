@@ -9,7 +9,7 @@
 // delivered the reply, on the tick timer's thread for time-outs, or on the
 // thread that calls Close; they must not block (no BlockLogin/BlockLogout
 // inside a procedure). The blocking operations wait on the caller's thread
-// and must never be called on a reactor thread.
+// and are refused (-1) on a reactor thread.
 //
 // Lifetime: the derived class calls Close() when done and deletes the object
 // in its handle_close(), which the reactor calls afterwards.

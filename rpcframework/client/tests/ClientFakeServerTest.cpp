@@ -3,6 +3,7 @@
 // awkward cases: silence, dropped links, unanswered keep-alives.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -381,5 +382,43 @@ TEST_F(FakeServerClient, CenterManagerLoginType)
     const auto messages = server.received();
     EXPECT_EQ("centerManagerSupport.login", messages.front()["method"].asString());
     EXPECT_EQ(1, countMethod(messages, "centerManagerSupport.logout"));
+    EXPECT_TRUE(closeModule(module));
+}
+
+namespace {
+
+// Tries a blocking logout from inside a reply procedure (a reactor thread).
+class BlockingFromProcedure : public TestModule {
+public:
+    void onReply(const Json::Value& message, const Zolva::Memory::CPacket& binary, uint32_t tag)
+    {
+        Json::Value reply;
+        blockResult = BlockLogout(reply, 4);
+        blockError = Zolva::Infra::getLastError();
+        TestModule::onReply(message, binary, tag);
+    }
+    std::atomic<int> blockResult{99};
+    std::atomic<unsigned> blockError{0};
+};
+
+} // namespace
+
+TEST_F(FakeServerClient, NoBlockingOnAReactorThread)
+{
+    FakeServer server("onestep", "admin", "secret", 60);
+    LoginInfo info(server.port(), "admin", "secret");
+    auto* module = new BlockingFromProcedure;
+    ASSERT_EQ(0, module->InitNewSession(&info.info));
+    Json::Value reply;
+    ASSERT_EQ(1, module->BlockLogin(reply, 20));
+    auto recorder = module->recorder;
+    ASSERT_GT(module->Call(request("test.echo"),
+                           static_cast<CRPCModule::Proc>(&BlockingFromProcedure::onReply), 20),
+              0);
+    ASSERT_TRUE(recorder->waitEvents(1));
+    EXPECT_EQ(-1, module->blockResult.load());
+    EXPECT_EQ(0x10070004u, module->blockError.load());
+    // The session is untouched: the logout was never sent.
+    EXPECT_EQ(0, countMethod(server.received(), "global.logout"));
     EXPECT_TRUE(closeModule(module));
 }
