@@ -428,7 +428,7 @@ int CRPCProxy::Login(Json::Value& request, int moduleId, int step)
 int CRPCProxy::Send(Json::Value& request, const Memory::CPacket* binary, int moduleId, int type,
                     uint64_t key)
 {
-    if (moduleId >= 0 || request.isNull())
+    if (moduleId >= 0 || !request.isObject())
         return -1;
     Infra::CGuard guard(m_mutex);
     if (m_state != stateLoggedIn || m_stream == nullptr)
@@ -457,7 +457,7 @@ int CRPCProxy::Recv(NodePtr& out, int moduleId)
 
 int CRPCProxy::Logout(Json::Value& request, int moduleId, bool force)
 {
-    if (moduleId > 0 || request.isNull())
+    if (moduleId > 0 || !request.isObject())
         return -1;
     Infra::CGuard guard(m_mutex);
     RemoteList& list = remotes();
