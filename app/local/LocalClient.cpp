@@ -97,6 +97,11 @@ bool CLocalClient::reservedOp2()
     return false;
 }
 
+bool CLocalClient::hasAuthority(const char*)
+{
+    return true;
+}
+
 bool CLocalClient::getLoginChallenge(LoginChallenge& challenge)
 {
     uint32_t random = 0;

@@ -39,6 +39,8 @@ public:
     // has none); realm: "Login to <serial>"; random: a decimal number from
     // the cryptographic random generator.
     bool getLoginChallenge(LoginChallenge& challenge) override;
+    // The device's one user holds every right.
+    bool hasAuthority(const char* right) override;
 
 private:
     int m_id;

@@ -135,6 +135,11 @@ bool IClient::getLoginChallenge(LoginChallenge&)
     return notImplemented();
 }
 
+bool IClient::hasAuthority(const char*)
+{
+    return notImplemented();
+}
+
 bool IClient::attachStatusProc(StatusProc proc)
 {
     ZOLVA_ASSERT(m_internal);

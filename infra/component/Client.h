@@ -75,6 +75,9 @@ public:
     virtual bool getLoginChallenge(LoginChallenge& challenge);
     virtual bool attachStatusProc(StatusProc proc);
     virtual bool detachStatusProc(StatusProc proc);
+    // Whether the client's user holds the named right; not implemented in
+    // the base.
+    virtual bool hasAuthority(const char* right);
 
     // Fills every field from the client record (texts point into the
     // record); rpcPort and reserved are left as they were.

@@ -1,0 +1,28 @@
+// CDVRIPMagicBox: the DVRIP server's channel count N, read once from the
+// device's product definition ("MaxRemoteInputChannels") and the local
+// video-input count. N sizes the message-slot pool and names the general
+// media sub-socket. One object per process, read-only once made.
+#pragma once
+
+namespace Zolva {
+namespace DVRIP {
+
+class CDVRIPMagicBox {
+public:
+    // The sub-socket table holds 1025 entries, so N is at most this.
+    static constexpr int maxChannels = 1024;
+
+    static CDVRIPMagicBox* instance();
+
+    int getChannelCount() const;
+    int getLocalChannelCount() const { return m_localCount; }
+
+private:
+    CDVRIPMagicBox();
+
+    int m_maxRemote;
+    int m_localCount;
+};
+
+}  // namespace DVRIP
+}  // namespace Zolva
