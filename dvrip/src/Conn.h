@@ -92,6 +92,10 @@ struct conn {
     // Bound media sub-connections: entry c - 1 for the link of channel c,
     // entry N for the general media link.
     NetFramework::CSock* subsock[kMaxSubSocks] = {};
+    // Sub-sockets replaced by a later binding: shut down at once, but kept
+    // (and their descriptors reserved) until the connection goes, because
+    // media senders of the old binding may still hold them.
+    std::vector<NetFramework::CSock*> retiredSubsocks;
     NetCoreReadProc onRead = nullptr;
     conn* self = nullptr;
 

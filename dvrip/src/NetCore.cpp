@@ -1,0 +1,688 @@
+#include "dvrip/src/NetCore.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include <json/value.h>
+
+#include "app/local/IConfigManager.h"
+#include "app/local/IEventManager.h"
+#include "dvrip/src/DPStrParse.h"
+#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/LoggedInSeqRegistry.h"
+#include "dvrip/src/SendQueue.h"
+#include "infra/component/Component.h"
+#include "infra/infra3/Thread.h"
+#include "infra/utils/JsonRead.h"
+#include "netframework/Sock.h"
+#include "netframework/SockAcceptor.h"
+#include "netframework/SockAddrIPv4.h"
+#include "netframework/SockDgram.h"
+#include "netframework/SockStream.h"
+#include "netframework/SslStream.h"
+
+namespace Zolva {
+namespace DVRIP {
+
+using NetFramework::CSock;
+using NetFramework::CSockAcceptor;
+using NetFramework::CSockDgram;
+using NetFramework::CSockStream;
+using NetFramework::CSslStream;
+
+namespace {
+
+struct CoreGlobals {
+    Infra::CMutex lock;
+    NetCoreSettings settings;
+    NetFramework::CSslAcceptor* sslAcceptor = nullptr;
+    NetCoreDynamicAttachProc dynamicAttach = nullptr;
+    NetCoreSessionEndProc sessionEnd[8] = {};
+};
+
+CoreGlobals& globals()
+{
+    static CoreGlobals g;
+    return g;
+}
+
+void sessionEnded(uint32_t sequence)
+{
+    NetCoreSessionEndProc procs[8];
+    {
+        CoreGlobals& g = globals();
+        Infra::CGuard guard(g.lock);
+        std::memcpy(procs, g.sessionEnd, sizeof procs);
+    }
+    for (NetCoreSessionEndProc p : procs) {
+        if (p)
+            p(sequence);
+    }
+}
+
+bool isTls(const CSock* sock)
+{
+    return sock != nullptr && sock->GetType() == CSock::SOCK_KIND_SSL;
+}
+
+// Bytes already decrypted inside a TLS session: poll cannot see them.
+bool tlsHasPending(const CSock* sock)
+{
+    if (!isTls(sock))
+        return false;
+    SSL* ssl = static_cast<const CSslStream*>(sock)->GetSsl();
+    return ssl != nullptr && SSL_pending(ssl) > 0;
+}
+
+void applyStreamOptions(CSockStream* stream, const char* logPrefix)
+{
+    if (stream->SetSockKeepAlive(true) < 0)
+        DVRIP_WARN("setsockopt keepalive failed..\n");
+    int fd = stream->GetHandle();
+    int idle = 60;      // seconds before the first probe
+    int interval = 5;   // seconds between probes
+    if (::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0 ||
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0)
+        DVRIP_WARN("WSAIoctl keepalive failed..\n");
+    uint32_t kb = getNetCoreSettings().sendBufKB;
+    if (kb == 0)
+        kb = 128;
+    if (kb > 2048)
+        kb = 2048;
+    if (stream->SetSockSendBuf(static_cast<int>(kb * 1024)) < 0)
+        DVRIP_WARN("%s setsockopt set send buffer error\n", logPrefix);
+}
+
+void fillClientRecord(conn* c, const NetCoreIoHandlers& handlers, CSockDgram* dgram)
+{
+    c->dgram = dgram;
+    c->onRead = handlers.onRead;
+    c->onFini = handlers.onFini;
+    c->context = handlers.context;
+    c->startSec = nowSeconds();
+    c->activity.store(1);
+    c->accepted = 1;
+    c->autoRegId = -1;
+    c->kind = connKindMain;
+}
+
+void closeSock(CSock*& sock)
+{
+    if (sock == nullptr)
+        return;
+    sock->Close();
+    delete sock;
+    sock = nullptr;
+}
+
+}  // namespace
+
+NetCoreSettings getNetCoreSettings()
+{
+    CoreGlobals& g = globals();
+    Infra::CGuard guard(g.lock);
+    return g.settings;
+}
+
+void setNetCoreSettings(const NetCoreSettings& settings)
+{
+    CoreGlobals& g = globals();
+    Infra::CGuard guard(g.lock);
+    g.settings = settings;
+}
+
+void setNetCoreSslAcceptor(NetFramework::CSslAcceptor* acceptor)
+{
+    CoreGlobals& g = globals();
+    Infra::CGuard guard(g.lock);
+    g.sslAcceptor = acceptor;
+}
+
+NetFramework::CSslAcceptor* getNetCoreSslAcceptor()
+{
+    CoreGlobals& g = globals();
+    Infra::CGuard guard(g.lock);
+    return g.sslAcceptor;
+}
+
+bool addNetCoreSessionEndProc(NetCoreSessionEndProc proc)
+{
+    CoreGlobals& g = globals();
+    Infra::CGuard guard(g.lock);
+    for (NetCoreSessionEndProc& p : g.sessionEnd) {
+        if (p == proc)
+            return true;
+    }
+    for (NetCoreSessionEndProc& p : g.sessionEnd) {
+        if (p == nullptr) {
+            p = proc;
+            return true;
+        }
+    }
+    return false;
+}
+
+void setNetCoreDynamicAttachProc(NetCoreDynamicAttachProc proc)
+{
+    CoreGlobals& g = globals();
+    Infra::CGuard guard(g.lock);
+    g.dynamicAttach = proc;
+}
+
+NetCoreDynamicAttachProc getNetCoreDynamicAttachProc()
+{
+    CoreGlobals& g = globals();
+    Infra::CGuard guard(g.lock);
+    return g.dynamicAttach;
+}
+
+conn* NetCoreNewConn()
+{
+    conn* c = new (std::nothrow) conn();
+    if (c == nullptr)
+        return nullptr;
+    c->connLock = new (std::nothrow) Infra::CMutex;
+    if (c->connLock == nullptr) {
+        delete c;
+        return nullptr;
+    }
+    c->self = c;
+    return c;
+}
+
+void NetCoreFreeConn(conn* c)
+{
+    if (c == nullptr)
+        return;
+    delete c->connLock;
+    c->connLock = nullptr;
+    delete c;
+}
+
+NetCoreContext* NetCoreInit(void*, void*)
+{
+    NetCoreContext* ctx = new (std::nothrow) NetCoreContext;
+    if (ctx == nullptr)
+        DVRIP_ERROR("do_init: cannot allocate context\n");
+    NetFramework::NetIgnoreSigpipe();
+    return ctx;
+}
+
+void add_conn_to_ctx(NetCoreContext* ctx, conn* c)
+{
+    Infra::CGuard guard(ctx->lock);
+    c->ctx = ctx;
+    c->next = ctx->conns;
+    ctx->conns = c;
+    ++ctx->nactive;
+}
+
+void del_conn_from_ctx(NetCoreContext* ctx, conn* c)
+{
+    Infra::CGuard guard(ctx->lock);
+    for (conn** p = &ctx->conns; *p; p = &(*p)->next) {
+        if (*p == c) {
+            *p = c->next;
+            c->next = nullptr;
+            if (ctx->nactive > 0)
+                --ctx->nactive;
+            return;
+        }
+    }
+}
+
+int NetCoreAddHandler(NetCoreContext* ctx, const NetCoreIoHandlers& handlers, CSockDgram* dgram,
+                      bool (*keepTrying)())
+{
+    if (ctx == nullptr)
+        return -1;
+    CSockAcceptor* acceptor = nullptr;
+    for (;;) {
+        acceptor = new CSockAcceptor;
+        NetFramework::CSockAddrIPv4 local("0.0.0.0", static_cast<uint16_t>(handlers.tcpPort));
+        if (acceptor->Open(local) >= 0)
+            break;
+        DVRIP_ERROR("%s,%d open tcp listener on port %u failed, retrying\n", __FILE__, __LINE__, handlers.tcpPort);
+        delete acceptor;
+        acceptor = nullptr;
+        if (keepTrying != nullptr && !keepTrying())
+            return -1;
+        Infra::CThread::sleep(500);
+    }
+    conn* listener = NetCoreNewConn();
+    if (listener == nullptr) {
+        delete acceptor;
+        return -1;
+    }
+    listener->onRead = &NetCoreAccept;
+    listener->sock = acceptor;
+    listener->ulConnSequenceFlag = kSeqListener;
+    listener->activity.store(1);
+    listener->autoRegId = -1;
+    listener->handlers = handlers;
+    if (dgram != nullptr) {
+        NetFramework::CSockAddrIPv4 local("0.0.0.0", static_cast<uint16_t>(handlers.udpPort));
+        if (dgram->Open(&local, true) < 0)
+            DVRIP_ERROR("%s,%d open udp sock failed!!!\n", __FILE__, __LINE__);
+    }
+    listener->dgram = dgram;
+    add_conn_to_ctx(ctx, listener);
+    return 0;
+}
+
+uint16_t NetCoreListenPort(NetCoreContext* ctx)
+{
+    if (ctx == nullptr)
+        return 0;
+    Infra::CGuard guard(ctx->lock);
+    for (conn* c = ctx->conns; c; c = c->next) {
+        if (c->onRead == &NetCoreAccept && c->sock != nullptr) {
+            sockaddr_storage addr{};
+            socklen_t len = sizeof addr;
+            if (::getsockname(c->sock->GetHandle(), reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+                return 0;
+            if (addr.ss_family == AF_INET)
+                return ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+            if (addr.ss_family == AF_INET6)
+                return ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+        }
+    }
+    return 0;
+}
+
+void NetCorePeerAddress(int fd, char* out, size_t size, uint16_t* port)
+{
+    if (out == nullptr || size == 0)
+        return;
+    out[0] = '\0';
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        return;
+    char text[INET6_ADDRSTRLEN] = {};
+    uint16_t p = 0;
+    if (addr.ss_family == AF_INET) {
+        auto* a = reinterpret_cast<sockaddr_in*>(&addr);
+        inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
+        p = ntohs(a->sin_port);
+    } else if (addr.ss_family == AF_INET6) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
+        inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
+        p = ntohs(a->sin6_port);
+    }
+    std::string s = text;
+    // An IPv4 peer seen through an IPv6 socket reads in dotted form.
+    if (s.find('.') != std::string::npos && (s.rfind("::ffff:", 0) == 0 || s.rfind("::FFFF:", 0) == 0))
+        s = s.substr(7, 15);
+    std::snprintf(out, size, "%s", s.c_str());
+    if (port)
+        *port = p;
+}
+
+int NetCoreAccept(conn* listener)
+{
+    auto* acceptor = static_cast<CSockAcceptor*>(listener->sock);
+    CSockStream* stream = new CSockStream;
+    if (acceptor->Accept(*stream, nullptr) < 0) {
+        DVRIP_DEBUG("%s,%d >>> accept failed: %s\n", __FILE__, __LINE__, std::strerror(errno));
+        delete stream;
+        return -1;
+    }
+    char peer[128];
+    uint16_t port = 0;
+    NetCorePeerAddress(stream->GetHandle(), peer, sizeof peer, &port);
+    DVRIP_INFO("%s,%d >>> a client from ip: %s, port %d, socket %d\n", __FILE__, __LINE__, peer, port,
+               stream->GetHandle());
+    conn* c = NetCoreNewConn();
+    if (c == nullptr) {
+        DVRIP_ERROR("%s,%d >>> cannot allocate a connection record\n", __FILE__, __LINE__);
+        stream->Close();
+        delete stream;
+        return -1;
+    }
+    if (stream->SetSockNoDelay(true) < 0) {
+        DVRIP_ERROR("%s,%d >>> error setsockopt nodelay\n", __FILE__, __LINE__);
+        NetCoreFreeConn(c);
+        stream->Close();
+        delete stream;
+        return -1;
+    }
+    applyStreamOptions(stream, "NetCore: do_accept>>>");
+    c->sock = stream;
+    fillClientRecord(c, listener->handlers, listener->dgram);
+    std::snprintf(c->peerIp, sizeof c->peerIp, "%s", peer);
+    add_conn_to_ctx(listener->ctx, c);
+    if (listener->handlers.onInit != nullptr && listener->handlers.onInit(c) != 0)
+        DestroyConn(c);
+    return 0;
+}
+
+int NetCoreAddPortReuseHandler(int fd, NetCoreContext* ctx, const NetCoreIoHandlers& handlers, const uint8_t* data,
+                               size_t length, CSockDgram* dgram)
+{
+    if (ctx == nullptr || fd < 0)
+        return -1;
+    CSockStream* stream = new CSockStream;
+    stream->Attach(fd);
+    if (stream->SetSockNoDelay(true) < 0) {
+        DVRIP_ERROR("%s:%d, %s is failed!\n", __FILE__, __LINE__, "SetSockNoDelay");
+        stream->Detach();
+        delete stream;
+        return -1;
+    }
+    applyStreamOptions(stream, "NetCore: do_accept_ipv6>>>");
+    conn* c = NetCoreNewConn();
+    if (c == nullptr) {
+        stream->Detach();
+        delete stream;
+        return -1;
+    }
+    c->sock = stream;
+    fillClientRecord(c, handlers, dgram);
+    c->ctx = ctx;
+    NetCorePeerAddress(fd, c->peerIp, sizeof c->peerIp);
+    if (data != nullptr && length > 0) {
+        size_t n = length < kRecvMaxData ? length : kRecvMaxData;
+        std::memcpy(c->buf, data, n);
+        c->bufLen = static_cast<uint32_t>(n);
+        c->buf[n] = 0;
+    }
+    if (handlers.onInit != nullptr && handlers.onInit(c) != 0) {
+        DestroyConn(c);  // not in the list yet; closes the handed-over socket
+        return -1;
+    }
+    // Frames the bytes the other server already read.
+    if (c->onRead)
+        c->onRead(c);
+    add_conn_to_ctx(ctx, c);
+    return 0;
+}
+
+int NetCoreProbeDvrip(const uint8_t* data, size_t length)
+{
+    if (data == nullptr || length < kDvripHeaderSize || length > 32768)
+        return -2;
+    uint8_t cmd = data[kHdrCmd];
+    if (cmd == 0xA0 && data[1] < 8 && data[2] == 0)
+        return 0;
+    if (cmd == 0xF1 && data[1] == 0 && data[2] == 0)
+        return 0;
+    if (cmd == 0xF4) {
+        uint64_t extension = hdrExtLen(data);
+        if (extension > 32768 || extension > length - kDvripHeaderSize)
+            return -1;
+        CDPStrParse parser(std::string(reinterpret_cast<const char*>(data) + kDvripHeaderSize,
+                                       static_cast<size_t>(extension)));
+        const CDPStrEnvelope* e = parser.getEnvelope(0);
+        if (parser.getEnvelopeCount() == 1 && e != nullptr &&
+            e->parameterName().rfind("Zolva.Device.Network.ControlConnection.AckSubChannel", 0) == 0)
+            return 0;
+    }
+    return -1;
+}
+
+void NetCorePoll(NetCoreContext* ctx, int timeoutMs)
+{
+    if (ctx == nullptr)
+        return;
+    const int n = CDVRIPMagicBox::instance()->getChannelCount();
+    std::vector<conn*> list;
+    {
+        Infra::CGuard guard(ctx->lock);
+        for (conn* c = ctx->conns; c; c = c->next)
+            list.push_back(c);
+    }
+
+    struct Watch {
+        int main = -1;   // index into fds of the main socket
+        int media = -1;  // index of the general media sub-socket
+    };
+    std::vector<pollfd> fds;
+    std::vector<Watch> watch(list.size());
+    fds.reserve(list.size() + 8);
+    bool readyNow = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        conn* c = list[i];
+        c->flags.fetch_and(~static_cast<uint32_t>(connFlagReadable | connFlagWritable));
+        if (c->kind == connKindStaticSub || connCloseRequested(c) || c->sock == nullptr || !c->sock->IsValid())
+            continue;
+        short events = 0;
+        bool ctrlPending = false;
+        bool mediaPending = false;
+        {
+            Infra::CGuard guard(*c->connLock);
+            ctrlPending = c->ctrlQ.head != nullptr;
+            mediaPending = c->mediaQ.head != nullptr;
+        }
+        // A connection with unsent replies is not read: a peer that does not
+        // read its answers stops being served.
+        if (ctrlPending)
+            events = POLLOUT;
+        else if (c->bufLen < kRecvMaxData) {
+            events = POLLIN;
+            if (tlsHasPending(c->sock))
+                readyNow = true;
+        }
+        if (events != 0) {
+            watch[i].main = static_cast<int>(fds.size());
+            fds.push_back(pollfd{c->sock->GetHandle(), events, 0});
+        }
+        CSock* media = c->subsock[n];
+        if (mediaPending && media != nullptr && media->IsValid()) {
+            watch[i].media = static_cast<int>(fds.size());
+            fds.push_back(pollfd{media->GetHandle(), POLLOUT, 0});
+        }
+    }
+
+    int ready = ::poll(fds.data(), fds.size(), readyNow ? 0 : timeoutMs);
+    if (ready < 0) {
+        if (errno != EINTR)
+            DVRIP_ERROR("NetCore: NetCorePoll>>> NetIOEventWait: %s\n", std::strerror(errno));
+        return;
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        conn* c = list[i];
+        if (watch[i].main >= 0) {
+            const pollfd& p = fds[static_cast<size_t>(watch[i].main)];
+            // An error or hang-up is found out by reading.
+            if ((p.revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0 ||
+                ((p.events & POLLIN) && tlsHasPending(c->sock)))
+                c->flags.fetch_or(connFlagReadable);
+            if (p.revents & POLLOUT)
+                c->flags.fetch_or(connFlagWritable);
+        }
+        if (watch[i].media >= 0 && (fds[static_cast<size_t>(watch[i].media)].revents & POLLOUT))
+            c->flags.fetch_or(connFlagWritable);
+    }
+
+    for (conn* c : list) {
+        uint32_t flags = c->flags.load();
+        if ((flags & connFlagReadable) && c->onRead)
+            c->onRead(c);
+        if (flags & connFlagWritable) {
+            Infra::CGuard guard(*c->connLock);
+            DvrNetFlushLocked(c, 0);
+            if (c->mediaQ.bytes > 0)
+                DvrNetFlushLocked(c, kCmdMediaPiece);
+        }
+        if (c->kind == connKindStaticSub || c->kind == connKindDynamicSub) {
+            if (BindSubConn(c, c->subLinkType, c->subChn, c->ulConnSequenceFlag))
+                ReleaseBoundSubConn(c);
+            else
+                DestroyConn(c);
+        } else if (connCloseRequested(c) || c->activity.load() == -1 || c->broken == 32) {
+            NotifyDownNVR(c);
+            DestroyConn(c);
+        }
+    }
+}
+
+void DestroyConn(conn* c)
+{
+    if (c == nullptr)
+        return;
+    DVRIP_INFO("===========DVRIP [disconnecting %p] ip:%s==============\n", static_cast<void*>(c), c->peerIp);
+    if (c->loggedIn == 1 && c->ulConnSequenceFlag != 0) {
+        LoggedInSeqRegistry::erase(c->ulConnSequenceFlag);
+        sessionEnded(c->ulConnSequenceFlag);
+    }
+    if (c->onFini)
+        c->onFini(c);
+    {
+        Infra::CGuard guard(*c->connLock);
+        DvrNetReleaseQueuesLocked(c);
+        for (size_t i = 0; i < kMaxSubSocks; ++i) {
+            if (c->subsock[i] != nullptr) {
+                DVRIP_INFO("%s,%d >>> close static sub sock[%d], type = %d, channel = %d\n", __FILE__, __LINE__,
+                           c->subsock[i]->GetHandle(), c->subsock[i]->GetType(), static_cast<int>(i));
+                closeSock(c->subsock[i]);
+            }
+        }
+        for (CSock*& s : c->retiredSubsocks)
+            closeSock(s);
+        c->retiredSubsocks.clear();
+    }
+    if (c->ctx)
+        del_conn_from_ctx(c->ctx, c);
+    if (c->sock) {
+        DVRIP_INFO("%s,%d >>> close major sock[%d], type = %d\n", __FILE__, __LINE__, c->sock->GetHandle(),
+                   c->sock->GetType());
+        closeSock(c->sock);
+    }
+    NetCoreFreeConn(c);
+}
+
+void NotifyDownNVR(conn* c)
+{
+    if (c->logoutMark == 1) {
+        DVRIP_INFO("%s:%d client normal logout!!!\n", __FILE__, __LINE__);
+        return;
+    }
+    if (c->clientId[0] == '\0')
+        return;  // only connections that named a client id can be looked for
+    Component::TComPtr<Manager::IConfigManager> config =
+        Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId, Component::emptyServerInfo);
+    if (!config) {
+        DVRIP_WARN("%s::%s:%d Failed to get config manager component!\n", __FILE__, __func__, __LINE__);
+        return;
+    }
+    Component::TComPtr<Manager::IEventManager> events =
+        Component::getComponentInstance<Manager::IEventManager>(Component::localClassId, Component::emptyServerInfo);
+    if (!events) {
+        DVRIP_WARN("%s::%s:%d Failed to get config event manager component!\n", __FILE__, __func__, __LINE__);
+        return;
+    }
+    Json::Value table;
+    if (!config->getConfig("EmergencyRecordForPull", table) || !table.isObject()) {
+        DVRIP_WARN("%s::%s:%d Failed to get EmergencyRecordForPull config!\n", __FILE__, __func__, __LINE__);
+        return;
+    }
+    for (const std::string& id : table.getMemberNames()) {
+        const Json::Value& enable = Utils::jsonMember(Utils::jsonMember(table, id), "Enable");
+        if (!Utils::jsonToBool(enable) || id != c->clientId)
+            continue;
+        DVRIP_INFO("%s::%s:%d The ClientID %s is down\n", __FILE__, __func__, __LINE__, id.c_str());
+        Json::Value data;
+        data["ExternalHandler"][0]["Device"] = id;
+        data["RecordEnable"] = enable;
+        Json::Value channels(Json::arrayValue);
+        int n = CDVRIPMagicBox::instance()->getChannelCount();
+        for (int i = 0; i < n; ++i)
+            channels.append(i);
+        data["RecordChannels"] = channels;
+        events->notify("EmergencyRecordPull", 0, Manager::IEventManager::actionStart, nullptr, &data);
+        break;
+    }
+}
+
+void NetCoreFini(NetCoreContext* ctx)
+{
+    if (ctx == nullptr)
+        return;
+    for (;;) {
+        conn* c = nullptr;
+        {
+            Infra::CGuard guard(ctx->lock);
+            c = ctx->conns;
+        }
+        if (c == nullptr)
+            break;
+        DestroyConn(c);
+    }
+    delete ctx;
+}
+
+int sockSend(CSock* sock, const uint8_t* data, uint32_t length)
+{
+    if (sock == nullptr)
+        return -1;
+    switch (sock->GetType()) {
+    case CSock::SOCK_KIND_SSL:
+        return static_cast<CSslStream*>(sock)->Send(reinterpret_cast<const char*>(data), static_cast<int>(length));
+    case CSock::SOCK_KIND_DGRAM:
+        return static_cast<CSockDgram*>(sock)->Send(reinterpret_cast<const char*>(data), static_cast<int>(length));
+    default:
+        return static_cast<CSockStream*>(sock)->Send(reinterpret_cast<const char*>(data), length);
+    }
+}
+
+int sockRecv(CSock* sock, uint8_t* buffer, uint32_t size)
+{
+    if (sock == nullptr)
+        return -1;
+    int n;
+    switch (sock->GetType()) {
+    case CSock::SOCK_KIND_SSL:
+        n = static_cast<CSslStream*>(sock)->Recv(reinterpret_cast<char*>(buffer), static_cast<int>(size));
+        break;
+    case CSock::SOCK_KIND_DGRAM:
+        return static_cast<CSockDgram*>(sock)->Recv(reinterpret_cast<char*>(buffer), static_cast<int>(size));
+    default:
+        n = static_cast<CSockStream*>(sock)->Recv(reinterpret_cast<char*>(buffer), static_cast<int>(size));
+        break;
+    }
+    // The stream classes report "would block" as 0: a negative count is a
+    // failure or the peer's close, whatever errno an inner call left.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        errno = ECONNRESET;
+    return n;
+}
+
+int DvrNetUdpSend(int fd, const uint8_t* data, uint32_t length, const sockaddr_in* address)
+{
+    if (fd < 0 || address == nullptr || address->sin_addr.s_addr == 0)
+        return -1;
+    if (data == nullptr || length == 0)
+        return 0;
+    uint32_t sent = 0;
+    while (sent < length) {
+        ssize_t n = ::sendto(fd, data + sent, length - sent, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(address),
+                             sizeof *address);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            Infra::CThread::sleep(5);
+            continue;
+        }
+        if (n <= 0) {
+            DVRIP_WARN("sendto\n");
+            return -1;
+        }
+        sent += static_cast<uint32_t>(n);
+    }
+    return static_cast<int>(length);
+}
+
+}  // namespace DVRIP
+}  // namespace Zolva

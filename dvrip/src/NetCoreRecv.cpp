@@ -1,0 +1,89 @@
+// Reading and framing of one connection: one read into the receive buffer,
+// then every complete message goes to the filters in arrival order.
+#include <cerrno>
+#include <cstring>
+
+#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/Filter.h"
+#include "dvrip/src/NetCore.h"
+#include "netframework/Sock.h"
+
+namespace Zolva {
+namespace DVRIP {
+
+namespace {
+
+void markClosed(conn* c)
+{
+    connRequestClose(c);
+}
+
+}  // namespace
+
+int NetCoreIoProcess(conn* c)
+{
+    if (c->tlsPending == 1) {
+        NetSSLHandShake(c);
+        return 0;
+    }
+    if (c->sock == nullptr)
+        return -1;
+
+    if (c->bufLen < kRecvMaxData) {
+        int n = sockRecv(c->sock, c->buf + c->bufLen, kRecvMaxData - c->bufLen);
+        if (n > 0) {
+            c->bufLen += static_cast<uint32_t>(n);
+            c->buf[c->bufLen] = 0;
+            c->activity.store(1);
+        } else if (n < 0) {
+            int error = errno;
+            if (error != EWOULDBLOCK && error != EAGAIN && error != EINTR) {
+                c->errFlag = 1;
+                DVRIP_DEBUG("%s,%d readremote: %s, conn = %p, sock = %d, n = %d\n", __FILE__, __LINE__,
+                            std::strerror(error), static_cast<void*>(c), c->sock->GetHandle(), n);
+            }
+        }
+        if (n <= 0 && c->errFlag)
+            markClosed(c);
+    }
+
+    uint32_t available = c->bufLen - c->bufPos;
+    while (available >= kDvripHeaderSize && !connCloseRequested(c)) {
+        const uint8_t* header = c->buf + c->bufPos;
+        uint64_t extent = kDvripHeaderSize + static_cast<uint64_t>(hdrExtLen(header));
+        if (extent > kRecvMaxData) {
+            // Can never fit into the buffer: nothing more of this peer can be
+            // understood.
+            DVRIP_WARN("%s,%d message of %llu bytes exceeds the limit, conn = %p\n", __FILE__, __LINE__,
+                       static_cast<unsigned long long>(extent), static_cast<void*>(c));
+            markClosed(c);
+            break;
+        }
+        if (available < extent)
+            break;
+        tagMsgHdr message;
+        message.data = c->buf + c->bufPos;
+        message.len = available;
+        CommandHistory::record(message.data);
+        DvrNetRunFilters(c, &message);
+        c->bufPos += static_cast<uint32_t>(extent);
+        available = c->bufLen - c->bufPos;
+        if (available > 0)
+            std::memmove(c->buf, c->buf + c->bufPos, available);
+        c->bufLen = available;
+        c->bufPos = 0;
+        c->buf[c->bufLen] = 0;
+        if (c->errFlag) {
+            // A filter asked to close the connection: nothing more of it is
+            // handled.
+            markClosed(c);
+            break;
+        }
+        if (c->tlsPending == 1)
+            break;  // the bytes behind belong to the TLS handshake
+    }
+    return 0;
+}
+
+}  // namespace DVRIP
+}  // namespace Zolva
