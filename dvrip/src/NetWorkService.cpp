@@ -13,6 +13,7 @@
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/Filter.h"
+#include "dvrip/src/LoggedInSeqRegistry.h"
 #include "dvrip/src/NetCore.h"
 #include "dvrip/src/SendQueue.h"
 #include "dvrip/src/UserHelper.h"

@@ -104,10 +104,11 @@ int enqueue(conn* c, SendQueue& q, tagMsgHdr* record)
             h.data = s->inlineData;
         } else {
             Memory::CPacket copy(record->len);
-            if (!copy.valid() || copy.putBuffer(record->data, record->len) != record->len) {
+            if (!copy.valid() || copy.size() < record->len) {
                 releaseSlot(c, s);
                 return -1;
             }
+            std::memcpy(copy.getBuffer(), record->data, record->len);
             h.packet = copy;
             h.data = copy.getBuffer();
         }

@@ -1,0 +1,219 @@
+// Helpers of the DVRIP core tests: a connection record over one end of a
+// socket pair, a filter that keeps what it sees, a temporary program
+// directory with the local device components.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/local/LocalFactories.h"
+#include "dvrip/src/Conn.h"
+#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/Filter.h"
+#include "dvrip/src/NetCore.h"
+#include "infra/component/ComponentModule.h"
+#include "netframework/SockStream.h"
+
+namespace Zolva {
+namespace DVRIP {
+namespace CoreTest {
+
+// A DVRIP message: header with command and extension length, then the
+// extension bytes.
+inline std::vector<uint8_t> message(uint8_t cmd, const std::string& extension = std::string(),
+                                    std::initializer_list<std::pair<int, uint8_t>> bytes = {})
+{
+    std::vector<uint8_t> m(kDvripHeaderSize, 0);
+    m[0] = cmd;
+    for (auto& b : bytes)
+        m[static_cast<size_t>(b.first)] = b.second;
+    writeLE32(m.data() + kHdrExtLen, static_cast<uint32_t>(extension.size()));
+    m.insert(m.end(), extension.begin(), extension.end());
+    return m;
+}
+
+inline void writeAll(int fd, const void* data, size_t length)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (length > 0) {
+        pollfd w{fd, POLLOUT, 0};
+        ::poll(&w, 1, 10000);
+        ssize_t n = ::send(fd, p, length, MSG_NOSIGNAL);
+        ASSERT_GT(n, 0) << std::strerror(errno);
+        p += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+inline void writeAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    writeAll(fd, bytes.data(), bytes.size());
+}
+
+// Reads what is there within the wait (ms) after the first byte.
+inline std::vector<uint8_t> readSome(int fd, int waitMs = 200)
+{
+    std::vector<uint8_t> out;
+    uint8_t buf[65536];
+    for (;;) {
+        pollfd r{fd, POLLIN, 0};
+        if (::poll(&r, 1, waitMs) <= 0)
+            break;
+        ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    return out;
+}
+
+// Waits (up to 10 s) until at least n bytes wait unread on the descriptor.
+inline void waitBytes(int fd, int n)
+{
+    for (int i = 0; i < 1000; ++i) {
+        int avail = 0;
+        if (::ioctl(fd, FIONREAD, &avail) == 0 && avail >= n)
+            return;
+        ::usleep(10000);
+    }
+}
+
+// A connection whose main socket is one end of a stream socket pair; the
+// test holds the other end as `peer`.
+class PairConn {
+public:
+    // A loopback TCP connection; a buffer size limits both the connection's
+    // send buffer and the peer's receive buffer.
+    explicit PairConn(int bufferBytes = 0)
+    {
+        int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::listen(listener, 1), 0);
+        EXPECT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+        peer = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (bufferBytes > 0)
+            ::setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+        EXPECT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        int fd = ::accept(listener, nullptr, nullptr);
+        ::close(listener);
+        if (bufferBytes > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
+        c = NetCoreNewConn();
+        auto* stream = new NetFramework::CSockStream;
+        stream->Attach(fd);
+        c->sock = stream;
+        c->activity.store(1);
+        c->onRead = &NetCoreIoProcess;
+        std::snprintf(c->peerIp, sizeof c->peerIp, "127.0.0.1");
+    }
+    ~PairConn()
+    {
+        if (c != nullptr) {
+            DvrNetUnRegisterAllFilters(c);
+            c->onFini = nullptr;
+            c->ctx = nullptr;
+            DestroyConn(c);
+        }
+        if (peer >= 0)
+            ::close(peer);
+    }
+    PairConn(const PairConn&) = delete;
+    PairConn& operator=(const PairConn&) = delete;
+
+    conn* c = nullptr;
+    int peer = -1;
+};
+
+// Keeps a copy of every message it sees (its own extent) and answers `result`.
+struct Capture {
+    std::vector<std::vector<uint8_t>> messages;
+    std::vector<uint32_t> lengths;  // the record's len
+    int32_t result = filterConsumed;
+
+    static int32_t callback(tagFilterObject* f, tagMsgHdr* m)
+    {
+        Capture* self = static_cast<Capture*>(f->data);
+        uint32_t extent = static_cast<uint32_t>(kDvripHeaderSize + hdrExtLen(m->data));
+        self->messages.emplace_back(m->data, m->data + extent);
+        self->lengths.push_back(m->len);
+        return self->result;
+    }
+
+    // Installs this capture on a connection (the filter record is owned by
+    // the connection from then on).
+    void install(conn* c, int32_t priority = 50, const char* name = "Capture")
+    {
+        auto* f = new tagFilterObject;
+        f->name = name;
+        f->priority = priority;
+        f->callback = &Capture::callback;
+        f->cleanup = [](tagFilterObject* x) { delete x; };
+        f->data = this;
+        DvrNetRegisterFilter(c, f);
+    }
+};
+
+// A fresh directory below TMPDIR, removed with its contents; the process
+// works in it while it lives.
+class TempWorkDir {
+public:
+    TempWorkDir()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vl_dvrip_XXXXXX";
+        char* made = ::mkdtemp(tmpl.data());
+        path = made ? made : "";
+        EXPECT_FALSE(path.empty());
+        EXPECT_EQ(::chdir(path.c_str()), 0);
+    }
+    ~TempWorkDir()
+    {
+        if (!path.empty()) {
+            std::string cmd = "rm -rf '" + path + "'";
+            int rc = std::system(cmd.c_str());
+            (void)rc;
+        }
+    }
+    void write(const std::string& name, const std::string& text) const
+    {
+        FILE* f = std::fopen((path + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    std::string path;
+};
+
+// The local device components, with a product definition of `channels`
+// local inputs (none: no definition file).
+inline void initLocalDevice(const TempWorkDir& dir, int channels)
+{
+    if (channels > 0)
+        dir.write("ProductDefinition.ini",
+                  "[InputChannel]\r\nMaxLocalChannel=" + std::to_string(channels) + "\r\nMaxNetChannel=0\r\n");
+    Component::initComponentFramework();
+    Local::initLocalManagerFactories();
+    Local::initStorageFactories();
+    Local::initLocalClientFactory();
+    Local::initLocalMediaFactories();
+}
+
+}  // namespace CoreTest
+}  // namespace DVRIP
+}  // namespace Zolva
