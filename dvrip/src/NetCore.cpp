@@ -519,7 +519,8 @@ void NetCorePoll(NetCoreContext* ctx, int timeoutMs)
                 DvrNetFlushLocked(c, kCmdMediaPiece);
         }
         if (c->kind == connKindStaticSub || c->kind == connKindDynamicSub) {
-            if (BindSubConn(c, c->subLinkType, c->subChn, c->ulConnSequenceFlag))
+            // A refused request marks its connection closed: it is not bound.
+            if (!connCloseRequested(c) && BindSubConn(c, c->subLinkType, c->subChn, c->ulConnSequenceFlag))
                 ReleaseBoundSubConn(c);
             else
                 DestroyConn(c);

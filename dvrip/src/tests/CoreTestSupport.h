@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -88,6 +89,25 @@ inline void waitBytes(int fd, int n)
             return;
         ::usleep(10000);
     }
+}
+
+// Reads exactly n bytes (fewer when the wait of ms passes or the peer
+// closes).
+inline std::vector<uint8_t> readExactly(int fd, size_t n, int ms = 10000)
+{
+    std::vector<uint8_t> out;
+    uint8_t buf[4096];
+    while (out.size() < n) {
+        pollfd r{fd, POLLIN, 0};
+        if (::poll(&r, 1, ms) <= 0)
+            break;
+        size_t want = std::min(sizeof buf, n - out.size());
+        ssize_t got = ::recv(fd, buf, want, MSG_DONTWAIT);
+        if (got <= 0)
+            break;
+        out.insert(out.end(), buf, buf + got);
+    }
+    return out;
 }
 
 // A connection whose main socket is one end of a stream socket pair; the

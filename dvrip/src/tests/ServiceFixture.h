@@ -1,0 +1,237 @@
+// A running DVRIP network service for the wire tests: a temporary program
+// directory with the local device components, a "DVRIP" table that opens
+// the listener on a free port, fake login and control handlers, and a way
+// to run the independent Python clients against it.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include "app/local/IConfigManager.h"
+#include "dvrip/src/CompatFilter.h"
+#include "dvrip/src/LoggedInSeqRegistry.h"
+#include "dvrip/src/NetWorkService.h"
+#include "dvrip/src/Operation.h"
+#include "dvrip/src/SendQueue.h"
+#include "dvrip/src/tests/CoreTestSupport.h"
+#include "infra/component/Component.h"
+#include "infra/utils/JsonRead.h"
+#include "netframework/Sock.h"
+
+namespace Zolva {
+namespace DVRIP {
+namespace CoreTest {
+
+// Stands in for the login handler: answers 0xB0 with byte 8 = 0 and the
+// sequence id in bytes 16..19 (byte 8 = 1 when the user limit is reached);
+// a request with flag 2 on a plain connection is first answered with the
+// TLS offer (bytes 8/9 = 1/15) when the service offers TLS.
+class CFakeLogin : public COperation {
+public:
+    explicit CFakeLogin(conn* c) { m_OprConn = c; }
+    int OnOpStEndDataSafe() override
+    {
+        m_state = stateCommand;
+        return m_state;
+    }
+    int Do(ProcMsg* msg) override
+    {
+        if (msg) {
+            m_pMsg = msg;
+            m_pDVRIPHead = msg->cabProcMsgBuf.data();
+        }
+        if (m_state != stateCommand)
+            return COperation::Do(nullptr);
+        m_state = stateFinished;
+        conn* c = m_OprConn;
+        CNetWorkService* service = CNetWorkService::instance();
+        if (m_pDVRIPHead[0] == 0x0A) {
+            c->logoutMark = 1;
+            return 0;
+        }
+        bool tls = c->sock->GetType() == NetFramework::CSock::SOCK_KIND_SSL;
+        if ((m_pDVRIPHead[1] & 2) && !tls && service->supportSSL() && !m_offered) {
+            m_offered = true;
+            fillReplyHead(0xB0);
+            m_sendHead[8] = 1;
+            m_sendHead[9] = 15;
+            if (SendBackHead(0, m_sendHead) == 0)
+                c->tlsPending = 1;
+            else
+                connRequestClose(c);
+            return 0;
+        }
+        fillReplyHead(0xB0);
+        if (!c->loggedIn) {
+            if (!service->SetUserConnCount(true)) {
+                m_sendHead[8] = 1;
+                SendBackHead(0, m_sendHead);
+                return 0;
+            }
+            static std::atomic<uint32_t> next{1000};
+            c->ulConnSequenceFlag = next++;
+            c->loggedIn = 1;
+            LoggedInSeqRegistry::insert(c->ulConnSequenceFlag);
+        }
+        writeLE32(m_sendHead + 16, c->ulConnSequenceFlag);
+        SendBackHead(0, m_sendHead);
+        return 0;
+    }
+
+private:
+    bool m_offered = false;
+};
+
+// Stands in for the control handler: 0xF1 runs the sub-connection request
+// and answers its result in byte 14; 0x10 sends its extension as a media
+// piece on the general media link.
+class CFakeCtrl : public COperation {
+public:
+    explicit CFakeCtrl(conn* c) { m_OprConn = c; }
+    int OnOpStEndDataSafe() override
+    {
+        m_state = stateCommand;
+        return m_state;
+    }
+    int Do(ProcMsg* msg) override
+    {
+        if (msg) {
+            m_pMsg = msg;
+            m_pDVRIPHead = msg->cabProcMsgBuf.data();
+        }
+        if (m_state != stateCommand)
+            return COperation::Do(nullptr);
+        m_state = stateFinished;
+        const uint8_t* h = m_pDVRIPHead;
+        if (h[0] == 0x10) {
+            tagMsgHdr piece;
+            piece.data = const_cast<uint8_t*>(h) + kDvripHeaderSize;
+            piece.len = hdrExtLen(h);
+            piece.cmd = kCmdMediaPiece;
+            SendChain(&piece);
+            return 0;
+        }
+        uint32_t sequence = readLE32(h + 8);
+        int result = NetCoreSubConnRequest(m_OprConn, sequence, h[12], h[13]);
+        fillReplyHead(0xF1);
+        m_sendHead[2] = h[2];
+        std::memcpy(m_sendHead + 8, h + 8, 6);
+        m_sendHead[14] = static_cast<uint8_t>(result);
+        SendBackHead(0, m_sendHead);
+        if (result != 0)
+            connRequestClose(m_OprConn);
+        return 0;
+    }
+};
+
+inline COperation* makeFakeLogin(conn* c)
+{
+    return new CFakeLogin(c);
+}
+
+inline COperation* makeFakeCtrl(conn* c)
+{
+    return new CFakeCtrl(c);
+}
+
+inline void raiseDescriptorLimit()
+{
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
+
+inline std::string shell(const std::string& cmd, int* rc)
+{
+    std::string out;
+    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+    if (p == nullptr) {
+        *rc = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    *rc = ::pclose(p);
+    return out;
+}
+
+class ServiceFixture : public ::testing::Test {
+protected:
+    // channels: the product definition's channel count; tls: make a
+    // certificate and key with openssl for the in-band TLS.
+    void startService(int channels, bool tls, int maxConnections = 10)
+    {
+        raiseDescriptorLimit();
+        initLocalDevice(m_dir, channels);
+        if (tls) {
+            int rc = 0;
+            std::string out = shell("cd '" + m_dir.path +
+                                        "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout privkey.pem "
+                                        "-out cacert.pem -days 2 -subj /CN=vellicor-test",
+                                    &rc);
+            ASSERT_EQ(rc, 0) << out;
+        }
+        Json::Value dvrip(Json::objectValue);
+        dvrip["TCPPort"] = 0;  // the system picks a free port
+        dvrip["UDPPort"] = 0;
+        dvrip["MaxConnections"] = maxConnections;
+        dvrip["TLSCertPath"] = m_dir.path;
+        Json::Value tables(Json::objectValue);
+        tables["DVRIP"] = dvrip;
+        m_dir.write("config1", Utils::jsonWriteStyled(tables));
+        Component::TComPtr<Manager::IConfigManager> config =
+            Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
+                                                                     Component::emptyServerInfo);
+        ASSERT_TRUE(config);
+        Json::Value params;
+        params["FirstPath"] = m_dir.path;
+        ASSERT_TRUE(config->config(params));
+
+        setCompatHandlerMaker(compatSlotUserLogin, &makeFakeLogin);
+        setCompatHandlerMaker(compatSlotCtrlProc, &makeFakeCtrl);
+        CNetWorkService::setConnStateTimerPeriod(0);
+        m_service = CNetWorkService::instance();
+        ASSERT_EQ(m_service->supportSSL(), tls);
+        NetConfig net;
+        ASSERT_TRUE(m_service->setNetConfig(net));
+        ASSERT_TRUE(m_service->start());
+        for (int i = 0; i < 1000 && m_service->listenPort() == 0; ++i)
+            ::usleep(10000);
+        m_port = m_service->listenPort();
+        ASSERT_NE(m_port, 0);
+    }
+
+    void TearDown() override
+    {
+        if (m_service)
+            m_service->stop();
+    }
+
+    // Runs a scenario of the Python client; its output on failure.
+    void runClient(const std::string& args)
+    {
+        int rc = 0;
+        std::string cmd = "python3 '" VL_SOURCE_DIR "/dvrip/src/tests/dvrip_wire.py' " + std::to_string(m_port) +
+                          " " + args;
+        std::string out = shell(cmd, &rc);
+        EXPECT_EQ(rc, 0) << cmd << "\n" << out;
+    }
+
+    TempWorkDir m_dir;
+    CNetWorkService* m_service = nullptr;
+    uint16_t m_port = 0;
+};
+
+}  // namespace CoreTest
+}  // namespace DVRIP
+}  // namespace Zolva

@@ -1,0 +1,339 @@
+#!/usr/bin/env python3
+"""Independent DVRIP wire client for the server-core tests.
+
+Speaks the 32-byte message header (command, flags, channel high byte,
+version, little-endian extension length, 24 parameter bytes) and the
+in-band TLS upgrade, against the fake login (0xA0 -> 0xB0, sequence id in
+bytes 16..19) and control handlers (0xF1 sub-connection, 0x10 media echo)
+that the C++ test installs.
+
+usage: dvrip_wire.py PORT SCENARIO [ARGS...]; exit status 0 on success.
+"""
+import resource
+import selectors
+import socket
+import ssl
+import struct
+import sys
+import time
+
+HOST = "127.0.0.1"
+PORT = 0
+WAIT = 30.0
+
+
+def fail(text):
+    print("FAIL:", text, flush=True)
+    sys.exit(1)
+
+
+def header(cmd, ext=b"", flags=0, chnhi=0, params=None):
+    p = bytearray(24)
+    for offset, value in (params or {}).items():
+        p[offset - 8] = value
+    return struct.pack("<BBBBI", cmd, flags, chnhi, 0, len(ext)) + bytes(p) + ext
+
+
+def connect(source=None):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    if source:
+        s.bind((source, 0))
+    s.settimeout(WAIT)
+    s.connect((HOST, PORT))
+    return s
+
+
+def recv_exact(s, n):
+    data = b""
+    while len(data) < n:
+        chunk = s.recv(n - len(data))
+        if not chunk:
+            fail("connection closed after %d of %d bytes" % (len(data), n))
+        data += chunk
+    return data
+
+
+def read_message(s):
+    h = recv_exact(s, 32)
+    ext_len = struct.unpack_from("<I", h, 4)[0]
+    return h, recv_exact(s, ext_len) if ext_len else b""
+
+
+def expect_closed(s, what):
+    s.settimeout(WAIT)
+    try:
+        while True:
+            data = s.recv(4096)
+            if not data:
+                return
+    except (ConnectionResetError, ssl.SSLError, OSError):
+        return
+
+
+def expect_open(s, what):
+    """Nothing arrives and the connection stays open for a moment."""
+    s.settimeout(0.5)
+    try:
+        data = s.recv(4096)
+        if not data:
+            fail(what + ": connection closed")
+        fail(what + ": unexpected bytes %r" % data[:32])
+    except socket.timeout:
+        pass
+    finally:
+        s.settimeout(WAIT)
+
+
+def login(s, flags=0):
+    s.sendall(header(0xA0, flags=flags))
+    h, _ = read_message(s)
+    if h[0] != 0xB0:
+        fail("login reply command 0x%02x" % h[0])
+    if h[3] != 0x68:
+        fail("login reply version byte 0x%02x" % h[3])
+    return h
+
+
+def login_seq(s):
+    h = login(s)
+    if h[8] != 0:
+        fail("login refused")
+    return struct.unpack_from("<I", h, 16)[0]
+
+
+def sub_request(s, seq, link_type, channel):
+    s.sendall(header(0xF1, params={8: seq & 0xFF, 9: (seq >> 8) & 0xFF, 10: (seq >> 16) & 0xFF,
+                                   11: seq >> 24, 12: link_type, 13: channel}))
+    h, _ = read_message(s)
+    if h[0] != 0xF1 or struct.unpack_from("<I", h, 8)[0] != seq or h[12] != link_type or h[13] != channel:
+        fail("sub-connection reply %r" % h)
+    return h[14]
+
+
+def media_echo(main, payload):
+    main.sendall(header(0x10, payload))
+
+
+def expect_media(sub, payload):
+    got = recv_exact(sub, len(payload))
+    if got != payload:
+        fail("media %r, expected %r" % (got, payload))
+
+
+def scenario_many(count):
+    count = int(count)
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    socks = []
+    for i in range(count):
+        s = connect()
+        s.setblocking(False)
+        socks.append(s)
+    for s in socks:
+        s.setblocking(True)
+        s.sendall(header(0xA0))
+        s.setblocking(False)
+    sel = selectors.DefaultSelector()
+    pending = {}
+    for s in socks:
+        sel.register(s, selectors.EVENT_READ)
+        pending[s] = b""
+    deadline = time.time() + 120
+    done = 0
+    while done < count:
+        if time.time() > deadline:
+            fail("%d of %d logins answered" % (done, count))
+        for key, _ in sel.select(timeout=1.0):
+            s = key.fileobj
+            data = s.recv(64)
+            if not data:
+                fail("connection closed before its reply")
+            pending[s] += data
+            if len(pending[s]) >= 32:
+                if pending[s][0] != 0xB0 or pending[s][8] != 0:
+                    fail("bad reply %r" % pending[s][:32])
+                sel.unregister(s)
+                done += 1
+    seqs = set()
+    for s in socks:
+        seqs.add(struct.unpack_from("<I", pending[s], 16)[0])
+    if len(seqs) != count:
+        fail("sequence ids repeat")
+    for s in socks:
+        s.close()
+
+
+def scenario_gate():
+    closing = [0x0A, 0x11, 0xC1, 0xF5, 0x1D, 0xA1, 0x60]
+    for cmd in closing:
+        s = connect()
+        s.sendall(header(cmd))
+        expect_closed(s, "command 0x%02x before login" % cmd)
+        s.close()
+    # Allowed before login, but nobody handles them: dropped, connection kept.
+    for cmd in (0x64, 0xA9, 0xA4, 0x98):
+        s = connect()
+        s.sendall(header(cmd))
+        expect_open(s, "command 0x%02x before login" % cmd)
+        login_seq(s)
+        s.close()
+    # A JSON-RPC call naming no logged-in connection is only dropped.
+    s = connect()
+    s.sendall(header(0xF6, b"{}", params={24: 0x78, 25: 0x56, 26: 0x34, 27: 0x12}))
+    expect_open(s, "0xF6 of an unknown session")
+    seq = login_seq(s)
+    # After login everything reaches the dispatcher; a second login is
+    # answered by the same handler with the same session.
+    if login_seq(s) != seq:
+        fail("second login changed the sequence id")
+    s.sendall(header(0x11))
+    expect_open(s, "0x11 after login")
+    s.close()
+
+
+def scenario_limit(maximum):
+    maximum = int(maximum)
+    socks = [connect() for _ in range(maximum + 1)]
+    for s in socks[:maximum]:
+        login_seq(s)
+    h = login(socks[maximum])
+    if h[8] != 1:
+        fail("login beyond MaxConnections accepted")
+    socks[0].close()
+    deadline = time.time() + WAIT
+    while True:
+        h = login(socks[maximum])
+        if h[8] == 0:
+            break
+        if time.time() > deadline:
+            fail("a closed login did not free its place")
+        time.sleep(0.1)
+
+
+def scenario_subconn(channels):
+    channels = int(channels)
+    main = connect()
+    seq = login_seq(main)
+
+    sub1 = connect()
+    if sub_request(sub1, seq, 2, 0) != 0:
+        fail("general link refused")
+    time.sleep(0.2)
+    media_echo(main, b"MEDIA-ONE")
+    expect_media(sub1, b"MEDIA-ONE")
+
+    # A second general link replaces the first, whose peer sees the end.
+    sub2 = connect()
+    if sub_request(sub2, seq, 2, 0) != 0:
+        fail("second general link refused")
+    expect_closed(sub1, "replaced general link")
+    media_echo(main, b"MEDIA-TWO")
+    expect_media(sub2, b"MEDIA-TWO")
+
+    # Per-channel links: 1..N only.
+    for channel, status in ((1, 0), (channels, 0), (0, 1), (channels + 1, 1)):
+        s = connect()
+        got = sub_request(s, seq, 1, channel)
+        if got != status:
+            fail("channel %d: status %d, expected %d" % (channel, got, status))
+        if status != 0:
+            expect_closed(s, "refused channel %d" % channel)
+        s.close()
+
+    # Unknown session.
+    s = connect()
+    if sub_request(s, seq + 7777, 2, 0) != 1:
+        fail("unknown sequence id accepted")
+    expect_closed(s, "unknown sequence id")
+
+    # Another peer address may not take this session's media.
+    s = connect(source="127.0.0.2")
+    if sub_request(s, seq, 2, 0) != 1:
+        fail("sub-connection from another address accepted")
+    expect_closed(s, "other address")
+
+    # Two requests on one connection: the second answers 2 and nothing binds.
+    s = connect()
+    req = header(0xF1, params={8: seq & 0xFF, 9: (seq >> 8) & 0xFF, 10: (seq >> 16) & 0xFF, 11: seq >> 24,
+                               12: 2, 13: 0})
+    s.sendall(req + req)
+    h1, _ = read_message(s)
+    h2, _ = read_message(s)
+    if h1[14] != 0 or h2[14] != 2:
+        fail("double request answered %d, %d" % (h1[14], h2[14]))
+    expect_closed(s, "double request")
+    media_echo(main, b"MEDIA-THREE")
+    expect_media(sub2, b"MEDIA-THREE")
+
+    # The main connection's end closes its links.
+    main.close()
+    expect_closed(sub2, "links of a closed main connection")
+
+
+def tls_context():
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    ctx.check_hostname = False
+    ctx.verify_mode = ssl.CERT_NONE
+    return ctx
+
+
+def tls_login(s):
+    s.sendall(header(0xA0, flags=2))
+    h, _ = read_message(s)
+    if h[0] != 0xB0 or h[8] != 1 or h[9] != 15:
+        fail("no TLS offer: %r" % h)
+    t = tls_context().wrap_socket(s, server_hostname="device")
+    return t, login_seq(t)
+
+
+def scenario_tls():
+    main, seq = tls_login(connect())
+    if main.version() is None:
+        fail("no TLS session")
+    # The sub-connection of a TLS session asks in plain and then runs its
+    # own handshake before it is bound.
+    sub = connect()
+    if sub_request(sub, seq, 2, 0) != 0:
+        fail("TLS sub-connection refused")
+    tsub = tls_context().wrap_socket(sub, server_hostname="device")
+    time.sleep(0.3)
+    media_echo(main, b"SECRET-MEDIA")
+    expect_media(tsub, b"SECRET-MEDIA")
+    main.close()
+
+
+def scenario_tlsstall():
+    a = connect()
+    a.sendall(header(0xA0, flags=2))
+    h, _ = read_message(a)
+    if h[8] != 1 or h[9] != 15:
+        fail("no TLS offer")
+    # The start of a ClientHello record, then silence.
+    a.sendall(b"\x16\x03\x01\x02\x00")
+    time.sleep(0.5)
+    b = connect()
+    started = time.time()
+    login_seq(b)
+    expect_closed(a, "stalled handshake")
+    b.close()
+    print("second login answered after %.1f s" % (time.time() - started))
+
+
+def main():
+    global PORT
+    PORT = int(sys.argv[1])
+    scenario = sys.argv[2]
+    args = sys.argv[3:]
+    {
+        "many": scenario_many,
+        "gate": scenario_gate,
+        "limit": scenario_limit,
+        "subconn": scenario_subconn,
+        "tls": scenario_tls,
+        "tlsstall": scenario_tlsstall,
+    }[scenario](*args)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
