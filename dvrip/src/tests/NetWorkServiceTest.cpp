@@ -128,15 +128,28 @@ TEST_F(NetWorkServiceTest, KickOutAndAddressChange)
     uint32_t seq = 0;
     EXPECT_FALSE(m_service->getConnSeq(7, seq));  // removed with its connection
 
-    // A new address of the default interface closes every connection.
+    // A new address of the default interface closes every connection but
+    // those of client type 7.
+    int c = connectClient(m_service, m_port, 2);
+    CoreTest::writeAll(b, CoreTest::message(0xA0));
+    ASSERT_EQ(CoreTest::readExactly(b, 32).size(), 32u);
+    conn* seven = nullptr;
+    for (int i = 0; i < 1000 && seven == nullptr; ++i) {
+        seven = m_service->findLoginConnBySeq(1001);
+        ::usleep(1000);
+    }
+    ASSERT_NE(seven, nullptr);
+    seven->clientType = 7;
     Json::Value network;
     network["DefaultInterface"] = "eth0";
     network["eth0"]["IPAddress"] = "10.9.8.7";
     int options = 0;
     m_service->OnConfigNetwork(network, options);
-    EXPECT_TRUE(closedWithin(b, 10000));
+    EXPECT_TRUE(closedWithin(c, 10000));
+    EXPECT_FALSE(closedWithin(b, 300));
     ::close(a);
     ::close(b);
+    ::close(c);
 }
 
 TEST_F(NetWorkServiceTest, ConfigurationReactions)
