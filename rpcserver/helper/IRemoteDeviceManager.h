@@ -1,0 +1,32 @@
+// DeviceManager::IRemoteDeviceManager: the connection data of remote devices
+// by device id ("DeviceManager::RemoteDeviceManager"). This program
+// registers no such component; services that accept a "target" ask for one
+// and serve the request without a remote client when there is none.
+#pragma once
+
+#include "infra/component/Factory.h"
+#include "infra/component/Unknown.h"
+
+namespace Json {
+class Value;
+}
+
+namespace Zolva {
+namespace DeviceManager {
+
+class IRemoteDeviceManager : public virtual Component::IUnknown {
+public:
+    class IFactory : public Component::IFactoryUnknown {
+    public:
+        virtual Component::IUnknown* create() = 0;
+    };
+
+    static const char* iid() { return "DeviceManager::RemoteDeviceManager"; }
+
+    // Fills `config` with the device's "Enable", "Address", "Port",
+    // "HttpPort", "ProtocolType", "UserName" and "Password".
+    virtual bool getDeviceConfig(const char* deviceId, Json::Value& config) = 0;
+};
+
+} // namespace DeviceManager
+} // namespace Zolva

@@ -1,0 +1,121 @@
+#include <string>
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include "infra/utils/JsonRead.h"
+#include "rpcserver/manager/ConfigNames.h"
+#include "rpcserver/manager/ConfigSecrets.h"
+
+namespace Zolva {
+namespace Manager {
+namespace ManagerSvr {
+namespace {
+
+Json::Value J(const char* text)
+{
+    Json::Value v;
+    EXPECT_TRUE(Utils::jsonParse(text, v)) << text;
+    return v;
+}
+
+TEST(ConfigNamesTest, ChannelNames)
+{
+    struct Case {
+        const char* name;
+        int channel;
+        const char* expected;
+    } cases[] = {
+        {"Encode", 0, "Encode[0]"},
+        {"VideoInOptions.Color", 2, "VideoInOptions[2].Color"},
+        {"Encode[1]", 0, "Encode[1]"},
+        {"Encode[1].MainFormat", 5, "Encode[1].MainFormat"},
+        {"Encode[x]", 1, "Encode[1][x]"},
+        {"Encode", -1, "Encode"},
+        {"Encode", 2147483647, "Encode[2147483647]"},
+        {"A.B.C", 3, "A[3].B.C"},
+        {"A.B2.C", 3, "A.B2.C"},  // a digit before the next "." counts as an index
+        {"A]", 4, "A[4]]"},
+        {"", 1, "[1]"},
+    };
+    for (const Case& c : cases) {
+        std::string name = c.name;
+        makeChannelConfigName(name, c.channel);
+        EXPECT_EQ(name, c.expected) << c.name << " " << c.channel;
+    }
+}
+
+TEST(ConfigNamesTest, RequestOptions)
+{
+    struct Case {
+        const char* request;
+        uint32_t start;
+        uint32_t expected;
+    } cases[] = {
+        {R"({"params":{"options":["DelaySave","ForceNotify",5]}})", 0, 0x500},
+        {R"({"params":{"options":"DelaySave"}})", 0, 0},
+        {R"({"params":{"options":["WithoutLog","delaysave",{}]}})", 0, 0x200},
+        {R"({"params":{"options":null}})", 0x100, 0x100},
+        {R"({"params":{"options":[]}})", 0x100, 0x100},
+        {R"({"params":["DelaySave"]})", 0, 0},
+        {R"({})", 0x100, 0x100},
+    };
+    for (const Case& c : cases) {
+        uint32_t word = c.start;
+        parseConfigOptions(J(c.request), word);
+        EXPECT_EQ(word, c.expected) << c.request;
+    }
+}
+
+TEST(ConfigNamesTest, ResultOptionsInTableOrder)
+{
+    Json::Value reply;
+    writeConfigResultOptions(0, reply);
+    EXPECT_TRUE(reply["params"].isMember("options"));
+    EXPECT_TRUE(reply["params"]["options"].isNull());
+    writeConfigResultOptions(0x7f, reply);
+    EXPECT_EQ(reply["params"]["options"],
+              J(R"(["ValidateFailed","WriteFileError","NeedReboot","NeedRestart","CapsNotSupport"])"));
+    writeConfigResultOptions(0x40, reply);
+    EXPECT_EQ(reply["params"]["options"], J(R"(["WriteFileError"])"));
+}
+
+TEST(ConfigSecretsTest, MaskAndRestore)
+{
+    Json::Value service = J(R"({"SrvName":"Vistrel","Name":"admin","Password":"a`bcd",)"
+                            R"("Remote":[{"AuthPassword":"x"},{"PassWord":""}],"PasswordType":"Plain"})");
+    const Json::Value stored = service;
+    maskConfigSecrets("Service", service);
+    EXPECT_EQ(service["Password"], Json::Value(kSecretMask));
+    EXPECT_EQ(service["Remote"][0]["AuthPassword"], Json::Value(kSecretMask));
+    EXPECT_EQ(service["Remote"][1]["PassWord"], Json::Value(""));  // nothing to hide
+    EXPECT_EQ(service["PasswordType"], Json::Value("Plain"));
+    EXPECT_EQ(service["Name"], Json::Value("admin"));
+
+    // A table written back with the mask keeps the stored secrets.
+    Json::Value back = service;
+    back["Name"] = "root";
+    restoreConfigSecrets("Service", back, stored);
+    Json::Value expected = stored;
+    expected["Name"] = "root";
+    EXPECT_EQ(back, expected);
+
+    // A new secret passes; a mask with nothing stored is not stored.
+    Json::Value fresh = J(R"({"Password":"new","Other":{"Password":"******"}})");
+    restoreConfigSecrets("Service", fresh, stored);
+    EXPECT_EQ(fresh, J(R"({"Password":"new","Other":{}})"));
+
+    Json::Value single("abc");
+    maskConfigSecrets("Service.Password", single);
+    EXPECT_EQ(single, Json::Value(kSecretMask));
+    restoreConfigSecrets("Service.Password", single, Json::Value("abc"));
+    EXPECT_EQ(single, Json::Value("abc"));
+    Json::Value plain("abc");
+    maskConfigSecrets("Service.Name", plain);
+    EXPECT_EQ(plain, Json::Value("abc"));
+}
+
+} // namespace
+} // namespace ManagerSvr
+} // namespace Manager
+} // namespace Zolva
