@@ -89,6 +89,21 @@ const Json::Value& storedMember(const Json::Value& stored, const std::string& ke
     return m != nullptr ? *m : nullValue();
 }
 
+bool hasMaskTree(const Json::Value& v)
+{
+    if (v.isObject()) {
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (isSecret(it.name()) ? isMasked(*it) : hasMaskTree(*it))
+                return true;
+        }
+    } else if (v.isArray()) {
+        for (const Json::Value& e : v)
+            if (hasMaskTree(e))
+                return true;
+    }
+    return false;
+}
+
 void restoreTree(Json::Value& v, const Json::Value& stored)
 {
     if (v.isObject()) {
@@ -126,6 +141,13 @@ void maskConfigSecrets(const char* name, Json::Value& table)
         return;
     }
     maskTree(table);
+}
+
+bool hasMaskedSecrets(const char* name, const Json::Value& table)
+{
+    if (isSecret(lastPart(name)) && isMasked(table))
+        return true;
+    return hasMaskTree(table);
 }
 
 void restoreConfigSecrets(const char* name, Json::Value& table, const Json::Value& stored)

@@ -20,6 +20,8 @@ bool isSecretMemberName(const char* name);
 // the table's name as requested: a name whose last part is itself a secret
 // ("Service.Password") masks a string table.
 void maskConfigSecrets(const char* name, Json::Value& table);
+// True when `table` carries the mask where a secret belongs.
+bool hasMaskedSecrets(const char* name, const Json::Value& table);
 // Puts the stored secret back wherever `table` carries the mask at the
 // place of a secret member; a masked member with no stored counterpart is
 // removed, so the mask itself is never stored as a password.

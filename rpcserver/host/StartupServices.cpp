@@ -1,0 +1,116 @@
+#include "rpcserver/host/StartupServices.h"
+
+#include "rpcserver/comm/CommGroup.h"
+#include "rpcserver/func/FuncGroup.h"
+#include "rpcserver/intelli/IntelliGroup.h"
+#include "rpcserver/manager/ConfigManagerService.h"
+#include "rpcserver/manager/ManagerGroup.h"
+#include "rpcserver/media/MediaGroup.h"
+#include "rpcserver/netapp/NetAppGroup.h"
+#include "rpcserver/record/RecordGroup.h"
+#include "rpcserver/securityapp/SecurityAppGroup.h"
+#include "rpcserver/storage/StorageGroup.h"
+#include "rpcserver/vehicle/VehicleGroup.h"
+#include "rpcserver/videoinanalyse/VideoInAnalyseGroup.h"
+
+namespace Zolva {
+namespace RPCServer {
+
+namespace {
+
+template <class Supplier, Supplier* (*make)()>
+RPCFramework::CServiceSupplier* makeSupplier()
+{
+    return make();
+}
+
+// The network-application group is "netApp"; its supplier's key is
+// "netapp". Nothing looks a supplier up by key: the server matches the
+// group against each route map.
+const SupplierEntry kSuppliers[] = {
+    {"manager", &makeSupplier<Manager::ManagerSvr::CManagerSupplier, &Manager::ManagerSvr::createManagerSupplier>},
+    {"media", &makeSupplier<Media::MediaSvr::CMediaSupplier, &Media::MediaSvr::createMediaSupplier>},
+    {"netapp", &makeSupplier<NetApp::NetAppSvr::CNetAppSupplier, &NetApp::NetAppSvr::createNetAppSupplier>},
+    {"comm", &makeSupplier<Comm::CommSvr::CCommSupplier, &Comm::CommSvr::createCommSupplier>},
+    {"storage", &makeSupplier<Storage::StorageSvr::CStorageSupplier, &Storage::StorageSvr::createStorageSupplier>},
+    {"Intelli", &makeSupplier<Intelli::IntelliSvr::CIntelliSupplier, &Intelli::IntelliSvr::createIntelliSupplier>},
+    {"recordManager",
+     &makeSupplier<Record::RecordSvr::CRecordManagerSupplier, &Record::RecordSvr::createRecordManagerSupplier>},
+    {"VideoInAnalyse", &makeSupplier<VideoInAnalyse::VideoInAnalyseSvr::CVideoInAnalyseSupplier,
+                                     &VideoInAnalyse::VideoInAnalyseSvr::createVideoInAnalyseSupplier>},
+    // Their creation functions register the groups' own services.
+    {"Vehicle", &makeSupplier<Vehicle::VehicleSvr::CVehicleSupplier, &Vehicle::VehicleSvr::createVehicleSupplier>},
+    {"Func", &makeSupplier<Func::FuncSvr::CFuncSupplier, &Func::FuncSvr::createFuncSupplier>},
+    {"SecurityApp", &makeSupplier<SecurityApp::SecurityAppSvr::CSecurityAppSupplier,
+                                  &SecurityApp::SecurityAppSvr::createSecurityAppSupplier>},
+};
+
+using Manager::ManagerSvr::CConfigManagerService;
+
+// Rows without a creator name services this program does not have yet.
+const ServiceEntry kServices[] = {
+    {"manager", "configManager", &createService<CConfigManagerService>},
+    {"manager", "console", nullptr},
+    {"manager", "eventManager", nullptr},
+    {"manager", "IntervideoManager", nullptr},
+    {"manager", "locales", nullptr},
+    {"manager", "log", nullptr},
+    {"manager", "printLog", nullptr},
+    {"manager", "magicBox", nullptr},
+    {"manager", "upgrader", nullptr},
+    {"manager", "userManager", nullptr},
+    {"manager", "DockUser", nullptr},
+    {"Func", "OSDManager", nullptr},
+    {"recordManager", "recordManager", nullptr},
+    {"media", "devAudioDetect", nullptr},
+    {"media", "devAudioEncode", nullptr},
+    {"media", "devAudioInput", nullptr},
+    {"media", "devAudioOutput", nullptr},
+    {"media", "devVideoDetect", nullptr},
+    {"media", "devVideoEncode", nullptr},
+    {"media", "devVideoInput", nullptr},
+    {"media", "devVideoOutput", nullptr},
+    {"media", "encode", nullptr},
+    {"media", "speak", nullptr},
+    {"media", "LensManager", nullptr},
+    {"media", "VideoProcessManager", nullptr},
+    {"netApp", "ddnsClient", nullptr},
+    {"netApp", "deviceDiscovery", nullptr},
+    {"netApp", "netApp", nullptr},
+    {"netApp", "UPnPPortmap", nullptr},
+    {"netApp", "mobile", nullptr},
+    {"netApp", "Nat", nullptr},
+    {"netApp", "CertManager", nullptr},
+    {"storage", "devStorage", nullptr},
+    {"storage", "mediaFileFind", nullptr},
+    {"storage", "mediaFile", nullptr},
+    {"storage", "storage", nullptr},
+    {"storage", "workDirectory", nullptr},
+    {"storage", "FtpTest", nullptr},
+    {"comm", "alarm", nullptr},
+    {"comm", "ptz", nullptr},
+    {"Intelli", "devVideoAnalyse", nullptr},
+    {"Intelli", "HeatMap", nullptr},
+    {"Intelli", "intelli", nullptr},
+    {"Intelli", "videoStatServer", nullptr},
+    {"VideoInAnalyse", "VideoInAnalyse", nullptr},
+    {"Func", "PlayTransSender", nullptr},
+    {"Func", "MonitorTransSender", nullptr},
+};
+
+} // namespace
+
+const SupplierEntry* startupSuppliers(size_t& count)
+{
+    count = sizeof(kSuppliers) / sizeof(kSuppliers[0]);
+    return kSuppliers;
+}
+
+const ServiceEntry* startupServices(size_t& count)
+{
+    count = sizeof(kServices) / sizeof(kServices[0]);
+    return kServices;
+}
+
+} // namespace RPCServer
+} // namespace Zolva

@@ -1,0 +1,198 @@
+// "configManager.attach" / "configManager.detach" and the delivery of
+// table changes to the subscribers of this session.
+#include <json/value.h>
+
+#include "infra/component/subscribe/ScInfo.h"
+#include "infra/infra3/Error.h"
+#include "rpcframework/common/RPCErrorCode.h"
+#include "rpcserver/helper/RequestHelper.h"
+#include "rpcserver/manager/ConfigManagerService.h"
+#include "rpcserver/manager/ConfigSecrets.h"
+
+namespace Zolva {
+namespace Manager {
+namespace ManagerSvr {
+
+using RPCFramework::CALL_REPLY;
+using RPCServer::getParam;
+
+CConfigManagerService::~CConfigManagerService()
+{
+    // Every attached name is detached whatever its count; nothing is sent
+    // to the subscribers. The session has ended: no handler runs any more.
+    ConfigPtr config = configManager();
+    while (!m_names.empty()) {
+        SubProcPtr entry = m_names.front();
+        if (config && !entry->name.empty())
+            config->detach(entry->name.c_str(), changeProc(), 1);
+        m_names.pop_front();
+    }
+}
+
+IConfigManager::ChangeProc CConfigManagerService::changeProc()
+{
+    return IConfigManager::ChangeProc(&CConfigManagerService::onConfigChanged, this);
+}
+
+int32_t CConfigManagerService::attachConfigName(const ConfigPtr& config, const std::string& name)
+{
+    // One attach or detach of a name at a time, so that two subscriptions
+    // racing for a new name attach it once; the name list itself is free
+    // for the change procedure while the configuration manager is called.
+    Infra::CGuard serial(m_attachLock);
+    {
+        Infra::CGuard guard(m_nameLock);
+        for (const SubProcPtr& entry : m_names) {
+            if (entry->name == name) {
+                entry->addRef();
+                return entry->sid;
+            }
+        }
+    }
+    if (!config->attach(name.c_str(), changeProc()))
+        return -1;
+    const int32_t sid = AllocSID();
+    if (sid <= 0) {
+        // No session to deliver to: undo rather than keep a dead entry.
+        config->detach(name.c_str(), changeProc(), 1);
+        return -1;
+    }
+    SubProcPtr entry(new sub_proc(name));
+    entry->sid = sid;
+    Infra::CGuard guard(m_nameLock);
+    m_names.push_back(entry);
+    return sid;
+}
+
+int32_t CConfigManagerService::detachConfigName(const ConfigPtr& config, const std::string& name)
+{
+    Infra::CGuard serial(m_attachLock);
+    int32_t sid = -1;
+    {
+        Infra::CGuard guard(m_nameLock);
+        SubProcPtr found;
+        for (const SubProcPtr& entry : m_names) {
+            if (entry->name == name) {
+                found = entry;
+                break;
+            }
+        }
+        if (!found)
+            return -1;
+        sid = found->sid;
+        if (found->count() >= 2) {
+            found->release();
+            return sid;
+        }
+    }
+    if (!config->detach(name.c_str(), changeProc(), 1))
+        return -1;
+    Infra::CGuard guard(m_nameLock);
+    for (auto it = m_names.begin(); it != m_names.end(); ++it) {
+        if ((*it)->name == name && (*it)->sid == sid) {
+            m_names.erase(it);
+            break;
+        }
+    }
+    return sid;
+}
+
+int CConfigManagerService::attach(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
+                                  Memory::CPacket&)
+{
+    response["result"] = false;
+    ConfigPtr config = checkObject(request);
+    if (!config)
+        return CALL_REPLY;
+    const std::string name = getParam<std::string>(request, ".params.name", "");
+    const unsigned int proc = getParam<unsigned int>(request, ".params.proc", 0u);
+    const int id = getParam<int>(request, ".id", 0);
+    if (name.empty() || id == 0) {
+        Infra::setLastError(RPCFramework::RPC_ERROR_INVALID_PARAM);
+        return CALL_REPLY;
+    }
+    Memory::TSharedPtr<Subscribe::sc_info_impl> subscribers;
+    {
+        Infra::CGuard guard(m_nameLock);
+        if (!m_subscribers)
+            m_subscribers.reset(new Subscribe::sc_info_impl);
+        subscribers = m_subscribers;
+    }
+    const int32_t sid = attachConfigName(config, name);
+    if (sid == -1)
+        return CALL_REPLY;
+    subscribers->bind(sid, proc, id);
+    response["result"] = true;
+    response["params"]["SID"] = static_cast<Json::UInt>(sid);
+    return CALL_REPLY;
+}
+
+int CConfigManagerService::detach(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
+                                  Memory::CPacket&)
+{
+    response["result"] = false;
+    ConfigPtr config = checkObject(request);
+    if (!config)
+        return CALL_REPLY;
+    const std::string name = getParam<std::string>(request, ".params.name", "");
+    const unsigned int proc = getParam<unsigned int>(request, ".params.proc", 0u);
+    if (name.empty()) {
+        Infra::setLastError(RPCFramework::RPC_ERROR_INVALID_PARAM);
+        return CALL_REPLY;
+    }
+    const int32_t sid = detachConfigName(config, name);
+    if (sid == -1)
+        return CALL_REPLY;
+    Memory::TSharedPtr<Subscribe::sc_info_impl> subscribers;
+    {
+        Infra::CGuard guard(m_nameLock);
+        subscribers = m_subscribers;
+    }
+    if (subscribers)
+        subscribers->unbind(sid, proc);
+    response["result"] = true;
+    return CALL_REPLY;
+}
+
+void CConfigManagerService::onConfigChanged(const char* name, const Json::Value& table, int)
+{
+    if (name == nullptr)
+        return;
+    std::string key = name;
+    const size_t bracket = key.find('[');
+    if (bracket != std::string::npos)
+        key.erase(bracket);
+
+    int32_t sid = -1;
+    Memory::TSharedPtr<Subscribe::sc_info_impl> subscribers;
+    {
+        Infra::CGuard guard(m_nameLock);
+        for (const SubProcPtr& entry : m_names) {
+            if (entry->name == key) {
+                sid = entry->sid;
+                break;
+            }
+        }
+        subscribers = m_subscribers;
+    }
+    if (sid == -1)
+        return;
+    Json::Value targets;
+    if (subscribers)
+        subscribers->collect(sid, targets);
+    if (!targets.isArray())
+        return;
+
+    Json::Value masked = table;
+    maskConfigSecrets(name, masked);
+    for (Json::Value& target : targets) {
+        target["method"] = "client.notifyConfigChange";
+        target["params"]["table"] = masked;
+        target["params"]["name"] = name;
+        Notify(target, nullptr, 1);
+    }
+}
+
+} // namespace ManagerSvr
+} // namespace Manager
+} // namespace Zolva
