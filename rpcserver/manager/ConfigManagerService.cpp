@@ -6,13 +6,13 @@
 
 #include <json/value.h>
 
-#include "infra/component/ChannelComponent.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Error.h"
 #include "rpcframework/common/RPCEncrypt.h"
 #include "rpcframework/common/RPCErrorCode.h"
 #include "rpcserver/helper/RemoteDeviceImp.h"
 #include "rpcserver/helper/RequestHelper.h"
+#include "rpcserver/helper/ServiceConventions.h"
 #include "rpcserver/helper/ServiceRegistry.h"
 #include "rpcserver/manager/ConfigNames.h"
 #include "rpcserver/manager/ConfigSecrets.h"
@@ -127,7 +127,7 @@ int CConfigManagerService::Init(const Json::Value&)
 
 CConfigManagerService::ConfigPtr CConfigManagerService::lookupConfigManager()
 {
-    return Component::getComponentInstance<IConfigManager>(Component::ComSelChannelInfo(-1, nullptr, GetClientID()));
+    return RPCServer::lookupSessionComponent<IConfigManager>(*this);
 }
 
 CConfigManagerService::ConfigPtr CConfigManagerService::configManager()
@@ -628,12 +628,7 @@ int CConfigManagerService::secGetDefault(const Json::Value& request, const Memor
 int CConfigManagerService::listMethod(const Json::Value&, const Memory::CPacket&, Json::Value& response,
                                       Memory::CPacket&)
 {
-    response["result"] = true;
-    Json::Value& list = response["params"]["method"];
-    list = Json::Value(Json::arrayValue);
-    for (const MethodEntry& m : kMethods)
-        list.append(m.name);
-    return CALL_REPLY;
+    return RPCServer::answerListMethod(kMethods, sizeof(kMethods) / sizeof(kMethods[0]), response);
 }
 
 } // namespace ManagerSvr
