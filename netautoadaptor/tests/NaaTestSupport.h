@@ -1,0 +1,139 @@
+// Frames, a hand-driven clock and a log collector for the adaptation
+// library's tests.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "infra/infra3/Function.h"
+#include "infra/infra3/PrintLog.h"
+#include "infra/memory/SharedPtr.h"
+#include "netautoadaptor/IMediaFrame.h"
+#include "netautoadaptor/NaaClock.h"
+
+namespace Zolva {
+namespace NetAutoAdaptor {
+namespace Testing {
+
+// A frame of `length` bytes with a level, a stamp and a send position.
+class TestFrame : public IMediaFrame {
+public:
+    TestFrame(int level, int length, uint64_t stamp = 0, int sequence = 0)
+        : m_level(level), m_length(length), m_stamp(stamp), m_sequence(sequence)
+    {
+    }
+    int getLength() override { return m_length; }
+    int getLevel() override { return m_level; }
+    void setLevel(int level) override { m_level = level; }
+    uint64_t getTimeStamp() override { return m_stamp; }
+    void setTimeStamp(uint64_t stamp) override { m_stamp = stamp; }
+    int getSequence() override { return m_sequence; }
+    int seek(int n) override
+    {
+        if (m_position + n > m_length)
+            return -1;
+        m_position += n;
+        return m_position;
+    }
+    bool hasData() override { return m_position < m_length; }
+
+private:
+    int m_level;
+    int m_length;
+    uint64_t m_stamp;
+    int m_sequence;
+    int m_position = 0;
+};
+
+inline Memory::TSharedPtr<IMediaFrame> frame(int level, int length, uint64_t stamp = 0, int sequence = 0)
+{
+    return Memory::TSharedPtr<IMediaFrame>(new TestFrame(level, length, stamp, sequence));
+}
+
+// The clock of the library, moved only by the test.
+struct ManualClock {
+    static std::atomic<uint64_t>& ms()
+    {
+        static std::atomic<uint64_t> value{1000};
+        return value;
+    }
+    static uint64_t readMs() { return ms().load(); }
+    static uint64_t readUs() { return ms().load() * 1000; }
+    static void install(uint64_t startMs = 1000)
+    {
+        ms() = startMs;
+        setNaaClock(&readMs, &readUs);
+    }
+    static void advance(uint64_t deltaMs) { ms() += deltaMs; }
+    static void uninstall() { setNaaClock(nullptr, nullptr); }
+};
+
+// Collects printed lines while attached; raises the print level to debug.
+class LogCollector {
+public:
+    LogCollector() : m_proc(&LogCollector::onLine, this)
+    {
+        m_oldLevel = Infra::getPrintLevel();
+        Infra::setPrintLevel(6);
+        Infra::attachPrint(m_proc);
+    }
+    ~LogCollector()
+    {
+        Infra::detachPrint(m_proc);
+        Infra::setPrintLevel(m_oldLevel);
+    }
+    bool contains(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const std::string& line : m_lines) {
+            if (line.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    int count(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int n = 0;
+        for (const std::string& line : m_lines) {
+            if (line.find(text) != std::string::npos)
+                ++n;
+        }
+        return n;
+    }
+    // Index of the first line holding `text`, -1 when none.
+    int indexOf(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (size_t i = 0; i < m_lines.size(); ++i) {
+            if (m_lines[i].find(text) != std::string::npos)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    bool onLine(const char* line)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.emplace_back(line != nullptr ? line : "");
+        return true;
+    }
+
+    Infra::PrintListener m_proc;
+    int m_oldLevel;
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+}  // namespace Testing
+}  // namespace NetAutoAdaptor
+}  // namespace Zolva
