@@ -17,7 +17,11 @@ CChannelHandler::CChannelHandler(int priority, int policy, int index, int count)
 {
 }
 
-CChannelHandler::~CChannelHandler() { destroyThread(); }
+CChannelHandler::~CChannelHandler()
+{
+    if (!isThreadOver())
+        destroyThread();
+}
 
 uint64_t CChannelHandler::phaseBase(uint64_t now, int64_t period, int index, int count)
 {

@@ -72,9 +72,11 @@ struct ManualClock {
 };
 
 // Collects printed lines while attached; raises the print level to debug.
+// The print facility may still call a listener just after it was
+// detached, so the lines live in a sink that is never freed.
 class LogCollector {
 public:
-    LogCollector() : m_proc(&LogCollector::onLine, this)
+    LogCollector() : m_sink(new Sink), m_proc(&Sink::onLine, m_sink)
     {
         m_oldLevel = Infra::getPrintLevel();
         Infra::setPrintLevel(6);
@@ -84,21 +86,16 @@ public:
     {
         Infra::detachPrint(m_proc);
         Infra::setPrintLevel(m_oldLevel);
+        std::lock_guard<std::mutex> lock(m_sink->mutex);
+        m_sink->lines.clear();
+        m_sink->active = false;
     }
-    bool contains(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const std::string& line : m_lines) {
-            if (line.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
+    bool contains(const std::string& text) { return indexOf(text) >= 0; }
     int count(const std::string& text)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_sink->mutex);
         int n = 0;
-        for (const std::string& line : m_lines) {
+        for (const std::string& line : m_sink->lines) {
             if (line.find(text) != std::string::npos)
                 ++n;
         }
@@ -107,31 +104,36 @@ public:
     // Index of the first line holding `text`, -1 when none.
     int indexOf(const std::string& text)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (size_t i = 0; i < m_lines.size(); ++i) {
-            if (m_lines[i].find(text) != std::string::npos)
+        std::lock_guard<std::mutex> lock(m_sink->mutex);
+        for (size_t i = 0; i < m_sink->lines.size(); ++i) {
+            if (m_sink->lines[i].find(text) != std::string::npos)
                 return static_cast<int>(i);
         }
         return -1;
     }
     void clear()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.clear();
+        std::lock_guard<std::mutex> lock(m_sink->mutex);
+        m_sink->lines.clear();
     }
 
 private:
-    bool onLine(const char* line)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.emplace_back(line != nullptr ? line : "");
-        return true;
-    }
+    struct Sink {
+        bool onLine(const char* line)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (active)
+                lines.emplace_back(line != nullptr ? line : "");
+            return true;
+        }
+        std::mutex mutex;
+        std::vector<std::string> lines;
+        bool active = true;
+    };
 
+    Sink* m_sink;
     Infra::PrintListener m_proc;
     int m_oldLevel;
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
 };
 
 }  // namespace Testing
