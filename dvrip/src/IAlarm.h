@@ -1,0 +1,30 @@
+// Comm::IAlarm ("Alarm"): the device's alarm inputs and outputs. No
+// component of this device implements it (so it has no alarm inputs);
+// callers look it up and take their failure path when it is missing. Only
+// the operations that callers here use are declared.
+#pragma once
+
+#include "infra/component/Factory.h"
+#include "infra/component/Unknown.h"
+
+namespace Zolva {
+namespace Comm {
+
+class IAlarm : public Component::IUnknown {
+public:
+    class IFactory : public Component::IFactoryUnknown {
+    public:
+        virtual Component::IUnknown* create() = 0;
+    };
+
+    static const char* iid() { return "Alarm"; }
+
+    // Number of alarm inputs.
+    virtual bool getAlarmInCount(int& count) = 0;
+};
+
+// The alarm-input count of the "Alarm" component; 0 without one.
+int getAlarmInCount();
+
+} // namespace Comm
+} // namespace Zolva
