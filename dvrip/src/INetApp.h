@@ -1,0 +1,32 @@
+// NetApp::INetApp ("NetApp"): the device's network applications. No
+// component of this device implements it; callers look it up and take their
+// failure path when it is missing. Only the operations that callers here
+// use are declared.
+#pragma once
+
+#include "infra/component/Factory.h"
+#include "infra/component/Unknown.h"
+
+namespace Json {
+class Value;
+}
+
+namespace Zolva {
+namespace NetApp {
+
+class INetApp : public Component::IUnknown {
+public:
+    class IFactory : public Component::IFactoryUnknown {
+    public:
+        virtual Component::IUnknown* create() = 0;
+    };
+
+    static const char* iid() { return "NetApp"; }
+
+    // The device's network information; "IPAddress" is its address as the
+    // outside sees it.
+    virtual bool getNetInfo(Json::Value& info) = 0;
+};
+
+} // namespace NetApp
+} // namespace Zolva
