@@ -1,0 +1,56 @@
+#include "dvrip/src/DVRIPExtensions.h"
+
+#include <mutex>
+
+#include "dvrip/src/AlarmCenter.h"
+#include "dvrip/src/AutoRegisterManager.h"
+#include "dvrip/src/IAlarmCenter.h"
+#include "dvrip/src/LogManager.h"
+#include "dvrip/src/NetWorkService.h"
+#include "infra/component/Component.h"
+
+namespace Zolva {
+namespace DVRIP {
+namespace {
+
+void startAlarmCenter()
+{
+    Component::TComPtr<Zolva2ProtocolCompact::IAlarmCenter> center =
+        Component::getComponentInstance<Zolva2ProtocolCompact::IAlarmCenter>(Component::localClassId,
+                                                                             Component::emptyServerInfo);
+    if (center) {
+        center->start();
+    }
+}
+
+void startLogManager()
+{
+    CLogManager::instance()->start();
+}
+
+void startAutoRegistration()
+{
+    CAutoRegisterManager::instance()->start();
+}
+
+void autoRegLinkClosed(int index)
+{
+    CAutoRegisterManager::instance()->onConnClosed(index);
+}
+
+} // namespace
+
+void initDVRIPExtensions()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        initAlarmCenterFactory();
+        CNetWorkService::addStartHook(&startAlarmCenter);
+        CNetWorkService::addStartHook(&startLogManager);
+        CNetWorkService::addLoopHook(&startAutoRegistration);
+        CNetWorkService::setAutoRegClosedProc(&autoRegLinkClosed);
+    });
+}
+
+} // namespace DVRIP
+} // namespace Zolva
