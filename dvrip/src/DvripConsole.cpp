@@ -166,6 +166,33 @@ void dumpRecord()
     CONSOLE_OUT("MonMode : %d\n", record[kRecMonMode]);
 }
 
+bool isSecretName(const std::string& name)
+{
+    std::string lower;
+    for (char c : name) {
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    const bool endsInKey = lower.size() >= 3 && lower.compare(lower.size() - 3, 3, "key") == 0;
+    return endsInKey || lower.find("password") != std::string::npos || lower.find("passwd") != std::string::npos ||
+           lower.find("secret") != std::string::npos;
+}
+
+// A copy of a table for printing: passwords and keys never reach the log.
+Json::Value masked(const Json::Value& value)
+{
+    Json::Value out = value;
+    if (out.isObject()) {
+        for (const std::string& name : out.getMemberNames()) {
+            out[name] = isSecretName(name) ? Json::Value("******") : masked(out[name]);
+        }
+    } else if (out.isArray()) {
+        for (Json::ArrayIndex i = 0; i < out.size(); ++i) {
+            out[i] = masked(out[i]);
+        }
+    }
+    return out;
+}
+
 void tooFew()
 {
     CONSOLE_OUT("%s::%s:%d parameter is too less than needed!\n", __FILE__, __func__, __LINE__);
@@ -181,7 +208,7 @@ bool twoWordForm(Manager::IConfigManager* config, char** argv)
         if (!config->getConfig(name, table) || table.isNull()) {
             CONSOLE_OUT("CNetWorkService::onConsole>>>error config argv !\n");
         } else {
-            CONSOLE_OUT("%s\n", Utils::jsonWriteStyled(table).c_str());
+            CONSOLE_OUT("%s\n", Utils::jsonWriteStyled(masked(table)).c_str());
         }
         return true;
     }
@@ -222,15 +249,7 @@ bool oneWordForm(char** argv)
         if (users) {
             users->getActiveUserInfoAll(active);
         }
-        // Never print what could be a password.
-        if (active.isArray()) {
-            for (Json::ArrayIndex i = 0; i < active.size(); ++i) {
-                if (active[i].isObject()) {
-                    active[i].removeMember("Password");
-                }
-            }
-        }
-        CONSOLE_OUT("All Active Users:%s\n", Utils::jsonWriteCompact(active).c_str());
+        CONSOLE_OUT("All Active Users:%s\n", Utils::jsonWriteCompact(masked(active)).c_str());
         return true;
     }
     if (contains(word, "config")) {

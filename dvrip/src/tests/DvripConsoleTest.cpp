@@ -199,6 +199,14 @@ TEST_F(DvripConsoleTest, UsersTablesAndEvents)
     ASSERT_TRUE(setTable("General", general));
     EXPECT_TRUE(has(dvrip({"-config", "General"}), "\"MachineName\" : \"cam\""));
     EXPECT_TRUE(has(dvrip({"-config", "NoSuchTable"}), "error config argv"));
+    // Passwords and keys are masked.
+    ASSERT_TRUE(setTable("AlarmServer", parse(R"({"Address":"10.0.0.9","Password":"hunter2",
+                                                  "Users":[{"UserPassword":"abc"}],"LoginKey":"k1"})")));
+    const std::string out = dvrip({"-config", "AlarmServer"});
+    EXPECT_TRUE(has(out, "10.0.0.9"));
+    EXPECT_FALSE(has(out, "hunter2"));
+    EXPECT_FALSE(has(out, "abc"));
+    EXPECT_FALSE(has(out, "k1"));
     EXPECT_TRUE(has(dvrip({"-config"}), "the other argv is needed"));
     EXPECT_TRUE(has(dvrip({"-pd", "NoSuchDefinition"}), "error ProductDefinition argv"));
     EXPECT_TRUE(has(dvrip({"-activeUsers"}), "All Active Users:"));
