@@ -11,6 +11,7 @@
 #include "infra/component/Component.h"
 #include "infra/infra3/Time.h"
 #include "infra/utils/JsonRead.h"
+#include "rpcframework/common/IConsole.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -110,6 +111,12 @@ void CAutoRegisterManager::setRegSubConnQueue(TakeRegSubConn take, AddRegSubConn
 bool CAutoRegisterManager::start()
 {
     DVRIP_WARN("%s:%d, start!\n", __FILE__, __LINE__);
+    Component::TComPtr<Manager::IConsole> console =
+        Component::getComponentInstance<Manager::IConsole>(Component::localClassId, Component::emptyServerInfo);
+    if (console) {
+        console->registerCommand(Manager::IConsole::CommandProc(&CAutoRegisterManager::showTaskStates, this),
+                                 "autoreg", "Auto reg service.");
+    }
     if (!createThread()) {
         DVRIP_WARN("%s:%d, create Thread is failed!\n", __FILE__, __LINE__);
         return false;

@@ -4,6 +4,7 @@
 
 #include "dvrip/src/AlarmCenter.h"
 #include "dvrip/src/AutoRegisterManager.h"
+#include "dvrip/src/DvripConsole.h"
 #include "dvrip/src/IAlarmCenter.h"
 #include "dvrip/src/LogManager.h"
 #include "dvrip/src/NetWorkService.h"
@@ -21,6 +22,11 @@ void startAlarmCenter()
     if (center) {
         center->start();
     }
+}
+
+void registerConsoleCommands()
+{
+    CDvripConsole::registerCommands();
 }
 
 void startLogManager()
@@ -46,6 +52,7 @@ void initDVRIPExtensions()
     std::call_once(once, [] {
         initAlarmCenterFactory();
         CNetWorkService::addStartHook(&startAlarmCenter);
+        CNetWorkService::addStartHook(&registerConsoleCommands);
         CNetWorkService::addStartHook(&startLogManager);
         CNetWorkService::addLoopHook(&startAutoRegistration);
         CNetWorkService::setAutoRegClosedProc(&autoRegLinkClosed);

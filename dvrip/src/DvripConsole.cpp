@@ -21,6 +21,7 @@
 #include "infra/infra3/Error.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/utils/JsonRead.h"
+#include "rpcframework/common/IConsole.h"
 
 // Console output: one line per call, through the log.
 #define CONSOLE_OUT(format, ...) DVRIP_LOG(::Zolva::Infra::printLevelInfo, format __VA_OPT__(, ) __VA_ARGS__)
@@ -427,6 +428,21 @@ int CDvripConsole::OnFrameStat(int argc, char** argv)
         CONSOLE_OUT("%s\n", line);
     }
     return 0;
+}
+
+bool CDvripConsole::registerCommands()
+{
+    Component::TComPtr<Manager::IConsole> console = local<Manager::IConsole>();
+    if (!console) {
+        return false;
+    }
+    bool ok = console->registerCommand(Manager::IConsole::CommandProc(&CDvripConsole::OnFrameStat), "fstat",
+                                       "Dump frame stat.");
+    ok = console->registerCommand(Manager::IConsole::CommandProc(&CDvripConsole::onConsole), "dvrip",
+                                  "Zolva net application protocol server.") && ok;
+    ok = console->registerCommand(Manager::IConsole::CommandProc(&CDvripConsole::onEncryptConsole), "encrypt",
+                                  "Show devices support SSL.") && ok;
+    return ok;
 }
 
 int CDvripConsole::onEncryptConsole(int, char**)

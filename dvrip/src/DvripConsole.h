@@ -33,6 +33,10 @@ public:
     static int onConsole(int argc, char** argv);
     static int OnFrameStat(int argc, char** argv);
     static int onEncryptConsole(int argc, char** argv);
+
+    // Registers the three commands with the console component when the
+    // device has one; false without it.
+    static bool registerCommands();
 };
 
 } // namespace DVRIP

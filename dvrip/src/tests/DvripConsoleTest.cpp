@@ -12,6 +12,7 @@
 #include "dvrip/src/tests/FakeEventManager.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/infra3/PrintLog.h"
+#include "rpcframework/common/IConsole.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -100,6 +101,21 @@ public:
         return true;
     }
     int reboots = 0;
+};
+
+class FakeConsole : public TFake<Manager::IConsole> {
+public:
+    bool registerCommand(CommandProc proc, const char* name, const char* help) override
+    {
+        procs.push_back(proc);
+        names.push_back(std::string(name) + "|" + help);
+        return true;
+    }
+    bool runCmd(const char*) override { return false; }
+    bool attach(ResultProc) override { return false; }
+    bool detach(ResultProc) override { return false; }
+    std::vector<CommandProc> procs;
+    std::vector<std::string> names;
 };
 
 class DvripConsoleTest : public DVRIPTest::DeviceFixture {
@@ -220,6 +236,20 @@ TEST_F(DvripConsoleTest, UsersTablesAndEvents)
     EXPECT_EQ(notes[0].code, "VideoMotion");
     EXPECT_EQ(notes[0].index, 2);
     EXPECT_EQ(notes[0].action, 0);
+}
+
+TEST_F(DvripConsoleTest, CommandsRegisterWithAConsole)
+{
+    EXPECT_FALSE(CDvripConsole::registerCommands()); // this device has no console
+    FakeConsole console;
+    TFakeFactory<Manager::IConsole> factory(&console);
+    ASSERT_TRUE(CDvripConsole::registerCommands());
+    EXPECT_EQ(console.names, (std::vector<std::string>{"fstat|Dump frame stat.",
+                                                       "dvrip|Zolva net application protocol server.",
+                                                       "encrypt|Show devices support SSL."}));
+    Output::take();
+    EXPECT_EQ(console.procs[1](0, nullptr), 0);
+    EXPECT_TRUE(has(Output::take(), "dvrip command:"));
 }
 
 TEST_F(DvripConsoleTest, EncryptReportsTls)
