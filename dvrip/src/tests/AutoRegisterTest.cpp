@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "dvrip/src/AutoRegLinkHost.h"
@@ -263,6 +265,47 @@ TEST_F(AutoRegisterTest, OnlyCompletedConnectsRegister)
     }
     EXPECT_TRUE(m_host.links.empty());
     EXPECT_EQ(manager.taskState(0), CAutoRegTask::registerMajor);
+}
+
+// A connect still under way is not a link: with the platform's accept queue
+// full the connect hangs, and nothing is handed over until it completes.
+TEST_F(AutoRegisterTest, PendingConnectIsNotALink)
+{
+    PlatformListener platform(0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 16; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        TcpAddress a;
+        a.set("127.0.0.1", static_cast<uint16_t>(platform.port()));
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&a.storage), a.length);
+        fillers.push_back(fd);
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 300) == 0) {
+            break; // this one hangs: the queue is full
+        }
+    }
+    ASSERT_TRUE(setTable("DVRIP", dvrip({{"127.0.0.1", platform.port()}})));
+    CAutoRegisterManager manager(&m_host);
+    manager.setClock(&testClock);
+    for (int i = 0; i < 10; ++i) {
+        manager.poll();
+        g_ms += 10000;
+        ::usleep(20000);
+    }
+    EXPECT_TRUE(m_host.links.empty());
+    EXPECT_EQ(manager.taskState(0), CAutoRegTask::registerMajor);
+
+    // Room in the queue: the connect completes and the link registers.
+    while (platform.accept(100) >= 0) {
+    }
+    ASSERT_TRUE(pollUntil(manager, [&] {
+        platform.accept(0);
+        return manager.taskState(0) == CAutoRegTask::detectPlatform;
+    }, 10000, 3000));
+    ASSERT_EQ(m_host.links.size(), 1u);
+    for (int fd : fillers) {
+        ::close(fd);
+    }
 }
 
 TEST_F(AutoRegisterTest, MinorLinksModeZero)

@@ -18,14 +18,14 @@ namespace DVRIPTest {
 
 class PlatformListener {
 public:
-    PlatformListener()
+    explicit PlatformListener(int backlog = 64)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof a;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_fd, 64) == 0 &&
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_fd, backlog) == 0 &&
             ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &size) == 0) {
             m_port = ntohs(a.sin_port);
         }
