@@ -623,10 +623,25 @@ void CRPCProxy::proc_message_arrive(NodePtr node)
         }
         break;
     }
-    case stateLogoutSent:
-        m_state = stateLogoutAnswered;
-        onLogoutReply(node);
+    case stateLogoutSent: {
+        // Only the logout's own reply ends the logout; a late reply to a
+        // keep-alive or a call, or a notification, still goes where it
+        // belongs instead of being taken for it.
+        int64_t id = 0;
+        if (message.isObject() && message.isMember("method")) {
+            onNotification(node);
+        } else if (integerMember(message, "id", id)) {
+            auto it = id >= INT32_MIN && id <= INT32_MAX ? m_requestMap.find(static_cast<int32_t>(id))
+                                                         : m_requestMap.end();
+            if (it != m_requestMap.end() && it->second.type == typeLogout) {
+                m_state = stateLogoutAnswered;
+                onLogoutReply(node);
+            } else {
+                onReply(node);
+            }
+        }
         break;
+    }
     default:
         break;
     }

@@ -407,11 +407,29 @@ void CRPCUniformStream::close_stream()
 
 void CRPCUniformStream::deal_inproc_message()
 {
-    if (!m_rpcSession)
+    deliver_inproc(false);
+}
+
+// Entered and left holding the stream mutex. Taking a message from the
+// session and handing it to the receiver is one step under the delivery
+// mutex, so a close waits for a delivery in progress instead of
+// overtaking it.
+void CRPCUniformStream::deliver_inproc(bool all)
+{
+    Memory::TSharedPtr<CRPCSession> session = m_rpcSession;
+    if (!session)
         return;
-    MessageNodePtr node;
-    if (m_rpcSession->GetResponse(node))
-        emit(node);
+    m_mutex.leave();
+    {
+        Infra::CGuard delivery(m_deliverMutex);
+        MessageNodePtr node;
+        while (session->GetResponse(node)) {
+            m_receivers(node);
+            if (!all)
+                break;
+        }
+    }
+    m_mutex.enter();
 }
 
 int CRPCUniformStream::handle_output(int fd)
@@ -477,6 +495,11 @@ int CRPCUniformStream::handle_message(int, int msg, int)
         break;
     case MSG_RPCPROXY_CLOSED:
         RPC_DEBUG("this:%p,Des:%s, inproc connect close!\n", static_cast<void*>(this), m_description.c_str());
+        // Replies the session queued before it closed (a logout's answer)
+        // go first: the reactor may hand their messages over after this one,
+        // or be delivering one right now.
+        if (m_state == stateReady)
+            deliver_inproc(true);
         close_stream();
         break;
     case MSG_RPCPROXY_MESSAGE_ARRIVE:

@@ -88,6 +88,7 @@ private:
     void send_pending();
     void close_stream();
     void deal_inproc_message();
+    void deliver_inproc(bool all);
     void emit(const MessageNodePtr& node);
     void releaseSocket();
 
@@ -96,6 +97,8 @@ private:
     NetFramework::CSockStream* m_stream = nullptr;
     NetFramework::CStreamSender* m_sender = nullptr;
     Infra::CMutex m_mutex;
+    // Serialises in-process deliveries with the close of the link.
+    Infra::CMutex m_deliverMutex;
     CRPCSplitPacket m_split;
     CRPCRebuiltPacket m_rebuilt;
     bool m_sendBlocked = false;

@@ -422,3 +422,26 @@ TEST_F(FakeServerClient, NoBlockingOnAReactorThread)
     EXPECT_EQ(0, countMethod(server.received(), "global.logout"));
     EXPECT_TRUE(closeModule(module));
 }
+
+// A reply that arrives between the logout and its answer is no logout
+// answer: it reaches its own call, and the logout still gets its reply.
+TEST_F(FakeServerClient, LateReplyDuringLogout)
+{
+    FakeServer server("digest", "admin", "secret", 60);
+    TestModule* module = connect(server, "admin", "secret");
+    auto recorder = module->recorder;
+    const int held = module->Call(request("test.slowlogout"), TestModule::replyProc(), 1000);
+    ASSERT_GT(held, 0);
+    ASSERT_TRUE(server.waitReceived(
+        [](const std::vector<Json::Value>& m) { return countMethod(m, "test.slowlogout") == 1; }));
+    Json::Value reply;
+    const int id = module->BlockLogout(reply, 20);
+    EXPECT_GT(id, held);
+    EXPECT_EQ(id, reply["id"].asInt());
+    EXPECT_TRUE(reply["result"].asBool());
+    ASSERT_TRUE(recorder->waitEvents(1));
+    const Event e = recorder->snapshot()[0];
+    EXPECT_EQ(static_cast<uint32_t>(held), e.tag);
+    EXPECT_TRUE(e.message["params"]["late"].asBool());
+    EXPECT_TRUE(closeModule(module));
+}

@@ -162,15 +162,21 @@ class Connection:
         if not self.logged_in:
             self.reply(request, False, error=0x10070004)
             return True
-        if method == "global.keepAlive":
+        if method.endswith(".keepAlive"):
             if "nokeepalive" not in flags:
                 self.reply(request, True, {"timeout": params.get("timeout", 0)})
         elif method.endswith(".logout"):
+            held = getattr(self, "held", None)
+            if held is not None:
+                self.reply(held, True, {"late": True})
             self.reply(request, True)
             return False
         elif method == "test.echo":
             self.send({"id": request.get("id"), "session": self.session, "result": True,
                        "params": params}, binary)
+        elif method == "test.slowlogout":
+            # Answers this call only after the logout that follows it.
+            self.held = request
         elif method == "test.silent":
             pass
         elif method == "test.idzero":
