@@ -11,7 +11,7 @@
 #include "infra/component/Component.h"
 #include "infra/infra3/Time.h"
 #include "infra/utils/JsonRead.h"
-#include "rpcframework/common/IConsole.h"
+#include "app/local/IConsole.h"
 
 namespace Zolva {
 namespace DVRIP {

@@ -21,7 +21,7 @@
 #include "infra/infra3/Error.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/utils/JsonRead.h"
-#include "rpcframework/common/IConsole.h"
+#include "app/local/IConsole.h"
 
 // Console output: one line per call, through the log.
 #define CONSOLE_OUT(format, ...) DVRIP_LOG(::Zolva::Infra::printLevelInfo, format __VA_OPT__(, ) __VA_ARGS__)

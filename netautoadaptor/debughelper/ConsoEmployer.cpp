@@ -4,7 +4,7 @@
 #include "infra/infra3/PrintLog.h"
 #include "netautoadaptor/NAAManagerImp.h"
 #include "netautoadaptor/NaaLog.h"
-#include "netautoadaptor/debughelper/IConsole.h"
+#include "app/local/IConsole.h"
 
 namespace Zolva {
 namespace NetAutoAdaptor {

@@ -8,7 +8,7 @@
 
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
-#include "rpcframework/common/IConsole.h"
+#include "app/local/IConsole.h"
 #include "rpcframework/common/RPCLog.h"
 #include "rpcframework/common/RPCState.h"
 

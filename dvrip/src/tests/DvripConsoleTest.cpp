@@ -12,7 +12,7 @@
 #include "dvrip/src/tests/FakeEventManager.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/infra3/PrintLog.h"
-#include "rpcframework/common/IConsole.h"
+#include "app/local/IConsole.h"
 
 namespace Zolva {
 namespace DVRIP {

@@ -10,7 +10,7 @@
 #include "netautoadaptor/NAAPolicyImp.h"
 #include "netautoadaptor/NaaLog.h"
 #include "netautoadaptor/debughelper/ConsoEmployer.h"
-#include "netautoadaptor/debughelper/IConsole.h"
+#include "app/local/IConsole.h"
 #include "netautoadaptor/debughelper/ParamParser.h"
 #include "netautoadaptor/tests/NaaTestSupport.h"
 

@@ -1,5 +1,5 @@
 // Manager::IConsole ("Console"): the device's operator console, where
-// modules register text commands. No component of this system implements
+// modules register text commands. No component of this device implements
 // it; callers look it up and take their failure path when it is missing.
 // Every operation of the base reports "not implemented" (last error
 // 0x10030010) and answers false.
@@ -18,9 +18,11 @@ namespace Manager {
 
 class IConsole : public Component::IUnknown {
 public:
-    // A command's procedure: (argc, argv) -> result.
-    using Proc = Infra::TFunction2<int, int, char**>;
-    using ResultProc = Infra::TFunction1<void, const Json::Value&>;
+    // A command's procedure: (argc, argv without the command name) -> result.
+    typedef Infra::TFunction2<int, int, char**> CommandProc;
+    typedef CommandProc Proc;
+    // Receives each result of a command run through runCmd.
+    typedef Infra::TFunction1<void, const Json::Value&> ResultProc;
 
     class IFactory : public Component::IFactoryUnknown {
     public:
@@ -29,12 +31,12 @@ public:
 
     static const char* iid() { return "Console"; }
 
-    virtual bool registerCommand(Proc proc, const char* name, const char* help);
+    virtual bool registerCommand(CommandProc proc, const char* name, const char* help);
     virtual bool unregisterCommand(const char* name);
     virtual bool runCmd(const char* command);
     virtual bool attach(ResultProc proc);
     virtual bool detach(ResultProc proc);
 };
 
-}  // namespace Manager
-}  // namespace Zolva
+} // namespace Manager
+} // namespace Zolva
