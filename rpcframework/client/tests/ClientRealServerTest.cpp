@@ -180,6 +180,26 @@ TEST_P(RealServer, DigestLogin)
     EXPECT_TRUE(closeModule(module));
 }
 
+// The directory login types name "global.login" with a "loginType"; the
+// local device checks the same digest.
+TEST_P(RealServer, DirectoryLoginTypes)
+{
+    for (uint8_t type : {3, 4, 5}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        LoginInfo login(port, "admin", "pa55word");
+        login.info.loginType = type;
+        if (inProcess())
+            login.info.option2 = 4;
+        auto* module = new TestModule;
+        ASSERT_EQ(0, module->InitNewSession(&login.info));
+        Json::Value reply;
+        EXPECT_EQ(2, module->BlockLogin(reply, 20));
+        EXPECT_TRUE(CRPCModule::getResponseResult(reply));
+        EXPECT_GT(module->BlockLogout(reply, 10), 0);
+        EXPECT_TRUE(closeModule(module));
+    }
+}
+
 TEST_P(RealServer, WrongPasswordIsRefused)
 {
     TestModule* module = open("admin", "not it");
