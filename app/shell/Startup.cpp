@@ -1,0 +1,138 @@
+#include "app/shell/Startup.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <json/value.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/capture/CaptureFactories.h"
+#include "app/local/IConfigManager.h"
+#include "app/local/LocalFactories.h"
+#include "app/shell/DefaultConfig.h"
+#include "app/shell/GuiService.h"
+#include "app/shell/LiveStreamMakers.h"
+#include "app/shell/SignalBridge.h"
+#include "infra/component/Component.h"
+#include "infra/component/ComponentModule.h"
+#include "infra/infra3/PrintLog.h"
+#include "infra/memory/PacketManager.h"
+#include "mediaparser/streamparser/StreamParserModule.h"
+#include "netframework/NetThread.h"
+#include "platform/system/CrashReport.h"
+#include "streampackage/PackageModule.h"
+
+namespace Zolva {
+namespace Service {
+
+namespace {
+
+using Component::TComPtr;
+
+// The packet pool: 800 MiB in 4096-byte chunks. Linux reserves the pages
+// only as packets use them.
+constexpr uint32_t kPoolTotal = 838860800;
+constexpr uint32_t kPoolChunk = 4096;
+constexpr uint32_t kPoolAlign = 4096;
+constexpr unsigned kReactorThreads = 4;
+
+std::string currentDirectory()
+{
+    char* cwd = ::getcwd(nullptr, 0);
+    if (cwd == nullptr)
+        return ".";
+    std::string dir(cwd);
+    std::free(cwd);
+    return dir;
+}
+
+template <class I>
+TComPtr<I> local()
+{
+    return Component::getComponentInstance<I>(Component::localClassId, Component::emptyServerInfo);
+}
+
+// Ends the process at once: no static destructor, component release or Qt
+// teardown runs after the servers are stopped.
+[[noreturn]] void endProcess(int status)
+{
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+} // namespace
+
+void initProgramModules()
+{
+    Component::initComponentFramework();
+    Local::initLocalManagerFactories();
+    Local::initStorageFactories();
+    // The DVRIP server, its compact interfaces and the alarm centre register
+    // here once their library is part of the program.
+    Local::initLocalClientFactory();
+    Local::initMediaRealStreamFactory();
+    Local::initLocalMediaFactories();
+    initGuiServiceFactory();
+    Device::initSoftVideoEncoderFactory();
+    Device::initDeviceVideoCaptureFactory();
+    StreamParser::registerStreamParser();
+    StreamPackage::registerPackageFactories();
+    installLiveStreamMakers();
+}
+
+int runVellicor(int argc, char** argv)
+{
+    // From here on a fault ends the process with 128 + signal right after
+    // its report, so that the launcher starts the program again.
+    Platform::installCrashReport();
+    Platform::setCrashExit(true);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    initProgramModules();
+
+    Json::Value params(Json::objectValue);
+    params["FirstPath"] = currentDirectory();
+    TComPtr<Manager::IConfigManager> config = local<Manager::IConfigManager>();
+    if (config)
+        config->config(params);
+
+    Infra::setPrintLevel(0);
+    setDefaultConfig();
+
+    const Memory::CPacketManager::PoolParameter pool = {kPoolTotal, kPoolChunk, kPoolAlign};
+    Memory::CPacketManager::config(Memory::CPacketManager::policyPool, nullptr, &pool);
+    Memory::CPacketManager::instance();
+
+    QApplication* app = new QApplication(argc, argv);
+
+    TComPtr<IService> service = local<IService>();
+    if (service && service->isAnotherInstance()) {
+        const bool confirmed = service->showWarning("SoftRun");
+        service = TComPtr<IService>();
+        delete app;
+        config = TComPtr<Manager::IConfigManager>();
+        return confirmed ? 1 : 0;
+    }
+
+    NetFramework::CNetThread::CreateThreadPool(kReactorThreads, false);
+    // The JSON-RPC server (port 5000) and the DVRIP server start here once
+    // their libraries are part of the program.
+
+    CSignalBridge bridge([&service] {
+        if (service)
+            service->closeMainWindow();
+        QCoreApplication::quit();
+    });
+    if (service)
+        service->showMainWindow();
+    app->exec();
+
+    // The DVRIP server and then the JSON-RPC server stop here.
+    endProcess(0);
+}
+
+} // namespace Service
+} // namespace Zolva
