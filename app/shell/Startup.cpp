@@ -16,6 +16,9 @@
 #include "app/shell/GuiService.h"
 #include "app/shell/LiveStreamMakers.h"
 #include "app/shell/SignalBridge.h"
+#include "dvrip/src/DVRIP.h"
+#include "dvrip/src/DVRIPExtensions.h"
+#include "dvrip/src/IDVRIP.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
 #include "infra/infra3/PrintLog.h"
@@ -23,6 +26,7 @@
 #include "mediaparser/streamparser/StreamParserModule.h"
 #include "netframework/NetThread.h"
 #include "platform/system/CrashReport.h"
+#include "rpcserver/host/RpcServerHost.h"
 #include "streampackage/PackageModule.h"
 
 namespace Zolva {
@@ -38,6 +42,26 @@ constexpr uint32_t kPoolTotal = 838860800;
 constexpr uint32_t kPoolChunk = 4096;
 constexpr uint32_t kPoolAlign = 4096;
 constexpr unsigned kReactorThreads = 4;
+
+// The DVRIP server's settings: 16 transmit threads with 4 ms slots and 4096
+// KB buffers; socket buffers asked as 4096 KB (the server caps them), the
+// rest left to the server's own defaults.
+void startDvrip(DVRIP::IDVRIP& dvrip)
+{
+    DVRIP::NetTranConfig tran;
+    tran.threadNum = 16;
+    tran.slot = 4;
+    tran.maxBufLen = 4096;
+    dvrip.initNetTran(tran);
+    DVRIP::NetConfig net;
+    net.sendBufKB = 4096;
+    net.sendBufKB2 = 4096;
+    net.keyLen = 0;
+    net.mode = 0;
+    net.maxBufBytes = 0;
+    dvrip.setNetConfig(net);
+    dvrip.start();
+}
 
 std::string currentDirectory()
 {
@@ -70,8 +94,11 @@ void initProgramModules()
     Component::initComponentFramework();
     Local::initLocalManagerFactories();
     Local::initStorageFactories();
-    // The DVRIP server, its compact interfaces and the alarm centre register
-    // here once their library is part of the program.
+    DVRIP::initDVRIPFactory();
+    DVRIP::initCompactFactories();
+    // The alarm centre, with the hooks that start it and the other DVRIP
+    // companions together with the server.
+    DVRIP::initDVRIPExtensions();
     Local::initLocalClientFactory();
     Local::initMediaRealStreamFactory();
     Local::initLocalMediaFactories();
@@ -118,8 +145,11 @@ int runVellicor(int argc, char** argv)
     }
 
     NetFramework::CNetThread::CreateThreadPool(kReactorThreads, false);
-    // The JSON-RPC server (port 5000) and the DVRIP server start here once
-    // their libraries are part of the program.
+    // Without port 5000 the program runs on without JSON-RPC.
+    RPCServer::CRpcServerHost::instance()->start();
+    TComPtr<DVRIP::IDVRIP> dvrip = local<DVRIP::IDVRIP>();
+    if (dvrip)
+        startDvrip(*dvrip.get());
 
     CSignalBridge bridge([&service] {
         if (service)
@@ -130,7 +160,9 @@ int runVellicor(int argc, char** argv)
         service->showMainWindow();
     app->exec();
 
-    // The DVRIP server and then the JSON-RPC server stop here.
+    if (dvrip)
+        dvrip->stop();
+    RPCServer::CRpcServerHost::instance()->stop();
     endProcess(0);
 }
 

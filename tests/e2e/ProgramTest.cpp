@@ -24,6 +24,9 @@ TEST_F(ProgramTest, FirstStartWritesTheDefaultsAndClosingEndsWithZero)
 {
     const pid_t pid = startProgram();
     ASSERT_TRUE(running(pid));
+    EXPECT_TRUE(waitUntil([] { return tcpListening(kRpcPort); })) << "JSON-RPC";
+    EXPECT_TRUE(waitUntil([] { return tcpListening(kDvripTcpPort); })) << "DVRIP TCP";
+    EXPECT_TRUE(waitUntil([] { return udpBound(kDvripUdpPort); })) << "DVRIP UDP";
 
     Json::Value tables = config();
     for (const char* name : {"DVRIP", "VideoStandard", "Language", "VideoIn", "Service"})
@@ -36,8 +39,38 @@ TEST_F(ProgramTest, FirstStartWritesTheDefaultsAndClosingEndsWithZero)
     ASSERT_EQ(stat(file("config1").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+    // The default account logs in over JSON-RPC (an independent Python
+    // client) and reads back the tables written; the stored password form
+    // never leaves the device.
+    std::ofstream(file("expected.json")) << readFile(file("config1"));
+    const std::string client = std::string("python3 ") + VL_SOURCE_DIR + "/rpcserver/host/tests/rpc_host_client.py" +
+                               " --port 5000 --case dvrip --user admin --password admin --expect '" +
+                               file("expected.json") + "' --secret '" + tables["Service"]["Password"].asString() +
+                               "'";
+    EXPECT_EQ(system(client.c_str()), 0) << client;
+
     requestClose(waitWindow(kMainTitle));
     EXPECT_EQ(waitExit(pid), 0);
+    EXPECT_FALSE(tcpListening(kRpcPort));
+    EXPECT_FALSE(tcpListening(kDvripTcpPort));
+}
+
+TEST_F(ProgramTest, TakenJsonRpcPortLeavesTheRestRunning)
+{
+    const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(kRpcPort);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(holder, 4), 0);
+    const pid_t pid = startProgram();
+    EXPECT_TRUE(waitUntil([] { return tcpListening(kDvripTcpPort); }));
+    EXPECT_TRUE(running(pid));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid), 0);
+    close(holder);
 }
 
 TEST_F(ProgramTest, StopRequestEndsLikeClosing)
