@@ -350,6 +350,26 @@ bool CFile::setvbuf(char* buffer, int mode, size_t size)
     return m_internal->setvbuf(buffer, mode, size);
 }
 
+bool CFile::reserved1()
+{
+    return false;
+}
+
+bool CFile::reserved2()
+{
+    return false;
+}
+
+bool CFile::reserved3()
+{
+    return false;
+}
+
+bool CFile::reserved4()
+{
+    return false;
+}
+
 bool CFile::remove(const char* path)
 {
     return path && findFileSystem(path)->remove(path) == 0;
@@ -486,6 +506,31 @@ int64_t CLfsFile::transfer(int64_t a, int64_t b)
 bool CLfsFile::setvbuf(char* buffer, int mode, size_t size)
 {
     return m_internal->setvbuf(buffer, mode, size);
+}
+
+bool CLfsFile::reserved1()
+{
+    return false;
+}
+
+bool CLfsFile::reserved2()
+{
+    return false;
+}
+
+bool CLfsFile::reserved3()
+{
+    return false;
+}
+
+bool CLfsFile::reserved4()
+{
+    return false;
+}
+
+bool CLfsFile::remove(const char* path)
+{
+    return CFile::remove(path);
 }
 
 } // namespace Infra

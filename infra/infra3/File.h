@@ -52,6 +52,12 @@ public:
     virtual bool isOpen();
     virtual int transfer(int a, int b);
     virtual bool setvbuf(char* buffer, int mode, size_t size);
+    // Slots kept for file kinds that need more operations; a plain file
+    // supports none of them and answers false.
+    virtual bool reserved1();
+    virtual bool reserved2();
+    virtual bool reserved3();
+    virtual bool reserved4();
 
     // True when the file system serving `path` removed it.
     static bool remove(const char* path);
@@ -85,6 +91,13 @@ public:
     virtual bool isOpen();
     virtual int64_t transfer(int64_t a, int64_t b);
     virtual bool setvbuf(char* buffer, int mode, size_t size);
+    // As CFile's: false.
+    virtual bool reserved1();
+    virtual bool reserved2();
+    virtual bool reserved3();
+    virtual bool reserved4();
+
+    static bool remove(const char* path);
 
 private:
     struct Internal;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "infra/infra3/Assert.h"
+#include "infra/infra3/Mutex.h"
 #include "infra/infra3/Singleton.h"
 
 namespace Zolva {
@@ -247,9 +248,85 @@ int64_t FileDefaultOpt::ftell64(void* fp)
     return ::ftello(stream(fp));
 }
 
-IFileSystem* findFileSystem(const char*)
+namespace {
+
+// Entry 0 stands for the default file system and is never searched.
+const int kMountEntries = 32;
+const size_t kMaxPrefix = 255;
+
+struct MountEntry {
+    char prefix[kMaxPrefix + 1];
+    IFileSystem* fs;
+};
+
+struct MountTable {
+    CMutex mutex;
+    MountEntry entries[kMountEntries] = {};
+};
+
+// Never destroyed: files may still be opened while exit handlers run.
+MountTable& mountTable()
 {
+    static MountTable* table = new MountTable;
+    return *table;
+}
+
+bool validPrefix(const char* prefix)
+{
+    return prefix && prefix[0] != '\0' && std::strlen(prefix) <= kMaxPrefix;
+}
+
+} // namespace
+
+IFileSystem* findFileSystem(const char* path)
+{
+    if (path) {
+        MountTable& t = mountTable();
+        CGuard guard(t.mutex);
+        for (int i = 1; i < kMountEntries; ++i) {
+            const MountEntry& e = t.entries[i];
+            if (e.prefix[0] != '\0' && std::strncmp(path, e.prefix, std::strlen(e.prefix)) == 0)
+                return e.fs;
+        }
+    }
     return FileDefaultOpt::instance();
+}
+
+bool registerFileSystem(const char* prefix, IFileSystem* fs)
+{
+    if (!validPrefix(prefix) || !fs) return false;
+    MountTable& t = mountTable();
+    CGuard guard(t.mutex);
+    MountEntry* freeEntry = nullptr;
+    for (int i = 1; i < kMountEntries; ++i) {
+        MountEntry& e = t.entries[i];
+        if (e.prefix[0] == '\0') {
+            if (!freeEntry) freeEntry = &e;
+        } else if (std::strcmp(e.prefix, prefix) == 0) {
+            e.fs = fs;
+            return true;
+        }
+    }
+    if (!freeEntry) return false;
+    std::strcpy(freeEntry->prefix, prefix);
+    freeEntry->fs = fs;
+    return true;
+}
+
+bool unregisterFileSystem(const char* prefix)
+{
+    if (!validPrefix(prefix)) return false;
+    MountTable& t = mountTable();
+    CGuard guard(t.mutex);
+    for (int i = 1; i < kMountEntries; ++i) {
+        MountEntry& e = t.entries[i];
+        if (e.prefix[0] != '\0' && std::strcmp(e.prefix, prefix) == 0) {
+            e.prefix[0] = '\0';
+            e.fs = nullptr;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace Infra

@@ -1,6 +1,7 @@
 // IFileSystem: the C-runtime-like operations behind every file of the
-// process; FileDefaultOpt serves them from the C runtime and is the only file
-// system here. A file handle is the runtime's stream (FILE*) as void*.
+// process; FileDefaultOpt serves them from the C runtime. Other file systems
+// can be mounted under a path prefix; every path that no prefix matches goes
+// to the default one. A file handle is the runtime's stream (FILE*) as void*.
 #pragma once
 
 #include <cstddef>
@@ -86,8 +87,18 @@ public:
     int64_t ftell64(void* fp) override;
 };
 
-// The file system that serves `path`: always the default one here.
+// The file system that serves `path`: the first mounted one whose prefix
+// begins the path, else FileDefaultOpt::instance().
 IFileSystem* findFileSystem(const char* path);
+
+// Mount table of 31 prefixes (at most 255 characters each). Mounting a
+// prefix that is mounted already replaces its file system. False for an
+// empty or too long prefix, a null file system or a full table. The table
+// does not own the file systems; one must stay alive while it is mounted
+// and while files opened through it are open.
+bool registerFileSystem(const char* prefix, IFileSystem* fs);
+// False when the prefix is not mounted.
+bool unregisterFileSystem(const char* prefix);
 
 } // namespace Infra
 } // namespace Zolva

@@ -150,6 +150,34 @@ void CTime::normalise()
     normaliseTimeOfDay(*this);
 }
 
+CTime CTime::fromRuntime(int year, int month, int day, int hour, int minute, int second)
+{
+    struct tm tm {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    time_t t = mktime(&tm);
+    // The runtime's own range was 32 bits of seconds; a failure (-1) or an
+    // earlier moment reads as the epoch.
+    if (t < 0) t = 0;
+    if (t > time_t(INT32_MAX)) t = time_t(INT32_MAX);
+    struct tm local {};
+    localtime_r(&t, &local);
+    CTime r;
+    r.year = local.tm_year + 1900;
+    r.month = local.tm_mon + 1;
+    r.day = local.tm_mday;
+    r.weekday = local.tm_wday;
+    r.hour = local.tm_hour;
+    r.minute = local.tm_min;
+    r.second = local.tm_sec;
+    return r;
+}
+
 CTime CTime::getCurrentTime()
 {
     time_t now = time(nullptr);

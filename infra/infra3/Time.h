@@ -32,6 +32,13 @@ public:
     explicit CTime(const SystemTime& time);
     explicit CTime(uint64_t secondsSince1970Utc);
 
+    // The older construction through the C runtime's local time: the fields
+    // are not clamped but roll over into the next unit (month 13 is January
+    // of the next year, 24:00 is midnight of the next day), and the weekday
+    // is the runtime's. Moments outside 1970-01-01 00:00:00 UTC ..
+    // 2038-01-19 03:14:07 UTC give the nearer end of that range.
+    static CTime fromRuntime(int year, int month, int day, int hour, int minute, int second);
+
     static CTime getCurrentTime();
     static std::string getFormat();
     // Monotonic ticks since the process started; never go back.

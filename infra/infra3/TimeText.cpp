@@ -234,8 +234,8 @@ CTime::ClockSetter CTime::setClockSetter(ClockSetter setter)
 
 void CTime::setCurrentTime(const SystemTime& time, int tolerance)
 {
-    static const CTime first(2000, 1, 1, 0, 0, 0);
-    static const CTime last(2038, 1, 1, 0, 0, 0);
+    static const CTime first = CTime::fromRuntime(2000, 1, 1, 0, 0, 0);
+    static const CTime last = CTime::fromRuntime(2038, 1, 1, 0, 0, 0);
     CTime clamped(time);
     if (clamped < first) clamped = first;
     if (clamped > last) clamped = last;

@@ -262,3 +262,89 @@ TEST_F(FileTest, DefaultFileSystemOperations)
     EXPECT_LE(freeBytes, totalFree);
     EXPECT_NE(fs->stat(path("nothing").c_str(), &info), 0);
 }
+
+namespace {
+
+// Serves "<prefix>name" from a folder through the C runtime and counts what
+// reached it.
+class FolderFileSystem : public FileDefaultOpt {
+public:
+    FolderFileSystem(std::string prefix, std::string folder)
+        : m_prefix(std::move(prefix)), m_folder(std::move(folder))
+    {
+    }
+    void* fopen(const char* p, const char* mode) override
+    {
+        ++opens;
+        return FileDefaultOpt::fopen(map(p).c_str(), mode);
+    }
+    int stat(const char* p, FileStatInfo* info) override
+    {
+        return FileDefaultOpt::stat(map(p).c_str(), info);
+    }
+    int remove(const char* p) override
+    {
+        ++removes;
+        return FileDefaultOpt::remove(map(p).c_str());
+    }
+    int opens = 0, removes = 0;
+
+private:
+    std::string map(const char* p) const { return m_folder + "/" + (p + m_prefix.size()); }
+    std::string m_prefix, m_folder;
+};
+
+} // namespace
+
+TEST_F(FileTest, MountedFileSystemsServeTheirPrefixes)
+{
+    FolderFileSystem mem("mem://", dir), memA("mem://a", dir);
+    ASSERT_TRUE(registerFileSystem("mem://", &mem));
+    ASSERT_TRUE(registerFileSystem("mem://a", &memA));
+    // The first entry whose prefix begins the path wins.
+    EXPECT_EQ(findFileSystem("mem://a.bin"), &mem);
+    EXPECT_EQ(findFileSystem("/tmp/mem://x"), FileDefaultOpt::instance());
+    EXPECT_EQ(findFileSystem(nullptr), FileDefaultOpt::instance());
+
+    CFile f;
+    ASSERT_TRUE(f.open("mem://a.bin", CFile::openReadWrite | CFile::openCreate));
+    EXPECT_EQ(f.write("abc", 3), 3);
+    f.close();
+    EXPECT_EQ(mem.opens, 1);
+    EXPECT_EQ(contents("a.bin"), "abc");
+    CLfsFile lfs;
+    ASSERT_TRUE(lfs.open("mem://a.bin", CFile::openRead));
+    EXPECT_EQ(lfs.getLength(), 3);
+    lfs.close();
+    EXPECT_TRUE(CFile::remove("mem://a.bin"));
+    EXPECT_EQ(mem.removes, 1);
+    EXPECT_EQ(contents("a.bin"), "<missing>");
+
+    // Mounting again replaces; unmounting hands the prefix back.
+    ASSERT_TRUE(registerFileSystem("mem://", &memA));
+    EXPECT_EQ(findFileSystem("mem://x"), &memA);
+    EXPECT_TRUE(unregisterFileSystem("mem://"));
+    EXPECT_FALSE(unregisterFileSystem("mem://"));
+    EXPECT_EQ(findFileSystem("mem://x"), FileDefaultOpt::instance());
+    EXPECT_EQ(findFileSystem("mem://a.bin"), &memA);
+    EXPECT_TRUE(unregisterFileSystem("mem://a"));
+
+    // Prefixes of 1..255 characters, 31 entries.
+    EXPECT_FALSE(registerFileSystem("", &mem));
+    EXPECT_FALSE(registerFileSystem("x", nullptr));
+    EXPECT_FALSE(registerFileSystem(std::string(256, 'p').c_str(), &mem));
+    std::string longest(255, 'p');
+    EXPECT_TRUE(registerFileSystem(longest.c_str(), &mem));
+    EXPECT_EQ(findFileSystem((longest + "/f").c_str()), &mem);
+    EXPECT_TRUE(unregisterFileSystem(longest.c_str()));
+    for (int i = 0; i < 31; ++i)
+        EXPECT_TRUE(registerFileSystem(("p" + std::to_string(i) + ":").c_str(), &mem)) << i;
+    EXPECT_FALSE(registerFileSystem("p31:", &mem));
+    for (int i = 0; i < 31; ++i)
+        unregisterFileSystem(("p" + std::to_string(i) + ":").c_str());
+    EXPECT_EQ(findFileSystem("p0:x"), FileDefaultOpt::instance());
+
+    // The unused operations of the interface.
+    EXPECT_FALSE(f.reserved1() || f.reserved2() || f.reserved3() || f.reserved4());
+    EXPECT_FALSE(lfs.reserved1() || lfs.reserved2() || lfs.reserved3() || lfs.reserved4());
+}

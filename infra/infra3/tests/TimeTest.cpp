@@ -162,3 +162,29 @@ TEST(Time, CurrentTimeIsTheWallClock)
     EXPECT_LE(m1, m2);
     EXPECT_GE(CTime::getCurrentMicroSecond(), m2 * 1000);
 }
+
+// The runtime construction rolls fields over where the calendar one clamps.
+TEST(Time, RuntimeConstructionRollsOver)
+{
+    setZone("UTC0");
+    const struct {
+        int f[6];
+        int want[7]; // year, month, day, hour, minute, second, weekday
+    } cases[] = {
+        {{2018, 2, 30, 0, 0, 0}, {2018, 3, 2, 0, 0, 0, 5}},
+        {{2018, 13, 1, 0, 0, 0}, {2019, 1, 1, 0, 0, 0, 2}},
+        {{2018, 3, 1, 24, 0, 70}, {2018, 3, 2, 0, 1, 10, 5}},
+        {{2016, 2, 29, 12, 0, 0}, {2016, 2, 29, 12, 0, 0, 1}},
+        {{1969, 12, 31, 0, 0, 0}, {1970, 1, 1, 0, 0, 0, 4}},    // before the epoch
+        {{2100, 1, 1, 0, 0, 0}, {2038, 1, 19, 3, 14, 7, 2}},    // beyond 32 bits
+    };
+    for (const auto& c : cases) {
+        CTime t = CTime::fromRuntime(c.f[0], c.f[1], c.f[2], c.f[3], c.f[4], c.f[5]);
+        expectFields(t, c.want[0], c.want[1], c.want[2], c.want[3], c.want[4], c.want[5],
+                     c.want[6]);
+    }
+    // In range both constructions agree, also away from UTC.
+    setZone("CST-8");
+    EXPECT_EQ(CTime::fromRuntime(2000, 1, 1, 0, 0, 0), CTime(2000, 1, 1, 0, 0, 0));
+    EXPECT_EQ(CTime::fromRuntime(2038, 1, 1, 0, 0, 0), CTime(2038, 1, 1, 0, 0, 0));
+}
