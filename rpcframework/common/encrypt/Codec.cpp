@@ -1,11 +1,14 @@
 #include "rpcframework/common/encrypt/Codec.h"
 
+#include <climits>
 #include <cstring>
 
 #include <json/value.h>
 #include <openssl/crypto.h>
 
+#include "infra/memory/Packet.h"
 #include "infra/utils/JsonRead.h"
+#include "rpcframework/common/encrypt/Crypto.h"
 #include "rpcframework/common/encrypt/Encrypt.h"
 
 namespace Zolva {
@@ -86,6 +89,61 @@ int CCodec::Content_encode(const unsigned char* key, int keyBytes, const char* t
         return -2;
     response["params"] = Json::Value(Json::objectValue);
     response["params"]["content"] = out.text();
+    return 0;
+}
+
+namespace {
+
+// Room for the result: twice the input and a terminator, and never less
+// than the padded ciphertext (a short input pads up to a whole block).
+Memory::CPacket packetFor(size_t length)
+{
+    size_t room = 2 * length + 1;
+    const size_t padded = (length + 15) / 16 * 16;
+    if (room < padded)
+        room = padded;
+    return Memory::CPacket(room);
+}
+
+} // namespace
+
+int CCodec::Packet_encode(const unsigned char* key, int keyBytes, const Memory::CPacket& in,
+                          Memory::CPacket& out)
+{
+    if (!m_encrypt || key == nullptr || !in.valid() || in.size() == 0)
+        return -1;
+    if (in.size() > size_t(INT_MAX / 2))
+        return -2;
+    Memory::CPacket result = packetFor(in.size());
+    if (!result.valid())
+        return -2;
+    CCrypto crypto;
+    const int n = crypto.AesEcbEncrypt(key, keyBytes * 8, static_cast<int>(in.size()),
+                                       in.getBuffer(), result.getBuffer());
+    if (n < 0)
+        return n == -1 ? -1 : -2;
+    result.resize(static_cast<size_t>(n));
+    out = result;
+    return 0;
+}
+
+int CCodec::Packet_decode(const unsigned char* key, int keyBytes, const Memory::CPacket& in,
+                          Memory::CPacket& out)
+{
+    if (!m_encrypt || key == nullptr || !in.valid() || in.size() == 0)
+        return -1;
+    if (in.size() > size_t(INT_MAX / 2))
+        return -2;
+    Memory::CPacket result = packetFor(in.size());
+    if (!result.valid())
+        return -2;
+    CCrypto crypto;
+    const int n = crypto.AesEcbDecrypt(key, keyBytes * 8, static_cast<int>(in.size()),
+                                       in.getBuffer(), result.getBuffer());
+    if (n < 0)
+        return n == -1 ? -1 : -2;
+    result.resize(static_cast<size_t>(n));
+    out = result;
     return 0;
 }
 

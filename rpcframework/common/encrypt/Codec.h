@@ -11,6 +11,9 @@ class Value;
 }
 
 namespace Zolva {
+namespace Memory {
+class CPacket;
+}
 namespace Encrypt {
 
 class CEncrypt;
@@ -42,6 +45,16 @@ public:
     // encrypted (too long); response is then unchanged.
     int Content_encode(const unsigned char* key, int keyBytes, const char* text, int textLength,
                        Json::Value& response);
+
+    // AES-ECB of a packet's bytes (zero padding) into a new packet `out`
+    // holding the ciphertext. 0, -1 for missing arguments or an empty
+    // packet, -2 when AES or the packet memory fails.
+    int Packet_encode(const unsigned char* key, int keyBytes, const Memory::CPacket& in,
+                      Memory::CPacket& out);
+    // The reverse: `in` holds whole AES blocks; `out` gets the plaintext
+    // without its trailing zero bytes.
+    int Packet_decode(const unsigned char* key, int keyBytes, const Memory::CPacket& in,
+                      Memory::CPacket& out);
 
 private:
     Memory::TSharedPtr<CEncrypt> m_encrypt;

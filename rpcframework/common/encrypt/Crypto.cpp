@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
@@ -31,28 +34,40 @@ int noPassword(char*, int, int, void*)
     return 0;
 }
 
-const EVP_CIPHER* aesEcb(int bits)
+bool isRsaKey(EVP_PKEY* key)
 {
-    switch (bits) {
-    case 128:
-        return EVP_aes_128_ecb();
-    case 192:
-        return EVP_aes_192_ecb();
-    case 256:
-        return EVP_aes_256_ecb();
-    default:
-        return nullptr;
-    }
+    return key != nullptr && EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA;
 }
 
-// One pass of AES-ECB over whole blocks, padding off.
-bool aesEcbRun(const EVP_CIPHER* cipher, bool encrypt, const unsigned char* key, int length,
-               const unsigned char* in, unsigned char* out)
+enum class AesMode { ecb, cbc, cfb };
+
+const EVP_CIPHER* aesCipher(AesMode mode, int bits)
+{
+    static const EVP_CIPHER* (*const table[3][3])() = {
+        {EVP_aes_128_ecb, EVP_aes_192_ecb, EVP_aes_256_ecb},
+        {EVP_aes_128_cbc, EVP_aes_192_cbc, EVP_aes_256_cbc},
+        {EVP_aes_128_cfb128, EVP_aes_192_cfb128, EVP_aes_256_cfb128},
+    };
+    const int column = bits == 128 ? 0 : bits == 192 ? 1 : bits == 256 ? 2 : -1;
+    if (column < 0)
+        return nullptr;
+    return table[static_cast<int>(mode)][column]();
+}
+
+const EVP_CIPHER* aesEcb(int bits)
+{
+    return aesCipher(AesMode::ecb, bits);
+}
+
+// One pass of AES over `length` bytes, padding off; ECB and CBC need whole
+// blocks.
+bool aesRun(const EVP_CIPHER* cipher, bool encrypt, const unsigned char* key,
+            const unsigned char* iv, int length, const unsigned char* in, unsigned char* out)
 {
     std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
     if (!ctx)
         return false;
-    if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, nullptr, encrypt ? 1 : 0) != 1)
+    if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, iv, encrypt ? 1 : 0) != 1)
         return false;
     EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
     int outLen = 0;
@@ -64,9 +79,49 @@ bool aesEcbRun(const EVP_CIPHER* cipher, bool encrypt, const unsigned char* key,
     return outLen + finalLen == length;
 }
 
-bool isRsa(EVP_PKEY* key)
+bool aesEcbRun(const EVP_CIPHER* cipher, bool encrypt, const unsigned char* key, int length,
+               const unsigned char* in, unsigned char* out)
 {
-    return key != nullptr && EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA;
+    return aesRun(cipher, encrypt, key, nullptr, length, in, out);
+}
+
+// Zero-pads `in` to whole blocks and encrypts it; the padded length or a
+// negative code.
+int aesPaddedEncrypt(const EVP_CIPHER* cipher, const unsigned char* key, const unsigned char* iv,
+                     int length, const unsigned char* in, unsigned char* out)
+{
+    if (length <= 0 || length > 0x7FFFFFF0)
+        return -1;
+    const int padded = (length + 15) / 16 * 16;
+    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[padded]());
+    if (!block)
+        return -2;
+    std::memcpy(block.get(), in, static_cast<size_t>(length));
+    if (!aesRun(cipher, true, key, iv, padded, block.get(), out))
+        return -2;
+    return padded;
+}
+
+int stripZeros(const unsigned char* data, int length)
+{
+    while (length > 0 && data[length - 1] == 0)
+        --length;
+    return length;
+}
+
+int rsaNumber(EVP_PKEY* key, const char* name, unsigned char* out, int outSize)
+{
+    if (!isRsaKey(key) || out == nullptr || outSize <= 0)
+        return -1;
+    BIGNUM* n = nullptr;
+    if (EVP_PKEY_get_bn_param(key, name, &n) != 1 || n == nullptr)
+        return -1;
+    const int bytes = BN_num_bytes(n);
+    int rc = -2;
+    if (bytes <= outSize)
+        rc = BN_bn2bin(n, out);
+    BN_clear_free(n);
+    return rc;
 }
 
 int rsaRun(EVP_PKEY* key, bool encrypt, int length, const unsigned char* in, unsigned char* out,
@@ -121,7 +176,7 @@ int CCrypto::LoadKey(const char* path, EVP_PKEY** out, bool isPrivate)
             X509_free(cert);
         }
     }
-    if (isRsa(key))
+    if (isRsaKey(key))
         *out = key;
     else
         EVP_PKEY_free(key);
@@ -132,18 +187,11 @@ int CCrypto::AesEcbEncrypt(const unsigned char* key, int bits, int length, const
                            unsigned char* out)
 {
     const EVP_CIPHER* cipher = aesEcb(bits);
-    if (cipher == nullptr || length <= 0 || key == nullptr || in == nullptr || out == nullptr)
+    if (cipher == nullptr || key == nullptr || in == nullptr || out == nullptr)
         return -1;
-    const int padded = (length + 15) / 16 * 16;
-    if (padded < length)
-        return -1;
-    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[padded]());
-    if (!block)
-        return -2;
-    std::memcpy(block.get(), in, static_cast<size_t>(length));
-    if (!aesEcbRun(cipher, true, key, padded, block.get(), out))
-        return -2;
-    return padded;
+    // The length is bounded there before it is rounded up, so that the
+    // rounding cannot overflow.
+    return aesPaddedEncrypt(cipher, key, nullptr, length, in, out);
 }
 
 int CCrypto::AesEcbDecrypt(const unsigned char* key, int bits, int length, const unsigned char* in,
@@ -159,6 +207,63 @@ int CCrypto::AesEcbDecrypt(const unsigned char* key, int bits, int length, const
     while (plain > 0 && out[plain - 1] == 0)
         --plain;
     return plain;
+}
+
+int CCrypto::AesCbcEncrypt(const unsigned char* key, int bits, const unsigned char* iv, int length,
+                           const unsigned char* in, unsigned char* out)
+{
+    const EVP_CIPHER* cipher = aesCipher(AesMode::cbc, bits);
+    if (cipher == nullptr || key == nullptr || iv == nullptr || in == nullptr || out == nullptr)
+        return -1;
+    return aesPaddedEncrypt(cipher, key, iv, length, in, out);
+}
+
+int CCrypto::AesCbcDecrypt(const unsigned char* key, int bits, const unsigned char* iv, int length,
+                           const unsigned char* in, unsigned char* out)
+{
+    const EVP_CIPHER* cipher = aesCipher(AesMode::cbc, bits);
+    if (cipher == nullptr || length <= 0 || length % 16 != 0 || key == nullptr || iv == nullptr ||
+        in == nullptr || out == nullptr)
+        return -1;
+    if (!aesRun(cipher, false, key, iv, length, in, out))
+        return -2;
+    return stripZeros(out, length);
+}
+
+int CCrypto::AesCfbEncrypt(const unsigned char* key, int bits, const unsigned char* iv, int length,
+                           const unsigned char* in, unsigned char* out)
+{
+    const EVP_CIPHER* cipher = aesCipher(AesMode::cfb, bits);
+    if (cipher == nullptr || key == nullptr || iv == nullptr || in == nullptr || out == nullptr)
+        return -1;
+    return aesPaddedEncrypt(cipher, key, iv, length, in, out);
+}
+
+int CCrypto::AesCfbDecrypt(const unsigned char* key, int bits, const unsigned char* iv, int length,
+                           const unsigned char* in, unsigned char* out)
+{
+    const EVP_CIPHER* cipher = aesCipher(AesMode::cfb, bits);
+    if (cipher == nullptr || length <= 0 || key == nullptr || iv == nullptr || in == nullptr ||
+        out == nullptr)
+        return -1;
+    if (!aesRun(cipher, false, key, iv, length, in, out))
+        return -2;
+    return length;
+}
+
+int CCrypto::RsaModulus(EVP_PKEY* key, unsigned char* out, int outSize)
+{
+    return rsaNumber(key, OSSL_PKEY_PARAM_RSA_N, out, outSize);
+}
+
+int CCrypto::RsaPublicExponent(EVP_PKEY* key, unsigned char* out, int outSize)
+{
+    return rsaNumber(key, OSSL_PKEY_PARAM_RSA_E, out, outSize);
+}
+
+int CCrypto::RsaPrivateExponent(EVP_PKEY* key, unsigned char* out, int outSize)
+{
+    return rsaNumber(key, OSSL_PKEY_PARAM_RSA_D, out, outSize);
 }
 
 int CCrypto::RsaPrivateDecrypt(EVP_PKEY* key, int length, const unsigned char* in,

@@ -1,6 +1,7 @@
 // CCrypto: single cryptographic operations over OpenSSL's EVP layer (RSA
-// key loading, RSA encryption and decryption, AES-ECB without padding) and
-// the hex and Base64 text forms. Stateless; owns nothing it is handed.
+// key loading, RSA encryption and decryption and the key's numbers, AES in
+// ECB, CBC and CFB-128 mode with zero padding) and the hex and Base64 text
+// forms. Stateless; owns nothing it is handed.
 // Callable from any thread.
 #pragma once
 
@@ -33,6 +34,30 @@ public:
     // -1 for bad sizes, -2 when the cipher fails.
     int AesEcbDecrypt(const unsigned char* key, int bits, int length, const unsigned char* in,
                       unsigned char* out);
+
+    // AES-CBC and AES-CFB-128 with the caller's 16-byte initialisation
+    // vector, which is not changed. Encryption pads with zero bytes to a
+    // multiple of 16 as AesEcbEncrypt does and returns the padded length.
+    // CBC decryption needs a non-zero multiple of 16 and strips the trailing
+    // zero bytes; CFB decryption takes any non-zero length and returns it.
+    // -1 for a bad key size, length or a null argument, -2 when the cipher
+    // fails.
+    int AesCbcEncrypt(const unsigned char* key, int bits, const unsigned char* iv, int length,
+                      const unsigned char* in, unsigned char* out);
+    int AesCbcDecrypt(const unsigned char* key, int bits, const unsigned char* iv, int length,
+                      const unsigned char* in, unsigned char* out);
+    int AesCfbEncrypt(const unsigned char* key, int bits, const unsigned char* iv, int length,
+                      const unsigned char* in, unsigned char* out);
+    int AesCfbDecrypt(const unsigned char* key, int bits, const unsigned char* iv, int length,
+                      const unsigned char* in, unsigned char* out);
+
+    // The numbers of an RSA key as big-endian bytes without leading zeros:
+    // the modulus, the public exponent and the private exponent (a private
+    // key only). Returns the byte count, -1 for a null key or buffer or a
+    // key without that number, -2 when it does not fit into outSize bytes.
+    int RsaModulus(EVP_PKEY* key, unsigned char* out, int outSize);
+    int RsaPublicExponent(EVP_PKEY* key, unsigned char* out, int outSize);
+    int RsaPrivateExponent(EVP_PKEY* key, unsigned char* out, int outSize);
 
     // RSA with the given padding. `outSize` bounds what is written; it must
     // hold the key's modulus size. Returns the output length, -1 for a null

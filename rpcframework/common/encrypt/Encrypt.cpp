@@ -207,6 +207,34 @@ int CEncrypt::DecryptFromBase64(const unsigned char* key, int keyBytes, int leng
                                    reinterpret_cast<unsigned char*>(out));
 }
 
+bool CEncrypt::PublicKeyText(char* out, int size)
+{
+    KeyState& k = keys();
+    Infra::CGuard guard(k.keyMutex);
+    if (k.publicKey == nullptr || out == nullptr)
+        return false;
+    ByteBuffer modulus(rsaBufferSize() / 8);
+    unsigned char exponent[16];
+    if (!modulus.valid())
+        return false;
+    const int n = m_crypto->RsaModulus(k.publicKey, modulus.data(), modulus.size());
+    const int e = m_crypto->RsaPublicExponent(k.publicKey, exponent, sizeof exponent);
+    if (n <= 0 || e <= 0)
+        return false;
+    // "N:" and ",E:" and the terminator.
+    if (static_cast<int64_t>(size) < 2 * int64_t(n) + 2 * int64_t(e) + 6)
+        return false;
+    char* p = out;
+    std::memcpy(p, "N:", 2);
+    p += 2;
+    p += m_crypto->HexEncode(n, modulus.data(), p);
+    std::memcpy(p, ",E:", 3);
+    p += 3;
+    p += m_crypto->HexEncode(e, exponent, p);
+    *p = '\0';
+    return true;
+}
+
 bool CEncrypt::RandomKey(unsigned char* buffer, int length)
 {
     if (buffer == nullptr || length != 16)

@@ -80,6 +80,12 @@ public:
     int DecryptFromBase64(const unsigned char* key, int keyBytes, int length, const char* text,
                           char* out);
 
+    // The public key as text, "N:<modulus>,E:<exponent>" in upper-case
+    // hex, into `out` (size bytes, terminator included). False without a
+    // public key, for a modulus above rsaBufferSize / 8 bytes or an exponent
+    // above 16 bytes, or when the text does not fit.
+    bool PublicKeyText(char* out, int size);
+
     // Fills `buffer` with `length` random bytes from OpenSSL's generator;
     // only 16 bytes (an AES-128 key) are asked for. False on failure.
     bool RandomKey(unsigned char* buffer, int length);
