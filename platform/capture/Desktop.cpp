@@ -36,6 +36,7 @@ struct DesktopInternal {
     Atom netWmState = 0;
     Atom netWmStateHidden = 0;
     Atom utf8String = 0;
+    Atom netWmIcon = 0;
 
     ~DesktopInternal() { close(); }
 
@@ -72,6 +73,7 @@ struct DesktopInternal {
         netWmState = XInternAtom(display, "_NET_WM_STATE", False);
         netWmStateHidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
         utf8String = XInternAtom(display, "UTF8_STRING", False);
+        netWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
         grabber = std::make_unique<Detail::CXImageGrabber>(display);
         return true;
     }
@@ -336,6 +338,63 @@ bool CDesktop::getWindowGeometry(NativeWindow window, DesktopRect& windowRect, D
         return false;
     windowRect = {x, y, x + attr.width, y + attr.height};
     client = {0, 0, attr.width, attr.height};
+    return true;
+}
+
+bool CDesktop::getWindowClass(NativeWindow window, std::string& className)
+{
+    DesktopInternal& d = *m_internal;
+    if (!d.open() || window == 0)
+        return false;
+    CXErrorTrap trap(d.display);
+    XClassHint hint{};
+    const Status ok = XGetClassHint(d.display, static_cast<Window>(window), &hint);
+    const bool found = ok != 0 && !trap.failed() && hint.res_class != nullptr;
+    if (found)
+        className = hint.res_class;
+    if (hint.res_name != nullptr)
+        XFree(hint.res_name);
+    if (hint.res_class != nullptr)
+        XFree(hint.res_class);
+    return found;
+}
+
+bool CDesktop::getWindowIcon(NativeWindow window, int size, DesktopIcon& icon)
+{
+    DesktopInternal& d = *m_internal;
+    if (!d.open() || window == 0)
+        return false;
+    std::vector<unsigned long> data;
+    if (!d.cardinals(static_cast<Window>(window), d.netWmIcon, XA_CARDINAL, data))
+        return false;
+    // The property is a list of pictures: width, height, then width ×
+    // height pixels. It comes from another client, so every count is checked
+    // against what is really there.
+    constexpr uint64_t maxSide = 1024;
+    size_t best = data.size();
+    uint64_t bestWidth = 0, bestHeight = 0;
+    for (size_t at = 0; at + 2 <= data.size();) {
+        const uint64_t w = data[at] & 0xFFFFFFFFu, h = data[at + 1] & 0xFFFFFFFFu;
+        if (w == 0 || h == 0 || w > maxSide || h > maxSide || w * h > data.size() - at - 2)
+            break;
+        const uint64_t side = std::max(w, h);
+        const uint64_t bestSide = std::max(bestWidth, bestHeight);
+        const bool better = best == data.size() ||
+                            (side >= uint64_t(size) ? (bestSide < uint64_t(size) || side < bestSide) : side > bestSide);
+        if (better) {
+            best = at;
+            bestWidth = w;
+            bestHeight = h;
+        }
+        at += 2 + size_t(w * h);
+    }
+    if (best == data.size())
+        return false;
+    icon.width = static_cast<int>(bestWidth);
+    icon.height = static_cast<int>(bestHeight);
+    icon.argb.resize(size_t(bestWidth * bestHeight));
+    for (size_t i = 0; i < icon.argb.size(); ++i)
+        icon.argb[i] = static_cast<uint32_t>(data[best + 2 + i]);
     return true;
 }
 

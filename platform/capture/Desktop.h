@@ -57,6 +57,13 @@ public:
     // windows of the list are the applications' own windows (the window
     // manager's frame is their parent), so the client area is all of it.
     bool getWindowGeometry(NativeWindow window, DesktopRect& windowRect, DesktopRect& client);
+    // The class part of WM_CLASS (UTF-8 as the client wrote it). False when
+    // the window has none.
+    bool getWindowClass(NativeWindow window, std::string& className);
+    // The _NET_WM_ICON picture closest to `size` pixels (the smallest one
+    // at least that large, else the largest). False when the window has no
+    // usable icon; pictures larger than 1024 × 1024 are ignored.
+    bool getWindowIcon(NativeWindow window, int size, DesktopIcon& icon);
 
     // Grabs width × height pixels at (x, y) of the drawable (the root window
     // or a top-level window) into `bgr`: rows of `stride` bytes, top row

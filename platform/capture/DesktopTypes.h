@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Zolva {
 namespace Platform {
@@ -32,6 +33,14 @@ struct DesktopWindow {
     std::string title; // UTF-8
     // Not viewable, or hidden by the window manager (_NET_WM_STATE_HIDDEN).
     bool minimised = false;
+};
+
+// A window's icon: width × height pixels, rows top first, each pixel
+// 0xAARRGGBB (non-premultiplied alpha).
+struct DesktopIcon {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> argb;
 };
 
 } // namespace Platform
