@@ -2,6 +2,7 @@
 // box over the preview.
 #include "app/gui/MainWindow.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QCheckBox>
@@ -73,9 +74,11 @@ int CMainWindow::findComboItem(const QString& text, QComboBox* combo) const
 
 void CMainWindow::placeSelectionFrame(const Json::Value& rect)
 {
+    // Held to the source as the capture holds it: a damaged record can only
+    // place the box somewhere over the preview.
     std::array<int32_t, 4> units{};
     for (int i = 0; i < 4; ++i)
-        units[size_t(i)] = Utils::jsonToInt(Utils::jsonIndex(rect, i));
+        units[size_t(i)] = std::clamp(Utils::jsonToInt(Utils::jsonIndex(rect, i)), 0, kRectUnits);
     selectionFrame->setGeometry(rectToBox(units, framePreview->size()));
 }
 
