@@ -29,7 +29,7 @@
 #include "app/local/LoginDigest.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
-#include "platform/network/LocalAddresses.h"
+#include "platform/system/LocalAddress.h"
 
 namespace Zolva {
 namespace Gui {
@@ -240,10 +240,9 @@ void CWinCfgService::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     comboBoxAddr->clear();
-    std::vector<std::string> addresses;
-    Platform::listLocalIpv4Addresses(addresses);
-    for (const std::string& address : addresses)
-        comboBoxAddr->addItem(QString::fromStdString(address));
+    for (const std::string& address : Platform::localIPv4Addresses())
+        if (!address.empty() && address != "0.0.0.0")
+            comboBoxAddr->addItem(QString::fromStdString(address));
 
     const Json::Value service = readConfigTable("Service");
     if (!jsonMember(service, "SrvName").isNull())

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/gui/ServiceDefaults.h"
 #include "app/local/IConfigManager.h"
 #include "app/local/LoginDigest.h"
 #include "infra/component/Component.h"
@@ -16,12 +17,12 @@ using Manager::IConfigManager;
 
 std::string defaultRegisterServer()
 {
-    return "127.0.0.1";
+    return Gui::kDefaultRegisterServerAddress;
 }
 
 std::string defaultServicePassword()
 {
-    return "admin";
+    return Gui::defaultServicePassword();
 }
 
 bool getFirstAdapterIp(char* buffer, size_t size)

@@ -186,10 +186,6 @@ def logo(back):
             (polygon([(13, 11), (13, 19), (20, 15)]), WHITE)]
 
 
-def clock():
-    return [(union(ring(24.5, 24.5, 21, 3), line(24.5, 24.5, 24.5, 11, 3), line(24.5, 24.5, 34, 29, 3)), BLUE)]
-
-
 def select_rect():
     return [(frame(0, 0, 16, 16, 2), GREEN)]
 
@@ -222,7 +218,6 @@ PICTURES = {
     "winCloseFocus.png": (20, 20, bar_close(RED)),
     "winLog.png": (32, 32, logo(BLUE)),
     "floatNormal.png": (32, 32, logo(ORANGE)),
-    "time.png": (49, 49, clock()),
     "selectRect.png": (16, 16, select_rect()),
 }
 

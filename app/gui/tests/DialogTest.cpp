@@ -14,7 +14,7 @@
 #include "app/local/IUserManager.h"
 #include "app/local/LoginDigest.h"
 #include "infra/component/Component.h"
-#include "platform/network/LocalAddresses.h"
+#include "platform/system/LocalAddress.h"
 
 namespace Zolva {
 namespace GuiTest {
@@ -77,7 +77,9 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        Platform::listLocalIpv4Addresses(m_addresses);
+        for (const std::string& a : Platform::localIPv4Addresses())
+            if (a != "0.0.0.0")
+                m_addresses.push_back(a);
         Json::Value config(Json::objectValue);
         config["Service"]["SrvName"] = "Vistrel";
         config["Service"]["Name"] = "admin";

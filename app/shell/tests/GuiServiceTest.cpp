@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -111,7 +112,9 @@ TEST_F(GuiServiceTest, OnlyTheSoftRunWarningIsShown)
     EXPECT_FALSE(service()->showWarning("Other"));
     EXPECT_FALSE(service()->showWarning(nullptr));
     EXPECT_FALSE(service()->showWarning("softrun"));
-    EXPECT_EQ(QApplication::topLevelWidgets().size(), 1) << "only the main window, no dialog";
+    // The main window brings its own menus and pop-ups, but no dialog.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<QDialog*>(w), nullptr) << "no dialog";
 }
 
 TEST_F(GuiServiceTest, EscapeDoesNotCloseTheDialogTheButtonAcceptsIt)
