@@ -57,9 +57,15 @@ void CGuiTestDisplay::setIcon(uint64_t window, int w, int h, uint32_t argb)
 {
     std::vector<long> data = {w, h};
     data.insert(data.end(), size_t(w) * size_t(h), static_cast<long>(argb));
+    setIconProperty(window, data);
+}
+
+void CGuiTestDisplay::setIconProperty(uint64_t window, const std::vector<long>& values)
+{
     Display* d = m_impl->client->display();
     XChangeProperty(d, static_cast<Window>(window), XInternAtom(d, "_NET_WM_ICON", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(values.data()),
+                    static_cast<int>(values.size()));
     XSync(d, False);
 }
 

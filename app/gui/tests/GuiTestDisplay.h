@@ -26,6 +26,8 @@ public:
     uint64_t createWindow(int x, int y, int w, int h, unsigned long rgb, const std::string& title, long pid);
     void setClass(uint64_t window, const std::string& instance, const std::string& className);
     void setIcon(uint64_t window, int w, int h, uint32_t argb);
+    // _NET_WM_ICON exactly as given (for damaged properties).
+    void setIconProperty(uint64_t window, const std::vector<long>& values);
     void map(uint64_t window, bool mapped);
     void destroy(uint64_t window);
     bool addMonitor(const char* name, int x, int y, int w, int h);

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "app/gui/DesktopSources.h"
+#include "platform/capture/Desktop.h"
 #include "app/gui/tests/MainWindowFixture.h"
 #include "app/local/IEventManagerEx.h"
 #include "infra/component/Component.h"
@@ -121,6 +122,57 @@ TEST_F(SourcesTest, WindowListIsWhatTheServerShows)
     pick(combo("comboBoxTaskType"), 1);
     EXPECT_TRUE(listed(list).contains("4800#Later"));
     EXPECT_EQ(list->currentText(), "4100#Alpha");
+}
+
+// _NET_WM_ICON comes from another client: sizes are checked against the
+// data, and the picture nearest the wanted size is taken.
+TEST_F(SourcesTest, WindowIconsAreReadWithinTheirBounds)
+{
+    startGui(4);
+    const uint64_t w = m_x->createWindow(10, 10, 50, 50, 0x101010, "Icons", 4900);
+    Gui::CDesktopSources sources;
+    Platform::DesktopIcon icon;
+
+    auto picture = [](long side, long argb) {
+        std::vector<long> v = {side, side};
+        v.insert(v.end(), size_t(side * side), argb);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::vector<long> property;
+        bool found;
+        int side;
+        uint32_t pixel;
+    } cases[] = {
+        {"one picture", picture(8, 0xFF00FF00), true, 8, 0xFF00FF00},
+        {"declared larger than sent", {1000, 1000, 1, 2, 3}, false, 0, 0},
+        {"zero size", {0, 5}, false, 0, 0},
+        {"negative size", {-4, 4, 1, 2}, false, 0, 0},
+        {"over the size cap", {2048, 1, 0}, false, 0, 0},
+        {"only a width", {16}, false, 0, 0},
+        {"32 and 16: the 16 wins", [&] {
+             auto v = picture(32, 0xFFFF0000);
+             auto s = picture(16, 0xFF0000FF);
+             v.insert(v.end(), s.begin(), s.end());
+             return v;
+         }(), true, 16, 0xFF0000FF},
+        {"good then damaged: the good one", [&] {
+             auto v = picture(24, 0xFF123456);
+             v.insert(v.end(), {500, 500, 7});
+             return v;
+         }(), true, 24, 0xFF123456},
+    };
+    for (const Case& c : cases) {
+        m_x->setIconProperty(w, c.property);
+        icon = Platform::DesktopIcon{};
+        EXPECT_EQ(sources.desktop().getWindowIcon(w, 16, icon), c.found) << c.what;
+        if (c.found) {
+            EXPECT_EQ(icon.width, c.side) << c.what;
+            ASSERT_EQ(icon.argb.size(), size_t(c.side) * size_t(c.side)) << c.what;
+            EXPECT_EQ(icon.argb.front(), c.pixel) << c.what;
+        }
+    }
 }
 
 TEST_F(SourcesTest, ScreensOfATwoMonitorLayout)
