@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -155,7 +156,13 @@ class E2eTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The fixed ports may still be held by a run in another checkout.
+        // One end-to-end test at a time on this machine, whichever checkout
+        // runs it: the ports are fixed.
+        m_lock = open("/tmp/vellicor-e2e.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        ASSERT_GE(m_lock, 0);
+        ASSERT_TRUE(waitUntil([this] { return flock(m_lock, LOCK_EX | LOCK_NB) == 0; }, 600))
+            << "another end-to-end run keeps the machine";
+        // The fixed ports may still be held by another program.
         ASSERT_TRUE(waitUntil([] { return tcpPortFree(kRpcPort) && tcpPortFree(kDvripTcpPort); }, 600))
             << "ports " << kRpcPort << " and " << kDvripTcpPort << " stay in use by another program";
         m_x = std::make_unique<VlTest::CTestXServer>("1280x720x24");
@@ -191,6 +198,8 @@ protected:
         m_x.reset();
         if (!HasFailure() && !m_dir.empty())
             std::filesystem::remove_all(m_dir);
+        if (m_lock >= 0)
+            close(m_lock);
     }
 
     std::string file(const std::string& name) const { return m_dir + "/" + name; }
@@ -345,6 +354,7 @@ protected:
         return v;
     }
 
+    int m_lock = -1;
     std::unique_ptr<VlTest::CTestXServer> m_x;
     Display* m_xlib = nullptr;
     std::string m_dir;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/system/CrashReport.h"
 #include "platform/system/LocalAddress.h"
@@ -171,6 +172,25 @@ TEST_F(CrashReportTest, SecondCrashIsAppended)
     ASSERT_NE(second, std::string::npos) << report;
     EXPECT_NE(report.find("SIGSEGV"), std::string::npos);
     EXPECT_GT(report.find("SIGABRT"), second);
+}
+
+TEST_F(CrashReportTest, FaultOnAnotherThreadIsReportedFromThatThread)
+{
+    const int status = crashChild(
+        [] {
+            std::thread worker(&writeThroughNull);
+            worker.join();
+        },
+        true);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGSEGV);
+    const std::string report = readFile(m_report);
+    // The faulting thread is not the process's first one.
+    const size_t p = report.find("Process: ");
+    ASSERT_NE(p, std::string::npos);
+    int pid = 0, tid = 0;
+    ASSERT_EQ(sscanf(report.c_str() + p, "Process: %d  thread: %d", &pid, &tid), 2) << report;
+    EXPECT_NE(pid, tid);
 }
 
 TEST_F(CrashReportTest, BeforeExitModeTheFaultGoesOnToTheEarlierHandling)
