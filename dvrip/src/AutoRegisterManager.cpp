@@ -391,6 +391,17 @@ int CAutoRegisterManager::showTaskStates(int, char**)
     return 0;
 }
 
+void CAutoRegisterManager::setTaskLoggedIn(int index, uint8_t)
+{
+    // The task has no use for the login's protocol flag: its minor links
+    // follow its own sub-link mode.
+    Infra::CGuard guard(m_taskMutex);
+    auto it = m_tasks.find(index);
+    if (it == m_tasks.end())
+        return;
+    it->second->setState(CAutoRegTask::registerMinor);
+}
+
 int CAutoRegisterManager::taskState(int index)
 {
     Infra::CGuard guard(m_taskMutex);

@@ -47,6 +47,9 @@ public:
     void setSubLinkMode(int index, int mode);
     // The platform asked the device to register at another address.
     void redirect(int index, const char* address, int port, int budget);
+    // The registration link of the task logged in (protocol: 1 when it
+    // speaks the newer login); other indexes are ignored.
+    void setTaskLoggedIn(int index, uint8_t protocol);
     // The console command "autoreg".
     int showTaskStates(int argc, char** argv);
 

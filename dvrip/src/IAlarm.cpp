@@ -1,5 +1,7 @@
 #include "dvrip/src/IAlarm.h"
 #include "infra/component/Component.h"
+#include "infra/component/ComponentError.h"
+#include "infra/infra3/Error.h"
 
 namespace Zolva {
 namespace Comm {
@@ -10,6 +12,23 @@ int getAlarmInCount()
         Component::getComponentInstance<IAlarm>(Component::localClassId, Component::emptyServerInfo);
     int count = 0;
     if (!alarm || !alarm->getAlarmInCount(count) || count < 0) {
+        return 0;
+    }
+    return count;
+}
+
+bool IAlarm::getAlarmOutCount(int&)
+{
+    Infra::setLastError(Component::errorNotImplemented);
+    return false;
+}
+
+int getAlarmOutCount()
+{
+    Component::TComPtr<IAlarm> alarm =
+        Component::getComponentInstance<IAlarm>(Component::localClassId, Component::emptyServerInfo);
+    int count = 0;
+    if (!alarm || !alarm->getAlarmOutCount(count) || count < 0) {
         return 0;
     }
     return count;

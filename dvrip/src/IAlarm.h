@@ -21,10 +21,14 @@ public:
 
     // Number of alarm inputs.
     virtual bool getAlarmInCount(int& count) = 0;
+    // Number of alarm outputs; not implemented by default (0x10030010).
+    virtual bool getAlarmOutCount(int& count);
 };
 
 // The alarm-input count of the "Alarm" component; 0 without one.
 int getAlarmInCount();
+// The alarm-output count of the "Alarm" component; 0 without one.
+int getAlarmOutCount();
 
 } // namespace Comm
 } // namespace Zolva

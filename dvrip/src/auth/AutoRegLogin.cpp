@@ -1,0 +1,14 @@
+#include "dvrip/src/auth/AutoRegLogin.h"
+
+#include "dvrip/src/AutoRegisterManager.h"
+
+namespace Zolva {
+namespace DVRIP {
+
+void autoRegTaskLoggedIn(int index, uint8_t protocol)
+{
+    CAutoRegisterManager::instance()->setTaskLoggedIn(index, protocol);
+}
+
+}  // namespace DVRIP
+}  // namespace Zolva

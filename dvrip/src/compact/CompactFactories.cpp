@@ -1,0 +1,20 @@
+#include "dvrip/src/compact/CompactFactories.h"
+
+#include "dvrip/src/compact/LoginInfoCompact.h"
+
+namespace Zolva {
+namespace DVRIP {
+
+void initCompactFactories()
+{
+    // The families in their start-up order; each later family's initialiser
+    // joins this list at its place.
+    static void (*const initialisers[])() = {
+        &initLoginInfoCompactFactory,  // login information
+    };
+    for (void (*init)() : initialisers)
+        init();
+}
+
+}  // namespace DVRIP
+}  // namespace Zolva

@@ -1,0 +1,57 @@
+// Zolva2ProtocolCompact::IControlDeviceCompact ("Zolva2ProtocolCompact::ControlDeviceCompact"): device control (0x60) by operation type.
+// Entries a compact leaves alone set the last error 0x10030010 and answer
+// false.
+#pragma once
+
+#include <cstdint>
+
+#include "dvrip/src/compact/CompactFactory.h"
+
+namespace Zolva {
+namespace Zolva2ProtocolCompact {
+
+class IControlDeviceCompact : public Component::IUnknown {
+public:
+    class IFactory : public Component::IFactoryUnknown {
+    public:
+        virtual Component::IUnknown* create() = 0;
+    };
+
+    static const char* iid() { return "Zolva2ProtocolCompact::ControlDeviceCompact"; }
+
+    virtual bool restoreConfig(int32_t /*group*/, int32_t* /*restartFlag*/) { return compactNotImplemented(); }
+    virtual bool ctrlHdd(int32_t /*operation*/, int32_t /*disk*/, const uint8_t* /*extension*/) { return compactNotImplemented(); }
+    virtual bool reboot() { return compactNotImplemented(); }
+    virtual bool shutdown() { return compactNotImplemented(); }
+    virtual bool clearLog(int32_t /*unused*/) { return compactNotImplemented(); }
+    virtual bool syncNTPTime() { return compactNotImplemented(); }
+    virtual bool setSplitMode(const int32_t* /*modes*/) { return compactNotImplemented(); }
+    virtual bool modifyIpByBroadcast(const uint8_t* /*record*/) { return compactNotImplemented(); }
+    virtual bool trafficManualSnap(const uint8_t* /*record*/) { return compactNotImplemented(); }
+    virtual bool reserved10() { return compactNotImplemented(); }
+    virtual bool reserved11() { return compactNotImplemented(); }
+    virtual bool reserved12() { return compactNotImplemented(); }
+    virtual bool reserved13() { return compactNotImplemented(); }
+    virtual bool reserved14() { return compactNotImplemented(); }
+    virtual bool reserved15() { return compactNotImplemented(); }
+    virtual bool reserved16() { return compactNotImplemented(); }
+    virtual bool reserved17() { return compactNotImplemented(); }
+    virtual bool reserved18() { return compactNotImplemented(); }
+    virtual bool reserved19() { return compactNotImplemented(); }
+    virtual bool reserved20() { return compactNotImplemented(); }
+    virtual bool reserved21() { return compactNotImplemented(); }
+    virtual bool reserved22() { return compactNotImplemented(); }
+    virtual bool reserved23() { return compactNotImplemented(); }
+    virtual bool reserved24() { return compactNotImplemented(); }
+    virtual bool reserved25() { return compactNotImplemented(); }
+    virtual bool reserved26() { return compactNotImplemented(); }
+    virtual bool reserved27() { return compactNotImplemented(); }
+    virtual bool reserved28() { return compactNotImplemented(); }
+    virtual bool reserved29() { return compactNotImplemented(); }
+    virtual bool reserved30() { return compactNotImplemented(); }
+    virtual bool reserved31() { return compactNotImplemented(); }
+    virtual bool reserved32() { return compactNotImplemented(); }
+};
+
+}  // namespace Zolva2ProtocolCompact
+}  // namespace Zolva
