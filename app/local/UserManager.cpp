@@ -113,17 +113,22 @@ bool CUserManager::login(const Component::ServerInfo& info)
     // Without a configured user nobody logs in: an empty name with an empty
     // password would otherwise open the device.
     if (name.empty() || text(info.userName) != name) {
+        Infra::setLastError(Component::errorInvalidUserName);
         return false;
     }
     const std::string password = Utils::jsonGetString(m_user, "Password");
     const std::string type = text(info.passwordType);
+    bool ok = false;
     if (type == "Default") {
-        return text(info.password) == computeLoginDigest(name, text(info.random), password);
+        ok = text(info.password) == computeLoginDigest(name, text(info.random), password);
+    } else if (type == "Plain") {
+        ok = text(info.password) == password;
     }
-    if (type == "Plain") {
-        return text(info.password) == password;
+    // The login reply tells a wrong password from a wrong name.
+    if (!ok) {
+        Infra::setLastError(Component::errorInvalidPassword);
     }
-    return false;
+    return ok;
 }
 
 CUserManagerEx* CUserManagerEx::instance()

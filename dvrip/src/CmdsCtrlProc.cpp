@@ -43,7 +43,8 @@ Component::TComPtr<I> local()
 template <class I>
 Component::TComPtr<I> compact()
 {
-    return Component::getComponentInstance<I>(Component::ComSelChannelInfo());
+    // Looked up for "Local": every compact of this device is served there.
+    return Component::getComponentInstance<I>(Component::localClassId, Component::emptyServerInfo);
 }
 
 struct SplitRow {
@@ -276,7 +277,8 @@ int CmdsCtrlProc::OnCtrlPtz()
 {
     int channel = m_pDVRIPHead[2] * 256 + m_pDVRIPHead[9];
     Component::TComPtr<IPtzControlCompact> ptz =
-        Component::getComponentInstance<IPtzControlCompact>(channel, Component::ComSelChannelInfo());
+        Component::getComponentInstance<IPtzControlCompact>(channel, Component::localClassId,
+                                                            Component::emptyServerInfo);
     if (!ptz) {
         DVRIP_ERROR("%s:%d Failed to get PtzControlCompact component!\n", __FILE__, __LINE__);
         return -1;

@@ -103,11 +103,5 @@ void initDVRIPFactory()
     static CDVRIPFactory factory;
 }
 
-void initCompactFactories()
-{
-    // The compact command families register their factories here, in the
-    // order the start-up relies on; none is part of the server core.
-}
-
 }  // namespace DVRIP
 }  // namespace Zolva

@@ -33,7 +33,8 @@ public:
 
 // Constructs the DVRIP server's factory once (later calls do nothing).
 void initDVRIPFactory();
-// Constructs the factories of the compact command families.
+// Constructs the factories of the compact command families
+// (compact/CompactFactories.cpp).
 void initCompactFactories();
 
 }  // namespace DVRIP

@@ -254,7 +254,9 @@ int CGlobalService::login(const Json::Value& request, const Memory::CPacket&, Js
         }
         RPC_DEBUG("this:%p, global login failed! \n", static_cast<void*>(static_cast<CRPCServiceBase*>(this)));
         unsigned int error = Infra::getLastError();
-        if (error == 0)
+        // The user manager tells a wrong name from a wrong password; the
+        // JSON-RPC reply names neither, as it always did.
+        if (error == 0 || error == Component::errorInvalidUserName || error == Component::errorInvalidPassword)
             error = Component::errorInvalidUserOrPassword;
         Component::TComPtr<Manager::IUserLoginError> counter =
             Component::getComponentInstance<Manager::IUserLoginError>(Component::localClassId,

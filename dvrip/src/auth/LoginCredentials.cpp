@@ -1,6 +1,7 @@
 #include "dvrip/src/auth/LoginCredentials.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 

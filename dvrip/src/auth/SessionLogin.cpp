@@ -61,12 +61,11 @@ bool loginSessionUser(CUserHelper& helper, const std::string& userName, const st
                                                             Component::emptyServerInfo);
     bool ok = false;
     if (client) {
-        // The client keeps this description: its address, user and client
-        // type are what later commands of the connection read back.
-        Component::clientCreateInternal(client.get(), Component::localClassId, record, true);
+        // The client keeps a copy of this description: its address, user
+        // and client type are what later commands of the connection read.
+        // The record takes its user name only through saveUserName.
+        client->saveUserName(userName.c_str());
         ok = Component::clientLogin(client.get());
-        if (ok)
-            client->saveUserName(userName.c_str());
     }
     DVRIP_DEBUG("%s:%d,login succ = %d \n", __FILE__, __LINE__, ok ? 1 : 0);
     if (ok) {

@@ -1,0 +1,144 @@
+// The DVRIP login, logout and sub-connection binding on the wire, against
+// the real DVRIP service and the program's own JSON-RPC server, with an
+// independent Python client.
+#include "dvrip/src/auth/tests/LoginFixture.h"
+
+namespace Zolva {
+namespace DVRIP {
+namespace LoginTest {
+namespace {
+
+TEST_F(LoginFixture, BinaryLoginMirrorsTheSessionOnTheRpcServer)
+{
+    start();
+    runHolding("binary", [](uint32_t seq) {
+        // The DVRIP sequence id is the session of the companion login,
+        // which waits in the adaptor manager for the connection's 0xF6
+        // requests.
+        F6Adaptor::CF6Server* adaptor = Adaptors::instance()->remove(seq);
+        ASSERT_NE(adaptor, nullptr);
+        EXPECT_EQ(adaptor->getSessionId(), seq);
+        EXPECT_TRUE(adaptor->isSessionOpen());
+        EXPECT_TRUE(Adaptors::instance()->insert(seq, adaptor));
+        EXPECT_EQ(rpcSessions(), 1);
+    });
+    // The client went away: its session on the RPC server ends with it.
+    EXPECT_TRUE(waitFor([] { return Adaptors::instance()->size() == 0; }));
+    EXPECT_TRUE(waitFor([] { return rpcSessions() == 0; }));
+}
+
+TEST_F(LoginFixture, TextLoginForms)
+{
+    start();
+    EXPECT_NE(seqOf(run("text")), 0u);
+}
+
+TEST_F(LoginFixture, FailuresAnswerTheirCodesAndLeaveNoSession)
+{
+    start();
+    run("failures");
+    EXPECT_EQ(Adaptors::instance()->size(), 0u);
+    EXPECT_TRUE(waitFor([] { return rpcSessions() == 0; }));
+    EXPECT_EQ(m_service->getUserConnCount(), 0);
+}
+
+TEST_F(LoginFixture, DesCodedCredentialsWithTheDefaultTripleDesKey)
+{
+    start();
+    run("des");
+}
+
+TEST_F(LoginFixture, DesCodedCredentialsWithASingleDesKey)
+{
+    Options options;
+    options.key = "k3y8byte";
+    start(options);
+    run("des");
+}
+
+TEST_F(LoginFixture, TwoStepDigestLogin)
+{
+    start();
+    // One logged-in session is left, named by the DVRIP sequence id: the
+    // first step's session became it, or was ended.
+    runHolding("twostep", [](uint32_t seq) {
+        EXPECT_EQ(Adaptors::instance()->size(), 1u);
+        F6Adaptor::CF6Server* adaptor = Adaptors::instance()->remove(seq);
+        ASSERT_NE(adaptor, nullptr);
+        EXPECT_TRUE(Adaptors::instance()->insert(seq, adaptor));
+        EXPECT_TRUE(waitFor([] { return rpcSessions() == 1; }));
+    });
+}
+
+TEST_F(LoginFixture, WrongDigestFailsAndResetsToOneStep)
+{
+    start();
+    // One logged-in session is left, named by the DVRIP sequence id: the
+    // first step's session became it, or was ended.
+    runHolding("twostep_wrong", [](uint32_t seq) {
+        EXPECT_EQ(Adaptors::instance()->size(), 1u);
+        F6Adaptor::CF6Server* adaptor = Adaptors::instance()->remove(seq);
+        ASSERT_NE(adaptor, nullptr);
+        EXPECT_TRUE(Adaptors::instance()->insert(seq, adaptor));
+        EXPECT_TRUE(waitFor([] { return rpcSessions() == 1; }));
+    });
+}
+
+TEST_F(LoginFixture, RepeatedFirstStepEndsTheEarlierSession)
+{
+    start();
+    // One logged-in session is left, named by the DVRIP sequence id: the
+    // first step's session became it, or was ended.
+    runHolding("twostep_repeat", [](uint32_t seq) {
+        EXPECT_EQ(Adaptors::instance()->size(), 1u);
+        F6Adaptor::CF6Server* adaptor = Adaptors::instance()->remove(seq);
+        ASSERT_NE(adaptor, nullptr);
+        EXPECT_TRUE(Adaptors::instance()->insert(seq, adaptor));
+        EXPECT_TRUE(waitFor([] { return rpcSessions() == 1; }));
+    });
+}
+
+TEST_F(LoginFixture, TlsOfferThenLoginOverTls)
+{
+    Options options;
+    options.tls = true;
+    start(options);
+    ASSERT_TRUE(m_service->supportSSL());
+    EXPECT_NE(seqOf(run("tls")), 0u);
+}
+
+TEST_F(LoginFixture, ConnectionLimitAnswersNineAndCloses)
+{
+    Options options;
+    options.maxConnections = 1;
+    start(options);
+    run("limit");
+}
+
+TEST_F(LoginFixture, LogoutWithTheRightAndAWrongId)
+{
+    start();
+    run("logout");
+    EXPECT_TRUE(waitFor([] { return Adaptors::instance()->size() == 0; }));
+    EXPECT_TRUE(waitFor([] { return rpcSessions() == 0; }));
+}
+
+TEST_F(LoginFixture, SubConnectionBindingResults)
+{
+    start();
+    run("subconn");
+}
+
+TEST_F(LoginFixture, WithoutTheRpcServerAnAcceptedUserStillFails)
+{
+    Options options;
+    options.rpcServer = false;
+    start(options);
+    std::string out = run("failures_norpc");
+    EXPECT_EQ(m_service->getUserConnCount(), 0);
+}
+
+}  // namespace
+}  // namespace LoginTest
+}  // namespace DVRIP
+}  // namespace Zolva

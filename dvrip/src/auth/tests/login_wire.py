@@ -1,0 +1,383 @@
+#!/usr/bin/env python3
+"""Independent DVRIP login client for the login tests.
+
+Written from the message layouts: the 32-byte header (command, flags,
+channel high byte, version byte, little-endian extension length, 24
+parameter bytes), the 0xA0 login request (binary 8-byte credentials or the
+"user&&password" text, byte 27 the credential coding, byte 1 the two-step
+and TLS flags), the 0xB0 reply, the two-step challenge text, the 0x0A
+logout, and the 0xF1 sub-connection binding.
+
+usage: login_wire.py PORT CHANNELS USER PASSWORD KEYHEX SCENARIO
+exit status 0 on success; the last line of output may carry values for the
+C++ side ("SEQ <n>").
+"""
+import hashlib
+import os
+import socket
+import ssl
+import struct
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+import des_reference  # noqa: E402  (the DES of the login format, checked against OpenSSL)
+
+HOST = "127.0.0.1"
+WAIT = 30.0
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, text):
+    if not cond:
+        raise Failure(text)
+
+
+def header(cmd, ext=b"", flags=0, params=None, chnhi=0, version=0x60):
+    p = bytearray(24)
+    for offset, value in (params or {}).items():
+        p[offset - 8] = value
+    return struct.pack("<BBBBI", cmd, flags, chnhi, version, len(ext)) + bytes(p) + ext
+
+
+def connect():
+    s = socket.create_connection((HOST, PORT), timeout=WAIT)
+    return s
+
+
+def recv_exact(s, n):
+    data = b""
+    while len(data) < n:
+        chunk = s.recv(n - len(data))
+        if not chunk:
+            raise Failure("connection closed after %d of %d bytes" % (len(data), n))
+        data += chunk
+    return data
+
+
+def read_message(s):
+    h = recv_exact(s, 32)
+    n = struct.unpack_from("<I", h, 4)[0]
+    return h, recv_exact(s, n) if n else b""
+
+
+def expect_closed(s, what):
+    s.settimeout(WAIT)
+    try:
+        data = s.recv(1)
+    except (ConnectionResetError, ssl.SSLError):
+        return
+    check(data == b"", "%s: connection still open (got %r)" % (what, data))
+
+
+def expect_open(s, what):
+    s.settimeout(0.5)
+    try:
+        data = s.recv(1)
+        check(False, "%s: unexpected data or close (%r)" % (what, data))
+    except socket.timeout:
+        pass
+    finally:
+        s.settimeout(WAIT)
+
+
+def encrypt_buffer(key, data):
+    """The inverse of the login's decoder: DES (or two-key triple DES) per block."""
+    key16 = (bytes(key[:16]) + bytes(16))[:16]
+    k1, k2 = key16[:8], key16[8:]
+    out = bytearray()
+    for i in range(0, len(data), 8):
+        b = data[i:i + 8]
+        if len(key) <= 8:
+            out += des_reference.block("login", "e", k1, b)
+        else:
+            out += des_reference.block("login", "e", k1, des_reference.block("login", "d", k2,
+                                                                              des_reference.block("login", "e", k1, b)))
+    check(des_reference.decrypt_buffer(key, bytes(out)) == data, "DES round trip")
+    return bytes(out)
+
+
+def pad8(text):
+    raw = text.encode()
+    check(len(raw) <= 8, "binary credentials hold 8 bytes")
+    return raw + bytes(8 - len(raw))
+
+
+def login_binary(s, user, password, coding=0, flags=0):
+    u, p = pad8(user), pad8(password)
+    if coding == 1:
+        u, p = encrypt_buffer(KEY, u), encrypt_buffer(KEY, p)
+    params = {27: coding}
+    body = header(0xA0, flags=flags, params=params)
+    body = body[:8] + u + p + body[24:]
+    s.sendall(body)
+    return read_message(s)
+
+
+def login_text(s, text, coding=0, flags=0):
+    s.sendall(header(0xA0, ext=text, flags=flags, params={27: coding}))
+    return read_message(s)
+
+
+def seq_of(h):
+    return struct.unpack_from("<I", h, 16)[0]
+
+
+def expect_success(h, ext, what):
+    check(h[0] == 0xB0 and h[8] == 0 and h[9] == 8, "%s: result %d/%d" % (what, h[8], h[9]))
+    check(seq_of(h) not in (0, 1), "%s: sequence id %d" % (what, seq_of(h)))
+    check(ext == b"", "%s: reply text %r" % (what, ext))
+    return seq_of(h)
+
+
+def expected_success_header(seq):
+    b = bytearray(32)
+    b[0] = 0xB0
+    b[2] = CHANNELS // 256
+    b[3] = 0x68
+    b[8], b[9] = 0, 8
+    b[10] = CHANNELS % 256
+    struct.pack_into("<I", b, 16, seq)
+    b[20] = 1
+    b[24], b[26] = 6, 0xF9
+    b[29] = 7
+    b[31] = 2
+    return bytes(b)
+
+
+def expected_failure_header(code):
+    b = bytearray(expected_success_header(0))
+    b[8], b[9] = 1, code
+    return bytes(b)
+
+
+def md5u(text):
+    return hashlib.md5(text.encode()).hexdigest().upper()
+
+
+# --- scenarios --------------------------------------------------------------
+
+def scenario_binary():
+    s = connect()
+    h, ext = login_binary(s, USER, PASSWORD)
+    seq = expect_success(h, ext, "binary login")
+    check(h == expected_success_header(seq), "reply bytes %s" % h.hex())
+    print("SEQ", seq, flush=True)
+    wait_for_release()
+
+
+def scenario_text():
+    s = connect()
+    h, ext = login_text(s, (USER + "&&" + PASSWORD).encode())
+    seq = expect_success(h, ext, "text login")
+    check(h == expected_success_header(seq), "reply bytes %s" % h.hex())
+    # A second login on the logged-in connection answers 0/8 and the same id.
+    h2, _ = login_text(s, (USER + "&&" + PASSWORD).encode())
+    check(h2[8] == 0 and h2[9] == 8 and seq_of(h2) == seq, "second login %s" % h2.hex())
+    # A malformed text on it still fails with code 2.
+    h3, _ = login_text(s, b"no separator")
+    check(h3[8] == 1 and h3[9] == 2, "malformed second login %s" % h3.hex())
+    # The password form with a trailing "&&rest" and with "Random:" after a
+    # separator byte.
+    for text in ((USER + "&&" + PASSWORD + "&&ignored").encode(),
+                 (USER + "&&" + PASSWORD + "\nRandom:12345").encode()):
+        s2 = connect()
+        h4, ext4 = login_text(s2, text)
+        expect_success(h4, ext4, "text form %r" % text)
+        s2.close()
+    print("SEQ", seq)
+
+
+def scenario_failures():
+    cases = [
+        (b"nobody&&" + PASSWORD.encode(), 1),                   # wrong user name
+        ((USER + "&&wrong").encode(), 0),                        # wrong password
+        (b"no separator at all", 2),
+        (b"u" * 127 + b"&&x", 1),                                # 127-byte name: checked
+        (b"u" * 128 + b"&&x", 2),                                # 128 bytes: refused
+        (USER.encode() + b"&&" + b"p" * 127, 0),                 # 127-byte password: checked
+        (USER.encode() + b"&&" + b"p" * 128, 2),                 # 128 bytes: refused
+        (USER.encode() + b"&&" + b"p" * 128 + b"&&rest", 2),
+        (USER.encode() + b"&&" + b"p" * 128 + b"\nRandom:1", 2),
+        (USER.encode() + b"&&Random:1", 2),                      # no room for the separator byte
+    ]
+    for text, code in cases:
+        s = connect()
+        h, ext = login_text(s, text)
+        check(h == expected_failure_header(code), "%r: reply %s" % (text[:40], h.hex()))
+        check(ext == b"", "%r: reply text %r" % (text[:40], ext))
+        s.close()
+
+
+def scenario_des():
+    # One step with DES-coded binary credentials.
+    s = connect()
+    h, ext = login_binary(s, USER, PASSWORD, coding=1)
+    expect_success(h, ext, "DES-coded login")
+    # Text credentials of a length that is no multiple of 8 stay as they are.
+    s2 = connect()
+    h2, ext2 = login_text(s2, (USER + "&&" + PASSWORD).encode(), coding=1)
+    if len(USER) % 8 and len(PASSWORD) % 8:
+        expect_success(h2, ext2, "uncoded text with coding 1")
+
+
+def scenario_twostep():
+    s = connect()
+    h, ext = login_binary(s, USER, PASSWORD, coding=1, flags=0x01)
+    check(h[0] == 0xB0 and h[8] == 1 and h[9] == 14, "challenge result %s" % h.hex())
+    check(seq_of(h) == 0 and h[29] == 0, "challenge bytes %s" % h.hex())
+    text = ext.decode()
+    check(text.startswith("Realm:Login to ") and text.endswith("\r\n\r\n"), "challenge text %r" % text)
+    lines = text[:-4].split("\r\n")
+    realm = lines[0][len("Realm:"):]
+    random = lines[1][len("Random:"):]
+    check(lines[1].startswith("Random:") and random, "challenge random %r" % text)
+    check(len(struct.unpack_from("<I", h, 4)) == 1 and struct.unpack_from("<I", h, 4)[0] == len(ext), "length")
+    digest = md5u("%s:%s:%s" % (USER, random, md5u("%s:%s:%s" % (USER, realm, PASSWORD))))
+    other = "0" * 32  # the older digest form, not used by this device
+    h2, ext2 = login_text(s, (USER + "&&" + digest + other).encode(), coding=8)
+    seq = expect_success(h2, ext2, "second step")
+    print("SEQ", seq, flush=True)
+    wait_for_release()
+
+
+def scenario_twostep_wrong():
+    s = connect()
+    h, ext = login_binary(s, USER, PASSWORD, coding=1, flags=0x01)
+    check(h[9] == 14, "challenge %s" % h.hex())
+    h2, _ = login_text(s, (USER + "&&" + "F" * 64).encode(), coding=8)
+    check(h2[8] == 1 and h2[9] == 0, "wrong digest answered %s" % h2.hex())
+    # The state is back at one step: a plain login now works.
+    h3, ext3 = login_text(s, (USER + "&&" + PASSWORD).encode())
+    print("SEQ", expect_success(h3, ext3, "one step after a failed second step"), flush=True)
+    wait_for_release()
+
+
+def scenario_twostep_repeat():
+    # Two first steps, then the second step of the later challenge.
+    s = connect()
+    h, ext = login_binary(s, USER, PASSWORD, coding=1, flags=0x01)
+    check(h[9] == 14, "first challenge %s" % h.hex())
+    h, ext = login_binary(s, USER, PASSWORD, coding=1, flags=0x01)
+    check(h[9] == 14, "second challenge %s" % h.hex())
+    lines = ext.decode()[:-4].split("\r\n")
+    realm, random = lines[0][6:], lines[1][7:]
+    digest = md5u("%s:%s:%s" % (USER, random, md5u("%s:%s:%s" % (USER, realm, PASSWORD))))
+    h2, ext2 = login_text(s, (USER + "&&" + digest + "0" * 32).encode(), coding=8)
+    print("SEQ", expect_success(h2, ext2, "second step after a repeated first step"), flush=True)
+    wait_for_release()
+
+
+def scenario_tls():
+    s = connect()
+    s.sendall(header(0xA0, flags=0x02, params={27: 0}))
+    h, ext = read_message(s)
+    expect = bytearray(32)
+    expect[0], expect[3], expect[8], expect[9] = 0xB0, 0x68, 1, 15
+    check(h == bytes(expect) and ext == b"", "TLS offer %s" % h.hex())
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    ctx.check_hostname = False
+    ctx.verify_mode = ssl.CERT_NONE
+    t = ctx.wrap_socket(s)
+    # The offer is made once: the same flags over TLS log in.
+    h2, ext2 = login_text(t, (USER + "&&" + PASSWORD).encode(), flags=0x02)
+    print("SEQ", expect_success(h2, ext2, "login over TLS"))
+
+
+def scenario_limit():
+    first = connect()
+    h, ext = login_text(first, (USER + "&&" + PASSWORD).encode())
+    expect_success(h, ext, "first login")
+    second = connect()
+    h2, _ = login_text(second, (USER + "&&" + PASSWORD).encode())
+    check(h2 == expected_failure_header(9), "over the limit %s" % h2.hex())
+    expect_closed(second, "login over the limit")
+    expect_open(first, "first login")
+
+
+def scenario_logout():
+    s = connect()
+    h, ext = login_text(s, (USER + "&&" + PASSWORD).encode())
+    seq = expect_success(h, ext, "login")
+    s.sendall(header(0x0A, params={8: (seq + 1) & 0xFF, 9: ((seq + 1) >> 8) & 0xFF,
+                                   10: ((seq + 1) >> 16) & 0xFF, 11: ((seq + 1) >> 24) & 0xFF}))
+    h2, _ = read_message(s)
+    expect = bytearray(32)
+    expect[0], expect[1], expect[3], expect[8] = 0x0B, 1, 0x68, 1
+    check(h2 == bytes(expect), "logout with a wrong id %s" % h2.hex())
+    expect_open(s, "after a refused logout")
+    body = bytearray(header(0x0A))
+    struct.pack_into("<I", body, 8, seq)
+    s.sendall(bytes(body))
+    h3, _ = read_message(s)
+    expect[8] = 0
+    check(h3 == bytes(expect), "logout %s" % h3.hex())
+    expect_closed(s, "after logout")
+    print("SEQ", seq)
+
+
+def scenario_failures_norpc():
+    # The user manager accepts the user, the mirror login cannot be made.
+    s = connect()
+    h, _ = login_text(s, (USER + "&&" + PASSWORD).encode())
+    check(h == expected_failure_header(2), "login without the RPC server %s" % h.hex())
+    # A first step gets no reply at all.
+    s2 = connect()
+    body = header(0xA0, flags=0x01, params={27: 1})
+    s2.sendall(body[:8] + encrypt_buffer(KEY, pad8(USER)) + encrypt_buffer(KEY, pad8(PASSWORD)) + body[24:])
+    expect_open(s2, "first step without the RPC server")
+
+
+def sub_request(s, seq, link_type, channel):
+    body = bytearray(header(0xF1, params={12: link_type, 13: channel}))
+    struct.pack_into("<I", body, 8, seq)
+    s.sendall(bytes(body))
+    h, _ = read_message(s)
+    check(h[0] == 0xF1 and struct.unpack_from("<I", h, 8)[0] == seq and h[12] == link_type and h[13] == channel,
+          "0xF1 reply %s" % h.hex())
+    return h[14]
+
+
+def scenario_subconn():
+    main = connect()
+    h, ext = login_text(main, (USER + "&&" + PASSWORD).encode())
+    seq = expect_success(h, ext, "login")
+    sub = connect()
+    check(sub_request(sub, seq, 1, 1) == 0, "binding to a logged-in session")
+    bad = connect()
+    check(sub_request(bad, seq ^ 0x5A5A5A5A, 1, 1) == 1, "binding to an unknown session")
+    expect_closed(bad, "after a refused binding")
+    expect_open(main, "main connection")
+    # A connection that is already bound (here: logged in) is refused.
+    check(sub_request(main, seq, 1, 1) == 2, "binding a logged-in connection")
+    expect_closed(main, "after binding a logged-in connection")
+
+
+def wait_for_release():
+    """Keeps the connection until the C++ side has looked (a file appears)."""
+    if len(sys.argv) < 8:
+        return
+    deadline = time.time() + WAIT
+    while not os.path.exists(sys.argv[7]) and time.time() < deadline:
+        time.sleep(0.02)
+
+
+def main():
+    global PORT, CHANNELS, USER, PASSWORD, KEY
+    PORT = int(sys.argv[1])
+    CHANNELS = int(sys.argv[2])
+    USER, PASSWORD = sys.argv[3], sys.argv[4]
+    KEY = bytes.fromhex(sys.argv[5])
+    try:
+        globals()["scenario_" + sys.argv[6]]()
+    except (Failure, OSError) as e:
+        print("FAIL:", e, flush=True)
+        sys.exit(1)
+    print("ok", flush=True)
+
+
+if __name__ == "__main__":
+    main()
