@@ -16,9 +16,11 @@ using Utils::jsonMember;
 
 namespace {
 
+// Integer, unsigned or bool: the peers count a bool as integral, jsoncpp
+// does not.
 bool isIntegral(const Json::Value& v)
 {
-    return v.isIntegral();  // jsoncpp counts bool as integral, as the peers do
+    return v.isIntegral() || v.isBool();
 }
 
 uint32_t nonZeroUInt(const Json::Value& v)
@@ -320,7 +322,7 @@ bool CF6Server::f6_call(Json::Value& request, const Memory::CPacket& data)
     if (m_sub_helper == nullptr)
         m_sub_helper = new detail::CSubscibeHelper;
     const Json::Value& method = jsonMember(request, "method");
-    if (!method.isString() || !jsonMember(request, "id").isIntegral())
+    if (!method.isString() || !isIntegral(jsonMember(request, "id")))
         return false;
     const std::string name = method.asString();
     detail::msg_type_t kind = detail::msg_call;
