@@ -129,6 +129,12 @@ TEST_F(LoginFixture, SubConnectionBindingResults)
     run("subconn");
 }
 
+TEST_F(LoginFixture, ControlCommandsOnTheWire)
+{
+    start();
+    run("control");
+}
+
 TEST_F(LoginFixture, WithoutTheRpcServerAnAcceptedUserStillFails)
 {
     Options options;

@@ -356,6 +356,56 @@ def scenario_subconn():
     expect_closed(main, "after binding a logged-in connection")
 
 
+def control_reply(s, cmd, ext=b"", params=None):
+    s.sendall(header(cmd, ext=ext, params=params))
+    h, body = read_message(s)
+    check(h[0] == cmd and h[3] == 0x68, "reply to 0x%02x: %s" % (cmd, h.hex()))
+    return h
+
+
+def scenario_control():
+    # Before login the upgrade tool's login is refused by the rights check.
+    s0 = connect()
+    h = control_reply(s0, 0x10)
+    check(h[8] == 0 and h[4:8] == bytes(4), "0x10 before login %s" % h.hex())
+    s0.close()
+
+    s = connect()
+    h, ext = login_text(s, (USER + "&&" + PASSWORD).encode())
+    expect_success(h, ext, "login")
+    # Device control of an unknown operation type: one header, result 2.
+    h = control_reply(s, 0x60, params={8: 5, 12: 0x33, 16: 0x44})
+    expect = bytearray(32)
+    expect[0], expect[3], expect[8], expect[12], expect[14], expect[16] = 0x60, 0x68, 5, 2, 0x33, 0x44
+    check(h == bytes(expect), "0x60 type 5 %s" % h.hex())
+    h = control_reply(s, 0x60, ext=b"x" * 127, params={8: 16})
+    check(h[8] == 16 and h[12] == 2, "0x60 type 16 with 127 bytes %s" % h.hex())
+    h = control_reply(s, 0x60, ext=b"IP:1.2.3.4\r\n" + b"M" * 2000, params={8: 25})
+    check(h[12] == 2, "0x60 type 25 with a long text %s" % h.hex())
+    # Alarm outputs without an alarm component: nothing changes, result 0.
+    h = control_reply(s, 0x1B, params={8: 0, 12: 1, 13: 0})
+    check(h[8] == 0, "0x1B %s" % h.hex())
+    h = control_reply(s, 0x1A, params={12: 1})
+    check(h[8] == 1, "0x1A without its compact %s" % h.hex())
+    h = control_reply(s, 0x80, params={8: 0, 12: 0})
+    check(h[8] == 1, "0x80 without its compact %s" % h.hex())
+    # No reply for these: the next reply is the probe's.
+    s.sendall(header(0x99, params={8: 41}))
+    s.sendall(header(0x99, params={8: 43}))
+    s.sendall(header(0xC5, ext=b"\x01" * (CHANNELS + 1), params={28: 3}))
+    s.sendall(header(0xC5, ext=b"\x01" * 24, params={28: 2}))
+    s.sendall(header(0xC5, params={28: 0, 8: 1, 9: 1}))
+    h = control_reply(s, 0x1B, params={8: 0})
+    check(h[8] == 0, "probe after silent commands %s" % h.hex())
+    # A refused upgrade tool leaves the logged-in user in place: commands
+    # that need a right still pass.
+    h = control_reply(s, 0x10)
+    check(h[8] == 1, "0x10 %s" % h.hex())
+    h = control_reply(s, 0x1B, params={8: 0})
+    check(h[8] == 0, "0x1B after a refused upgrade tool %s" % h.hex())
+    expect_open(s, "after the control commands")
+
+
 def wait_for_release():
     """Keeps the connection until the C++ side has looked (a file appears)."""
     if len(sys.argv) < 8:
