@@ -16,6 +16,7 @@
 #include "app/shell/GuiService.h"
 #include "app/shell/LiveStreamMakers.h"
 #include "app/shell/SignalBridge.h"
+#include "dvrip/src/CommandHandlers.h"
 #include "dvrip/src/DVRIP.h"
 #include "dvrip/src/DVRIPExtensions.h"
 #include "dvrip/src/IDVRIP.h"
@@ -99,6 +100,7 @@ void initProgramModules()
     // The alarm centre, with the hooks that start it and the other DVRIP
     // companions together with the server.
     DVRIP::initDVRIPExtensions();
+    DVRIP::initCommandHandlers();
     Local::initLocalClientFactory();
     Local::initMediaRealStreamFactory();
     Local::initLocalMediaFactories();

@@ -5,6 +5,7 @@
 
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/LoggedInSeqRegistry.h"
+#include "dvrip/src/auth/SessionGate.h"
 #include "infra/infra3/Mutex.h"
 
 namespace Zolva {
@@ -59,8 +60,10 @@ bool PreLoginGate(conn* c, tagMsgHdr* message)
         return true;
     uint8_t cmd = message->data[kHdrCmd];
     if (cmd == 0xF6) {
-        // Calls on behalf of a logged-in main connection named in the header.
-        return LoggedInSeqRegistry::find(readLE32(message->data + 24));
+        // Calls on behalf of a logged-in main connection named in the
+        // header, from the peer that logged it in: no other connection may
+        // reach that login's JSON-RPC session.
+        return f6SessionAllowed(c, readLE32(message->data + 24));
     }
     switch (cmd) {
     case 0xA0:

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include <json/value.h>
@@ -11,7 +10,6 @@
 #include "app/local/IConfigManager.h"
 #include "app/local/IMagicBox.h"
 #include "app/local/IUserManager.h"
-#include "dvrip/src/CompatFilter.h"
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripLog.h"
@@ -25,7 +23,6 @@
 #include "dvrip/src/auth/LoginCredentials.h"
 #include "dvrip/src/auth/SessionLogin.h"
 #include "dvrip/src/compact/ILoginInfoCompact.h"
-#include "dvrip/src/CmdsCtrlProc.h"
 #include "infra/component/ChannelComponent.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentError.h"
@@ -73,11 +70,6 @@ Component::TComPtr<I> local()
     return Component::getComponentInstance<I>(Component::localClassId, Component::emptyServerInfo);
 }
 
-COperation* makeUserLogin(conn* c)
-{
-    return new CmdsUserLogin(c);
-}
-
 std::string jsonText(const Json::Value& v)
 {
     // The answers of the local server carry no secret; the requests are
@@ -98,14 +90,9 @@ bool getUserUrlInfo(uint32_t sequence, tagUserurlInfo& info)
     return true;
 }
 
-void initLoginHandlers()
+void installUserUrlCleanup()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        setCompatHandlerMaker(compatSlotUserLogin, &makeUserLogin);
-        setCompatHandlerMaker(compatSlotCtrlProc, &makeCtrlProc);
-        addNetCoreSessionEndProc(&eraseUserUrl);
-    });
+    addNetCoreSessionEndProc(&eraseUserUrl);
 }
 
 void CmdsUserLogin::resultOfError(int32_t error, uint8_t& result, uint8_t& code)

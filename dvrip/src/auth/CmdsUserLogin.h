@@ -69,9 +69,9 @@ private:
     uint8_t m_tlsOffered;
 };
 
-// Installs the makers of the login and control handlers and the end-of-
-// session hook of the user-URL table. Once at start-up.
-void initLoginHandlers();
+// Erases a connection's user-URL entry when its session ends (called once
+// by initCommandHandlers).
+void installUserUrlCleanup();
 
 // The user name and password of a logged-in connection, by sequence id.
 struct tagUserurlInfo {

@@ -124,8 +124,10 @@ TEST(PreLoginGateTest, JsonCallsNeedALoggedInMainConnection)
     rec.len = 32;
     EXPECT_FALSE(PreLoginGate(p.c, &rec));
     EXPECT_FALSE(connCloseRequested(p.c));  // only dropped
+    // A logged-in session is not enough: it must be one that this peer
+    // logged in on a main connection, and there is none here.
     LoggedInSeqRegistry::insert(0x5A5A1234u);
-    EXPECT_TRUE(PreLoginGate(p.c, &rec));
+    EXPECT_FALSE(PreLoginGate(p.c, &rec));
     EXPECT_EQ(LoggedInSeqRegistry::erase(0x5A5A1234u), 1);
     EXPECT_EQ(LoggedInSeqRegistry::erase(0x5A5A1234u), 0);
 }

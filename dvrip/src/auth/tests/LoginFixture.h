@@ -12,6 +12,7 @@
 
 #include "app/local/IConfigManager.h"
 #include "app/local/LoginDigest.h"
+#include "dvrip/src/CommandHandlers.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/F6AdaptorManager.h"
 #include "dvrip/src/F6AdaptorServer.h"
@@ -104,7 +105,7 @@ protected:
             ASSERT_NE(RPCFramework::CRPCServer::CreateSvr(address, 2, nullptr), nullptr);
         }
         initCompactFactories();
-        initLoginHandlers();
+        initCommandHandlers();
         CNetWorkService::setConnStateTimerPeriod(0);
         m_service = CNetWorkService::instance();
         NetConfig net;

@@ -1,0 +1,23 @@
+#include "dvrip/src/auth/SessionGate.h"
+
+#include <cstring>
+
+#include "dvrip/src/Conn.h"
+#include "dvrip/src/LoggedInSeqRegistry.h"
+#include "dvrip/src/NetCore.h"
+
+namespace Zolva {
+namespace DVRIP {
+
+bool f6SessionAllowed(const conn* c, uint32_t session)
+{
+    if (c == nullptr || session == 0 || !LoggedInSeqRegistry::find(session))
+        return false;
+    if (c->loggedIn)
+        return session == c->ulConnSequenceFlag;
+    conn* main = NetCoreFindLoginConn(c->ctx, session);
+    return main != nullptr && std::strncmp(main->peerIp, c->peerIp, sizeof c->peerIp) == 0;
+}
+
+}  // namespace DVRIP
+}  // namespace Zolva
