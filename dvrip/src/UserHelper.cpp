@@ -27,6 +27,17 @@ void CUserHelper::resetUser()
     m_user = Component::TComPtr<Component::IClient>();
 }
 
+bool CUserHelper::getSessionID(int& id) const
+{
+    if (!m_user)
+        return false;
+    int value = id;
+    if (!m_user->getID(value))
+        return false;
+    id = value;
+    return true;
+}
+
 bool CUserHelper::getClientAddress(std::string& address) const
 {
     if (!m_user)

@@ -51,6 +51,9 @@ public:
     // user, a user manager or a record.
     bool getUserInfo(Json::Value& record) const;
 
+    // The login session id of the user object (its client id); false, with
+    // `id` untouched, when no user is logged in.
+    bool getSessionID(int& id) const;
     bool getUserName(std::string& name) const
     {
         name = m_userName;
