@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "dvrip/src/AccountPacking.h"
 #include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/tests/FakeComponent.h"
+#include "rpcframework/service/OptionalComponents.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -158,6 +163,76 @@ TEST(AccountPacking, PlainTextReplyIsOneMessage)
     // Enciphering without a cipher component sends nothing.
     EXPECT_FALSE(buildAccountTextReply(reply.data(), request.data(), "text", "AES", "kk", messages));
     EXPECT_TRUE(messages.empty());
+}
+
+// A cipher that flips every byte (its own inverse).
+class FlipCipher : public DVRIPTest::TFake<RPCServer::IRPCCipher> {
+public:
+    bool run(const char* text, unsigned length, char** buffer, unsigned* size)
+    {
+        if (*size < length) {
+            std::free(*buffer);
+            *buffer = static_cast<char*>(std::malloc(length));
+        }
+        for (unsigned i = 0; i < length; ++i)
+            (*buffer)[i] = static_cast<char>(~text[i]);
+        *size = length;
+        return true;
+    }
+    bool encrypt(const char* text, unsigned length, const std::string&, const std::string&, char** buffer,
+                 unsigned* size) override
+    {
+        return run(text, length, buffer, size);
+    }
+    bool decrypt(const char* text, unsigned length, const std::string&, const std::string&, char** buffer,
+                 unsigned* size) override
+    {
+        return run(text, length, buffer, size);
+    }
+};
+
+TEST(AccountPacking, EncipheredRequestAndReplyInPieces)
+{
+    Component::initComponentFramework();
+    FlipCipher cipher;
+    DVRIPTest::TFakeFactory<RPCServer::IRPCCipher> factory(&cipher);
+
+    std::string plain = "Method:GetUser";
+    std::string env = std::string("FLIP\r\n\x01\x00", 8) + "p";
+    for (char c : plain)
+        env += static_cast<char>(~c);
+    CPacking packing;
+    std::string name, params;
+    std::vector<uint8_t> text;
+    std::vector<uint8_t> h = pieceHeader(env.size(), env.size(), 0, 9);
+    std::vector<uint8_t> e = bytes(env);
+    ASSERT_EQ(prepareAccountPayload(packing, h.data(), e.data(), e.size(), name, params, text), accountPayloadReady);
+    EXPECT_EQ(std::string(text.begin(), text.end()), plain);
+
+    std::vector<uint8_t> reply(kDvripHeaderSize, 0);
+    reply[0] = 0xB5;
+    reply[3] = 0x68;
+    writeLE32(h.data() + 20, 0xA1B2C3D4u);
+    std::string answer(70000, 'r');
+    std::vector<std::vector<uint8_t>> messages;
+    ASSERT_TRUE(buildAccountTextReply(reply.data(), h.data(), answer, name, params, messages));
+    ASSERT_EQ(messages.size(), 3u);
+    uint32_t sizes[] = {32768, 32768, 70000 - 2 * 32768};
+    std::string joined;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const std::vector<uint8_t>& m = messages[i];
+        EXPECT_EQ(m[0], 0xB5);
+        EXPECT_EQ(m[9], 1);
+        EXPECT_EQ(m[15], i);
+        EXPECT_EQ(readLE32(m.data() + 4), sizes[i]);
+        EXPECT_EQ(readLE32(m.data() + 16), 70000u);
+        EXPECT_EQ(readLE32(m.data() + 20), 0xA1B2C3D4u);
+        ASSERT_EQ(m.size(), kDvripHeaderSize + sizes[i]);
+        joined.append(m.begin() + kDvripHeaderSize, m.end());
+    }
+    for (char& c : joined)
+        c = static_cast<char>(~c);
+    EXPECT_EQ(joined, answer);
 }
 
 }  // namespace
