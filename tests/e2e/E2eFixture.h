@@ -25,6 +25,7 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +151,37 @@ inline std::vector<pid_t> childrenOf(pid_t parent)
     }
     closedir(dir);
     return out;
+}
+
+// TCP ports a process listens on: its socket inodes matched against the
+// kernel's listening sockets.
+inline std::vector<int> listeningPorts(pid_t pid)
+{
+    std::vector<std::string> inodes;
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* dir = opendir(fdDir.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            char target[128] = {};
+            const std::string link = fdDir + "/" + e->d_name;
+            if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target).rfind("socket:[", 0) == 0)
+                inodes.push_back(std::string(target + 8, std::strlen(target) - 9));
+        }
+        closedir(dir);
+    }
+    std::vector<int> ports;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::istringstream lines(readFile(table));
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            std::istringstream f(line);
+            std::string slot, local, remote, state, queues, timer, retr, uid, timeout, inode;
+            f >> slot >> local >> remote >> state >> queues >> timer >> retr >> uid >> timeout >> inode;
+            if (state == "0A" && std::find(inodes.begin(), inodes.end(), inode) != inodes.end())
+                ports.push_back(int(std::stoul(local.substr(local.rfind(':') + 1), nullptr, 16)));
+        }
+    }
+    return ports;
 }
 
 class E2eTest : public ::testing::Test {

@@ -88,6 +88,8 @@ TEST_F(ProgramTest, SecondInstanceShowsTheWarningAndEndsWithOne)
     const Window warning = waitWindow(kWarnTitle);
     ASSERT_NE(warning, 0u) << "the already-running dialog did not show";
     EXPECT_EQ(windows(kMainTitle).size(), 1u) << "the second start shows no main window";
+    EXPECT_TRUE(listeningPorts(second).empty()) << "the second start opens no port";
+    EXPECT_TRUE(waitUntil([&] { return !listeningPorts(first).empty(); })) << "the check sees the first one's ports";
     // The dialog's one button, "我知道了", spans its bottom.
     ASSERT_TRUE(click(warning, 175, 185));
     EXPECT_EQ(waitExit(second), 1);
