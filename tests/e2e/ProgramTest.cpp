@@ -48,6 +48,9 @@ TEST_F(ProgramTest, FirstStartWritesTheDefaultsAndClosingEndsWithZero)
                                file("expected.json") + "' --secret '" + tables["Service"]["Password"].asString() +
                                "'";
     EXPECT_EQ(system(client.c_str()), 0) << client;
+    // And over DVRIP.
+    const std::string dvrip = std::string("python3 ") + VL_SOURCE_DIR + "/tests/e2e/dvrip_login.py 37777 admin admin";
+    EXPECT_EQ(system(dvrip.c_str()), 0) << dvrip;
 
     requestClose(waitWindow(kMainTitle));
     EXPECT_EQ(waitExit(pid), 0);
