@@ -1,6 +1,8 @@
 // Stream::IStreamSource ("StreamSource"): the live stream of a channel as
 // finished media frames. `start` attaches a frame procedure and makes frames
 // flow; `stop` detaches it, and the source goes idle when none is left.
+// Once `stop` returns, the procedure is not running on another thread and
+// is not called again.
 // Procedures run on the source's delivery thread (for a local channel, the
 // channel's encoder thread).
 #pragma once

@@ -101,7 +101,8 @@ bool CLocalStreamSource::start(Proc proc)
 bool CLocalStreamSource::stop(Proc proc)
 {
     Infra::CGuard guard(m_runMutex);
-    if (m_procs.detach(proc) != 0)
+    // Waits for a call of that procedure on the encoder thread.
+    if (m_procs.detach(proc, true) != 0)
         return true;
     if (m_capture)
         m_capture->stop(Device::IDevVideoCapture::Proc(&CLocalStreamSource::onCaptureData, this));

@@ -101,7 +101,9 @@ Infra::CVersion CMediaStreamSource::getVersion()
 bool CMediaStreamSource::start(Proc proc)
 {
     Infra::CGuard guard(m_runMutex);
-    m_procs.attach(proc);
+    // A consumer beyond the list's capacity would never get a frame.
+    if (m_procs.attach(proc) == Infra::SignalBase::errorNoSlot)
+        return false;
     if (!m_inner)
         return false;
     return m_inner->start(Proc(&CMediaStreamSource::onStreamFrame, this));
@@ -110,7 +112,9 @@ bool CMediaStreamSource::start(Proc proc)
 bool CMediaStreamSource::stop(Proc proc)
 {
     Infra::CGuard guard(m_runMutex);
-    if (m_procs.detach(proc) != 0)
+    // Waits for a call of that procedure on the delivery thread: once stop
+    // returns, its owner may go away.
+    if (m_procs.detach(proc, true) != 0)
         return true;
     if (!m_inner)
         return true;
