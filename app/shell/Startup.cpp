@@ -20,6 +20,7 @@
 #include "dvrip/src/DVRIP.h"
 #include "dvrip/src/DVRIPExtensions.h"
 #include "dvrip/src/IDVRIP.h"
+#include "dvrip/src/VideoMonitor.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
 #include "infra/infra3/PrintLog.h"
@@ -101,6 +102,8 @@ void initProgramModules()
     // companions together with the server.
     DVRIP::initDVRIPExtensions();
     DVRIP::initCommandHandlers();
+    // The monitor filter on every connection and the transmit start-up.
+    DVRIP::initVideoMonitor();
     Local::initLocalClientFactory();
     Local::initMediaRealStreamFactory();
     Local::initLocalMediaFactories();
