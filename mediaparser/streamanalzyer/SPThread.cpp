@@ -24,13 +24,18 @@ void* CSPThread::entry(void* arg)
 bool CSPThread::start()
 {
     if (m_started) return false;
-    // Set before the thread exists: a body that tests it at once must see it.
+    // Set before the thread exists: a body that tests them, or stops its own
+    // thread, at once must see them.
     m_run = true;
     m_threadId = 0;
-    m_haveHandle = ::pthread_create(&m_handle, nullptr, &CSPThread::entry, this) == 0;
-    m_started = m_haveHandle;
-    m_run = m_haveHandle;
-    return m_haveHandle;
+    m_haveHandle = true;
+    m_started = true;
+    if (::pthread_create(&m_handle, nullptr, &CSPThread::entry, this) != 0) {
+        m_haveHandle = false;
+        m_started = false;
+        m_run = false;
+    }
+    return m_started;
 }
 
 int CSPThread::stop()
