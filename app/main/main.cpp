@@ -14,5 +14,5 @@ struct CrashReportAtStart {
 
 int main(int argc, char** argv)
 {
-    return Zolva::Service::runVellicor(argc, argv);
+    Zolva::Service::runVellicor(argc, argv);
 }

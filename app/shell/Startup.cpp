@@ -115,7 +115,7 @@ void initProgramModules()
     installLiveStreamMakers();
 }
 
-int runVellicor(int argc, char** argv)
+void runVellicor(int argc, char** argv)
 {
     // From here on a fault ends the process with 128 + signal right after
     // its report, so that the launcher starts the program again.
@@ -146,7 +146,10 @@ int runVellicor(int argc, char** argv)
         service = TComPtr<IService>();
         delete app;
         config = TComPtr<Manager::IConfigManager>();
-        return confirmed ? 1 : 0;
+        // Ended here like the normal path: the service's factory still keeps
+        // its window, which must not be destroyed by the exit handlers after
+        // the application object is gone.
+        endProcess(confirmed ? 1 : 0);
     }
 
     NetFramework::CNetThread::CreateThreadPool(kReactorThreads, false);

@@ -11,10 +11,10 @@ namespace Service {
 // order, and installs the capture path's parse and pack steps.
 void initProgramModules();
 
-// Returns only for a second instance: the already-running dialog's result
-// (1 when its button was pressed, else 0). Otherwise the process ends here
-// with status 0 once the main window is closed.
-int runVellicor(int argc, char** argv);
+// Never returns: the process ends with status 0 once the main window is
+// closed, or, for a second instance, with the already-running dialog's
+// result (1 when its button was pressed, else 0).
+[[noreturn]] void runVellicor(int argc, char** argv);
 
 } // namespace Service
 } // namespace Zolva
