@@ -197,7 +197,7 @@ protected:
         // The fixed ports may still be held by another program.
         ASSERT_TRUE(waitUntil([] { return tcpPortFree(kRpcPort) && tcpPortFree(kDvripTcpPort); }, 600))
             << "ports " << kRpcPort << " and " << kDvripTcpPort << " stay in use by another program";
-        m_x = std::make_unique<VlTest::CTestXServer>("1280x720x24");
+        m_x = std::make_unique<VlTest::CTestXServer>(screenGeometry());
         ASSERT_TRUE(m_x->ok()) << "Xvfb did not start";
         m_xlib = XOpenDisplay(m_x->display().c_str());
         ASSERT_NE(m_xlib, nullptr);
@@ -235,6 +235,9 @@ protected:
     }
 
     std::string file(const std::string& name) const { return m_dir + "/" + name; }
+
+    // The Xvfb screen: width x height x depth.
+    virtual std::string screenGeometry() const { return "1280x720x24"; }
 
     // Starts a program in the folder with the bench's display and marker
     // folder, plus `extra` environment entries.
