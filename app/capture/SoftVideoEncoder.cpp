@@ -40,8 +40,10 @@ bool CSoftVideoEncoder::start(Proc proc)
     LOCAL_LOG(Infra::printLevelTrace, "%s.%d\n", __FUNCTION__, __LINE__);
     Infra::CGuard guard(m_runMutex);
     m_procs.attach(proc);
-    if (isThreadOver())
+    if (isThreadOver()) {
+        m_keyOnNextPass = true;
         createThread();
+    }
     return true;
 }
 
@@ -176,12 +178,14 @@ void CSoftVideoEncoder::encodePass(const Mailbox& frame)
     input.planes[0] = picture;
     input.planes[1] = picture + luma;
     input.planes[2] = picture + luma * 5 / 4;
+    input.forceKeyFrame = m_keyOnNextPass ? 1 : 0;
     EncOutput output{};
     output.buffer = out.getBuffer();
     output.capacity = static_cast<int32_t>(capacity);
     if (m_library->start(m_handle, &input, &output) < 0 || output.length <= 0 || size_t(output.length) > capacity)
         return;
     out.resize(size_t(output.length));
+    m_keyOnNextPass = false;
     m_procs(out);
 }
 

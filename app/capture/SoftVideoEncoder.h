@@ -73,6 +73,10 @@ private:
     int32_t m_openWidth = 0;
     int32_t m_openHeight = 0;
     bool m_opened = false;
+    // Set when the encoder thread (re)starts: the first picture a new
+    // consumer receives must be a key frame, not a P frame that refers to
+    // pictures encoded before it attached.
+    std::atomic<bool> m_keyOnNextPass{true};
     Infra::TSignal1<Memory::CPacket&> m_procs;
     std::atomic<int> m_frameRate{0};
     Infra::CMutex m_runMutex;

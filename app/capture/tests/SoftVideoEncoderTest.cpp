@@ -250,3 +250,33 @@ TEST(SoftVideoEncoder, StreamOfTheLatestPictureAtTheFrameRate)
     EXPECT_TRUE(VlTest::waitFor([&] { return sink.count() > before; }));
     encoder.stop(sink.proc());
 }
+
+// A consumer that attaches after the encoder was idle must be able to decode
+// from its first frame: the restarted thread begins with a key frame even
+// though the encoder keeps its open handle.
+TEST(SoftVideoEncoder, RestartBeginsWithAKeyFrame)
+{
+    CSoftVideoEncoder encoder(0);
+    encoder.setFrameRate(10);
+    CPacket grey = solidPicture(160, 120, 128, 128, 128);
+    encoder.putFrame(160, 120, grey);
+
+    COutputSink first;
+    encoder.start(first.proc());
+    ASSERT_TRUE(VlTest::waitFor([&] { return first.count() >= 3; }, 60));
+    encoder.stop(first.proc());
+
+    COutputSink second;
+    encoder.start(second.proc());
+    ASSERT_TRUE(VlTest::waitFor([&] { return second.count() >= 3; }, 60));
+    encoder.stop(second.proc());
+
+    std::vector<uint8_t> stream;
+    for (const auto& b : second.buffers())
+        stream.insert(stream.end(), b.begin(), b.end());
+    VlTest::CTempDir dir;
+    ASSERT_TRUE(VlTest::writeFile(dir.file("second.h264"), stream));
+    VlTest::ProbeResult probe = VlTest::probeH264(dir.file("second.h264"));
+    ASSERT_FALSE(probe.frames.empty());
+    EXPECT_EQ(probe.frames[0]["key_frame"], "1");
+}
