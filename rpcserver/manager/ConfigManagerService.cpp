@@ -66,6 +66,45 @@ bool isNonEmptyArray(const Json::Value& v)
     return v.isArray() && v.size() > 0;
 }
 
+// ".params.name"; without one the call has an invalid parameter.
+bool readName(const Json::Value& request, std::string& name)
+{
+    name = getParam<std::string>(request, ".params.name", "");
+    if (!name.empty())
+        return true;
+    invalidParam();
+    return false;
+}
+
+// A table read answers in "params"."table", passwords masked: clients never
+// see a stored secret.
+template <class Read>
+void replyTable(const std::string& name, Json::Value& response, Read read)
+{
+    Json::Value& table = response["params"]["table"];
+    table = Json::Value();
+    const bool ok = read(table);
+    maskConfigSecrets(name.c_str(), table);
+    response["result"] = ok;
+}
+
+// "restore" and "restoreExcept": a non-empty ".params.names" list; the
+// result flags are answered only when the store did it.
+template <class Restore>
+void replyRestore(const Json::Value& request, Json::Value& response, Restore restore)
+{
+    const Json::Value names = getParam<Json::Value>(request, ".params.names", Json::Value());
+    if (!isNonEmptyArray(names)) {
+        invalidParam();
+        return;
+    }
+    int word = 0;
+    if (restore(names, word)) {
+        writeConfigResultOptions(static_cast<uint32_t>(word), response);
+        response["result"] = true;
+    }
+}
+
 // The store refuses names of kMaxConfigNameLength characters or more; a
 // channel suffix can push a name over, and other configuration managers
 // are not trusted to check.
@@ -150,8 +189,10 @@ uint32_t CConfigManagerService::objectId()
     return config ? Component::getObjectId(config.get()) : 0;
 }
 
-CConfigManagerService::ConfigPtr CConfigManagerService::checkObject(const Json::Value& request)
+CConfigManagerService::ConfigPtr CConfigManagerService::checkObject(const Json::Value& request,
+                                                                   Json::Value& response)
 {
+    response["result"] = false;
     ConfigPtr config = configManager();
     if (!config || !RPCServer::checkRequestObject(request, Component::getObjectId(config.get()))) {
         Infra::setLastError(RPCFramework::RPC_ERROR_INVALID_REQUEST);
@@ -202,8 +243,7 @@ int CConfigManagerService::factoryInstance(const Json::Value&, const Memory::CPa
 int CConfigManagerService::destroy(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                    Memory::CPacket&)
 {
-    response["result"] = false;
-    if (!checkObject(request))
+    if (!checkObject(request, response))
         return CALL_REPLY;
     response["result"] = true;
     return CALL_REPLY;
@@ -212,46 +252,38 @@ int CConfigManagerService::destroy(const Json::Value& request, const Memory::CPa
 int CConfigManagerService::getConfig(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                      Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr own = checkObject(request);
+    ConfigPtr own = checkObject(request, response);
     if (!own)
         return CALL_REPLY;
-    std::string name = getParam<std::string>(request, ".params.name", "");
     const bool onlyLocal = getParam<bool>(request, ".params.onlyLocal", false);
     const int channel = getParam<int>(request, ".params.channel", -1);
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!readName(request, name))
         return CALL_REPLY;
-    }
     if (!request.isObject() || !request.isMember("target"))
         makeChannelConfigName(name, channel);
     ConfigPtr config = selectConfigManager(request, own);
     if (!config || !acceptableName(name))
         return CALL_REPLY;
-    Json::Value& table = response["params"]["table"];
-    table = Json::Value();
-    const bool ok = onlyLocal ? config->getConfigEx(name.c_str(), table) : config->getConfig(name.c_str(), table);
-    maskConfigSecrets(name.c_str(), table);
-    response["result"] = ok;
+    replyTable(name, response, [&](Json::Value& table) {
+        return onlyLocal ? config->getConfigEx(name.c_str(), table) : config->getConfig(name.c_str(), table);
+    });
     return CALL_REPLY;
 }
 
 int CConfigManagerService::setConfig(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                      Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr own = checkObject(request);
+    ConfigPtr own = checkObject(request, response);
     if (!own)
         return CALL_REPLY;
-    std::string name = getParam<std::string>(request, ".params.name", "");
     Json::Value table = getParam<Json::Value>(request, ".params.table", Json::Value());
     const int channel = getParam<int>(request, ".params.channel", -1);
     uint32_t options = 0;
     parseConfigOptions(request, options);
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!readName(request, name))
         return CALL_REPLY;
-    }
     makeChannelConfigName(name, channel);
     int word = 0;
     ConfigPtr config = selectConfigManager(request, own);
@@ -267,8 +299,7 @@ int CConfigManagerService::setConfig(const Json::Value& request, const Memory::C
 int CConfigManagerService::saveFile(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                     Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
     response["result"] = config->saveFile();
@@ -278,18 +309,15 @@ int CConfigManagerService::saveFile(const Json::Value& request, const Memory::CP
 int CConfigManagerService::deleteConfig(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                         Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
-    std::string name = getParam<std::string>(request, ".params.name", "");
     const int channel = getParam<int>(request, ".params.channel", -1);
     uint32_t options = configOptionDelaySave;
     parseConfigOptions(request, options);
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!readName(request, name))
         return CALL_REPLY;
-    }
     makeChannelConfigName(name, channel);
     if (!acceptableName(name))
         return CALL_REPLY;
@@ -304,42 +332,32 @@ int CConfigManagerService::deleteConfig(const Json::Value& request, const Memory
 int CConfigManagerService::getDefault(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                       Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr own = checkObject(request);
+    ConfigPtr own = checkObject(request, response);
     if (!own)
         return CALL_REPLY;
-    std::string name = getParam<std::string>(request, ".params.name", "");
     const int channel = getParam<int>(request, ".params.channel", -1);
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!readName(request, name))
         return CALL_REPLY;
-    }
     makeChannelConfigName(name, channel);
     ConfigPtr config = selectConfigManager(request, own);
     if (!config || !acceptableName(name))
         return CALL_REPLY;
-    Json::Value& table = response["params"]["table"];
-    table = Json::Value();
-    const bool ok = config->getDefault(name.c_str(), table);
-    maskConfigSecrets(name.c_str(), table);
-    response["result"] = ok;
+    replyTable(name, response, [&](Json::Value& table) { return config->getDefault(name.c_str(), table); });
     return CALL_REPLY;
 }
 
 int CConfigManagerService::setDefault(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                       Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr own = checkObject(request);
+    ConfigPtr own = checkObject(request, response);
     if (!own)
         return CALL_REPLY;
-    std::string name = getParam<std::string>(request, ".params.name", "");
     Json::Value table = getParam<Json::Value>(request, ".params.table", Json::Value());
     const int channel = getParam<int>(request, ".params.channel", -1);
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!readName(request, name))
         return CALL_REPLY;
-    }
     makeChannelConfigName(name, channel);
     ConfigPtr config = selectConfigManager(request, own);
     if (!config || !acceptableName(name))
@@ -352,8 +370,7 @@ int CConfigManagerService::setDefault(const Json::Value& request, const Memory::
 int CConfigManagerService::getMemberNames(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                           Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
     const std::string name = getParam<std::string>(request, ".params.name", "");
@@ -366,48 +383,29 @@ int CConfigManagerService::getMemberNames(const Json::Value& request, const Memo
 int CConfigManagerService::restore(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                    Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
-    const Json::Value names = getParam<Json::Value>(request, ".params.names", Json::Value());
-    if (!isNonEmptyArray(names)) {
-        invalidParam();
-        return CALL_REPLY;
-    }
-    int word = 0;
-    if (config->restore(names, word)) {
-        writeConfigResultOptions(static_cast<uint32_t>(word), response);
-        response["result"] = true;
-    }
+    replyRestore(request, response,
+                 [&](const Json::Value& names, int& word) { return config->restore(names, word); });
     return CALL_REPLY;
 }
 
 int CConfigManagerService::restoreExcept(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                          Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
-    const Json::Value names = getParam<Json::Value>(request, ".params.names", Json::Value());
-    if (!isNonEmptyArray(names)) {
-        invalidParam();
-        return CALL_REPLY;
-    }
-    int word = 0;
-    if (config->restoreExcept(names, word)) {
-        writeConfigResultOptions(static_cast<uint32_t>(word), response);
-        response["result"] = true;
-    }
+    replyRestore(request, response,
+                 [&](const Json::Value& names, int& word) { return config->restoreExcept(names, word); });
     return CALL_REPLY;
 }
 
 int CConfigManagerService::copyConfig(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                       Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
     const int channel = getParam<int>(request, ".params.channel", -1);
@@ -430,38 +428,28 @@ int CConfigManagerService::copyConfig(const Json::Value& request, const Memory::
 int CConfigManagerService::getConfigEx(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                        Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
-    const std::string name = getParam<std::string>(request, ".params.name", "");
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!readName(request, name))
         return CALL_REPLY;
-    }
-    Json::Value& table = response["params"]["table"];
-    table = Json::Value();
-    const bool ok = config->getConfigEx(name.c_str(), table);
-    maskConfigSecrets(name.c_str(), table);
-    response["result"] = ok;
+    replyTable(name, response, [&](Json::Value& table) { return config->getConfigEx(name.c_str(), table); });
     return CALL_REPLY;
 }
 
 int CConfigManagerService::setConfigEx(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                        Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
-    const std::string name = getParam<std::string>(request, ".params.name", "");
     Json::Value table = getParam<Json::Value>(request, ".params.table", Json::Value());
     uint32_t options = 0;
     parseConfigOptions(request, options);
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!readName(request, name))
         return CALL_REPLY;
-    }
     restoreMaskedSecrets(name, table, [&](Json::Value& stored) { return config->getConfigEx(name.c_str(), stored); });
     int word = 0;
     response["result"] = config->setConfigEx(name.c_str(), table, word, static_cast<int>(options));
@@ -472,8 +460,7 @@ int CConfigManagerService::setConfigEx(const Json::Value& request, const Memory:
 int CConfigManagerService::exportPackConfig(const Json::Value& request, const Memory::CPacket&,
                                             Json::Value& response, Memory::CPacket& responseExt)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
     int64_t length = 0;
@@ -487,8 +474,7 @@ int CConfigManagerService::exportPackConfig(const Json::Value& request, const Me
 int CConfigManagerService::importPackConfig(const Json::Value& request, const Memory::CPacket& requestExt,
                                             Json::Value& response, Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
     response["result"] = config->importPackConfig(lengthParam(request), requestExt);
@@ -498,8 +484,7 @@ int CConfigManagerService::importPackConfig(const Json::Value& request, const Me
 int CConfigManagerService::setChannelConfig(const Json::Value& request, const Memory::CPacket&,
                                             Json::Value& response, Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
     const std::string name = getParam<std::string>(request, ".params.name", "");
@@ -520,8 +505,7 @@ int CConfigManagerService::setChannelConfig(const Json::Value& request, const Me
 int CConfigManagerService::getVideoAnalyseConfig(const Json::Value& request, const Memory::CPacket&,
                                                  Json::Value& response, Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
     const Json::Value params = getParam<Json::Value>(request, ".params.config", Json::Value());
@@ -536,8 +520,7 @@ int CConfigManagerService::getVideoAnalyseConfig(const Json::Value& request, con
 int CConfigManagerService::setVideoAnalyseConfig(const Json::Value& request, const Memory::CPacket&,
                                                  Json::Value& response, Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
     const Json::Value params = getParam<Json::Value>(request, ".params.config", Json::Value());
@@ -550,15 +533,12 @@ int CConfigManagerService::setVideoAnalyseConfig(const Json::Value& request, con
 int CConfigManagerService::getFailureDetail(const Json::Value& request, const Memory::CPacket&,
                                             Json::Value& response, Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
-    const std::string name = getParam<std::string>(request, ".params.name", "");
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!readName(request, name))
         return CALL_REPLY;
-    }
     Json::Value& detail = response["params"]["detail"];
     detail = Json::Value();
     response["result"] = config->getFailureDetail(name.c_str(), detail);
@@ -568,8 +548,7 @@ int CConfigManagerService::getFailureDetail(const Json::Value& request, const Me
 int CConfigManagerService::deleteFile(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                       Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
     response["result"] = config->deleteFile();
@@ -579,18 +558,15 @@ int CConfigManagerService::deleteFile(const Json::Value& request, const Memory::
 int CConfigManagerService::setTemporaryConfig(const Json::Value& request, const Memory::CPacket&,
                                               Json::Value& response, Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
-    const std::string name = getParam<std::string>(request, ".params.name", "");
     Json::Value table = getParam<Json::Value>(request, ".params.table", Json::Value());
     uint32_t options = configOptionDelaySave;
     parseConfigOptions(request, options);
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!readName(request, name))
         return CALL_REPLY;
-    }
     restoreMaskedSecrets(name, table, [&](Json::Value& stored) { return config->getConfig(name.c_str(), stored); });
     int word = 0;
     response["result"] = config->setTemporaryConfig(name.c_str(), table, word, static_cast<int>(options));
@@ -601,15 +577,12 @@ int CConfigManagerService::setTemporaryConfig(const Json::Value& request, const 
 int CConfigManagerService::restoreTemporaryConfig(const Json::Value& request, const Memory::CPacket&,
                                                   Json::Value& response, Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
-    const std::string name = getParam<std::string>(request, ".params.name", "");
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!readName(request, name))
         return CALL_REPLY;
-    }
     int word = 0;
     response["result"] = config->restoreTemporaryConfig(name.c_str(), word);
     writeConfigResultOptions(static_cast<uint32_t>(word), response);

@@ -100,8 +100,8 @@ private:
     ConfigPtr configManager();
     void setConfigManager(const ConfigPtr& p);
     // The component for the request's object, or empty after setting
-    // 0x10070001.
-    ConfigPtr checkObject(const Json::Value& request);
+    // 0x10070001. The reply's result is false until a handler sets it.
+    ConfigPtr checkObject(const Json::Value& request, Json::Value& response);
     // The request's "target" device's configuration manager, else our own.
     ConfigPtr selectConfigManager(const Json::Value& request, const ConfigPtr& own);
     ConfigPtr getTargetConfigManager(const std::string& target);

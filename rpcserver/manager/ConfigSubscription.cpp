@@ -100,8 +100,7 @@ int32_t CConfigManagerService::detachConfigName(const ConfigPtr& config, const s
 int CConfigManagerService::attach(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                   Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
     const std::string name = getParam<std::string>(request, ".params.name", "");
@@ -130,8 +129,7 @@ int CConfigManagerService::attach(const Json::Value& request, const Memory::CPac
 int CConfigManagerService::detach(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
                                   Memory::CPacket&)
 {
-    response["result"] = false;
-    ConfigPtr config = checkObject(request);
+    ConfigPtr config = checkObject(request, response);
     if (!config)
         return CALL_REPLY;
     const std::string name = getParam<std::string>(request, ".params.name", "");
