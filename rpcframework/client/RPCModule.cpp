@@ -19,13 +19,13 @@
 #include "infra/memory/Packet.h"
 #include "infra/utils/JsonRead.h"
 #include "rpcframework/client/ClientKey.h"
-#include "rpcframework/client/ClientMessages.h"
 #include "rpcframework/client/RPCModuleInternal.h"
 #include "rpcframework/client/RPCProxy.h"
 #include "rpcframework/client/ServerInfoCopy.h"
 #include "rpcframework/common/MessageNode.h"
 #include "rpcframework/common/RPCErrorCode.h"
 #include "rpcframework/common/RPCLog.h"
+#include "rpcframework/common/RPCMessages.h"
 #include "rpcframework/common/RPCState.h"
 
 namespace Zolva {

@@ -13,10 +13,10 @@
 #include "netframework/SockAddrIPv6.h"
 #include "netframework/SockStream.h"
 #include "rpcframework/client/ClientKey.h"
-#include "rpcframework/client/ClientMessages.h"
 #include "rpcframework/client/ServerInfoCopy.h"
 #include "rpcframework/common/MessageNode.h"
 #include "rpcframework/common/RPCLog.h"
+#include "rpcframework/common/RPCMessages.h"
 #include "rpcframework/common/RPCUniformStream.h"
 
 namespace Zolva {

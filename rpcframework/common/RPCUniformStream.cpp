@@ -12,6 +12,7 @@
 #include "netframework/StreamSender.h"
 #include "rpcframework/common/JsonText.h"
 #include "rpcframework/common/RPCLog.h"
+#include "rpcframework/common/RPCMessages.h"
 #include "rpcframework/server/RPCServer.h"
 #include "rpcframework/server/RPCSession.h"
 

@@ -25,6 +25,7 @@
 #include "infra/memory/SharedPtr.h"
 #include "netframework/NetHandler.h"
 #include "rpcframework/common/MessageNode.h"
+#include "rpcframework/common/RPCMessages.h"
 
 namespace Zolva {
 namespace NetFramework {
@@ -35,15 +36,6 @@ namespace RPCFramework {
 
 class CRPCServiceBase;
 class CRPCUniformStream;
-
-// Reactor messages of the framework.
-enum RPCReactorMessage {
-    MSG_RPCPROXY_CLOSED = 0x2000,
-    MSG_RPCPROXY_CONNECTED = 0x2001,
-    MSG_RPCPROXY_MESSAGE_ARRIVE = 0x2002,
-    MSG_RPCPROXY_DATA_ARRIVE = 0x2003,
-    MSG_RPCSESSION_SET_AUTH = 0x2006,
-};
 
 class CRPCSession : public NetFramework::CNetHandler {
 public:

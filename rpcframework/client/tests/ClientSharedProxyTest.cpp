@@ -9,10 +9,10 @@
 
 #include "infra/utils/JsonRead.h"
 #include "netframework/NetHandler.h"
-#include "rpcframework/client/ClientMessages.h"
 #include "rpcframework/client/RPCProxy.h"
 #include "rpcframework/client/tests/ClientTestKit.h"
 #include "rpcframework/common/MessageNode.h"
+#include "rpcframework/common/RPCMessages.h"
 
 using namespace ClientTestKit;
 using Zolva::RPCFramework::CRPCProxy;
