@@ -60,13 +60,6 @@ Component::TComPtr<Media::IDevVideoEnc> videoEncoder(int channel, int streamType
                                                                 Component::emptyServerInfo);
 }
 
-// The frame information of a packet, null when it carries none.
-const uint8_t* frameInfo(const Memory::CPacket& packet)
-{
-    const uint8_t* info = packet.getExtBuffer();
-    return info != nullptr && packet.getExtSize() >= MediaFrameInfo::size ? info : nullptr;
-}
-
 void writeLE64(uint8_t* p, uint64_t v)
 {
     for (int i = 0; i < 8; ++i)

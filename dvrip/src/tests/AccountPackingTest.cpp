@@ -101,8 +101,9 @@ TEST(AccountPacking, EnvelopeLayoutAndBounds)
         offset = 99;
         EXPECT_EQ(parseEncodeParms((const uint8_t*)c.data.data(), c.data.size(), name, params, offset), c.ok)
             << c.data;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(offset, c.data.size());
+        }
     }
 }
 

@@ -2,8 +2,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 
-#include <functional>
-
 #include <gtest/gtest.h>
 
 #include "dvrip/src/CaptureHelper.h"
@@ -31,16 +29,6 @@ std::vector<uint8_t> readMediaPayload(int fd, size_t want, int channel)
         payload.insert(payload.end(), m.begin() + kDvripHeaderSize, m.end());
     }
     return payload;
-}
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 2000; ++i) {
-        if (condition())
-            return true;
-        ::usleep(5000);
-    }
-    return condition();
 }
 
 // A UDP receiver on 127.0.0.1.
