@@ -21,7 +21,7 @@ namespace {
 
 constexpr int64_t kReal = INT64_MIN;
 
-struct Spec {
+struct FrameFields {
     uint8_t type = 0xFD;
     uint8_t sub = 0;
     uint32_t seq = 1;
@@ -41,7 +41,7 @@ void put32(Bytes& b, size_t at, uint32_t v)
         b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
-Bytes frame(const Spec& s)
+Bytes frame(const FrameFields& s)
 {
     const uint32_t real = uint32_t(24 + s.ext.size() + s.body.size() + 8);
     const uint32_t total = s.total == kReal ? real : uint32_t(s.total);
@@ -68,9 +68,9 @@ Bytes frame(const Spec& s)
     return b;
 }
 
-Spec mk(uint8_t type, uint8_t sub, uint32_t seq, Bytes ext = {}, Bytes body = Bytes(40, 0x11))
+FrameFields mk(uint8_t type, uint8_t sub, uint32_t seq, Bytes ext = {}, Bytes body = Bytes(40, 0x11))
 {
-    Spec s;
+    FrameFields s;
     s.type = type;
     s.sub = sub;
     s.seq = seq;
@@ -110,7 +110,7 @@ const Bytes kNext = frame(mk(0xF1, 0, 99));
 
 TEST(ZVAVStream, FrameFieldsFromHeaderAndRecords)
 {
-    Spec s;
+    FrameFields s;
     s.ext = {0x80, 0x02, 44, 36, 0x81, 0x00, 0x08, 25, 0xA0, 0x00, 0xE7, 0x03};
     s.ext = join({s.ext, crcRecord(s.body)});
     const Bytes f = frame(s);
@@ -143,7 +143,7 @@ TEST(ZVAVStream, FrameFieldsFromHeaderAndRecords)
 
 TEST(ZVAVStream, WaitsForFortyEightBytesAndTheWholeFrame)
 {
-    Spec small;
+    FrameFields small;
     small.body = Bytes(8, 0x22); // a 40-byte frame
     const Bytes f = frame(small);
     Driver d(new CZVAVStream());
@@ -163,26 +163,26 @@ TEST(ZVAVStream, RejectedHeadersAndOrphanTrailers)
 {
     struct Case {
         const char* name;
-        Spec spec;
+        FrameFields fields;
     };
     Case cases[] = {
-        {"checksum", Spec{}},
-        {"length 0", Spec{}},
-        {"negative length", Spec{}},
-        {"length 20 MiB", Spec{}},
-        {"trailer magic", Spec{}},
-        {"trailer length", Spec{}},
+        {"checksum", FrameFields{}},
+        {"length 0", FrameFields{}},
+        {"negative length", FrameFields{}},
+        {"length 20 MiB", FrameFields{}},
+        {"trailer magic", FrameFields{}},
+        {"trailer length", FrameFields{}},
     };
-    cases[0].spec.badSum = true;
-    cases[1].spec.total = 0;
-    cases[2].spec.total = -5;
-    cases[3].spec.total = 20971520;
-    cases[4].spec.tail = "zlav";
-    cases[5].spec.tailTotal = 81;
+    cases[0].fields.badSum = true;
+    cases[1].fields.total = 0;
+    cases[2].fields.total = -5;
+    cases[3].fields.total = 20971520;
+    cases[4].fields.tail = "zlav";
+    cases[5].fields.tailTotal = 81;
     const Bytes good = frame(mk(0xFC, 0, 2));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto frames = read(join({frame(c.spec), good, kNext}));
+        auto frames = read(join({frame(c.fields), good, kNext}));
         ASSERT_GE(frames.size(), 2u);
         EXPECT_EQ(frames[0].info.valid, 2);
         EXPECT_EQ(frames[0].info.framedatalen, 4);
@@ -281,7 +281,7 @@ TEST(ZVAVStream, AudioAndDataFrames)
                  {0x55, 0, 3, 256}, {0x55, 9, 3, 9}, {0xFD, 1, 1, 18}, {0xFD, 2, 1, 20},
                  {0xFB, 0, 1, 8},   {0x42, 0, 0, 0}};
     for (const auto& t : types) {
-        Spec s = mk(t.type, t.sub, 1);
+        FrameFields s = mk(t.type, t.sub, 1);
         if (t.subtype == 22)
             s.body = join({{4, 0, 7, 0}, Bytes(30, 0)}); // a 4-byte prefix
         auto f = read(join({frame(s), kNext}));
@@ -449,8 +449,8 @@ TEST(ZVAVStream, Watermarks)
 
 TEST(ZVAVStream, BodyPrefixes)
 {
-    Spec s21{0xF1, 18, 1, {}, join({{4, 0xA, 0xB, 0xC}, Bytes(20, 0x77)})};
-    Spec s22{0xF1, 17, 1, {}, join({{11, 0, 1, 0, 2, 0, 0x33, 0x44, 0, 0, 5}, Bytes(20, 0x77)})};
+    FrameFields s21{0xF1, 18, 1, {}, join({{4, 0xA, 0xB, 0xC}, Bytes(20, 0x77)})};
+    FrameFields s22{0xF1, 17, 1, {}, join({{11, 0, 1, 0, 2, 0, 0x33, 0x44, 0, 0, 5}, Bytes(20, 0x77)})};
     auto f = read(join({frame(s21), frame(s22), kNext}));
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f[0].info.framesubtype, 21);
@@ -469,7 +469,7 @@ TEST(ZVAVStream, InnerLengthsThatDoNotFitRejectTheFrame)
 {
     struct Case {
         const char* name;
-        Spec spec;
+        FrameFields fields;
     } cases[] = {
         {"body length below zero", mk(0xFD, 0, 1, Bytes(8, 0x84), {})},
         {"signature past the area", mk(0xFD, 0, 1, {0x9C, 1, 0, 0, 200, 0, 0, 0, 1, 2})},
@@ -481,7 +481,7 @@ TEST(ZVAVStream, InnerLengthsThatDoNotFitRejectTheFrame)
         {"encryption past the body", mk(0xFD, 0, 1, {0x95, 0, 30, 0, 20, 0, 0, 0})},
         {"negative encryption length", mk(0xFD, 0, 1, {0x95, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})},
     };
-    cases[0].spec.total = 36;
+    cases[0].fields.total = 36;
     const uint8_t key[16] = {};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -489,7 +489,7 @@ TEST(ZVAVStream, InnerLengthsThatDoNotFitRejectTheFrame)
         reader->SetEncryptKey(1, key, 16);
         Driver d(reader);
         const Bytes good = frame(mk(0xFC, 0, 2));
-        const Bytes stream = join({frame(c.spec), good, kNext});
+        const Bytes stream = join({frame(c.fields), good, kNext});
         d.feed(stream.data(), stream.size());
         const auto& f = d.sink.frames;
         ASSERT_GE(f.size(), 2u);
@@ -501,24 +501,24 @@ TEST(ZVAVStream, InnerLengthsThatDoNotFitRejectTheFrame)
 
 TEST(ZVAVStream, ZlavDifferences)
 {
-    Spec s;
+    FrameFields s;
     s.head = "ZLAV";
     s.tail = "zlav";
-    Spec wrongTail = s;
+    FrameFields wrongTail = s;
     wrongTail.tail = "zvav";
-    Spec offByOne = s;
+    FrameFields offByOne = s;
     offByOne.tailTotal = 40 + 32 + 1;
-    Spec data17 = s;
+    FrameFields data17 = s;
     data17.type = 0xF1;
     data17.sub = 17;
-    Spec b0 = s;
+    FrameFields b0 = s;
     b0.ext = {0xB0, 0, 0x22, 0x11, 0x8B, 7, 0, 2, 0xAA, 0xBB, 0, 0};
-    Spec next = s;
+    FrameFields next = s;
     next.type = 0xF1;
     next.seq = 99;
     // A header whose length leaves no room for the body: no trailer test
     // catches it in this format.
-    Spec negative = s;
+    FrameFields negative = s;
     negative.ext = Bytes(8, 0x84);
     negative.body = Bytes(48, 0x11);
     negative.total = 36;
@@ -544,7 +544,7 @@ TEST(ZVAVStream, ZlavDifferences)
 
 TEST(ZVAVStream, HeaderCheckOfDetection)
 {
-    Spec s;
+    FrameFields s;
     s.type = 0x80;
     s.total = 0;
     Bytes h = frame(s);
@@ -561,7 +561,7 @@ TEST(ZVAVStream, HeaderCheckOfDetection)
 
 TEST(ZVAVStream, ParseFrameRecordRereadsAStoredFrame)
 {
-    Spec s{0xFC, 1, 5, {0x80, 2, 40, 30, 0x8B, 180, 0, 0}};
+    FrameFields s{0xFC, 1, 5, {0x80, 2, 40, 30, 0x8B, 180, 0, 0}};
     Bytes f = frame(s);
     CZVAVStream reader;
     SP_FRAME_INFO i{};
