@@ -50,11 +50,13 @@ bool CConfigManager::config(const Json::Value& params)
     if (!first.isString()) {
         return false;
     }
-    std::string dir = first.asString();
-    if (dir.empty()) {
-        dir = ".";
+    // An empty folder is the working folder.
+    const std::string dir = first.asString();
+    std::string path = dir.empty() ? std::string(".") : dir;
+    if (path.back() != '/') {
+        path += '/';
     }
-    std::string path = dir.back() == '/' ? dir + kFileName : dir + "/" + kFileName;
+    path += kFileName;
 
     Infra::CRecursiveGuard guard(m_storeLock);
     m_params = params;

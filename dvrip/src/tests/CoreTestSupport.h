@@ -36,12 +36,12 @@ namespace CoreTest {
 inline std::vector<uint8_t> message(uint8_t cmd, const std::string& extension = std::string(),
                                     std::initializer_list<std::pair<int, uint8_t>> bytes = {})
 {
-    std::vector<uint8_t> m(kDvripHeaderSize, 0);
+    std::vector<uint8_t> m(kDvripHeaderSize + extension.size(), 0);
     m[0] = cmd;
     for (auto& b : bytes)
         m[static_cast<size_t>(b.first)] = b.second;
     writeLE32(m.data() + kHdrExtLen, static_cast<uint32_t>(extension.size()));
-    m.insert(m.end(), extension.begin(), extension.end());
+    std::copy(extension.begin(), extension.end(), m.begin() + kDvripHeaderSize);
     return m;
 }
 

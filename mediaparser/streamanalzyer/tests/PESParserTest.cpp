@@ -1,5 +1,8 @@
 // PES packet helpers: time stamps, payload location on short, open-ended and
 // overlong packets, and the start-code classes.
+#include <algorithm>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "mediaparser/streamanalzyer/mpeg-2/PESParser.h"
@@ -11,9 +14,11 @@ namespace {
 
 Bytes pes(uint8_t id, uint16_t packetLength, uint8_t flags7, Bytes headerData, size_t total)
 {
-    Bytes b = {0, 0, 1, id, uint8_t(packetLength >> 8), uint8_t(packetLength), 0x88, flags7,
-               uint8_t(headerData.size())};
-    b.insert(b.end(), headerData.begin(), headerData.end());
+    const uint8_t head[] = {0, 0, 1, id, uint8_t(packetLength >> 8), uint8_t(packetLength), 0x88, flags7,
+                            uint8_t(headerData.size())};
+    Bytes b(sizeof(head) + headerData.size());
+    std::copy(std::begin(head), std::end(head), b.begin());
+    std::copy(headerData.begin(), headerData.end(), b.begin() + sizeof(head));
     b.resize(total, 0xAB);
     return b;
 }
