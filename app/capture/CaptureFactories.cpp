@@ -1,17 +1,16 @@
 #include "app/capture/CaptureFactories.h"
 
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <new>
 #include <utility>
-#include <vector>
 
 #include "app/capture/LocalStreamSource.h"
 #include "app/capture/MediaStreamSource.h"
 #include "app/capture/SoftVideoEncoder.h"
 #include "app/capture/WinCapture.h"
 #include "infra/component/ComPtr.h"
+#include "infra/component/ModuleFactories.h"
 #include "infra/infra3/Mutex.h"
 
 namespace Zolva {
@@ -19,31 +18,11 @@ namespace Zolva {
 namespace Local {
 namespace {
 
-std::vector<Component::IFactoryUnknown*>& ownedFactories()
-{
-    static std::vector<Component::IFactoryUnknown*> factories;
-    return factories;
-}
-
-void destroyFactories()
-{
-    std::vector<Component::IFactoryUnknown*>& factories = ownedFactories();
-    while (!factories.empty()) {
-        delete factories.back();
-        factories.pop_back();
-    }
-}
-
+// The capture chain's factories, kept until exit.
+struct CaptureModule;
 void own(Component::IFactoryUnknown* factory)
 {
-    // The list exists before the exit handler is registered, so it is still
-    // there when the handler runs.
-    std::vector<Component::IFactoryUnknown*>& factories = ownedFactories();
-    static std::once_flag atExit;
-    std::call_once(atExit, [] { std::atexit(destroyFactories); });
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
-    factories.push_back(factory);
+    Component::TFactoryOwner<CaptureModule>::own(factory);
 }
 
 // One object per key, made on first request and kept (with a reference of
@@ -79,17 +58,7 @@ private:
     std::map<Key, Component::TComPtr<T>> m_objects;
 };
 
-template <class Base, class I>
-class TRegisteredFactory : public Base
-{
-public:
-    explicit TRegisteredFactory(const char* clientType) : m_clientType(clientType) { this->registerFactory(I::iid()); }
-    ~TRegisteredFactory() override { this->unregisterFactory(I::iid()); }
-    const char* clsid() override { return m_clientType; }
-
-private:
-    const char* m_clientType;
-};
+using Component::TRegisteredFactory;
 
 } // namespace
 } // namespace Local

@@ -1,9 +1,7 @@
 #include "app/local/LocalFactories.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <new>
-#include <vector>
 
 #include "app/capture/CaptureFactories.h"
 #include "app/local/ConfigManager.h"
@@ -17,6 +15,7 @@
 #include "app/local/Upgrader.h"
 #include "app/local/UserManager.h"
 #include "infra/component/ComPtr.h"
+#include "infra/component/ModuleFactories.h"
 #include "infra/infra3/Mutex.h"
 
 namespace Zolva {
@@ -24,29 +23,11 @@ namespace Zolva {
 namespace Local {
 namespace {
 
-// The factories built by the initialisers, destroyed in reverse order at
-// exit (their destructors unregister them).
-std::vector<Component::IFactoryUnknown*>& ownedFactories()
-{
-    static std::vector<Component::IFactoryUnknown*> factories;
-    return factories;
-}
-
-void destroyFactories()
-{
-    std::vector<Component::IFactoryUnknown*>& factories = ownedFactories();
-    while (!factories.empty()) {
-        delete factories.back();
-        factories.pop_back();
-    }
-}
-
+// The local device's factories, kept until exit.
+struct LocalModule;
 void own(Component::IFactoryUnknown* factory)
 {
-    static std::once_flag atExit;
-    std::vector<Component::IFactoryUnknown*>& factories = ownedFactories();
-    std::call_once(atExit, [] { std::atexit(destroyFactories); });
-    factories.push_back(factory);
+    Component::TFactoryOwner<LocalModule>::own(factory);
 }
 
 } // namespace
@@ -81,12 +62,10 @@ private:
 
 // Registration shared by every factory of this module: class "Local".
 template <class Base, class I>
-class TLocalFactory : public Base
+class TLocalFactory : public Component::TRegisteredFactory<Base, I>
 {
 public:
-    TLocalFactory() { this->registerFactory(I::iid()); }
-    ~TLocalFactory() override { this->unregisterFactory(I::iid()); }
-    const char* clsid() override { return "Local"; }
+    TLocalFactory() : Component::TRegisteredFactory<Base, I>("Local") {}
 };
 
 } // namespace Local
