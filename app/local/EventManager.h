@@ -4,19 +4,18 @@
 #pragma once
 
 #include "app/local/IEventManager.h"
+#include "infra/component/ProcessComponent.h"
 
 namespace Zolva {
 namespace Manager {
 
-class CEventManager : public IEventManager
+class CEventManager : public Component::TProcessComponent<CEventManager, IEventManager>
 {
 public:
-    static CEventManager* instance();
-
-    void destroy() override;
     Infra::CVersion getVersion() override;
 
 private:
+    friend class Component::TProcessComponent<CEventManager, IEventManager>;
     CEventManager();
     ~CEventManager() override;
 };

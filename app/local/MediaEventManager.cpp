@@ -5,19 +5,8 @@
 namespace Zolva {
 namespace Media {
 
-CEventManager* CEventManager::instance()
-{
-    static CEventManager* object = new CEventManager();
-    return object;
-}
-
 CEventManager::CEventManager() = default;
 CEventManager::~CEventManager() = default;
-
-void CEventManager::destroy()
-{
-    // Lives until the process ends.
-}
 
 Infra::CVersion CEventManager::getVersion()
 {

@@ -7,17 +7,15 @@
 #pragma once
 
 #include "app/local/IEventManagerEx.h"
+#include "infra/component/ProcessComponent.h"
 #include "infra/infra3/Mutex.h"
 
 namespace Zolva {
 namespace Media {
 
-class CEventManager : public IEventManagerEx
+class CEventManager : public Component::TProcessComponent<CEventManager, IEventManagerEx>
 {
 public:
-    static CEventManager* instance();
-
-    void destroy() override;
     Infra::CVersion getVersion() override;
 
     bool attach(Proc proc) override;
@@ -26,6 +24,7 @@ public:
     bool notify(int channel, const char* state) override;
 
 private:
+    friend class Component::TProcessComponent<CEventManager, IEventManagerEx>;
     CEventManager();
     ~CEventManager() override;
 

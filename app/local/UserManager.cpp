@@ -131,23 +131,12 @@ bool CUserManager::login(const Component::ServerInfo& info)
     return ok;
 }
 
-CUserManagerEx* CUserManagerEx::instance()
-{
-    static CUserManagerEx* object = new CUserManagerEx();
-    return object;
-}
-
 CUserManagerEx::CUserManagerEx()
     : m_userManager(Component::getComponentInstance<IUserManager>(localClassId, emptyServerInfo))
 {
 }
 
 CUserManagerEx::~CUserManagerEx() = default;
-
-void CUserManagerEx::destroy()
-{
-    // Lives until the process ends.
-}
 
 Infra::CVersion CUserManagerEx::getVersion()
 {

@@ -13,6 +13,7 @@
 
 #include "app/local/IUserManager.h"
 #include "infra/component/ComPtr.h"
+#include "infra/component/ProcessComponent.h"
 #include "infra/infra3/Mutex.h"
 
 namespace Zolva {
@@ -39,19 +40,17 @@ private:
     Infra::CMutex m_lock;
 };
 
-class CUserManagerEx : public IUserManagerEx
+// The process-wide object is made on first use (instance()).
+class CUserManagerEx : public Component::TProcessComponent<CUserManagerEx, IUserManagerEx>
 {
 public:
-    // The process-wide object, made on first use.
-    static CUserManagerEx* instance();
-
-    void destroy() override;
     Infra::CVersion getVersion() override;
 
     bool modifyUser(const char* name, const Json::Value& user) override;
     bool modifyPassword(const char* name, const char* newPassword, const char* oldPassword) override;
 
 private:
+    friend class Component::TProcessComponent<CUserManagerEx, IUserManagerEx>;
     CUserManagerEx();
     ~CUserManagerEx() override;
 
