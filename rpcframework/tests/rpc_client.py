@@ -1,25 +1,23 @@
 #!/usr/bin/env python3
 """Independent JSON-RPC client for the device's RPC server tests.
 
-Speaks the framing from its own description: every message is one or more
-fragments of a 32-byte little-endian header ("ZVIP" magic at bytes 4..7,
-session, request id, payload length, fragment index, JSON length, binary
-length) and at most 32768 payload bytes: the JSON text, then the binary part.
-Logs in with the two-step digest login, the digests computed with hashlib.
+Speaks the device's framing (tests/pylib/zvip.py) and logs in with the
+two-step digest login, the digests computed with hashlib.
 
 Usage: rpc_client.py --port N --case NAME [--user U --password P]
 Exits 0 when the case passes; prints what went wrong otherwise.
 """
 import argparse
-import hashlib
 import json
+import os
 import socket
-import struct
 import sys
 import time
 
-MAGIC = b"ZVIP"
-MAX_PAYLOAD = 32768
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "pylib"))
+import zvip  # noqa: E402
+from login_digest import digest  # noqa: E402
+from zvip import MAGIC, frame  # noqa: E402
 
 ERR_PARSE = 0x10070000
 ERR_INVALID_REQUEST = 0x10070001
@@ -39,25 +37,9 @@ def check(cond, what):
         raise Failure(what)
 
 
-def frame(obj, session=0, rid=0, binary=b"", text=None):
-    body = text if text is not None else (json.dumps(obj, separators=(",", ":")) + "\n").encode()
-    data = body + binary
-    out = b""
-    index = 0
-    pos = 0
-    while pos < len(data) or index == 0:
-        chunk = data[pos:pos + MAX_PAYLOAD]
-        out += struct.pack("<I4sIIIIII", 32, MAGIC, session, rid, len(chunk), index, len(body), len(binary))
-        out += chunk
-        pos += len(chunk)
-        index += 1
-    return out
-
-
-class Conn:
+class Conn(zvip.Reader):
     def __init__(self, port, timeout=30.0):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
-        self.buf = b""
+        super().__init__(zvip.connect(port, timeout))
         self.session = 0
         self.next_id = 1
 
@@ -84,33 +66,11 @@ class Conn:
         self.send_raw(frame(msg, self.session, rid if isinstance(rid, int) else 0), piece)
         return rid
 
-    def _read(self, n):
-        while len(self.buf) < n:
-            chunk = self.sock.recv(65536)
-            if not chunk:
-                raise EOFError("connection closed")
-            self.buf += chunk
-        out, self.buf = self.buf[:n], self.buf[n:]
-        return out
-
     def recv(self):
         """One whole message: (json object, binary bytes)."""
-        text = b""
-        binary = b""
-        expect_index = 0
-        while True:
-            hdr = self._read(32)
-            hlen, magic, _sess, _rid, plen, index, jlen, blen = struct.unpack("<I4sIIIIII", hdr)
-            check(hlen == 32 and magic == MAGIC, "bad reply header %r" % hdr)
-            check(index == expect_index, "fragment index %d, expected %d" % (index, expect_index))
-            expect_index += 1
-            payload = self._read(plen)
-            need_text = jlen - len(text)
-            text += payload[:need_text]
-            binary += payload[need_text:] if need_text < len(payload) else b""
-            if len(text) == jlen and len(binary) == blen:
-                check(text.endswith(b"\n"), "reply text without final newline")
-                return json.loads(text), binary
+        text, binary = self.read_parts()
+        check(text.endswith(b"\n"), "reply text without final newline")
+        return json.loads(text), binary
 
     def call(self, method, params=None, **kw):
         rid = self.send(method, params, **kw)
@@ -128,14 +88,6 @@ class Conn:
             return True
         except socket.timeout:
             return False
-
-
-def md5u(text):
-    return hashlib.md5(text.encode()).hexdigest().upper()
-
-
-def digest(user, password, realm, random):
-    return md5u("%s:%s:%s" % (user, random, md5u("%s:%s:%s" % (user, realm, password))))
 
 
 def challenge(conn, user):
@@ -382,8 +334,8 @@ def case_framing(a):
 def bad_header(fields):
     h = {"hlen": 32, "magic": MAGIC, "session": 0, "rid": 0, "plen": 10, "index": 0, "jlen": 10, "blen": 0}
     h.update(fields)
-    return struct.pack("<I4sIIIIII", h["hlen"], h["magic"], h["session"], h["rid"], h["plen"], h["index"],
-                       h["jlen"], h["blen"])
+    return zvip.pack_header(h["session"], h["rid"], h["plen"], h["index"], h["jlen"], h["blen"], h["hlen"],
+                            h["magic"])
 
 
 def case_malformed(a):

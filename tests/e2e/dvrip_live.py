@@ -26,41 +26,12 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from dvrip_msg import Failure, check, header, le32_params, read_message  # noqa: E402
+
 HOST = "127.0.0.1"
 WAIT = 60.0
 ZVAV_I = 0xFD
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, text):
-    if not cond:
-        raise Failure(text)
-
-
-def header(cmd, ext=b"", params=None, chnhi=0):
-    p = bytearray(24)
-    for offset, value in (params or {}).items():
-        p[offset - 8] = value
-    return struct.pack("<BBBBI", cmd, 0, chnhi, 0x60, len(ext)) + bytes(p) + ext
-
-
-def recv_exact(s, n):
-    data = bytearray()
-    while len(data) < n:
-        chunk = s.recv(n - len(data))
-        if not chunk:
-            raise Failure("connection closed after %d of %d bytes" % (len(data), n))
-        data += chunk
-    return bytes(data)
-
-
-def read_message(s):
-    h = recv_exact(s, 32)
-    n = struct.unpack_from("<I", h, 4)[0]
-    return h, recv_exact(s, n) if n else b""
 
 
 def nothing_arrives(s, seconds=0.5):
@@ -77,8 +48,7 @@ def login(port, user, password):
 
 
 def logout(s, seq):
-    s.sendall(header(0x0A, params={8: seq & 0xFF, 9: (seq >> 8) & 0xFF, 10: (seq >> 16) & 0xFF,
-                                   11: (seq >> 24) & 0xFF}))
+    s.sendall(header(0x0A, params=le32_params(seq)))
     while True:
         h, _ = read_message(s)
         if h[0] == 0x0B:
@@ -89,8 +59,7 @@ def logout(s, seq):
 
 def bind_media(port, seq, channel_number):
     m = socket.create_connection((HOST, port), timeout=WAIT)
-    params = {8: seq & 0xFF, 9: (seq >> 8) & 0xFF, 10: (seq >> 16) & 0xFF, 11: (seq >> 24) & 0xFF,
-              12: 1, 13: channel_number & 0xFF}
+    params = {**le32_params(seq), 12: 1, 13: channel_number & 0xFF}
     m.sendall(header(0xF1, params=params))
     h, _ = read_message(m)
     check(h[0] == 0xF1 and h[14] == 0, "sub-connection refused: %s" % h.hex())

@@ -9,6 +9,7 @@ that the C++ test installs.
 
 usage: dvrip_wire.py PORT SCENARIO [ARGS...]; exit status 0 on success.
 """
+import os
 import resource
 import selectors
 import socket
@@ -16,6 +17,10 @@ import ssl
 import struct
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "pylib"))
+import dvrip_msg  # noqa: E402
+from dvrip_msg import le32_params, read_message, recv_exact  # noqa: E402
 
 HOST = "127.0.0.1"
 PORT = 0
@@ -27,11 +32,9 @@ def fail(text):
     sys.exit(1)
 
 
-def header(cmd, ext=b"", flags=0, chnhi=0, params=None):
-    p = bytearray(24)
-    for offset, value in (params or {}).items():
-        p[offset - 8] = value
-    return struct.pack("<BBBBI", cmd, flags, chnhi, 0, len(ext)) + bytes(p) + ext
+def header(cmd, ext=b"", flags=0, params=None):
+    # This client's requests carry version byte 0.
+    return dvrip_msg.header(cmd, ext, flags=flags, params=params, version=0)
 
 
 def connect(source=None):
@@ -41,22 +44,6 @@ def connect(source=None):
     s.settimeout(WAIT)
     s.connect((HOST, PORT))
     return s
-
-
-def recv_exact(s, n):
-    data = b""
-    while len(data) < n:
-        chunk = s.recv(n - len(data))
-        if not chunk:
-            fail("connection closed after %d of %d bytes" % (len(data), n))
-        data += chunk
-    return data
-
-
-def read_message(s):
-    h = recv_exact(s, 32)
-    ext_len = struct.unpack_from("<I", h, 4)[0]
-    return h, recv_exact(s, ext_len) if ext_len else b""
 
 
 def expect_closed(s, what):
@@ -102,8 +89,7 @@ def login_seq(s):
 
 
 def sub_request(s, seq, link_type, channel):
-    s.sendall(header(0xF1, params={8: seq & 0xFF, 9: (seq >> 8) & 0xFF, 10: (seq >> 16) & 0xFF,
-                                   11: seq >> 24, 12: link_type, 13: channel}))
+    s.sendall(header(0xF1, params={**le32_params(seq), 12: link_type, 13: channel}))
     h, _ = read_message(s)
     if h[0] != 0xF1 or struct.unpack_from("<I", h, 8)[0] != seq or h[12] != link_type or h[13] != channel:
         fail("sub-connection reply %r" % h)
@@ -254,8 +240,7 @@ def scenario_subconn(channels):
 
     # Two requests on one connection: the second answers 2 and nothing binds.
     s = connect()
-    req = header(0xF1, params={8: seq & 0xFF, 9: (seq >> 8) & 0xFF, 10: (seq >> 16) & 0xFF, 11: seq >> 24,
-                               12: 2, 13: 0})
+    req = header(0xF1, params={**le32_params(seq), 12: 2, 13: 0})
     s.sendall(req + req)
     h1, _ = read_message(s)
     h2, _ = read_message(s)
@@ -324,14 +309,17 @@ def main():
     PORT = int(sys.argv[1])
     scenario = sys.argv[2]
     args = sys.argv[3:]
-    {
-        "many": scenario_many,
-        "gate": scenario_gate,
-        "limit": scenario_limit,
-        "subconn": scenario_subconn,
-        "tls": scenario_tls,
-        "tlsstall": scenario_tlsstall,
-    }[scenario](*args)
+    try:
+        {
+            "many": scenario_many,
+            "gate": scenario_gate,
+            "limit": scenario_limit,
+            "subconn": scenario_subconn,
+            "tls": scenario_tls,
+            "tlsstall": scenario_tlsstall,
+        }[scenario](*args)
+    except dvrip_msg.Failure as e:
+        fail(str(e))
     print("ok")
 
 

@@ -18,16 +18,17 @@ when standard input closes (the test process ends) or after 10 minutes.
 """
 
 import base64
-import hashlib
 import json
+import os
 import socket
-import struct
 import sys
 import threading
 import time
 
-MAGIC = b"ZVIP"
-MAX_PAYLOAD = 32768
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "pylib"))
+import zvip  # noqa: E402
+from login_digest import digest  # noqa: E402
+
 REALM = "Login to FAKE0123456789"
 RANDOM = "1234567"
 
@@ -43,55 +44,20 @@ def log(message):
             f.write(json.dumps(message) + "\n")
 
 
-def md5_upper(text):
-    return hashlib.md5(text.encode()).hexdigest().upper()
-
-
 def frame(message, binary=b""):
-    text = (json.dumps(message, separators=(",", ":")) + "\n").encode()
-    data = text + binary
-    out = b""
-    index = 0
-    offset = 0
-    while True:
-        chunk = data[offset:offset + MAX_PAYLOAD]
-        out += struct.pack("<I4sIIIIII", 32, MAGIC, int(message.get("session") or 0) & 0xFFFFFFFF,
-                           int(message.get("id") or 0) & 0xFFFFFFFF, len(chunk), index,
-                           len(text), len(binary))
-        out += chunk
-        offset += len(chunk)
-        index += 1
-        if offset >= len(data):
-            return out
+    return zvip.frame(message, int(message.get("session") or 0) & 0xFFFFFFFF,
+                      int(message.get("id") or 0) & 0xFFFFFFFF, binary)
 
 
-def read_exact(sock, n):
-    buf = b""
-    while len(buf) < n:
-        part = sock.recv(n - len(buf))
-        if not part:
-            raise ConnectionError("closed")
-        buf += part
-    return buf
-
-
-def read_message(sock):
-    data = b""
-    json_len = bin_len = None
-    while json_len is None or len(data) < json_len + bin_len:
-        header = read_exact(sock, 32)
-        _, magic, _, _, payload, _, jl, bl = struct.unpack("<I4sIIIIII", header)
-        if magic != MAGIC:
-            raise ConnectionError("bad magic")
-        if json_len is None:
-            json_len, bin_len = jl, bl
-        data += read_exact(sock, payload)
-    return json.loads(data[:json_len].decode()), data[json_len:json_len + bin_len]
+def read_message(sock_reader):
+    text, binary = sock_reader.read_parts()
+    return json.loads(text.decode()), binary
 
 
 class Connection:
     def __init__(self, sock):
         self.sock = sock
+        self.reader = zvip.Reader(sock)
         self.send_lock = threading.Lock()
         self.session = 4242
         self.step = 0
@@ -119,8 +85,7 @@ class Connection:
     def check_password(self, params):
         sent = params.get("password")
         if scheme == "digest":
-            inner = md5_upper("%s:%s:%s" % (user, REALM, password))
-            return (sent == md5_upper("%s:%s:%s" % (user, RANDOM, inner))
+            return (sent == digest(user, password, REALM, RANDOM)
                     and params.get("realm") == REALM and params.get("random") == RANDOM
                     and params.get("passwordType") == "Default")
         if scheme == "basic":
@@ -206,11 +171,11 @@ class Connection:
     def run(self):
         try:
             while True:
-                request, binary = read_message(self.sock)
+                request, binary = read_message(self.reader)
                 log(request)
                 if not self.handle(request, binary):
                     break
-        except (ConnectionError, OSError, ValueError):
+        except (EOFError, OSError, ValueError):
             pass
         finally:
             try:

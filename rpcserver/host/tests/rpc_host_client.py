@@ -1,25 +1,21 @@
 #!/usr/bin/env python3
-"""JSON-RPC client for the RPC host tests, written from the protocol's
-description: 32-byte little-endian fragment headers (header length 32,
-"ZVIP", session, request id, payload length, fragment index, JSON length,
-binary length), at most 32768 payload bytes, JSON text ending in a newline.
-Logs in with the two-step digest login, digests from hashlib.
+"""JSON-RPC client for the RPC host tests: the device's framing
+(tests/pylib/zvip.py) and the two-step digest login, digests from hashlib.
 
 Usage: rpc_host_client.py --port N --case NAME --user U --password P
                           [--expect FILE] [--secret TEXT]... [--go FILE]
 Exit status 0 when the case passes.
 """
 import argparse
-import hashlib
 import json
 import os
-import socket
-import struct
 import sys
 import time
 
-MAGIC = b"ZVIP"
-PIECE = 32768
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "pylib"))
+import zvip  # noqa: E402
+from login_digest import digest  # noqa: E402
+
 ERR_INVALID_REQUEST = 0x10070001
 ERR_INVALID_PARAM = 0x10070003
 ERR_NOT_IMPLEMENTED = 0x10030010
@@ -35,10 +31,9 @@ def check(cond, what):
         raise Failure(what)
 
 
-class Conn:
+class Conn(zvip.Reader):
     def __init__(self, port, secrets):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=60)
-        self.buf = b""
+        super().__init__(zvip.connect(port, 60))
         self.session = 0
         self.next_id = 1
         self.secrets = [s.encode() for s in secrets if s]
@@ -52,38 +47,11 @@ class Conn:
             msg["params"] = params
         msg.update(top)
         rid = msg["id"]
-        body = (json.dumps(msg, separators=(",", ":")) + "\n").encode()
-        index = 0
-        for pos in range(0, len(body), PIECE):
-            chunk = body[pos:pos + PIECE]
-            self.sock.sendall(struct.pack("<I4sIIIIII", 32, MAGIC, self.session, rid, len(chunk), index,
-                                          len(body), 0) + chunk)
-            index += 1
+        self.sock.sendall(zvip.frame(msg, self.session, rid))
         return rid
 
-    def _read(self, n):
-        while len(self.buf) < n:
-            chunk = self.sock.recv(65536)
-            if not chunk:
-                raise EOFError("connection closed")
-            self.buf += chunk
-        out, self.buf = self.buf[:n], self.buf[n:]
-        return out
-
     def read_message(self):
-        text = b""
-        binary = b""
-        index = 0
-        while True:
-            hlen, magic, _s, _r, plen, idx, jlen, blen = struct.unpack("<I4sIIIIII", self._read(32))
-            check(hlen == 32 and magic == MAGIC and idx == index, "bad fragment header")
-            index += 1
-            payload = self._read(plen)
-            take = jlen - len(text)
-            text += payload[:take]
-            binary += payload[take:]
-            if len(text) == jlen and len(binary) == blen:
-                break
+        text, binary = self.read_parts()
         for s in self.secrets:
             check(s not in text and s not in binary, "a password left the device: %r" % text[:300])
         return json.loads(text)
@@ -102,10 +70,6 @@ class Conn:
         return self.read_message()
 
 
-def md5u(text):
-    return hashlib.md5(text.encode()).hexdigest().upper()
-
-
 def login(a):
     conn = Conn(a.port, a.secret)
     first = conn.call("global.login", {"clientType": "Python", "userName": a.user, "password": ""})
@@ -114,8 +78,8 @@ def login(a):
     conn.session = first["session"]
     realm = first["params"]["realm"]
     random = first["params"]["random"]
-    digest = md5u("%s:%s:%s" % (a.user, random, md5u("%s:%s:%s" % (a.user, realm, a.password))))
-    second = conn.call("global.login", {"clientType": "Python", "userName": a.user, "password": digest,
+    second = conn.call("global.login", {"clientType": "Python", "userName": a.user,
+                                        "password": digest(a.user, a.password, realm, random),
                                         "passwordType": "Default", "random": random})
     check(second.get("result") is True, "login refused %r" % second)
     return conn

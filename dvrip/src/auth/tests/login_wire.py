@@ -12,7 +12,6 @@ usage: login_wire.py PORT CHANNELS USER PASSWORD KEYHEX SCENARIO
 exit status 0 on success; the last line of output may carry values for the
 C++ side ("SEQ <n>").
 """
-import hashlib
 import os
 import socket
 import ssl
@@ -21,47 +20,18 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests", "pylib"))
 import des_reference  # noqa: E402  (the DES of the login format, checked against OpenSSL)
+from dvrip_msg import Failure, check, header, le32_params, read_message  # noqa: E402,F401
+from login_digest import digest  # noqa: E402
 
 HOST = "127.0.0.1"
 WAIT = 30.0
 
 
-class Failure(Exception):
-    pass
-
-
-def check(cond, text):
-    if not cond:
-        raise Failure(text)
-
-
-def header(cmd, ext=b"", flags=0, params=None, chnhi=0, version=0x60):
-    p = bytearray(24)
-    for offset, value in (params or {}).items():
-        p[offset - 8] = value
-    return struct.pack("<BBBBI", cmd, flags, chnhi, version, len(ext)) + bytes(p) + ext
-
-
 def connect():
     s = socket.create_connection((HOST, PORT), timeout=WAIT)
     return s
-
-
-def recv_exact(s, n):
-    data = b""
-    while len(data) < n:
-        chunk = s.recv(n - len(data))
-        if not chunk:
-            raise Failure("connection closed after %d of %d bytes" % (len(data), n))
-        data += chunk
-    return data
-
-
-def read_message(s):
-    h = recv_exact(s, 32)
-    n = struct.unpack_from("<I", h, 4)[0]
-    return h, recv_exact(s, n) if n else b""
 
 
 def expect_closed(s, what):
@@ -154,10 +124,6 @@ def expected_failure_header(code):
     return bytes(b)
 
 
-def md5u(text):
-    return hashlib.md5(text.encode()).hexdigest().upper()
-
-
 # --- scenarios --------------------------------------------------------------
 
 def scenario_binary():
@@ -236,9 +202,8 @@ def scenario_twostep():
     random = lines[1][len("Random:"):]
     check(lines[1].startswith("Random:") and random, "challenge random %r" % text)
     check(len(struct.unpack_from("<I", h, 4)) == 1 and struct.unpack_from("<I", h, 4)[0] == len(ext), "length")
-    digest = md5u("%s:%s:%s" % (USER, random, md5u("%s:%s:%s" % (USER, realm, PASSWORD))))
     other = "0" * 32  # the older digest form, not used by this device
-    h2, ext2 = login_text(s, (USER + "&&" + digest + other).encode(), coding=8)
+    h2, ext2 = login_text(s, (USER + "&&" + digest(USER, PASSWORD, realm, random) + other).encode(), coding=8)
     seq = expect_success(h2, ext2, "second step")
     print("SEQ", seq, flush=True)
     wait_for_release()
@@ -265,8 +230,8 @@ def scenario_twostep_repeat():
     check(h[9] == 14, "second challenge %s" % h.hex())
     lines = ext.decode()[:-4].split("\r\n")
     realm, random = lines[0][6:], lines[1][7:]
-    digest = md5u("%s:%s:%s" % (USER, random, md5u("%s:%s:%s" % (USER, realm, PASSWORD))))
-    h2, ext2 = login_text(s, (USER + "&&" + digest + "0" * 32).encode(), coding=8)
+    h2, ext2 = login_text(s, (USER + "&&" + digest(USER, PASSWORD, realm, random) + "0" * 32).encode(),
+                          coding=8)
     print("SEQ", expect_success(h2, ext2, "second step after a repeated first step"), flush=True)
     wait_for_release()
 
@@ -302,8 +267,7 @@ def scenario_logout():
     s = connect()
     h, ext = login_text(s, (USER + "&&" + PASSWORD).encode())
     seq = expect_success(h, ext, "login")
-    s.sendall(header(0x0A, params={8: (seq + 1) & 0xFF, 9: ((seq + 1) >> 8) & 0xFF,
-                                   10: ((seq + 1) >> 16) & 0xFF, 11: ((seq + 1) >> 24) & 0xFF}))
+    s.sendall(header(0x0A, params=le32_params(seq + 1)))
     h2, _ = read_message(s)
     expect = bytearray(32)
     expect[0], expect[1], expect[3], expect[8] = 0x0B, 1, 0x68, 1

@@ -1,0 +1,48 @@
+"""DVRIP message framing for the Python test clients.
+
+Written from the message layout: a 32-byte header (command, flags, channel
+high byte, version byte, little-endian extension length, then 24 parameter
+bytes at header offsets 8..31) followed by the extension.
+"""
+import struct
+
+HEADER_SIZE = 32
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, text):
+    if not cond:
+        raise Failure(text)
+
+
+def header(cmd, ext=b"", flags=0, params=None, chnhi=0, version=0x60):
+    """One message; `params` maps header offsets (8..31) to byte values."""
+    p = bytearray(24)
+    for offset, value in (params or {}).items():
+        p[offset - 8] = value
+    return struct.pack("<BBBBI", cmd, flags, chnhi, version, len(ext)) + bytes(p) + ext
+
+
+def le32_params(value, at=8):
+    """Header parameters that put `value` little-endian at offset `at`."""
+    return {at + i: (value >> (8 * i)) & 0xFF for i in range(4)}
+
+
+def recv_exact(s, n):
+    data = bytearray()
+    while len(data) < n:
+        chunk = s.recv(n - len(data))
+        if not chunk:
+            raise Failure("connection closed after %d of %d bytes" % (len(data), n))
+        data += chunk
+    return bytes(data)
+
+
+def read_message(s):
+    """(header, extension) of the next message."""
+    h = recv_exact(s, HEADER_SIZE)
+    n = struct.unpack_from("<I", h, 4)[0]
+    return h, recv_exact(s, n) if n else b""
