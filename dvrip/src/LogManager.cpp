@@ -53,10 +53,19 @@ bool CLogManager::stop()
         return true;
     }
     // The thread may sleep on the semaphore for a minute: wake it after
-    // asking it to stop, so stop does not wait that long.
+    // asking it to stop, so stop does not wait that long. Woken, it may end
+    // before destroyThread looks, which then reports "already ended": the
+    // stop has still succeeded once the body is over.
     m_thread.cancelThread();
     m_sem.post();
-    return m_thread.destroyThread();
+    m_thread.destroyThread();
+    if (m_thread.getThreadID() == Infra::CThread::getCurrentThreadID()) {
+        return true; // asked by its own thread: it ends after this entry
+    }
+    while (!m_thread.isThreadOver()) {
+        Infra::CThread::sleep(1);
+    }
+    return true;
 }
 
 void CLogManager::readCapability()

@@ -145,6 +145,18 @@ TEST_F(LogManagerTest, QueueLimitAndStopKeepsTheEntries)
     ASSERT_TRUE(DVRIPTest::waitFor([&] { return log.count() == 102; }));
 }
 
+// Woken by stop, the thread may be over before stop looks at it: that is
+// still a successful stop, every time.
+TEST_F(LogManagerTest, StopSucceedsHoweverFastTheThreadEnds)
+{
+    CLogManager manager;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(manager.start()) << i;
+        ASSERT_TRUE(manager.stop()) << i;
+        ASSERT_TRUE(manager.stop()) << i;
+    }
+}
+
 } // namespace
 } // namespace DVRIP
 } // namespace Zolva

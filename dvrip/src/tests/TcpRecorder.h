@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,18 +62,23 @@ public:
 
     int port() const { return m_port; }
 
-    // The connections recorded so far, as their bytes.
+    // The connections recorded so far, as their bytes. The recorder appends
+    // one line per connection while this may read the file: a line without
+    // its newline is still being written and is not counted yet.
     std::vector<std::string> connections() const
     {
         std::vector<std::string> out;
-        std::ifstream in(m_out);
-        std::string line;
-        while (std::getline(in, line)) {
+        std::ifstream in(m_out, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t start = 0;
+        for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
             std::string bytes;
-            for (size_t i = 0; i + 1 < line.size(); i += 2) {
-                bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+            bytes.reserve((end - start) / 2);
+            for (size_t i = start; i + 1 < end; i += 2) {
+                bytes += static_cast<char>(hexDigit(text[i]) * 16 + hexDigit(text[i + 1]));
             }
-            out.push_back(bytes);
+            out.push_back(std::move(bytes));
+            start = end + 1;
         }
         return out;
     }
@@ -126,6 +132,11 @@ public:
 
 private:
     static constexpr char kMarker[] = "--marker--";
+
+    static int hexDigit(char c)
+    {
+        return c >= 'a' ? c - 'a' + 10 : c >= 'A' ? c - 'A' + 10 : c - '0';
+    }
 
     static size_t countMarkers(const std::vector<std::string>& list)
     {
