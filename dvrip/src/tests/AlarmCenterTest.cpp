@@ -1,4 +1,6 @@
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,10 +20,49 @@ using DVRIPTest::FakeEventManager;
 using DVRIPTest::TcpRecorder;
 using DVRIPTest::TFakeFactory;
 
+// The test's clock. The report timer and the worker read it on their own
+// threads, so it is read and set under a lock, and reads from other threads
+// than the test's are counted.
+std::mutex g_clockLock;
 Infra::CTime g_now(2024, 6, 3, 10, 0, 0);
+std::thread::id g_testThread;
+int g_otherReads = 0;
+
 Infra::CTime testClock()
 {
+    std::lock_guard<std::mutex> guard(g_clockLock);
+    if (std::this_thread::get_id() != g_testThread) {
+        ++g_otherReads;
+    }
     return g_now;
+}
+
+void setNow(const Infra::CTime& now)
+{
+    std::lock_guard<std::mutex> guard(g_clockLock);
+    g_now = now;
+}
+
+int otherReads()
+{
+    std::lock_guard<std::mutex> guard(g_clockLock);
+    return g_otherReads;
+}
+
+// Applies the table as its observer would. The report timer's first tick
+// comes at once on the timer's thread; the ticks a test makes by hand must
+// follow it, or that tick may come at one of their moments and send the
+// report itself, racing the recorder's marker. It reads the clock at the
+// moment set before, the day of the first hand-made tick, outside every
+// report window.
+void applyServerTable(CAlarmCenter& center, const Json::Value& table)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_clockLock);
+        g_otherReads = 0;
+    }
+    center.onAlarmServerConfig(table);
+    EXPECT_TRUE(DVRIPTest::waitFor([] { return otherReads() > 0; })) << "the report timer never ticked";
 }
 
 // The upload as the alarm server must see it, built from the rules alone.
@@ -57,7 +98,8 @@ protected:
         m_eventFactory = new TFakeFactory<Manager::IEventManager>(&m_events);
         m_recorder = new TcpRecorder(m_dir.file("uploads"));
         ASSERT_GT(m_recorder->port(), 0);
-        g_now = Infra::CTime(2024, 6, 3, 10, 0, 0);
+        g_testThread = std::this_thread::get_id();
+        setNow(Infra::CTime(2024, 6, 3, 10, 0, 0));
     }
     void TearDown() override
     {
@@ -170,6 +212,7 @@ TEST_F(AlarmCenterTest, DisabledServerDropsAlarms)
     ASSERT_TRUE(setTable("AlarmServer", server(true)));
     deliver("VideoLoss", 3, 0);
     EXPECT_EQ(m_recorder->waitFor(1).size(), 1u);
+    EXPECT_EQ(m_recorder->settle().size(), 1u);
 }
 
 // A server that does not answer (no listener) costs one failed attempt
@@ -239,10 +282,10 @@ TEST_F(AlarmCenterTest, ReportSchedule)
         ASSERT_TRUE(setTable("AlarmServer", table));
         CAlarmCenter center;
         center.setClock(&testClock);
-        g_now = Infra::CTime(2024, 6, c.ticks[0][0], c.ticks[0][1], c.ticks[0][2], c.ticks[0][3]) + (-10);
-        center.onAlarmServerConfig(table);
+        setNow(Infra::CTime(2024, 6, c.ticks[0][0], c.ticks[0][1], c.ticks[0][2], c.ticks[0][3]) + (-10));
+        applyServerTable(center, table);
         for (const std::vector<int>& t : c.ticks) {
-            g_now = Infra::CTime(2024, 6, t[0], t[1], t[2], t[3]);
+            setNow(Infra::CTime(2024, 6, t[0], t[1], t[2], t[3]));
             center.onReportTimer();
         }
         total += c.reports;
@@ -258,10 +301,10 @@ TEST_F(AlarmCenterTest, ReportBytes)
     ASSERT_TRUE(setTable("DDNS", parse(R"([{"Enable":true,"HostName":"cam.example"}])")));
     CAlarmCenter center;
     center.setClock(&testClock);
-    g_now = Infra::CTime(2024, 6, 4, 1, 59, 55);
-    center.onAlarmServerConfig(table);
+    setNow(Infra::CTime(2024, 6, 4, 1, 59, 55));
+    applyServerTable(center, table);
     center.onReportTimer();
-    g_now = Infra::CTime(2024, 6, 4, 2, 0, 5);
+    setNow(Infra::CTime(2024, 6, 4, 2, 0, 5));
     center.onReportTimer();
     const std::vector<std::string> got = m_recorder->settle();
     ASSERT_EQ(got.size(), 1u);

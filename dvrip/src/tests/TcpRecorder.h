@@ -107,21 +107,16 @@ public:
             }
             ::usleep(10000);
         }
-        std::vector<std::string> out;
-        for (const std::string& c : got) {
-            if (c != kMarker) {
-                out.push_back(c);
-            }
-        }
-        return out;
+        return withoutMarkers(got);
     }
 
-    // Waits until at least `count` connections are recorded.
+    // Waits until at least `count` connections are recorded; the connections
+    // so far, without the markers of earlier settles.
     std::vector<std::string> waitFor(size_t count, int seconds = 60) const
     {
         std::vector<std::string> got;
         for (int i = 0; i < seconds * 100; ++i) {
-            got = connections();
+            got = withoutMarkers(connections());
             if (got.size() >= count) {
                 break;
             }
@@ -132,6 +127,17 @@ public:
 
 private:
     static constexpr char kMarker[] = "--marker--";
+
+    static std::vector<std::string> withoutMarkers(const std::vector<std::string>& list)
+    {
+        std::vector<std::string> out;
+        for (const std::string& c : list) {
+            if (c != kMarker) {
+                out.push_back(c);
+            }
+        }
+        return out;
+    }
 
     static int hexDigit(char c)
     {
