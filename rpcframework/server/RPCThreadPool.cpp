@@ -160,6 +160,10 @@ bool CRPCThreadPool::DestroyThreadPool()
     {
         Infra::CGuard guard(s.highMutex);
         if (s.highWorker != nullptr) {
+            // A worker idles on its queue for up to a second at a time:
+            // stopped first, then woken, it ends at once.
+            s.highWorker->cancelThread();
+            s.high.semaphore.post();
             stopThread(s.highWorker);
             s.highWorker = nullptr;
         }
@@ -170,6 +174,8 @@ bool CRPCThreadPool::DestroyThreadPool()
             for (unsigned i = 0; i < s.workerCount; ++i)
                 if (s.workers[i] != nullptr)
                     s.workers[i]->cancelThread();
+            for (unsigned i = 0; i < s.workerCount; ++i)
+                s.normal.semaphore.post();
             for (unsigned i = 0; i < s.workerCount; ++i)
                 if (s.workers[i] != nullptr)
                     stopThread(s.workers[i]);
