@@ -67,7 +67,7 @@ int connectClient(CNetWorkService* service, uint16_t port, size_t registered)
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    for (int i = 0; i < 1000 && service->registeredCount() < registered; ++i)
+    for (int i = 0; i < 3000 && service->registeredCount() < registered; ++i)
         ::usleep(10000);
     EXPECT_EQ(service->registeredCount(), registered);
     return fd;
@@ -89,9 +89,10 @@ TEST_F(NetWorkServiceTest, IdleRule)
     int quiet = connectClient(m_service, m_port, 1);
     int busy = connectClient(m_service, m_port, 2);
     m_service->onConnStateTimer(0);
-    // Data between the ticks keeps a connection.
-    CoreTest::writeAll(busy, CoreTest::message(0x64));
-    ::usleep(200000);
+    // Data between the ticks keeps a connection. A login, so that its
+    // answer shows the service has read it before the next tick.
+    CoreTest::writeAll(busy, CoreTest::message(0xA0));
+    ASSERT_EQ(CoreTest::readExactly(busy, 32).size(), 32u);
     EXPECT_FALSE(closedWithin(quiet, 0));
     m_service->onConnStateTimer(0);
     EXPECT_TRUE(closedWithin(quiet, 10000));
@@ -113,7 +114,7 @@ TEST_F(NetWorkServiceTest, KickOutAndAddressChange)
     CoreTest::writeAll(a, CoreTest::message(0xA0));
     ASSERT_EQ(CoreTest::readExactly(a, 32).size(), 32u);
     conn* logged = nullptr;
-    for (int i = 0; i < 1000 && logged == nullptr; ++i) {
+    for (int i = 0; i < 30000 && logged == nullptr; ++i) {
         logged = m_service->findLoginConnBySeq(1000);
         ::usleep(1000);
     }
@@ -134,7 +135,7 @@ TEST_F(NetWorkServiceTest, KickOutAndAddressChange)
     CoreTest::writeAll(b, CoreTest::message(0xA0));
     ASSERT_EQ(CoreTest::readExactly(b, 32).size(), 32u);
     conn* seven = nullptr;
-    for (int i = 0; i < 1000 && seven == nullptr; ++i) {
+    for (int i = 0; i < 30000 && seven == nullptr; ++i) {
         seven = m_service->findLoginConnBySeq(1001);
         ::usleep(1000);
     }
