@@ -5,8 +5,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,14 +66,21 @@ public:
     std::vector<std::string> connections() const
     {
         std::vector<std::string> out;
-        std::ifstream in(m_out, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text;
+        if (FILE* f = std::fopen(m_out.c_str(), "rb")) {
+            char buf[1 << 16];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+                text.append(buf, n);
+            }
+            std::fclose(f);
+        }
         size_t start = 0;
         for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-            std::string bytes;
-            bytes.reserve((end - start) / 2);
-            for (size_t i = start; i + 1 < end; i += 2) {
-                bytes += static_cast<char>(hexDigit(text[i]) * 16 + hexDigit(text[i + 1]));
+            std::string bytes((end - start) / 2, '\0');
+            const char* hex = text.data() + start;
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                bytes[i] = static_cast<char>(hexDigit(hex[2 * i]) * 16 + hexDigit(hex[2 * i + 1]));
             }
             out.push_back(std::move(bytes));
             start = end + 1;
