@@ -10,6 +10,7 @@
 #include "infra/component/Component.h"
 #include "infra/component/tests/ComponentFakes.h"
 #include "infra/infra3/Time.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::Component;
 using namespace Zolva::Component::Testing;
@@ -59,15 +60,7 @@ CFakeClient* makeClient(const char* cls, const ServerInfo& info, bool explicitly
 
 // The list's timer may run the same check at the same moment, so counts
 // that it changes are awaited rather than read once.
-bool waitFor(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 3000; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
+using Zolva::TestSupport::waitFor;
 
 class ClientClock : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "infra/infra3/FileSystem.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::Infra;
 
@@ -17,13 +18,7 @@ namespace {
 
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/filetestXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
     std::string path(const char* name) const { return dir + "/" + name; }
 
@@ -47,7 +42,8 @@ protected:
         return s;
     }
 
-    std::string dir;
+    Zolva::TestSupport::CTempDir tmp{"filetest"};
+    const std::string dir = tmp.path();
 };
 
 const uint64_t kFourGiB = uint64_t(1) << 32;

@@ -9,21 +9,13 @@
 #include "infra/infra3/Semaphore.h"
 #include "infra/infra3/Thread.h"
 #include "infra/infra3/Ticks.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::Infra;
 
 namespace {
 
-template <class Pred>
-bool waitFor(Pred pred, int ms = 20000)
-{
-    for (int i = 0; i < ms; ++i) {
-        if (pred())
-            return true;
-        CThread::sleep(1);
-    }
-    return pred();
-}
+using Zolva::TestSupport::waitFor;
 
 // Holds `m` with `holds` nested entries, then releases them one by one while
 // another thread waits to enter: it must get in only after the last leave.

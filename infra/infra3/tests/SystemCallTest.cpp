@@ -8,19 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/TestSupport.h"
+
 using Zolva::Infra::systemCall;
 
 namespace {
 
 class SystemCallTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/syscallXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
     bool exists(const std::string& name) const
     {
@@ -28,7 +24,8 @@ protected:
         return ::stat((dir + "/" + name).c_str(), &st) == 0;
     }
 
-    std::string dir;
+    Zolva::TestSupport::CTempDir tmp{"syscall"};
+    const std::string dir = tmp.path();
 };
 
 } // namespace

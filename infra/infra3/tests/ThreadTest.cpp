@@ -11,21 +11,13 @@
 
 #include "infra/infra3/PrintLog.h"
 #include "infra/infra3/Thread.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::Infra;
 
 namespace {
 
-template <class Pred>
-bool waitFor(Pred pred, int ms = 30000)
-{
-    for (int i = 0; i < ms; ++i) {
-        if (pred())
-            return true;
-        CThread::sleep(1);
-    }
-    return pred();
-}
+using Zolva::TestSupport::waitFor;
 
 class CLoopThread : public CThread {
 public:

@@ -14,21 +14,13 @@
 #include "infra/infra3/PrintLog.h"
 #include "infra/infra3/Thread.h"
 #include "infra/infra3/Time.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::Infra;
 
 namespace {
 
-// Waits (generously) for a condition instead of sleeping a fixed time.
-bool waitFor(const std::function<bool()>& done, int seconds = 20)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using Zolva::TestSupport::waitFor;
 
 // Records when and with what its callback ran; optionally holds each call
 // for a while or until released.
