@@ -16,11 +16,11 @@
 #include "netframework/NetHandler.h"
 #include "netframework/NetThread.h"
 #include "netframework/ThreadBlockCache.h"
-#include "netframework/tests/NetTestUtil.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::NetFramework;
 using Zolva::Infra::CLfsFile;
-using NetTest::waitFor;
+using Zolva::TestSupport::waitFor;
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "netframework/FuncBox.h"
 #include "netframework/MediaRecvHandler.h"
 #include "netframework/NetThread.h"
-#include "netframework/tests/NetTestUtil.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::NetFramework;
-using NetTest::waitFor;
+using Zolva::TestSupport::waitFor;
 
 namespace {
 

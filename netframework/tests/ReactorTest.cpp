@@ -19,10 +19,10 @@
 #include "netframework/SockAcceptor.h"
 #include "netframework/SockAddrIPv4.h"
 #include "netframework/SockStream.h"
-#include "netframework/tests/NetTestUtil.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::NetFramework;
-using NetTest::waitFor;
+using Zolva::TestSupport::waitFor;
 
 namespace {
 

@@ -15,15 +15,13 @@
 #include "netframework/SockAddrIPv6.h"
 #include "netframework/SockAddrStorage.h"
 #include "netframework/SockStream.h"
+#include "netframework/tests/NetTestUtil.h"
 
 using namespace Zolva::NetFramework;
 
-namespace {
+using NetTest::waitFd;
 
-bool waitFd(int fd, short events, int ms = 10000) {
-  pollfd p{fd, events, 0};
-  return poll(&p, 1, ms) == 1;
-}
+namespace {
 
 // A listener on an ephemeral loopback port and one connected pair.
 struct Loopback {

@@ -23,15 +23,14 @@
 #include "netframework/SslAcceptor.h"
 #include "netframework/SslSessionCache.h"
 #include "netframework/SslStream.h"
+#include "netframework/tests/NetTestUtil.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::NetFramework;
 
-namespace {
+using NetTest::waitFd;
 
-bool waitFd(int fd, short events, int ms = 20000) {
-  pollfd p{fd, events, 0};
-  return poll(&p, 1, ms) == 1;
-}
+namespace {
 
 // openssl s_server on an ephemeral loopback port, reversing each line it
 // gets; stopped by the destructor.
@@ -99,9 +98,7 @@ SSL_SESSION* resumableSession(const char* id, long lifetime) {
 class SslClient : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vl_sslc_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir = tmpl;
+    ASSERT_FALSE(dir.empty());
     ASSERT_EQ(0, mkdir((dir + "/client").c_str(), 0700));
     const std::string req = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -days 2 ";
     ASSERT_EQ(0, system((req + "-nodes -subj /CN=localhost -addext subjectAltName=DNS:localhost -keyout " + dir +
@@ -112,7 +109,6 @@ class SslClient : public ::testing::Test {
                          "/client/privkey.pem -out " + dir + "/client/cacert.pem >/dev/null 2>&1")
                             .c_str()));
   }
-  void TearDown() override { system(("rm -rf " + dir).c_str()); }
 
   std::vector<std::string> serverArgs(int accepts) const {
     return {"-cert", dir + "/server.pem", "-key", dir + "/server.key", "-naccept", std::to_string(accepts)};
@@ -155,7 +151,8 @@ class SslClient : public ::testing::Test {
     return got;
   }
 
-  std::string dir;
+  Zolva::TestSupport::CTempDir tmp{"vl_sslc_"};
+  const std::string dir = tmp.path();
 };
 
 }  // namespace

@@ -21,23 +21,15 @@
 #include "netframework/SslAcceptor.h"
 #include "netframework/SslStream.h"
 #include "netframework/StreamSender.h"
-#include "netframework/tests/NetTestUtil.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::NetFramework;
-using NetTest::waitFor;
+using Zolva::TestSupport::CTempDir;
+using Zolva::TestSupport::makeTestCertificate;
+using Zolva::TestSupport::runCommand;
+using Zolva::TestSupport::waitFor;
 
 namespace {
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  pclose(f);
-  return out;
-}
 
 struct TlsOwner : CNetHandler {
   CSslStream* tls = nullptr;
@@ -63,12 +55,10 @@ struct TlsOwner : CNetHandler {
 
 TEST(SslSender, BufferedTlsWritesArriveWholeAndInOrder) {
   ASSERT_EQ(0, CNetThread::CreateThreadPool(4, false));
-  char tmpl[] = "/tmp/vl_sslsend_XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(tmpl));
-  std::string dir = tmpl;
-  ASSERT_EQ(0, system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-                       "-subj /CN=localhost -keyout " + dir + "/privkey.pem -out " + dir +
-                       "/cacert.pem >/dev/null 2>&1").c_str()));
+  CTempDir tmp("vl_sslsend_");
+  const std::string dir = tmp.path();
+  ASSERT_FALSE(dir.empty());
+  ASSERT_TRUE(makeTestCertificate(dir));
   CSockAcceptor listener;
   ASSERT_EQ(0, listener.Open(CSockAddrIPv4("127.0.0.1", 0)));
   CSockAddrIPv4 bound;
@@ -90,7 +80,7 @@ TEST(SslSender, BufferedTlsWritesArriveWholeAndInOrder) {
       "  if n<1000000: time.sleep(0.0005)\n"
       "print(n,h.hexdigest())\n";
   std::ofstream(dir + "/reader.py") << script;
-  auto reader = std::async(std::launch::async, [&] { return run("python3 " + dir + "/reader.py 2>&1"); });
+  auto reader = std::async(std::launch::async, [&] { return runCommand("python3 " + dir + "/reader.py 2>&1"); });
 
   pollfd p{listener.GetHandle(), POLLIN, 0};
   ASSERT_EQ(1, poll(&p, 1, 20000));
@@ -118,13 +108,13 @@ TEST(SslSender, BufferedTlsWritesArriveWholeAndInOrder) {
     ++refusals;
     int before = owner.space;
     owner.sender->WaitSpace(owner.GetID(), static_cast<int32_t>(len));
-    ASSERT_TRUE(waitFor([&] { return owner.space > before || owner.failures > 0; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return owner.space > before || owner.failures > 0; }, std::chrono::seconds(60)));
   }
   std::string out = reader.get();
 
   // Python's digest of what arrived against OpenSSL's digest of what was put.
   std::ofstream(dir + "/sent.bin", std::ios::binary) << data;
-  std::string want = run("openssl dgst -sha256 -r " + dir + "/sent.bin");
+  std::string want = runCommand("openssl dgst -sha256 -r " + dir + "/sent.bin");
   EXPECT_EQ(std::to_string(total) + " " + want.substr(0, 64) + "\n", out);
   EXPECT_EQ(0, owner.failures.load());
   EXPECT_GT(refusals, 0) << "the reader must have been slower than the writer";

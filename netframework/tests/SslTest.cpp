@@ -21,42 +21,28 @@
 #include "netframework/SockStream.h"
 #include "netframework/SslAcceptor.h"
 #include "netframework/SslStream.h"
+#include "netframework/tests/NetTestUtil.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::NetFramework;
 
+using NetTest::waitFd;
+using Zolva::TestSupport::CTempDir;
+using Zolva::TestSupport::makeTestCertificate;
+using Zolva::TestSupport::runCommand;
+
 namespace {
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  pclose(f);
-  return out;
-}
-
-bool waitFd(int fd, short events, int ms = 20000) {
-  pollfd p{fd, events, 0};
-  return poll(&p, 1, ms) == 1;
-}
 
 class SslTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vl_ssl_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir = tmpl;
-    ASSERT_EQ(0, system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-                         "-subj /CN=localhost -keyout " + dir + "/privkey.pem -out " + dir +
-                         "/cacert.pem >/dev/null 2>&1").c_str()));
+    ASSERT_FALSE(dir.empty());
+    ASSERT_TRUE(makeTestCertificate(dir));
     ASSERT_EQ(0, listener.Open(CSockAddrIPv4("127.0.0.1", 0)));
     CSockAddrIPv4 bound;
     ASSERT_EQ(0, listener.GetLocalAddr(bound));
     port = bound.GetPort();
   }
-  void TearDown() override { system(("rm -rf " + dir).c_str()); }
 
   CSockStream* acceptTcp() {
     if (!waitFd(listener.GetHandle(), POLLIN)) return nullptr;
@@ -84,7 +70,7 @@ class SslTest : public ::testing::Test {
         "  sys.stdout.write('ERR '+type(e).__name__)\n";
     std::string path = dir + "/client" + std::to_string(clients++) + ".py";
     std::ofstream(path) << script;
-    return std::async(std::launch::async, [path] { return run("python3 " + path + " 2>&1"); });
+    return std::async(std::launch::async, [path] { return runCommand("python3 " + path + " 2>&1"); });
   }
 
   // Reads until `want` bytes came or the peer failed; polls the socket when
@@ -113,7 +99,8 @@ class SslTest : public ::testing::Test {
     }
   }
 
-  std::string dir;
+  CTempDir tmp{"vl_ssl_"};
+  const std::string dir = tmp.path();
   CSockAcceptor listener;
   uint16_t port = 0;
   int clients = 0;
@@ -127,7 +114,7 @@ TEST_F(SslTest, EchoWithOpensslClient) {
   ASSERT_EQ(0, acc.SetOption(Module_X509, 0, nullptr));
   ASSERT_EQ(0, acc.SetOption(Module_Session, 1, nullptr));
   auto client = std::async(std::launch::async, [this] {
-    return run("printf 'ping-over-tls' | openssl s_client -connect 127.0.0.1:" + std::to_string(port) +
+    return runCommand("printf 'ping-over-tls' | openssl s_client -connect 127.0.0.1:" + std::to_string(port) +
                " -quiet 2>/dev/null");
   });
   CSslStream tls;
@@ -184,7 +171,7 @@ TEST_F(SslTest, RefusedProtocols) {
   } cases[] = {{"-tls1", false}, {"-tls1_1", false}, {"-tls1_2", true}, {"-tls1_3", true}};
   for (auto c : cases) {
     auto client = std::async(std::launch::async, [this, c] {
-      return run(std::string("printf x | openssl s_client -connect 127.0.0.1:") + std::to_string(port) + " " +
+      return runCommand(std::string("printf x | openssl s_client -connect 127.0.0.1:") + std::to_string(port) + " " +
                  c.flag + " -cipher DEFAULT@SECLEVEL=0 -quiet 2>&1 >/dev/null");
     });
     CSslStream tls;
@@ -210,7 +197,7 @@ TEST_F(SslTest, PlainTextClientFailsAndTheContextIsKept) {
   ASSERT_NE(nullptr, ctx);
 
   auto plain = std::async(std::launch::async, [this] {
-    return run("python3 -c \"import socket;s=socket.create_connection(('127.0.0.1'," + std::to_string(port) +
+    return runCommand("python3 -c \"import socket;s=socket.create_connection(('127.0.0.1'," + std::to_string(port) +
                "));s.sendall(b'GET / HTTP/1.0\\r\\n\\r\\n');print(s.recv(100))\" 2>&1");
   });
   CSslStream t2;
@@ -313,7 +300,7 @@ TEST_F(SslTest, PeerCloseAndOptionsEdges) {
 
   // A client that closes after its message: the next read reports the end.
   auto c2 = std::async(std::launch::async, [this] {
-    return run("printf q | openssl s_client -connect 127.0.0.1:" + std::to_string(port) + " 2>&1 >/dev/null");
+    return runCommand("printf q | openssl s_client -connect 127.0.0.1:" + std::to_string(port) + " 2>&1 >/dev/null");
   });
   CSslStream t2;
   ASSERT_EQ(0, acc.Accept(&t2, acceptTcp()));

@@ -15,10 +15,10 @@
 #include "netframework/NetThread.h"
 #include "netframework/SockStream.h"
 #include "netframework/StreamSender.h"
-#include "netframework/tests/NetTestUtil.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::NetFramework;
-using NetTest::waitFor;
+using Zolva::TestSupport::waitFor;
 
 namespace {
 

@@ -159,7 +159,7 @@ TEST_F(SessionTest, PartialWritesOverFourSocketsKeepPacketsWhole)
                 return false;
         }
         return true;
-    }, 120000);
+    }, std::chrono::seconds(120));
     done = true;
     for (std::thread& t : readers)
         t.join();
@@ -379,7 +379,7 @@ TEST_F(SessionTest, ProbeStallBreaksTheLink)
     // without spinning until the ten-second stall limit.
     CSession& probe = open(1, transModeProbe, 1, 4096, 4096);
     ASSERT_EQ(probe.start(255, 1), 0);
-    EXPECT_TRUE(waitFor([&] { return (status & 1u) != 0; }, 60000));
+    EXPECT_TRUE(waitFor([&] { return (status & 1u) != 0; }, std::chrono::seconds(60)));
     EXPECT_TRUE(waitFor([] { return !probeStreamRunning(); }));
     EXPECT_EQ(probe.stop(), 1);
 }

@@ -19,22 +19,14 @@
 #include "infra/memory/MediaFrame.h"
 #include "netframework/SockStream.h"
 #include "nettransmit/Frame.h"
+#include "tests/support/TestSupport.h"
 
 namespace TransmitTest {
 
 using Zolva::NetFramework::CSockStream;
 using Zolva::NetTransmit::CFrame;
 
-inline bool waitFor(const std::function<bool()>& cond, int ms = 30000)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using Zolva::TestSupport::waitFor;
 
 // A connected TCP pair on loopback: the device side as the session's
 // socket, the peer as a plain descriptor the test reads.

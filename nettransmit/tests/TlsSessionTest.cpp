@@ -22,20 +22,6 @@ using namespace TransmitTest;
 
 namespace {
 
-std::string run(const std::string& cmd)
-{
-    std::string out;
-    FILE* f = popen(cmd.c_str(), "r");
-    if (f == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    pclose(f);
-    return out;
-}
-
 std::string unhex(const std::string& text)
 {
     std::string out;
@@ -47,12 +33,10 @@ std::string unhex(const std::string& text)
 TEST(TlsSessionTest, PacketsArriveThroughTls)
 {
     ASSERT_EQ(InitTransmit(1, 4096, 4, 64, 0), 0);
-    char tmpl[] = "/tmp/vl_transmit_tls_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    ASSERT_EQ(0, system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-                         "-subj /CN=localhost -keyout " + dir + "/privkey.pem -out " + dir +
-                         "/cacert.pem >/dev/null 2>&1").c_str()));
+    Zolva::TestSupport::CTempDir tmp("vl_transmit_tls_");
+    const std::string dir = tmp.path();
+    ASSERT_FALSE(dir.empty());
+    ASSERT_TRUE(Zolva::TestSupport::makeTestCertificate(dir));
     CSockAcceptor listener;
     ASSERT_EQ(0, listener.Open(CSockAddrIPv4("127.0.0.1", 0)));
     CSockAddrIPv4 bound;
@@ -73,7 +57,7 @@ TEST(TlsSessionTest, PacketsArriveThroughTls)
                              "  if not d: break\n"
                              "  out+=d\n"
                              "sys.stdout.write(out.hex())\n";
-    auto reader = std::async(std::launch::async, [&] { return run("python3 " + script + " 2>&1"); });
+    auto reader = std::async(std::launch::async, [&] { return Zolva::TestSupport::runCommand("python3 " + script + " 2>&1"); });
 
     CSslAcceptor acceptor;
     ASSERT_EQ(0, acceptor.SetPemPath(dir.c_str()));
@@ -105,7 +89,6 @@ TEST(TlsSessionTest, PacketsArriveThroughTls)
         EXPECT_EQ(payload, pattern(4, size));
     }
     EXPECT_EQ(status, 0u);
-    system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

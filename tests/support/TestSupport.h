@@ -1,11 +1,14 @@
 // Helpers for every test program: waiting for a condition instead of
-// sleeping a fixed time, and a temporary folder that cleans up after itself.
+// sleeping a fixed time, a temporary folder that cleans up after itself,
+// running an outside tool, and a throw-away TLS certificate.
 // Header-only, so any test program includes it without linking anything.
 #pragma once
 
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -59,6 +62,39 @@ public:
 private:
     std::string m_path;
 };
+
+// Runs a shell command and answers its standard output; `exitCode` gets its
+// exit status, or -1 when it could not run or ended by a signal.
+inline std::string runCommand(const std::string& command, int* exitCode = nullptr)
+{
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (p == nullptr) {
+        if (exitCode != nullptr)
+            *exitCode = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    const int status = ::pclose(p);
+    if (exitCode != nullptr)
+        *exitCode = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+// A self-signed certificate for "localhost" (EC P-256, valid two days) and
+// its key, written by the openssl tool as "cacert.pem" and "privkey.pem" in
+// `dir`: the names the device's TLS side loads. True when it worked.
+inline bool makeTestCertificate(const std::string& dir)
+{
+    int rc = -1;
+    runCommand("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+               "-subj /CN=localhost -keyout '" + dir + "/privkey.pem' -out '" + dir + "/cacert.pem' >/dev/null 2>&1",
+               &rc);
+    return rc == 0;
+}
 
 }  // namespace TestSupport
 }  // namespace Zolva
