@@ -14,89 +14,20 @@
 #include "infra/infra3/PrintLog.h"
 #include "infra/memory/Packet.h"
 #include "infra/memory/PacketManager.h"
+#include "infra/memory/tests/PoolTestSupport.h"
 
 using Zolva::Memory::CPacket;
 using Zolva::Memory::CPacketManager;
 using Zolva::Memory::PacketManagerInternal;
-using Runs = std::vector<PacketManagerInternal::FreeRun>;
 
-namespace Zolva::Memory {
-inline void PrintTo(const PacketManagerInternal::FreeRun& r, std::ostream* os)
-{
-    *os << "{chunk " << r.chunk << ", order " << r.order << "}";
-}
-} // namespace Zolva::Memory
+using namespace PoolTest;
 
 namespace {
-
-constexpr uint32_t kChunk = 4096;
-
-// Collects everything the print facility hands to listeners.
-struct PrintCapture {
-    std::string text;
-    bool onText(const char* t)
-    {
-        text += t;
-        return true;
-    }
-};
-
-PrintCapture& capture()
-{
-    static PrintCapture c;
-    return c;
-}
-
-void capturePrints()
-{
-    Zolva::Infra::setPrintLevel(6);
-    Zolva::Infra::attachPrint(Zolva::Infra::PrintListener(&PrintCapture::onText, &capture()));
-}
-
-PacketManagerInternal* buildPool(uint32_t chunks, CPacketManager::Policy policy =
-                                                      CPacketManager::policyPool)
-{
-    CPacketManager::PoolParameter param{chunks * kChunk, kChunk, kChunk};
-    CPacketManager::config(policy, nullptr, &param);
-    CPacketManager::instance();
-    return PacketManagerInternal::instance();
-}
 
 uint32_t chunkOf(PacketManagerInternal* m, void* p)
 {
     return static_cast<uint32_t>((static_cast<uint8_t*>(p) - m->getBase()) / kChunk);
 }
-
-// Hooks that count their calls and pass on to the C runtime.
-struct HookLog {
-    static inline std::vector<size_t> mallocSizes;
-    static inline int frees = 0;
-    static inline int copies = 0;
-    static inline bool refuse = false;
-    static void* doMalloc(size_t n)
-    {
-        mallocSizes.push_back(n);
-        return refuse ? nullptr : std::malloc(n);
-    }
-    static void doFree(void* p)
-    {
-        ++frees;
-        std::free(p);
-    }
-    static void* doMemcpy(void* d, const void* s, size_t n)
-    {
-        ++copies;
-        return std::memcpy(d, s, n);
-    }
-    static CPacketManager::MemoryOperator op()
-    {
-        CPacketManager::MemoryOperator m;
-        m.malloc = &doMalloc;
-        m.free = &doFree;
-        m.memcpy = &doMemcpy;
-        return m;
-    }
-};
 
 } // namespace
 

@@ -15,56 +15,17 @@
 #include "infra/memory/MediaFrame.h"
 #include "infra/memory/PacketManager.h"
 #include "infra/memory/PacketManagerInternal.h"
+#include "infra/memory/tests/PoolTestSupport.h"
 
 using Zolva::Memory::CPacket;
 using Zolva::Memory::CPacketManager;
 using Zolva::Memory::PacketManagerInternal;
 using Zolva::Stream::CMediaFrame;
 using Zolva::Stream::MediaFrameInfo;
-using Runs = std::vector<PacketManagerInternal::FreeRun>;
 
-namespace Zolva::Memory {
-inline void PrintTo(const PacketManagerInternal::FreeRun& r, std::ostream* os)
-{
-    *os << "{chunk " << r.chunk << ", order " << r.order << "}";
-}
-} // namespace Zolva::Memory
+using namespace PoolTest;
 
 namespace {
-
-constexpr uint32_t kChunk = 4096;
-
-struct PrintCapture {
-    std::string text;
-    bool onText(const char* t)
-    {
-        text += t;
-        return true;
-    }
-};
-
-PrintCapture& capture()
-{
-    static PrintCapture c;
-    return c;
-}
-
-void capturePrints()
-{
-    Zolva::Infra::setPrintLevel(6);
-    Zolva::Infra::attachPrint(Zolva::Infra::PrintListener(&PrintCapture::onText, &capture()));
-}
-
-// The start-up's configuration (pool, 4096-byte chunks and alignment) on a
-// pool of a few chunks.
-PacketManagerInternal* startupPool(uint32_t chunks,
-                                   CPacketManager::Policy policy = CPacketManager::policyPool)
-{
-    CPacketManager::PoolParameter param{chunks * kChunk, kChunk, kChunk};
-    CPacketManager::config(policy, nullptr, &param);
-    CPacketManager::instance();
-    return PacketManagerInternal::instance();
-}
 
 // Size of the run that holds a packet: the pool's free space before and
 // after tells it.
@@ -76,33 +37,18 @@ size_t freeChunks(PacketManagerInternal* m)
     return n;
 }
 
-struct SystemHooks {
-    static inline std::vector<size_t> mallocSizes;
-    static inline int frees = 0;
-    static void* doMalloc(size_t n)
-    {
-        mallocSizes.push_back(n);
-        return std::malloc(n);
-    }
-    static void doFree(void* p)
-    {
-        ++frees;
-        std::free(p);
-    }
-    static void installSystemPolicy()
-    {
-        CPacketManager::MemoryOperator op = CPacketManager::MemoryOperator::defaultOperator();
-        op.malloc = &doMalloc;
-        op.free = &doFree;
-        CPacketManager::config(CPacketManager::policySystem, &op, nullptr);
-    }
-};
+// The system policy with the counting hooks.
+void installCountingSystemPolicy()
+{
+    CPacketManager::MemoryOperator op = HookLog::op();
+    CPacketManager::config(CPacketManager::policySystem, &op, nullptr);
+}
 
 } // namespace
 
 TEST(Packet, CapacitiesUnderTheStartupConfiguration)
 {
-    PacketManagerInternal* m = startupPool(32);
+    PacketManagerInternal* m = buildPool(32);
     const struct {
         size_t size;
         size_t ext;
@@ -140,7 +86,7 @@ TEST(Packet, CapacitiesUnderTheStartupConfiguration)
 
 TEST(Packet, MediaFrameTakesFourChunksForTenThousandBytes)
 {
-    PacketManagerInternal* m = startupPool(8);
+    PacketManagerInternal* m = buildPool(8);
     CMediaFrame frame(10000);
     EXPECT_EQ(frame.capacity(), 12288u);
     EXPECT_EQ(freeChunks(m), 4u);
@@ -148,7 +94,7 @@ TEST(Packet, MediaFrameTakesFourChunksForTenThousandBytes)
 
 TEST(Packet, PutBufferClipsToCapacity)
 {
-    startupPool(8);
+    buildPool(8);
     CPacket p(4000, 0);
     ASSERT_TRUE(p.resize(0));
     std::vector<uint8_t> bytes(5000);
@@ -167,7 +113,7 @@ TEST(Packet, PutBufferClipsToCapacity)
 
 TEST(Packet, ResizeStopsAtCapacity)
 {
-    startupPool(8);
+    buildPool(8);
     CPacket p(10, 0);
     EXPECT_TRUE(p.resize(p.capacity()));
     EXPECT_EQ(p.size(), 4096u);
@@ -179,7 +125,7 @@ TEST(Packet, ResizeStopsAtCapacity)
 
 TEST(Packet, CopiesShareOneRecordUntilTheLastGoes)
 {
-    PacketManagerInternal* m = startupPool(8);
+    PacketManagerInternal* m = buildPool(8);
     {
         CPacket a(100, 8);
         CPacket b(a);
@@ -205,7 +151,7 @@ TEST(Packet, CopiesShareOneRecordUntilTheLastGoes)
 
 TEST(Packet, HandlesDroppedOnManyThreadsFreeOnce)
 {
-    PacketManagerInternal* m = startupPool(64);
+    PacketManagerInternal* m = buildPool(64);
     for (int round = 0; round < 20; ++round) {
         std::vector<CPacket> packets;
         for (int i = 0; i < 8; ++i)
@@ -229,7 +175,7 @@ TEST(Packet, HandlesDroppedOnManyThreadsFreeOnce)
 
 TEST(Packet, EmptyPacketAnswersNothing)
 {
-    startupPool(8);
+    buildPool(8);
     CPacket p;
     EXPECT_FALSE(p.valid());
     EXPECT_FALSE(p);
@@ -248,7 +194,7 @@ TEST(Packet, EmptyPacketAnswersNothing)
 TEST(Packet, ExhaustedPoolGivesAnEmptyPacket)
 {
     capturePrints();
-    PacketManagerInternal* m = startupPool(8);
+    PacketManagerInternal* m = buildPool(8);
     CPacket big(16000, 0); // 4 data chunks + 1 for the record: a run of 8
     ASSERT_TRUE(big.valid());
     capture().text.clear();
@@ -267,7 +213,7 @@ TEST(Packet, ExhaustedPoolGivesAnEmptyPacket)
 // 8-bit fields are failures, never a packet smaller than asked.
 TEST(Packet, OversizedRequestsFailUnderThePool)
 {
-    PacketManagerInternal* m = startupPool(8);
+    PacketManagerInternal* m = buildPool(8);
     const struct {
         size_t size;
         size_t ext;
@@ -282,7 +228,7 @@ TEST(Packet, OversizedRequestsFailUnderThePool)
 
 TEST(Packet, OversizedRequestsNeverReachTheHeap)
 {
-    SystemHooks::installSystemPolicy();
+    installCountingSystemPolicy();
     const struct {
         size_t size;
         size_t ext;
@@ -292,19 +238,19 @@ TEST(Packet, OversizedRequestsNeverReachTheHeap)
         CPacket p(c.size, c.ext);
         EXPECT_FALSE(p.valid()) << c.size;
     }
-    EXPECT_TRUE(SystemHooks::mallocSizes.empty());
+    EXPECT_TRUE(HookLog::mallocSizes.empty());
 }
 
 TEST(Packet, SystemPolicyLaysOutOneAllocation)
 {
-    SystemHooks::installSystemPolicy();
+    installCountingSystemPolicy();
     const size_t sizes[][2] = {{0, 0}, {1, 0}, {1, 3}, {5, 255}, {1000, 128}, {4093, 1}};
     for (const auto& s : sizes) {
-        SystemHooks::mallocSizes.clear();
+        HookLog::mallocSizes.clear();
         {
             CPacket p(s[0], s[1]);
             ASSERT_TRUE(p.valid());
-            ASSERT_EQ(SystemHooks::mallocSizes.size(), 1u);
+            ASSERT_EQ(HookLog::mallocSizes.size(), 1u);
             EXPECT_GE(p.capacity(), s[0]);
             EXPECT_LT(p.capacity(), s[0] + 16);
             EXPECT_EQ(p.size(), s[0]);
@@ -318,12 +264,12 @@ TEST(Packet, SystemPolicyLaysOutOneAllocation)
             EXPECT_EQ(copy.size(), s[0]);
         }
     }
-    EXPECT_EQ(SystemHooks::frees, 6);
+    EXPECT_EQ(HookLog::frees, 6);
 }
 
 TEST(Packet, PoolDataPolicyKeepsTheRecordOnTheHeap)
 {
-    PacketManagerInternal* m = startupPool(8, CPacketManager::policyPoolData);
+    PacketManagerInternal* m = buildPool(8, CPacketManager::policyPoolData);
     {
         CPacket none(0, 10);
         ASSERT_TRUE(none.valid());
@@ -346,14 +292,14 @@ TEST(Packet, PoolDataPolicyKeepsTheRecordOnTheHeap)
 
 TEST(Packet, NoPolicyCreatesNothing)
 {
-    startupPool(8, CPacketManager::policyNone);
+    buildPool(8, CPacketManager::policyNone);
     EXPECT_FALSE(CPacket(10, 0).valid());
     EXPECT_FALSE(CMediaFrame(10).valid());
 }
 
 TEST(MediaFrame, InformationAtCreation)
 {
-    startupPool(8);
+    buildPool(8);
     CMediaFrame frame(1000);
     ASSERT_TRUE(frame.valid());
     EXPECT_EQ(frame.size(), 1000u);
@@ -382,7 +328,7 @@ TEST(MediaFrame, InformationAtCreation)
 
 TEST(MediaFrame, ExhaustedPoolGivesAnEmptyFrame)
 {
-    startupPool(2);
+    buildPool(2);
     CMediaFrame fits(4096);
     EXPECT_TRUE(fits.valid());
     CMediaFrame none(1);
