@@ -44,7 +44,7 @@ function(vl_add_area target)
   if(VELLICOR_TESTS AND test_src)
     add_executable(${target}_tests ${test_src})
     target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS}
-      GTest::gmock GTest::gtest_main)
+      GTest::gmock vl_test_main)
     target_compile_definitions(${target}_tests PRIVATE
       VL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VL_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${target}_tests

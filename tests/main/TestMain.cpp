@@ -1,0 +1,43 @@
+// The main of every test program: GoogleTest with a hang watchdog, so that
+// a test that waits forever ends with its stacks instead of CTest's silent
+// time-out. VL_TEST_HANG_SECONDS sets the limit per test (default 240 s,
+// under CTest's 300 s); 0 turns the watchdog off (for a debugger).
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/main/HangWatchdog.h"
+
+namespace {
+
+class CWatchdogListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo& test) override
+    {
+        VlTest::CHangWatchdog::arm(std::string(test.test_suite_name()) + "." + test.name());
+    }
+    // Suite tear-downs and the next test's start are watched too.
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        VlTest::CHangWatchdog::arm(std::string("the time after ") + test.test_suite_name() + "." + test.name());
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    const char* limit = std::getenv("VL_TEST_HANG_SECONDS");
+    const int seconds = limit != nullptr ? std::atoi(limit) : 240;
+    if (seconds > 0) {
+        VlTest::CHangWatchdog::start(seconds);
+        VlTest::CHangWatchdog::arm("the start of the test program");
+        ::testing::UnitTest::GetInstance()->listeners().Append(new CWatchdogListener);
+    }
+    const int rc = RUN_ALL_TESTS();
+    // The exit (exit handlers, static objects, threads still running) may
+    // hang too.
+    VlTest::CHangWatchdog::arm("the exit after the tests", 60);
+    return rc;
+}
