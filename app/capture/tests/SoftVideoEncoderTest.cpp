@@ -220,7 +220,7 @@ TEST(SoftVideoEncoder, StreamOfTheLatestPictureAtTheFrameRate)
     CPacket blue = solidPicture(160, 120, 41, 240, 110);
     encoder.putFrame(160, 120, blue);
     encoder.start(sink.proc());
-    ASSERT_TRUE(VlTest::waitFor([&] { return sink.count() >= 12; }, 60));
+    ASSERT_TRUE(VlTest::waitFor([&] { return sink.count() >= 12; }, std::chrono::seconds(60)));
     encoder.stop(sink.proc());
     EXPECT_TRUE(encoder.isThreadOver());
 
@@ -263,12 +263,12 @@ TEST(SoftVideoEncoder, RestartBeginsWithAKeyFrame)
 
     COutputSink first;
     encoder.start(first.proc());
-    ASSERT_TRUE(VlTest::waitFor([&] { return first.count() >= 3; }, 60));
+    ASSERT_TRUE(VlTest::waitFor([&] { return first.count() >= 3; }, std::chrono::seconds(60)));
     encoder.stop(first.proc());
 
     COutputSink second;
     encoder.start(second.proc());
-    ASSERT_TRUE(VlTest::waitFor([&] { return second.count() >= 3; }, 60));
+    ASSERT_TRUE(VlTest::waitFor([&] { return second.count() >= 3; }, std::chrono::seconds(60)));
     encoder.stop(second.proc());
 
     std::vector<uint8_t> stream;

@@ -99,7 +99,7 @@ protected:
     bool waitForFrames(CFrameSink& sink, size_t more)
     {
         const size_t from = sink.count();
-        return VlTest::waitFor([&] { return sink.count() >= from + more; }, 60);
+        return VlTest::waitFor([&] { return sink.count() >= from + more; }, std::chrono::seconds(60));
     }
 };
 
@@ -208,7 +208,7 @@ TEST_F(StreamSourceTest, ConfigurationChangeReconfiguresCaptureAndRate)
     // The encoder reopens for the new size and rate and starts with a key
     // frame; later frames are all of the new kind.
     sink.clear();
-    ASSERT_TRUE(VlTest::waitFor([&] { return sink.count() >= 40; }, 60));
+    ASSERT_TRUE(VlTest::waitFor([&] { return sink.count() >= 40; }, std::chrono::seconds(60)));
     ASSERT_TRUE(source->stop(sink.proc()));
 
     // From the last key frame on, the stream is 320 × 120 at 25 per second.

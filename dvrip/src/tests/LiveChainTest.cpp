@@ -148,7 +148,7 @@ TEST_F(LiveChainTest, MulticastGoesToTheGroupOnBasePortPlusChannel)
         h264 = h264FromZvav(stream, frames);
     }
     helper.reset();
-    EXPECT_TRUE(VlTest::waitFor([] { return !captureRunning(); }, 60));
+    EXPECT_TRUE(VlTest::waitFor([] { return !captureRunning(); }, std::chrono::seconds(60)));
     ::close(rx);
 
     VlTest::CTempDir dir;
@@ -186,7 +186,7 @@ TEST_F(LiveChainTest, ASnapshotStopsTheCaptureByItselfAfterOnePicture)
             bytes += m.size() - kDvripHeaderSize;
         }
         EXPECT_GT(bytes, 0u);
-        EXPECT_TRUE(VlTest::waitFor([] { return !captureRunning(); }, 60)) << "round " << round;
+        EXPECT_TRUE(VlTest::waitFor([] { return !captureRunning(); }, std::chrono::seconds(60))) << "round " << round;
         EXPECT_FALSE(lc->helper()->snapHelper()->isStarted(1));
     }
     lc.reset();

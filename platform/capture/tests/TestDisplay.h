@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TestSupport.h"
+
 extern char** environ;
 
 namespace VlTest {
@@ -216,17 +218,6 @@ private:
     int m_monitors = 0;
 };
 
-// Waits for a condition, polling every 20 ms, up to `seconds`.
-template <class F>
-bool waitFor(F condition, int seconds = 30)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
+using Zolva::TestSupport::waitFor;
 
 } // namespace VlTest

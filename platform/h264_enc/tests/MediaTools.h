@@ -12,43 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestSupport.h"
+
 namespace VlTest {
 
-class CTempDir {
-public:
-    CTempDir()
-    {
-        char tmpl[] = "/tmp/vltestXXXXXX";
-        if (mkdtemp(tmpl) != nullptr)
-            m_path = tmpl;
-    }
-    ~CTempDir()
-    {
-        if (!m_path.empty())
-            std::system(("rm -rf '" + m_path + "'").c_str());
-    }
-    CTempDir(const CTempDir&) = delete;
-    CTempDir& operator=(const CTempDir&) = delete;
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-inline std::string runAndRead(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
+using Zolva::TestSupport::CTempDir;
+using Zolva::TestSupport::runCommand;
 
 inline bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -73,7 +42,7 @@ struct ProbeResult {
 inline ProbeResult probeH264(const std::string& path)
 {
     ProbeResult result;
-    const std::string text = runAndRead("ffprobe -v error -f h264 -show_streams -show_frames -of flat '" + path + "'");
+    const std::string text = runCommand("ffprobe -v error -f h264 -show_streams -show_frames -of flat '" + path + "'");
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
@@ -105,7 +74,7 @@ inline ProbeResult probeH264(const std::string& path)
 // All frames of a raw H.264 file decoded by ffmpeg as packed RGB.
 inline std::vector<uint8_t> decodeH264ToRgb(const std::string& path, const std::string& outPath)
 {
-    runAndRead("ffmpeg -v error -y -f h264 -i '" + path + "' -f rawvideo -pix_fmt rgb24 '" + outPath + "' 2>&1");
+    runCommand("ffmpeg -v error -y -f h264 -i '" + path + "' -f rawvideo -pix_fmt rgb24 '" + outPath + "' 2>&1");
     return readFile(outPath);
 }
 
