@@ -16,50 +16,14 @@ namespace MediaTools {
 bool haveTool(const std::string& name)
 {
     int rc = 0;
-    run("command -v " + name + " >/dev/null 2>&1", &rc);
+    runCommand("command -v " + name + " >/dev/null 2>&1", &rc);
     return rc == 0;
-}
-
-std::string run(const std::string& command, int* rc)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) {
-        if (rc)
-            *rc = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    int status = pclose(p);
-    if (rc)
-        *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
 }
 
 std::vector<uint8_t> readFile(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-TempDir::TempDir()
-{
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vlmp.XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()))
-        m_path = buf.data();
-}
-
-TempDir::~TempDir()
-{
-    if (!m_path.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
 }
 
 namespace {
@@ -78,7 +42,7 @@ Json::Value parseJson(const std::string& text)
 
 std::vector<ProbeFrame> probeFrames(const std::string& path)
 {
-    std::string out = run("ffprobe -v error -select_streams v:0 -show_frames -show_entries "
+    std::string out = runCommand("ffprobe -v error -select_streams v:0 -show_frames -show_entries "
                           "frame=key_frame,pict_type,width,height,pkt_pos,interlaced_frame -of json '" +
                           path + "'");
     Json::Value root = parseJson(out);
@@ -101,7 +65,7 @@ std::vector<ProbeFrame> probeFrames(const std::string& path)
 
 ProbeStream probeStream(const std::string& path)
 {
-    std::string out = run("ffprobe -v error -select_streams v:0 -show_streams -show_entries "
+    std::string out = runCommand("ffprobe -v error -select_streams v:0 -show_streams -show_entries "
                           "stream=width,height,coded_width,coded_height,r_frame_rate -of json '" + path + "'");
     Json::Value root = parseJson(out);
     ProbeStream s;

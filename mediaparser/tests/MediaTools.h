@@ -7,24 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestSupport.h"
+
 namespace MediaTools {
 
 bool haveTool(const std::string& name);
-// Runs a shell command; answers its standard output, sets *rc.
-std::string run(const std::string& command, int* rc = nullptr);
 std::vector<uint8_t> readFile(const std::string& path);
 
-// A fresh directory under TMPDIR, removed by the destructor.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using Zolva::TestSupport::runCommand;
+using TempDir = Zolva::TestSupport::CTempDir;
 
 struct ProbeFrame {
     int64_t pos = -1;

@@ -89,12 +89,12 @@ TEST(AudioFrameHelpers, CountsAndDurationsMatchFfmpegStreams)
         TempDir dir;
         std::string out = dir.file("a.bin");
         int rc = 0;
-        run("ffmpeg -nostdin -v error -y -f lavfi -i sine=sample_rate=" + std::to_string(c.sampleRate) +
+        runCommand("ffmpeg -nostdin -v error -y -f lavfi -i sine=sample_rate=" + std::to_string(c.sampleRate) +
                 " -t 1 " + c.encode + " '" + out + "' 2>&1",
             &rc);
         ASSERT_EQ(rc, 0);
         std::vector<uint8_t> d = readFile(out);
-        int packets = std::stoi(run("ffprobe -v error -count_packets -show_entries stream=nb_read_packets "
+        int packets = std::stoi(runCommand("ffprobe -v error -count_packets -show_entries stream=nb_read_packets "
                                     "-of csv=p=0 '" + out + "'"));
         int counted = c.encodeType == 26 ? countADTSFrames(d.data(), int(d.size()))
                                          : countMpegAudioFrames(d.data(), int(d.size()), c.sampleRate);

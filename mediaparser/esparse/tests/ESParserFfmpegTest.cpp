@@ -49,7 +49,7 @@ void checkVariant(const Variant& v)
     std::string out = dir.file("in.es");
     const char* fmt = v.codec == Codec::H264 ? "h264" : v.codec == Codec::H265 ? "hevc" : "mpeg2video";
     int rc = 0;
-    run(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=") + v.source + " -frames:v 50 " + v.encode +
+    runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=") + v.source + " -frames:v 50 " + v.encode +
             " -f " + fmt + " '" + out + "' 2>&1",
         &rc);
     ASSERT_EQ(rc, 0);

@@ -45,7 +45,7 @@ void checkVariant(const Variant& v)
     const std::string out = dir.file("in.es");
     const char* fmt = v.streamType == 22 ? "h264" : v.streamType == 23 ? "hevc" : "mpeg2video";
     int rc = 0;
-    run(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=") + v.source + " -frames:v 40 " + v.encode +
+    runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=") + v.source + " -frames:v 40 " + v.encode +
             " -f " + fmt + " '" + out + "' 2>&1",
         &rc);
     ASSERT_EQ(rc, 0);

@@ -11,19 +11,16 @@
 #include <unistd.h>
 
 #include "mediaparser/streamanalzyer/SPThread.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::StreamParser;
 
 namespace {
 
-bool waitFor(const std::atomic<int>& v, int want)
+// The counter reaches `want` within a generous time.
+bool reaches(const std::atomic<int>& v, int want)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (v.load() != want) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return Zolva::TestSupport::waitFor([&] { return v.load() == want; });
 }
 
 // Counts its runs; loops until told to stop when `poll` is set.
@@ -57,7 +54,7 @@ TEST(SPThread, RunsOncePerStartAndStopWaitsForThePollingBody)
     ASSERT_TRUE(w.start());
     EXPECT_TRUE(w.isStarted());
     EXPECT_FALSE(w.start()); // one thread at a time
-    ASSERT_TRUE(waitFor(w.runs, 1));
+    ASSERT_TRUE(reaches(w.runs, 1));
     EXPECT_EQ(w.ended.load(), 0); // still polling
     EXPECT_EQ(w.stop(), 0);
     EXPECT_EQ(w.ended.load(), 1); // stop returned only after the body
@@ -69,7 +66,7 @@ TEST(SPThread, RunsOncePerStartAndStopWaitsForThePollingBody)
     Worker once(false);
     for (int i = 1; i <= 2; ++i) {
         ASSERT_TRUE(once.start());
-        ASSERT_TRUE(waitFor(once.ended, i));
+        ASSERT_TRUE(reaches(once.ended, i));
         EXPECT_EQ(once.stop(), 0);
     }
     EXPECT_EQ(once.runs.load(), 2);
@@ -80,7 +77,7 @@ TEST(SPThread, StopFromTheBodyDoesNotWaitForItself)
     Worker w(false);
     w.stopFromBody = true;
     ASSERT_TRUE(w.start());
-    ASSERT_TRUE(waitFor(w.ended, 1));
+    ASSERT_TRUE(reaches(w.ended, 1));
     EXPECT_EQ(w.stopResult.load(), EDEADLK);
     EXPECT_FALSE(w.isStarted());
     // The destructor finds nothing left to wait for.

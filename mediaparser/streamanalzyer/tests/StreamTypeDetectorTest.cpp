@@ -70,7 +70,7 @@ TEST(StreamTypeDetector, ContainersMadeByFfmpeg)
         SCOPED_TRACE(c.format);
         const std::string out = dir.file(std::string("clip.") + c.format);
         int rc = 0;
-        run(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
+        runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
                         "sine=frequency=440:sample_rate=44100 -t 2 -pix_fmt yuv420p ") +
                 c.codecs + " -f " + c.format + " '" + out + "' 2>&1",
             &rc);
@@ -101,7 +101,7 @@ TEST(StreamTypeDetector, RawElementaryStreamsByStatistics)
         SCOPED_TRACE(c.codec);
         const std::string out = dir.file("clip.es");
         int rc = 0;
-        run(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 30 "
+        runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 30 "
                         "-pix_fmt yuv420p ") + c.codec + " '" + out + "' 2>&1",
             &rc);
         ASSERT_EQ(rc, 0);

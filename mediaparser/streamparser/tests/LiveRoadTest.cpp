@@ -86,7 +86,7 @@ TEST(LiveRoad, EncoderOutputThroughParserAndPackagerReadsBackUnchanged)
     MediaTools::TempDir dir;
     const std::string out = dir.file("live.h264");
     int rc = 0;
-    MediaTools::run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 60 "
+    MediaTools::runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 60 "
                     "-pix_fmt yuv420p -c:v libx264 -tune zerolatency -g 25 -bf 0 -x264-params repeat-headers=1 "
                     "-f h264 '" + out + "' 2>&1",
                     &rc);
