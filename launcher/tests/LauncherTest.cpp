@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "launcher/Launcher.h"
+#include "tests/support/TestSupport.h"
 
 extern char** environ;
 
@@ -46,9 +47,7 @@ class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/vl_guard_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
+        ASSERT_FALSE(m_dir.empty());
         setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
     }
 
@@ -67,7 +66,6 @@ protected:
             if (pid > 0 && readFile("/proc/" + std::to_string(pid) + "/cmdline").find(m_dir) != std::string::npos)
                 kill(pid, SIGKILL);
         }
-        (void)!system(("rm -rf '" + m_dir + "'").c_str());
     }
 
     // The stand-in: appends its start to "starts" with its argv[0] and
@@ -126,16 +124,12 @@ protected:
 
     bool waitForStarts(size_t n, int seconds = 60)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            if (countLines(m_dir + "/starts") >= n)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return Zolva::TestSupport::waitFor([&] { return countLines(m_dir + "/starts") >= n; },
+                                           std::chrono::seconds(seconds));
     }
 
-    std::string m_dir;
+    Zolva::TestSupport::CTempDir m_tmp{"vl_guard_"};
+    const std::string m_dir = m_tmp.path();
     std::vector<pid_t> m_started;
 };
 

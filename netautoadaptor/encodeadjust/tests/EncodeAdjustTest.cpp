@@ -12,6 +12,7 @@
 #include "netautoadaptor/encodeadjust/GroupManager.h"
 #include "netautoadaptor/tests/FakeVideoEnc.h"
 #include "netautoadaptor/tests/NaaTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::NetAutoAdaptor;
 using Testing::FakeVideoEnc;
@@ -37,15 +38,7 @@ NetInfo report(uint32_t method, uint32_t bandwidth = 0)
     return r;
 }
 
-bool waitFor(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 3000; ++i) {
-        if (condition())
-            return true;
-        Zolva::Infra::CThread::sleep(10);
-    }
-    return condition();
-}
+using Zolva::TestSupport::waitFor;
 
 class EncodeAdjustTest : public ::testing::Test {
 protected:
