@@ -21,20 +21,6 @@ using namespace Zolva;
 
 namespace {
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 TEST(LiveStreamMakers, EncoderOutputBecomesZvavFramesOfTheSamePictures)
 {
     if (system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") != 0)
@@ -96,7 +82,7 @@ TEST(LiveStreamMakers, EncoderOutputBecomesZvavFramesOfTheSamePictures)
     while (reader->getFrame(map, data))
         bodies.append(reinterpret_cast<const char*>(data->getData() + map["headerlen"]), size_t(map["framebodylen"]));
     LocalTest::writeFile(dir.file("back.h264"), bodies);
-    const std::string count = run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+    const std::string count = LocalTest::runCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                   "stream=nb_read_frames,width,height -of csv=p=0 '" + dir.file("back.h264") + "'");
     EXPECT_EQ(count, "320,240,29\n");
 }

@@ -5,47 +5,26 @@
 #pragma once
 
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include "app/local/IConfigManager.h"
-#include "app/local/LocalFactories.h"
-#include "app/local/tests/TestSupport.h"
-#include "infra/component/Component.h"
-#include "infra/component/ComponentModule.h"
+#include "app/local/tests/LocalDeviceFixture.h"
 #include "infra/utils/JsonRead.h"
 
 namespace Zolva {
 namespace DVRIPTest {
 
-class DeviceFixture : public ::testing::Test {
+class DeviceFixture : public LocalTest::LocalDeviceFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(m_dir.path().empty());
-        ASSERT_EQ(::chdir(m_dir.path().c_str()), 0);
-        Component::initComponentFramework();
-        Local::initLocalManagerFactories();
-        Local::initStorageFactories();
-        Local::initLocalClientFactory();
-        Local::initLocalMediaFactories();
+        LocalTest::LocalDeviceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         Json::Value params;
         params["FirstPath"] = m_dir.path();
         ASSERT_TRUE(configManager()->config(params));
-    }
-
-    static Component::TComPtr<Manager::IConfigManager> configManager()
-    {
-        return Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
-                                                                        Component::emptyServerInfo);
-    }
-
-    static bool setTable(const char* name, const Json::Value& table)
-    {
-        int options = Manager::IConfigManager::localCaller;
-        return configManager()->setConfig(name, table, options, Manager::IConfigManager::defaultFlags);
     }
 
     static Json::Value parse(const std::string& text)
@@ -54,8 +33,6 @@ protected:
         EXPECT_TRUE(Utils::jsonParse(text, v)) << text;
         return v;
     }
-
-    LocalTest::TempDir m_dir;
 };
 
 } // namespace DVRIPTest
