@@ -34,8 +34,10 @@ bool CSPThread::start()
         m_haveHandle = false;
         m_started = false;
         m_run = false;
+        return false;
     }
-    return m_started;
+    // The thread may already have run and stopped itself: it was started.
+    return true;
 }
 
 int CSPThread::stop()

@@ -19,8 +19,9 @@ public:
     CSPThread(const CSPThread&) = delete;
     CSPThread& operator=(const CSPThread&) = delete;
 
-    // Starts the thread; true when it runs. False, and nothing started, when
-    // a thread was started before and not stopped yet.
+    // Starts the thread; true when it was made, even if its body has already
+    // stopped it again. False, and nothing started, when a thread was started
+    // before and not stopped yet, or none could be made.
     bool start();
     // Clears the run flag and waits for the body to return. 0; the wait's
     // error code when it fails (EDEADLK when called from the body itself,
