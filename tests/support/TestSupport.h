@@ -84,14 +84,16 @@ inline std::string runCommand(const std::string& command, int* exitCode = nullpt
     return out;
 }
 
-// A self-signed certificate for "localhost" (EC P-256, valid two days) and
-// its key, written by the openssl tool as "cacert.pem" and "privkey.pem" in
-// `dir`: the names the device's TLS side loads. True when it worked.
-inline bool makeTestCertificate(const std::string& dir)
+// A self-signed certificate for "localhost" (valid two days) and its key,
+// written by the openssl tool as "cacert.pem" and "privkey.pem" in `dir`:
+// the names the device's TLS side loads. `key` is openssl's -newkey
+// argument. True when it worked.
+inline bool makeTestCertificate(const std::string& dir,
+                                const std::string& key = "ec -pkeyopt ec_paramgen_curve:prime256v1")
 {
     int rc = -1;
-    runCommand("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-               "-subj /CN=localhost -keyout '" + dir + "/privkey.pem' -out '" + dir + "/cacert.pem' >/dev/null 2>&1",
+    runCommand("openssl req -x509 -newkey " + key + " -nodes -days 2 -subj /CN=localhost -keyout '" + dir +
+                   "/privkey.pem' -out '" + dir + "/cacert.pem' >/dev/null 2>&1",
                &rc);
     return rc == 0;
 }

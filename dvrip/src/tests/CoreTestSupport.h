@@ -26,6 +26,7 @@
 #include "dvrip/src/NetCore.h"
 #include "infra/component/ComponentModule.h"
 #include "netframework/SockStream.h"
+#include "tests/support/TestSupport.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -195,20 +196,8 @@ class TempWorkDir {
 public:
     TempWorkDir()
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vl_dvrip_XXXXXX";
-        char* made = ::mkdtemp(tmpl.data());
-        path = made ? made : "";
         EXPECT_FALSE(path.empty());
         EXPECT_EQ(::chdir(path.c_str()), 0);
-    }
-    ~TempWorkDir()
-    {
-        if (!path.empty()) {
-            std::string cmd = "rm -rf '" + path + "'";
-            int rc = std::system(cmd.c_str());
-            (void)rc;
-        }
     }
     void write(const std::string& name, const std::string& text) const
     {
@@ -217,7 +206,12 @@ public:
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
-    std::string path;
+
+private:
+    TestSupport::CTempDir m_tmp{"vl_dvrip_"};
+
+public:
+    const std::string path = m_tmp.path();
 };
 
 // The local device components, with a product definition of `channels`

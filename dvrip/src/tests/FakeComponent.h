@@ -12,6 +12,7 @@
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
 #include "infra/infra3/Version.h"
+#include "tests/support/TestSupport.h"
 
 namespace Zolva {
 namespace DVRIPTest {
@@ -55,18 +56,7 @@ private:
     I* m_object;
 };
 
-// Waits up to `seconds` for a condition, polling every 10 ms.
-template <class Pred>
-bool waitFor(Pred pred, int seconds = 30)
-{
-    for (int i = 0; i < seconds * 100; ++i) {
-        if (pred()) {
-            return true;
-        }
-        ::usleep(10000);
-    }
-    return pred();
-}
+using Zolva::TestSupport::waitFor;
 
 } // namespace DVRIPTest
 } // namespace Zolva

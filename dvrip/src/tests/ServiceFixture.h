@@ -149,20 +149,10 @@ inline void raiseDescriptorLimit()
     }
 }
 
+// Runs a command; its output and error output, *rc its exit status.
 inline std::string shell(const std::string& cmd, int* rc)
 {
-    std::string out;
-    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-    if (p == nullptr) {
-        *rc = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    *rc = ::pclose(p);
-    return out;
+    return TestSupport::runCommand(cmd + " 2>&1", rc);
 }
 
 class ServiceFixture : public ::testing::Test {
@@ -173,14 +163,8 @@ protected:
     {
         raiseDescriptorLimit();
         initLocalDevice(m_dir, channels);
-        if (tls) {
-            int rc = 0;
-            std::string out = shell("cd '" + m_dir.path +
-                                        "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout privkey.pem "
-                                        "-out cacert.pem -days 2 -subj /CN=vellicor-test",
-                                    &rc);
-            ASSERT_EQ(rc, 0) << out;
-        }
+        if (tls)
+            ASSERT_TRUE(TestSupport::makeTestCertificate(m_dir.path, "rsa:2048"));
         Json::Value dvrip(Json::objectValue);
         dvrip["TCPPort"] = 0;  // the system picks a free port
         dvrip["UDPPort"] = 0;

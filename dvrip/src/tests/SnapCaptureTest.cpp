@@ -4,18 +4,14 @@
 
 #include "dvrip/src/SnapCaptureHelper.h"
 #include "dvrip/src/tests/LiveViewTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace Zolva {
 namespace DVRIP {
 namespace LiveTest {
 namespace {
 
-bool waitFor(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 2000 && !condition(); ++i)
-        ::usleep(5000);
-    return condition();
-}
+using Zolva::TestSupport::waitFor;
 
 std::string snapExtension(int32_t channel, uint32_t continuous, uint16_t serial, uint8_t action, size_t length = 40)
 {

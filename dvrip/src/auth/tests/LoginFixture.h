@@ -27,6 +27,7 @@
 #include "netframework/SockAddrIPv4.h"
 #include "rpcframework/server/RPCServer.h"
 #include "rpcframework/server/SessionManager.h"
+#include "tests/support/TestSupport.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -48,17 +49,7 @@ inline std::string hexOf(const std::string& bytes)
     return out;
 }
 
-// Polls a condition for up to 30 s.
-template <class Pred>
-bool waitFor(Pred pred)
-{
-    for (int i = 0; i < 3000; ++i) {
-        if (pred())
-            return true;
-        ::usleep(10000);
-    }
-    return pred();
-}
+using Zolva::TestSupport::waitFor;
 
 struct Options {
     int maxConnections = 10;
@@ -73,14 +64,8 @@ protected:
     {
         CoreTest::raiseDescriptorLimit();
         CoreTest::initLocalDevice(m_dir, 4);
-        if (options.tls) {
-            int rc = 0;
-            std::string out = CoreTest::shell("cd '" + m_dir.path +
-                                                  "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout "
-                                                  "privkey.pem -out cacert.pem -days 2 -subj /CN=vellicor-test",
-                                              &rc);
-            ASSERT_EQ(rc, 0) << out;
-        }
+        if (options.tls)
+            ASSERT_TRUE(TestSupport::makeTestCertificate(m_dir.path, "rsa:2048"));
         Json::Value tables(Json::objectValue);
         Json::Value& dvrip = tables["DVRIP"];
         dvrip["TCPPort"] = 0;
