@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/capture/tests/TestDisplay.h"
+#include "tests/support/TestSupport.h"
 
 extern char** environ;
 
@@ -48,15 +49,11 @@ constexpr int kRpcPort = 5000;
 constexpr int kDvripTcpPort = 37777;
 constexpr int kDvripUdpPort = 37778;
 
+// The program starts and stops on its own schedule: two minutes unless
+// said otherwise.
 inline bool waitUntil(const std::function<bool()>& condition, int seconds = 120)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
+    return Zolva::TestSupport::waitFor(condition, std::chrono::seconds(seconds), std::chrono::milliseconds(50));
 }
 
 inline std::string readFile(const std::string& path)

@@ -1,33 +1,19 @@
 #include "rpcframework/common/tests/CipherTools.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+
+#include "tests/support/TestSupport.h"
 
 namespace CipherTools {
 
 std::string run(const std::string& command, bool* ok)
 {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        if (ok != nullptr)
-            *ok = false;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    const bool good = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int rc = -1;
+    std::string out = Zolva::TestSupport::runCommand(command, &rc);
     if (ok != nullptr)
-        *ok = good;
-    return good ? out : std::string();
+        *ok = rc == 0;
+    return rc == 0 ? out : std::string();
 }
 
 std::string toHex(const std::vector<unsigned char>& bytes)
@@ -50,18 +36,6 @@ std::vector<unsigned char> fromHex(const std::string& hex)
 }
 
 namespace {
-
-std::string makeWorkDir()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/rpccipherXXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    const std::string dir = pattern;
-    static std::string removeCommand = "rm -rf '" + dir + "'";
-    std::atexit([] { std::system(removeCommand.c_str()); });
-    return dir;
-}
 
 void makeKeys()
 {
@@ -90,8 +64,10 @@ int g_fileCounter = 0;
 
 const std::string& workDir()
 {
-    static const std::string dir = makeWorkDir();
-    return dir;
+    static const Zolva::TestSupport::CTempDir dir("rpccipher");
+    if (dir.path().empty())
+        throw std::runtime_error("mkdtemp failed");
+    return dir.path();
 }
 
 const std::string& certFile()

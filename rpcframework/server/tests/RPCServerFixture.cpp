@@ -191,11 +191,7 @@ void RPCServerFixture::sleepMs(int ms)
 
 void RPCServerFixture::SetUp()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vl_rpc_XXXXXX";
-    char* made = ::mkdtemp(tmpl.data());
-    ASSERT_NE(made, nullptr);
-    m_dir = made;
+    ASSERT_FALSE(m_dir.empty());
     ASSERT_EQ(::chdir(m_dir.c_str()), 0);
 
     Json::Value tables;
@@ -229,11 +225,6 @@ void RPCServerFixture::TearDown()
         m_server->Close();
         EXPECT_TRUE(waitFor([] { return CRPCServer::instance() == nullptr; }));
     }
-    if (!m_dir.empty()) {
-        const std::string cmd = "rm -rf '" + m_dir + "'";
-        const int rc = std::system(cmd.c_str());
-        (void)rc;
-    }
 }
 
 int RPCServerFixture::runPython(const std::string& caseName, std::string* output)
@@ -241,18 +232,12 @@ int RPCServerFixture::runPython(const std::string& caseName, std::string* output
     const std::string cmd = std::string("python3 ") + VL_SOURCE_DIR + "/rpcframework/tests/rpc_client.py --port " +
                             std::to_string(m_port) + " --case " + caseName + " --user " + kUser + " --password " +
                             kPassword + " 2>&1";
-    FILE* pipe = ::popen(cmd.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        text += buffer;
-    const int status = ::pclose(pipe);
+    int rc = -1;
+    const std::string text = TestSupport::runCommand(cmd, &rc);
     if (output != nullptr)
         *output = text;
     std::printf("%s", text.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return rc;
 }
 
 } // namespace Test

@@ -19,6 +19,7 @@
 #include "rpcframework/common/MessageNode.h"
 #include "rpcframework/service/RPCServiceBase.h"
 #include "rpcframework/service/ServiceSupplier.h"
+#include "tests/support/TestSupport.h"
 
 namespace Zolva {
 namespace RPCFramework {
@@ -120,16 +121,12 @@ protected:
     template <class Pred>
     static bool waitFor(Pred pred)
     {
-        for (int i = 0; i < 6000; ++i) {
-            if (pred())
-                return true;
-            sleepMs(10);
-        }
-        return pred();
+        return TestSupport::waitFor(pred, std::chrono::seconds(60));
     }
     static void sleepMs(int ms);
 
-    std::string m_dir;
+    TestSupport::CTempDir m_tmp{"vl_rpc_"};
+    const std::string m_dir = m_tmp.path();
     CRPCServer* m_server = nullptr;
     int m_port = 0;
 };

@@ -25,6 +25,7 @@
 #include "rpcserver/helper/ServiceRegistry.h"
 #include "rpcserver/host/RpcServerHost.h"
 #include "rpcserver/manager/tests/ConfigFakes.h"
+#include "tests/support/TestSupport.h"
 
 namespace Zolva {
 namespace RPCServer {
@@ -33,15 +34,11 @@ namespace {
 const char* const kUser = "admin";
 const char* const kPassword = "Pa55-w0rd";
 
+// A minute for each wait: the server's threads end on their own schedule.
 template <class Pred>
 bool waitFor(Pred pred)
 {
-    for (int i = 0; i < 6000; ++i) {
-        if (pred())
-            return true;
-        Infra::CThread::sleep(10);
-    }
-    return pred();
+    return TestSupport::waitFor(pred, std::chrono::seconds(60));
 }
 
 class RpcHostTest : public ::testing::Test {
@@ -100,14 +97,9 @@ protected:
                                 " --password '" + kPassword + "' --expect " + m_dir.file("expected.json") +
                                 " --secret '" + kPassword + "' --secret '" +
                                 m_tables["Service"]["Password"].asString() + "' " + extra + " 2>&1";
-        FILE* pipe = ::popen(cmd.c_str(), "r");
-        if (pipe == nullptr)
-            return -1;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            std::printf("%s", buffer);
-        const int status = ::pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        int rc = -1;
+        std::printf("%s", TestSupport::runCommand(cmd, &rc).c_str());
+        return rc;
     }
 
     LocalTest::TempDir m_dir;
