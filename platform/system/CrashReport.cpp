@@ -364,7 +364,12 @@ void writeCallStack(int fd, uintptr_t faultPc)
     }
 }
 
-void onFault(int signal, siginfo_t* info, void* context)
+// Outside AddressSanitizer: before a call that does not return (_exit) it
+// would unpoison the stacks, which allocates memory, and a handler that
+// allocates hangs for good when the fault came with the allocator's lock
+// held (a fault inside malloc, or a child forked while another thread
+// allocated).
+__attribute__((no_sanitize("address"))) void onFault(int signal, siginfo_t* info, void* context)
 {
     const int savedErrno = errno;
     int idle = 0;

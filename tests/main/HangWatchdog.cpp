@@ -34,6 +34,7 @@ struct State {
     int seconds = 0; // the limit given to start
     int limit = 0;   // the limit of the current phase
     bool armed = false;
+    bool running = false; // the watch thread has started
     std::string phase;
     Clock::time_point deadline;
 };
@@ -108,8 +109,8 @@ std::vector<pid_t> descendants(pid_t root)
     return out;
 }
 
-// gdb's thread stacks of a process, written to standard error; gdb gets a
-// minute of its own.
+// gdb's thread stacks of a process, written to standard error; gdb gets
+// half a minute of its own.
 void printStacks(pid_t pid)
 {
     const std::string target = std::to_string(pid);
@@ -126,13 +127,13 @@ void printStacks(pid_t pid)
         say("(gdb is not installed: no stacks)\n");
         return;
     }
-    const auto until = Clock::now() + std::chrono::seconds(60);
+    const auto until = Clock::now() + std::chrono::seconds(30);
     int status = 0;
     while (::waitpid(gdb, &status, WNOHANG) == 0) {
         if (Clock::now() > until) {
             ::kill(gdb, SIGKILL);
             ::waitpid(gdb, &status, 0);
-            say("(gdb did not finish within a minute)\n");
+            say("(gdb did not finish within half a minute)\n");
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -198,6 +199,8 @@ void watch()
 {
     State& s = state();
     std::unique_lock<std::mutex> guard(s.lock);
+    s.running = true;
+    s.changed.notify_all();
     for (;;) {
         if (!s.armed) {
             s.changed.wait(guard);
@@ -226,6 +229,11 @@ void CHangWatchdog::start(int seconds)
         s.seconds = seconds;
     }
     std::thread(&watch).detach();
+    // Up and idle before any test runs: a test that forks must not copy
+    // the watch thread's start-up half done (with the allocator's lock
+    // taken, the child's first allocation would wait for ever).
+    std::unique_lock<std::mutex> guard(s.lock);
+    s.changed.wait(guard, [&] { return s.running; });
 }
 
 void CHangWatchdog::arm(const std::string& phase, int seconds)

@@ -1,7 +1,8 @@
 // The main of every test program: GoogleTest with a hang watchdog, so that
 // a test that waits forever ends with its stacks instead of CTest's silent
-// time-out. VL_TEST_HANG_SECONDS sets the limit per test (default 240 s,
-// under CTest's 300 s); 0 turns the watchdog off (for a debugger).
+// time-out. VL_TEST_HANG_SECONDS sets the limit per test (default 200 s:
+// CTest ends a test at 300 s, and the stacks take a while); 0 turns the
+// watchdog off (for a debugger).
 #include <cstdlib>
 #include <string>
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     const char* limit = std::getenv("VL_TEST_HANG_SECONDS");
-    const int seconds = limit != nullptr ? std::atoi(limit) : 240;
+    const int seconds = limit != nullptr ? std::atoi(limit) : 200;
     if (seconds > 0) {
         VlTest::CHangWatchdog::start(seconds);
         VlTest::CHangWatchdog::arm("the start of the test program");
