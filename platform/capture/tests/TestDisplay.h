@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -104,10 +107,27 @@ public:
 
     ~CTestXServer()
     {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
+        if (m_pid <= 0)
+            return;
+        // Xvfb notes SIGTERM in a flag and acts on it when its wait for
+        // clients ends: a signal that lands just before it goes to sleep
+        // waits for the next wake-up, minutes away on an idle server. A
+        // connection wakes it; if it still lives after that, it is killed.
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+                return;
+            if (i % 10 == 9)
+                wake();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &status, 0);
+        if (!m_display.empty()) {
+            unlink(("/tmp/.X11-unix/X" + m_display.substr(1)).c_str());
+            unlink(("/tmp/.X" + m_display.substr(1) + "-lock").c_str());
         }
     }
 
@@ -124,6 +144,22 @@ public:
     }
 
 private:
+    // Connects to the server's socket and leaves again.
+    void wake() const
+    {
+        if (m_display.empty())
+            return;
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return;
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const std::string path = "/tmp/.X11-unix/X" + m_display.substr(1);
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+        (void)connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        close(fd);
+    }
+
     pid_t m_pid = -1;
     std::string m_display;
 };
