@@ -5,21 +5,18 @@
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <poll.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "netframework/NetLog.h"
 #include "netframework/SockStream.h"
+#include "netframework/SslHandshake.h"
 #include "netframework/SslStream.h"
 
 namespace Zolva {
 namespace NetFramework {
 
 namespace {
-
-const char kDefaultCipherList[] = "ALL:!EXPORT:!LOW:!aNULL:!eNULL:!SSLv2:!DES:!RC4";
 
 // Finite-field DH parameters for the DHE suites, built through EVP from the
 // RFC 7919 group.
@@ -34,11 +31,6 @@ EVP_PKEY* get_kx_params() {
     pkey = nullptr;
   EVP_PKEY_CTX_free(pctx);
   return pkey;
-}
-
-int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace
@@ -311,7 +303,7 @@ int CSslAcceptor::Accept(CSslStream* tls, CSockStream* tcp) {
     return -1;
   }
   if (m_customCipher != 1) {
-    if (SSL_set_cipher_list(ssl, kDefaultCipherList) == 1)
+    if (SSL_set_cipher_list(ssl, kDefaultSslCipherList) == 1)
       NF_LOG_OBJ(NetLogWarn, " default setting add !DES !RC4 succeed!\n");
     else
       NF_LOG_OBJ(NetLogInfo, " default setting add !DES !RC4 failed!\n");
@@ -321,26 +313,7 @@ int CSslAcceptor::Accept(CSslStream* tls, CSockStream* tcp) {
   ERR_clear_error();
 
   int timeoutMs = (m_timeoutFlag == 1 && m_timeoutMs > 0) ? m_timeoutMs : kDefaultHandshakeTimeoutMs;
-  int64_t deadline = nowMs() + timeoutMs;
-  bool ok = false;
-  for (;;) {
-    int r = SSL_accept(ssl);
-    if (r == 1) {
-      ok = true;
-      break;
-    }
-    int code = SSL_get_error(ssl, r);
-    short events;
-    if (code == SSL_ERROR_WANT_READ) events = POLLIN;
-    else if (code == SSL_ERROR_WANT_WRITE) events = POLLOUT;
-    else break;
-    int64_t left = deadline - nowMs();
-    if (left <= 0) break;
-    pollfd p{tcp->GetHandle(), events, 0};
-    int pr = poll(&p, 1, static_cast<int>(left));
-    if (pr == 0) break;
-    if (pr < 0 && errno != EINTR) break;
-  }
+  const bool ok = runSslHandshake(ssl, tcp->GetHandle(), timeoutMs, &SSL_accept);
   if (!ok) {
     // The context stays: a bad client must not make the next Accept re-read
     // the key files.

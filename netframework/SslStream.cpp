@@ -5,32 +5,23 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <mutex>
 
 #include "netframework/NetLog.h"
 #include "netframework/SockStream.h"
 #include "netframework/SslAcceptor.h"
+#include "netframework/SslHandshake.h"
 #include "netframework/SslSessionCache.h"
 
 namespace Zolva {
 namespace NetFramework {
 
 namespace {
-
-const char kDefaultCipherList[] = "ALL:!EXPORT:!LOW:!aNULL:!eNULL:!SSLv2:!DES:!RC4";
-
-int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // "address:port" of the socket's peer, "" when unknown.
 std::string peerText(int fd) {
@@ -355,7 +346,7 @@ int CSslStream::Connect(CSockStream* tcp, const char* serverName) {
     return -1;
   }
   SSL_set_app_data(ssl, this);
-  const char* ciphers = c.customCipher == 1 ? c.cipherList.c_str() : kDefaultCipherList;
+  const char* ciphers = c.customCipher == 1 ? c.cipherList.c_str() : kDefaultSslCipherList;
   if (SSL_set_cipher_list(ssl, ciphers) != 1) NF_LOG_OBJ(NetLogWarn, "Cipher List Rule Set Wrong!\n");
   if (serverName != nullptr && serverName[0] != '\0') {
     if (!isAddressLiteral(serverName)) SSL_set_tlsext_host_name(ssl, serverName);
@@ -376,26 +367,7 @@ int CSslStream::Connect(CSockStream* tcp, const char* serverName) {
   ERR_clear_error();
 
   int timeoutMs = (c.timeoutFlag == 1 && c.timeoutMs > 0) ? c.timeoutMs : 5000;
-  int64_t deadline = nowMs() + timeoutMs;
-  bool ok = false;
-  for (;;) {
-    int r = SSL_connect(ssl);
-    if (r == 1) {
-      ok = true;
-      break;
-    }
-    int code = SSL_get_error(ssl, r);
-    short events;
-    if (code == SSL_ERROR_WANT_READ) events = POLLIN;
-    else if (code == SSL_ERROR_WANT_WRITE) events = POLLOUT;
-    else break;
-    int64_t left = deadline - nowMs();
-    if (left <= 0) break;
-    pollfd p{tcp->GetHandle(), events, 0};
-    int pr = poll(&p, 1, static_cast<int>(left));
-    if (pr == 0) break;
-    if (pr < 0 && errno != EINTR) break;
-  }
+  const bool ok = runSslHandshake(ssl, tcp->GetHandle(), timeoutMs, &SSL_connect);
   if (!ok) {
     long verify = SSL_get_verify_result(ssl);
     if (!c.sessionKey.empty()) CSslSessionCache::Instance(CSslSessionCache::kClientCache)->Remove(c.sessionKey);
