@@ -16,25 +16,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "pylib"))
 import zvip  # noqa: E402
+from checks import Failure, check  # noqa: E402
 from login_digest import digest  # noqa: E402
-from zvip import MAGIC, frame  # noqa: E402
-
-ERR_PARSE = 0x10070000
-ERR_INVALID_REQUEST = 0x10070001
-ERR_METHOD_NOT_FOUND = 0x10070002
-ERR_INVALID_PARAM = 0x10070003
-ERR_INTERNAL = 0x10070004
-ERR_LOGIN_CHALLENGE = 0x1003000F
-ERR_BAD_USER_OR_PASSWORD = 0x10030015
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
+from zvip import (ERR_BAD_USER_OR_PASSWORD, ERR_INTERNAL, ERR_INVALID_PARAM, ERR_INVALID_REQUEST,  # noqa: E402
+                  ERR_LOGIN_CHALLENGE, ERR_METHOD_NOT_FOUND, ERR_PARSE, MAGIC, frame)
 
 
 class Conn(zvip.Reader):

@@ -6,16 +6,9 @@ bytes at header offsets 8..31) followed by the extension.
 """
 import struct
 
+from checks import Failure, check  # noqa: F401  (the clients take them from here)
+
 HEADER_SIZE = 32
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, text):
-    if not cond:
-        raise Failure(text)
 
 
 def header(cmd, ext=b"", flags=0, params=None, chnhi=0, version=0x60):

@@ -14,21 +14,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "pylib"))
 import zvip  # noqa: E402
+from checks import Failure, check  # noqa: E402
 from login_digest import digest  # noqa: E402
-
-ERR_INVALID_REQUEST = 0x10070001
-ERR_INVALID_PARAM = 0x10070003
-ERR_NOT_IMPLEMENTED = 0x10030010
-ERR_LOGIN_CHALLENGE = 0x1003000F
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
+from zvip import ERR_INVALID_PARAM, ERR_INVALID_REQUEST, ERR_LOGIN_CHALLENGE, ERR_NOT_IMPLEMENTED  # noqa: E402
 
 
 class Conn(zvip.Reader):
