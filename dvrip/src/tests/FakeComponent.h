@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "infra/component/Client.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
 #include "infra/infra3/Version.h"
@@ -57,6 +58,44 @@ private:
 };
 
 using Zolva::TestSupport::waitFor;
+
+// A session client whose rights a rule of the test decides.
+class CRightsClient : public Component::IClient {
+public:
+    typedef bool (*Rule)(const char* right);
+    explicit CRightsClient(Rule allowed) : m_allowed(allowed) {}
+    void destroy() override { delete this; }
+    Infra::CVersion getVersion() override { return Infra::CVersion("CRightsClient", 1, 0, 0, "", __DATE__); }
+    bool checkBroken() override { return false; }
+    bool login() override { return true; }
+    bool logout() override { return true; }
+    bool getID(int& id) override
+    {
+        id = 1;
+        return true;
+    }
+    bool hasAuthority(const char* right) override { return m_allowed(right); }
+
+private:
+    Rule m_allowed;
+};
+
+// Registers rights clients of the client class `clientClass`.
+class CRightsClientFactory : public Component::IClient::IFactory {
+public:
+    CRightsClientFactory(const char* clientClass, CRightsClient::Rule allowed)
+        : m_class(clientClass), m_allowed(allowed)
+    {
+        registerFactory(Component::IClient::iid());
+    }
+    ~CRightsClientFactory() override { unregisterFactory(Component::IClient::iid()); }
+    const char* clsid() override { return m_class; }
+    Component::IUnknown* create(const Component::ServerInfo&) override { return new CRightsClient(m_allowed); }
+
+private:
+    const char* m_class;
+    CRightsClient::Rule m_allowed;
+};
 
 } // namespace DVRIPTest
 } // namespace Zolva

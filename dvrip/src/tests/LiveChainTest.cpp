@@ -169,7 +169,7 @@ TEST_F(LiveChainTest, MulticastGoesToTheGroupOnBasePortPlusChannel)
 TEST_F(LiveChainTest, ASnapshotStopsTheCaptureByItselfAfterOnePicture)
 {
     startDevice(36666);
-    CRightsClientFactory clients;
+    CLiveRightsFactory clients;
     auto lc = std::make_unique<LiveConn>();
     std::string ext(40, '\0');
     ext[0] = 1;  // channel 1

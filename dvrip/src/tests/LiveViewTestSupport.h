@@ -6,6 +6,9 @@
 // loopback TCP.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +36,7 @@
 #include "dvrip/src/Filter.h"
 #include "dvrip/src/UserHelper.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
+#include "dvrip/src/tests/FakeComponent.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Signal.h"
 #include "infra/infra3/Version.h"
@@ -220,27 +224,14 @@ inline std::set<std::string>& deniedRights()
     return denied;
 }
 
-class CRightsClient : public Component::IClient {
+// Session clients of the class "LiveRightsTest" with every right except the
+// denied ones.
+class CLiveRightsFactory : public DVRIPTest::CRightsClientFactory {
 public:
-    void destroy() override { delete this; }
-    Infra::CVersion getVersion() override { return Infra::CVersion("CRightsClient", 1, 0, 0, "", __DATE__); }
-    bool checkBroken() override { return false; }
-    bool login() override { return true; }
-    bool logout() override { return true; }
-    bool getID(int& id) override
+    CLiveRightsFactory()
+        : CRightsClientFactory("LiveRightsTest", [](const char* right) { return deniedRights().count(right) == 0; })
     {
-        id = 1;
-        return true;
     }
-    bool hasAuthority(const char* right) override { return deniedRights().count(right) == 0; }
-};
-
-class CRightsClientFactory : public Component::IClient::IFactory {
-public:
-    CRightsClientFactory() { registerFactory(Component::IClient::iid()); }
-    ~CRightsClientFactory() override { unregisterFactory(Component::IClient::iid()); }
-    const char* clsid() override { return "LiveRightsTest"; }
-    Component::IUnknown* create(const Component::ServerInfo&) override { return new CRightsClient; }
 };
 
 // A loopback TCP pair: `local` for the server side, `peer` for the test.
@@ -342,6 +333,36 @@ private:
     std::vector<std::unique_ptr<TcpPair>> m_media;
 };
 
+// A UDP socket bound to 127.0.0.1 on a free port; next() is the next
+// datagram, empty after the wait.
+struct UdpReceiver {
+    UdpReceiver()
+    {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~UdpReceiver() { ::close(fd); }
+    UdpReceiver(const UdpReceiver&) = delete;
+    UdpReceiver& operator=(const UdpReceiver&) = delete;
+    std::vector<uint8_t> next(int ms = 10000)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0)
+            return {};
+        uint8_t buf[65536];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        return n > 0 ? std::vector<uint8_t>(buf, buf + n) : std::vector<uint8_t>();
+    }
+    int fd;
+    uint16_t port;
+};
+
 // A 0x11 request: header bytes and extension.
 inline std::vector<uint8_t> monitorRequest(std::initializer_list<std::pair<int, uint8_t>> bytes,
                                            const std::string& extension = std::string())
@@ -376,7 +397,7 @@ protected:
         ASSERT_TRUE(config()->config(params));
         ASSERT_GE(NetTransmit::InitTransmit(2, 2048, 20, 64, 0), 0);
         m_sources = std::make_unique<CFakeSourceFactory>();
-        m_clients = std::make_unique<CRightsClientFactory>();
+        m_clients = std::make_unique<CLiveRightsFactory>();
     }
 
     static Component::TComPtr<Manager::IConfigManager> config()
@@ -393,7 +414,7 @@ protected:
 
     CoreTest::TempWorkDir m_dir;
     std::unique_ptr<CFakeSourceFactory> m_sources;
-    std::unique_ptr<CRightsClientFactory> m_clients;
+    std::unique_ptr<CLiveRightsFactory> m_clients;
 };
 
 }  // namespace LiveTest

@@ -11,33 +11,6 @@ namespace DVRIP {
 namespace LiveTest {
 namespace {
 
-// A UDP socket bound to 127.0.0.1 on a free port.
-struct Receiver {
-    Receiver()
-    {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~Receiver() { ::close(fd); }
-    std::vector<uint8_t> next(int ms = 10000)
-    {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0)
-            return {};
-        uint8_t buf[65536];
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        return n > 0 ? std::vector<uint8_t>(buf, buf + n) : std::vector<uint8_t>();
-    }
-    int fd;
-    uint16_t port;
-};
-
 Json::Value dvripTable(const char* address, int port, bool enable)
 {
     Json::Value t(Json::objectValue);
@@ -56,7 +29,7 @@ protected:
 TEST_F(MCastCaptureTest, ChannelPortFromTheBasePortAndTheMulticastMark)
 {
     // The channel's port is the base port + 3: bind there, name it base.
-    Receiver rx;
+    UdpReceiver rx;
     Json::Value tables(Json::objectValue);
     tables["DVRIP"] = dvripTable("127.0.0.1", rx.port - 3, true);
     startDevice(4, tables);
@@ -99,7 +72,7 @@ TEST_F(MCastCaptureTest, DisabledMulticastNeverStarts)
 
 TEST_F(MCastCaptureTest, ADestinationChangeMovesTheRunningStream)
 {
-    Receiver first, second;
+    UdpReceiver first, second;
     Json::Value tables(Json::objectValue);
     tables["DVRIP"] = dvripTable("127.0.0.1", first.port, true);
     tables["DVRIP"]["TCPPort"] = 37777;

@@ -31,33 +31,6 @@ std::vector<uint8_t> readMediaPayload(int fd, size_t want, int channel)
     return payload;
 }
 
-// A UDP receiver on 127.0.0.1.
-struct UdpReceiver {
-    UdpReceiver()
-    {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~UdpReceiver() { ::close(fd); }
-    std::vector<uint8_t> next(int ms = 10000)
-    {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0)
-            return {};
-        uint8_t buf[65536];
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        return n > 0 ? std::vector<uint8_t>(buf, buf + n) : std::vector<uint8_t>();
-    }
-    int fd;
-    uint16_t port;
-};
-
 std::string udpExtension(const char* address, uint16_t port, uint8_t channel, uint8_t action, uint8_t streamType,
                          size_t length = 40)
 {

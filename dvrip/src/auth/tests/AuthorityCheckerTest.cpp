@@ -12,6 +12,7 @@
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/UserHelper.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
+#include "dvrip/src/tests/FakeComponent.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
 #include "infra/infra3/Version.h"
@@ -26,29 +27,6 @@ using Component::IUnknown;
 // Rights held by the fake session client; the user record's authority list.
 std::set<std::string> g_rights;
 Json::Value g_authorityList(Json::arrayValue);
-
-class CRightsClient : public IClient {
-public:
-    void destroy() override { delete this; }
-    Infra::CVersion getVersion() override { return Infra::CVersion("CRightsClient", 1, 0, 0, "", __DATE__); }
-    bool checkBroken() override { return false; }
-    bool login() override { return true; }
-    bool logout() override { return true; }
-    bool getID(int& id) override
-    {
-        id = 1;
-        return true;
-    }
-    bool hasAuthority(const char* right) override { return g_rights.count(right) != 0; }
-};
-
-class CRightsClientFactory : public IClient::IFactory {
-public:
-    CRightsClientFactory() { registerFactory(IClient::iid()); }
-    ~CRightsClientFactory() override { unregisterFactory(IClient::iid()); }
-    const char* clsid() override { return "RightsTest"; }
-    IUnknown* create(const Component::ServerInfo&) override { return new CRightsClient; }
-};
 
 class CRecordUserManager : public Manager::IUserManager {
 public:
@@ -80,7 +58,8 @@ protected:
     void SetUp() override
     {
         Component::initComponentFramework();
-        m_clients = std::make_unique<CRightsClientFactory>();
+        m_clients = std::make_unique<DVRIPTest::CRightsClientFactory>(
+            "RightsTest", [](const char* right) { return g_rights.count(right) != 0; });
         m_users = std::make_unique<CRecordUserManagerFactory>();
         m_conn = std::make_unique<conn>();
         m_session.user = &m_helper;
@@ -127,7 +106,7 @@ protected:
         return c->collectRights(c->parser().getOperationCode(m.data(), m.size()));
     }
 
-    std::unique_ptr<CRightsClientFactory> m_clients;
+    std::unique_ptr<DVRIPTest::CRightsClientFactory> m_clients;
     std::unique_ptr<CRecordUserManagerFactory> m_users;
     std::unique_ptr<conn> m_conn;
     CUserHelper m_helper;
