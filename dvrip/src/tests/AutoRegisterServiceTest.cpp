@@ -9,6 +9,7 @@
 #include "dvrip/src/NetWorkService.h"
 #include "dvrip/src/Operation.h"
 #include "dvrip/src/tests/DeviceFixture.h"
+#include "dvrip/src/tests/FakeOperation.h"
 #include "dvrip/src/tests/PlatformListener.h"
 #include "infra/infra3/PrintLog.h"
 #include "infra/infra3/Time.h"
@@ -27,26 +28,16 @@ uint64_t aheadClock()
 }
 
 // A login handler standing in for the real one: answers 0xB0 with result 0.
-class FakeLogin : public COperation {
+class FakeLogin : public CoreTest::CFakeOperation {
 public:
-    explicit FakeLogin(conn* c) { m_OprConn = c; }
-    int Do(ProcMsg* msg) override
+    explicit FakeLogin(conn* c) : CFakeOperation(c) {}
+
+protected:
+    int answer() override
     {
-        if (msg) {
-            m_pMsg = msg;
-        }
-        if (m_state == stateCommand) {
-            fillReplyHead(0xB0);
-            m_sendHead[8] = 0;
-            SendBackHead(0, m_sendHead);
-            m_state = stateFinished;
-            return m_state;
-        }
-        return COperation::Do(nullptr);
-    }
-    int OnOpStEndDataSafe() override
-    {
-        m_state = stateCommand;
+        fillReplyHead(0xB0);
+        m_sendHead[8] = 0;
+        SendBackHead(0, m_sendHead);
         return m_state;
     }
 };

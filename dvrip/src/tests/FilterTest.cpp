@@ -4,6 +4,7 @@
 #include "dvrip/src/LoggedInSeqRegistry.h"
 #include "dvrip/src/Operation.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
+#include "dvrip/src/tests/FakeOperation.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -141,34 +142,19 @@ struct Counts {
 };
 Counts g_counts;
 
-class CFakeHandler : public COperation {
+class CFakeHandler : public CoreTest::CFakeOperation {
 public:
-    explicit CFakeHandler(conn* c)
-    {
-        m_OprConn = c;
-        ++g_counts.made;
-    }
+    explicit CFakeHandler(conn* c) : CFakeOperation(c) { ++g_counts.made; }
     ~CFakeHandler() override { ++g_counts.deleted; }
-    int Do(ProcMsg* msg) override
+
+protected:
+    int answer() override
     {
-        if (msg) {
-            m_pMsg = msg;
-            m_pDVRIPHead = msg->cabProcMsgBuf.data();
-        }
-        if (m_state == stateCommand) {
-            ++g_counts.commands;
-            g_counts.lengths.push_back(m_pMsg->cabProcMsgBuf.length());
-            fillReplyHead(0xB0);
-            SendBackHead(0, m_sendHead);
-            m_state = stateFinished;
-            return 0;
-        }
-        return COperation::Do(nullptr);
-    }
-    int OnOpStEndDataSafe() override
-    {
-        m_state = stateCommand;
-        return stateCommand;
+        ++g_counts.commands;
+        g_counts.lengths.push_back(m_pMsg->cabProcMsgBuf.length());
+        fillReplyHead(0xB0);
+        SendBackHead(0, m_sendHead);
+        return 0;
     }
 };
 

@@ -20,6 +20,7 @@
 #include "dvrip/src/Operation.h"
 #include "dvrip/src/SendQueue.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
+#include "dvrip/src/tests/FakeOperation.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
 #include "netframework/Sock.h"
@@ -32,23 +33,13 @@ namespace CoreTest {
 // sequence id in bytes 16..19 (byte 8 = 1 when the user limit is reached);
 // a request with flag 2 on a plain connection is first answered with the
 // TLS offer (bytes 8/9 = 1/15) when the service offers TLS.
-class CFakeLogin : public COperation {
+class CFakeLogin : public CFakeOperation {
 public:
-    explicit CFakeLogin(conn* c) { m_OprConn = c; }
-    int OnOpStEndDataSafe() override
+    explicit CFakeLogin(conn* c) : CFakeOperation(c) {}
+
+protected:
+    int answer() override
     {
-        m_state = stateCommand;
-        return m_state;
-    }
-    int Do(ProcMsg* msg) override
-    {
-        if (msg) {
-            m_pMsg = msg;
-            m_pDVRIPHead = msg->cabProcMsgBuf.data();
-        }
-        if (m_state != stateCommand)
-            return COperation::Do(nullptr);
-        m_state = stateFinished;
         conn* c = m_OprConn;
         CNetWorkService* service = CNetWorkService::instance();
         if (m_pDVRIPHead[0] == 0x0A) {
@@ -91,23 +82,13 @@ private:
 // Stands in for the control handler: 0xF1 runs the sub-connection request
 // and answers its result in byte 14; 0x10 sends its extension as a media
 // piece on the general media link.
-class CFakeCtrl : public COperation {
+class CFakeCtrl : public CFakeOperation {
 public:
-    explicit CFakeCtrl(conn* c) { m_OprConn = c; }
-    int OnOpStEndDataSafe() override
+    explicit CFakeCtrl(conn* c) : CFakeOperation(c) {}
+
+protected:
+    int answer() override
     {
-        m_state = stateCommand;
-        return m_state;
-    }
-    int Do(ProcMsg* msg) override
-    {
-        if (msg) {
-            m_pMsg = msg;
-            m_pDVRIPHead = msg->cabProcMsgBuf.data();
-        }
-        if (m_state != stateCommand)
-            return COperation::Do(nullptr);
-        m_state = stateFinished;
         const uint8_t* h = m_pDVRIPHead;
         if (h[0] == 0x10) {
             tagMsgHdr piece;
