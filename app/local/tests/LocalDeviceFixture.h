@@ -20,6 +20,20 @@
 namespace Zolva {
 namespace LocalTest {
 
+// Loads "config1" of `dir` into the process's configuration manager.
+inline ::testing::AssertionResult loadDeviceConfig(const std::string& dir)
+{
+    Component::TComPtr<Manager::IConfigManager> config = Component::getComponentInstance<Manager::IConfigManager>(
+        Component::localClassId, Component::emptyServerInfo);
+    if (!config)
+        return ::testing::AssertionFailure() << "no configuration manager";
+    Json::Value params;
+    params["FirstPath"] = dir;
+    if (!config->config(params))
+        return ::testing::AssertionFailure() << "the configuration of " << dir << " was not loaded";
+    return ::testing::AssertionSuccess();
+}
+
 class LocalDeviceFixture : public ::testing::Test
 {
 protected:

@@ -22,9 +22,7 @@ protected:
         LocalTest::LocalDeviceFixture::SetUp();
         if (HasFatalFailure())
             return;
-        Json::Value params;
-        params["FirstPath"] = m_dir.path();
-        ASSERT_TRUE(configManager()->config(params));
+        ASSERT_TRUE(LocalTest::loadDeviceConfig(m_dir.path()));
     }
 
     static Json::Value parse(const std::string& text)

@@ -14,6 +14,7 @@
 
 #include "app/local/IConfigManager.h"
 #include "app/local/LoginDigest.h"
+#include "app/local/tests/LocalDeviceFixture.h"
 #include "dvrip/src/F6AdaptorManager.h"
 #include "dvrip/src/F6AdaptorServer.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
@@ -140,13 +141,7 @@ protected:
         tables["Service"]["Name"] = "admin";
         tables["Service"]["Password"] = Manager::scramblePassword("pa55word");
         m_dir.write("config1", Utils::jsonWriteStyled(tables));
-        Component::TComPtr<Manager::IConfigManager> config =
-            Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
-                                                                     Component::emptyServerInfo);
-        ASSERT_TRUE(config);
-        Json::Value params;
-        params["FirstPath"] = m_dir.path;
-        ASSERT_TRUE(config->config(params));
+        ASSERT_TRUE(LocalTest::loadDeviceConfig(m_dir.path));
         signal(SIGPIPE, SIG_IGN);
         NetFramework::CNetThread::CreateThreadPool(2, false);
         NetFramework::CSockAddrIPv4 address("127.0.0.1", 0);

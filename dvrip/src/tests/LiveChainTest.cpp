@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/capture/CaptureFactories.h"
+#include "app/local/tests/LocalDeviceFixture.h"
 #include "platform/capture/DesktopTypes.h"  // before the capture fixture, which uses it
 #include "app/capture/tests/CaptureFixture.h"
 #include "dvrip/src/MCastCaptureHelper.h"
@@ -86,11 +87,7 @@ protected:
         tables["DevVideoIn"][1]["Screen"] = 0;
         tables["DevVideoIn"][1]["Framerate"] = 10;
         m_dir.write("config1", Utils::jsonWriteStyled(tables));
-        Json::Value params;
-        params["FirstPath"] = m_dir.path;
-        ASSERT_TRUE(Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
-                                                                            Component::emptyServerInfo)
-                        ->config(params));
+        ASSERT_TRUE(LocalTest::loadDeviceConfig(m_dir.path));
         Local::setLiveStreamParserMaker(&CaptureTest::CWholeBufferParser::make);
         Device::initDeviceVideoCaptureFactory();
         Device::initSoftVideoEncoderFactory();

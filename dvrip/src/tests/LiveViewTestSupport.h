@@ -30,6 +30,7 @@
 
 #include "app/capture/IStreamSource.h"
 #include "app/local/IConfigManager.h"
+#include "app/local/tests/LocalDeviceFixture.h"
 #include "dvrip/src/CaptureHelper.h"
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/DvripHeader.h"
@@ -392,9 +393,7 @@ protected:
     {
         CoreTest::initLocalDevice(m_dir, channels);
         m_dir.write("config1", Utils::jsonWriteStyled(tables));
-        Json::Value params;
-        params["FirstPath"] = m_dir.path;
-        ASSERT_TRUE(config()->config(params));
+        ASSERT_TRUE(LocalTest::loadDeviceConfig(m_dir.path));
         ASSERT_GE(NetTransmit::InitTransmit(2, 2048, 20, 64, 0), 0);
         m_sources = std::make_unique<CFakeSourceFactory>();
         m_clients = std::make_unique<CLiveRightsFactory>();

@@ -14,6 +14,7 @@
 #include <json/value.h>
 
 #include "app/local/IConfigManager.h"
+#include "app/local/tests/LocalDeviceFixture.h"
 #include "dvrip/src/CompatFilter.h"
 #include "dvrip/src/LoggedInSeqRegistry.h"
 #include "dvrip/src/NetWorkService.h"
@@ -144,8 +145,9 @@ protected:
     {
         raiseDescriptorLimit();
         initLocalDevice(m_dir, channels);
-        if (tls)
+        if (tls) {
             ASSERT_TRUE(TestSupport::makeTestCertificate(m_dir.path, "rsa:2048"));
+        }
         Json::Value dvrip(Json::objectValue);
         dvrip["TCPPort"] = 0;  // the system picks a free port
         dvrip["UDPPort"] = 0;
@@ -154,13 +156,7 @@ protected:
         Json::Value tables(Json::objectValue);
         tables["DVRIP"] = dvrip;
         m_dir.write("config1", Utils::jsonWriteStyled(tables));
-        Component::TComPtr<Manager::IConfigManager> config =
-            Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
-                                                                     Component::emptyServerInfo);
-        ASSERT_TRUE(config);
-        Json::Value params;
-        params["FirstPath"] = m_dir.path;
-        ASSERT_TRUE(config->config(params));
+        ASSERT_TRUE(LocalTest::loadDeviceConfig(m_dir.path));
 
         setCompatHandlerMaker(compatSlotUserLogin, &makeFakeLogin);
         setCompatHandlerMaker(compatSlotCtrlProc, &makeFakeCtrl);

@@ -10,6 +10,7 @@
 #include "app/local/IConfigManager.h"
 #include "app/local/LocalFactories.h"
 #include "app/local/LoginDigest.h"
+#include "app/local/tests/LocalDeviceFixture.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
 #include "infra/infra3/Thread.h"
@@ -202,13 +203,7 @@ void RPCServerFixture::SetUp()
     Component::initComponentFramework();
     Local::initLocalManagerFactories();
     Local::initLocalClientFactory();
-    Component::TComPtr<Manager::IConfigManager> config =
-        Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
-                                                                 Component::emptyServerInfo);
-    ASSERT_TRUE(config);
-    Json::Value params;
-    params["FirstPath"] = m_dir;
-    ASSERT_TRUE(config->config(params));
+    ASSERT_TRUE(LocalTest::loadDeviceConfig(m_dir));
 
     ASSERT_EQ(NetFramework::CNetThread::CreateThreadPool(2, false), 0);
     m_server = CRPCServer::CreateSvr(NetFramework::CSockAddrIPv4("127.0.0.1", 0), 4, nullptr);

@@ -15,6 +15,7 @@
 #include "app/local/IConfigManager.h"
 #include "app/local/LocalFactories.h"
 #include "app/local/LoginDigest.h"
+#include "app/local/tests/LocalDeviceFixture.h"
 #include "app/local/tests/TestSupport.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
@@ -60,12 +61,7 @@ protected:
         Component::initComponentFramework();
         Local::initLocalManagerFactories();
         Local::initLocalClientFactory();
-        Component::TComPtr<Manager::IConfigManager> config = Component::getComponentInstance<Manager::IConfigManager>(
-            Component::localClassId, Component::emptyServerInfo);
-        ASSERT_TRUE(config);
-        Json::Value params;
-        params["FirstPath"] = m_dir.path();
-        ASSERT_TRUE(config->config(params));
+        ASSERT_TRUE(LocalTest::loadDeviceConfig(m_dir.path()));
         ASSERT_EQ(NetFramework::CNetThread::CreateThreadPool(2, false), 0);
     }
 

@@ -10,6 +10,7 @@
 
 #include "app/local/IConfigManager.h"
 #include "app/local/LocalFactories.h"
+#include "app/local/tests/LocalDeviceFixture.h"
 #include "app/local/tests/TestSupport.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
@@ -49,12 +50,7 @@ protected:
     void loadLocal(const Json::Value& tables)
     {
         LocalTest::writeFile(m_dir.file("config1"), Utils::jsonWriteCompact(tables));
-        Component::TComPtr<IConfigManager> config =
-            Component::getComponentInstance<IConfigManager>(Component::localClassId, Component::emptyServerInfo);
-        ASSERT_TRUE(config);
-        Json::Value params;
-        params["FirstPath"] = m_dir.path();
-        ASSERT_TRUE(config->config(params));
+        ASSERT_TRUE(LocalTest::loadDeviceConfig(m_dir.path()));
     }
 
     void useFake() { m_fake = std::make_unique<Fakes::CFakeConfigManagerFactory>(); }

@@ -12,6 +12,7 @@
 
 #include "app/local/IConfigManager.h"
 #include "app/local/LoginDigest.h"
+#include "app/local/tests/LocalDeviceFixture.h"
 #include "dvrip/src/CommandHandlers.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/F6AdaptorManager.h"
@@ -64,8 +65,9 @@ protected:
     {
         CoreTest::raiseDescriptorLimit();
         CoreTest::initLocalDevice(m_dir, 4);
-        if (options.tls)
+        if (options.tls) {
             ASSERT_TRUE(TestSupport::makeTestCertificate(m_dir.path, "rsa:2048"));
+        }
         Json::Value tables(Json::objectValue);
         Json::Value& dvrip = tables["DVRIP"];
         dvrip["TCPPort"] = 0;
@@ -75,13 +77,7 @@ protected:
         tables["Service"]["Name"] = kUser;
         tables["Service"]["Password"] = Manager::scramblePassword(kPassword);
         m_dir.write("config1", Utils::jsonWriteStyled(tables));
-        Component::TComPtr<Manager::IConfigManager> config =
-            Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
-                                                                     Component::emptyServerInfo);
-        ASSERT_TRUE(config);
-        Json::Value params;
-        params["FirstPath"] = m_dir.path;
-        ASSERT_TRUE(config->config(params));
+        ASSERT_TRUE(LocalTest::loadDeviceConfig(m_dir.path));
 
         signal(SIGPIPE, SIG_IGN);
         NetFramework::CNetThread::CreateThreadPool(2, false);

@@ -6,6 +6,7 @@
 
 #include "app/local/IConfigManager.h"
 #include "app/local/LoginDigest.h"
+#include "app/local/tests/LocalDeviceFixture.h"
 #include "dvrip/src/UserHelper.h"
 #include "dvrip/src/auth/SessionLogin.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
@@ -25,12 +26,7 @@ TEST(SessionLogin, RefusalsCarryTheirOwnErrorAndSuccessHoldsTheUser)
     tables["Service"]["Name"] = "admin";
     tables["Service"]["Password"] = Manager::scramblePassword("pa55word");
     dir.write("config1", Utils::jsonWriteStyled(tables));
-    Component::TComPtr<Manager::IConfigManager> config =
-        Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId, Component::emptyServerInfo);
-    ASSERT_TRUE(config);
-    Json::Value params;
-    params["FirstPath"] = dir.path;
-    ASSERT_TRUE(config->config(params));
+    ASSERT_TRUE(LocalTest::loadDeviceConfig(dir.path));
 
     struct Case {
         const char* user;
