@@ -105,12 +105,14 @@ Memory::CPacket packetFor(size_t length)
     return Memory::CPacket(room);
 }
 
-} // namespace
+typedef int (CCrypto::*AesEcbPass)(const unsigned char*, int, int, const unsigned char*, unsigned char*);
 
-int CCodec::Packet_encode(const unsigned char* key, int keyBytes, const Memory::CPacket& in,
-                          Memory::CPacket& out)
+// One AES-ECB pass over a packet, either way: -1 for a missing key or
+// input, -2 when the result cannot be made.
+int aesPacket(AesEcbPass pass, const unsigned char* key, int keyBytes, const Memory::CPacket& in,
+              Memory::CPacket& out)
 {
-    if (!m_encrypt || key == nullptr || !in.valid() || in.size() == 0)
+    if (key == nullptr || !in.valid() || in.size() == 0)
         return -1;
     if (in.size() > size_t(INT_MAX / 2))
         return -2;
@@ -118,8 +120,7 @@ int CCodec::Packet_encode(const unsigned char* key, int keyBytes, const Memory::
     if (!result.valid())
         return -2;
     CCrypto crypto;
-    const int n = crypto.AesEcbEncrypt(key, keyBytes * 8, static_cast<int>(in.size()),
-                                       in.getBuffer(), result.getBuffer());
+    const int n = (crypto.*pass)(key, keyBytes * 8, static_cast<int>(in.size()), in.getBuffer(), result.getBuffer());
     if (n < 0)
         return n == -1 ? -1 : -2;
     result.resize(static_cast<size_t>(n));
@@ -127,24 +128,22 @@ int CCodec::Packet_encode(const unsigned char* key, int keyBytes, const Memory::
     return 0;
 }
 
+} // namespace
+
+int CCodec::Packet_encode(const unsigned char* key, int keyBytes, const Memory::CPacket& in,
+                          Memory::CPacket& out)
+{
+    if (!m_encrypt)
+        return -1;
+    return aesPacket(&CCrypto::AesEcbEncrypt, key, keyBytes, in, out);
+}
+
 int CCodec::Packet_decode(const unsigned char* key, int keyBytes, const Memory::CPacket& in,
                           Memory::CPacket& out)
 {
-    if (!m_encrypt || key == nullptr || !in.valid() || in.size() == 0)
+    if (!m_encrypt)
         return -1;
-    if (in.size() > size_t(INT_MAX / 2))
-        return -2;
-    Memory::CPacket result = packetFor(in.size());
-    if (!result.valid())
-        return -2;
-    CCrypto crypto;
-    const int n = crypto.AesEcbDecrypt(key, keyBytes * 8, static_cast<int>(in.size()),
-                                       in.getBuffer(), result.getBuffer());
-    if (n < 0)
-        return n == -1 ? -1 : -2;
-    result.resize(static_cast<size_t>(n));
-    out = result;
-    return 0;
+    return aesPacket(&CCrypto::AesEcbDecrypt, key, keyBytes, in, out);
 }
 
 } // namespace Encrypt
