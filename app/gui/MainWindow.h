@@ -24,6 +24,8 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include "app/gui/WindowDrag.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -175,8 +177,7 @@ private:
     QPushButton* pushButtonClear = nullptr;
 
     CTaskButton* addTaskTile = nullptr;
-    bool titleDragging = false;
-    QPoint titleDragOffset;
+    CWindowDrag titleDrag;
     int maxChannels = 0;
     QFrame* selectionFrame = nullptr;
     DragProxy* selectionDragProxy = nullptr;

@@ -112,30 +112,19 @@ void CMainWindow::closeEvent(QCloseEvent* event)
 bool CMainWindow::filterTitleBar(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        titleDragging = true;
-        titleDragOffset = e->globalPosition().toPoint() - pos();
+    case QEvent::MouseButtonPress:
+        titleDrag.press(*this, *static_cast<QMouseEvent*>(event));
         break;
-    }
     case QEvent::MouseButtonRelease:
-        titleDragging = false;
+        titleDrag.release();
         break;
     case QEvent::MouseButtonDblClick:
         toggleMaximised();
         break;
-    case QEvent::MouseMove: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (titleDragging && (e->buttons() & Qt::LeftButton)) {
-            const QPoint target = e->globalPosition().toPoint() - titleDragOffset;
-            if (target.manhattanLength() > QApplication::startDragDistance()) {
-                move(target);
-                titleDragOffset = e->globalPosition().toPoint() - pos();
-                return true;
-            }
-        }
+    case QEvent::MouseMove:
+        if (titleDrag.move(*this, *static_cast<QMouseEvent*>(event)))
+            return true;
         break;
-    }
     default:
         break;
     }

@@ -103,26 +103,15 @@ bool CSoftVerWarn::eventFilter(QObject* watched, QEvent* event)
     if (watched != frame)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        m_dragging = true;
-        m_dragOffset = e->globalPosition().toPoint() - pos();
+    case QEvent::MouseButtonPress:
+        m_drag.press(*this, *static_cast<QMouseEvent*>(event));
         return true;
-    }
     case QEvent::MouseButtonRelease:
-        m_dragging = false;
+        m_drag.release();
         return true;
-    case QEvent::MouseMove: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (m_dragging && (e->buttons() & Qt::LeftButton)) {
-            const QPoint target = e->globalPosition().toPoint() - m_dragOffset;
-            if (target.manhattanLength() > QApplication::startDragDistance()) {
-                move(target);
-                m_dragOffset = e->globalPosition().toPoint() - pos();
-            }
-        }
+    case QEvent::MouseMove:
+        m_drag.move(*this, *static_cast<QMouseEvent*>(event));
         return true;
-    }
     case QEvent::MouseButtonDblClick:
         return true;
     default:

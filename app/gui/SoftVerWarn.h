@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QPoint>
 
+#include "app/gui/WindowDrag.h"
+
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -34,8 +36,7 @@ private:
     QPushButton* pushButtonOK = nullptr;
     QFrame* line = nullptr;
 
-    bool m_dragging = false;
-    QPoint m_dragOffset;
+    CWindowDrag m_drag;
 };
 
 } // namespace Gui

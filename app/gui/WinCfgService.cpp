@@ -401,27 +401,16 @@ bool CWinCfgService::eventFilter(QObject* watched, QEvent* event)
     if (watched != frame)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        m_dragging = true;
-        m_dragOffset = e->globalPosition().toPoint() - pos();
+    case QEvent::MouseButtonPress:
+        m_drag.press(*this, *static_cast<QMouseEvent*>(event));
         break;
-    }
     case QEvent::MouseButtonRelease:
-        m_dragging = false;
+        m_drag.release();
         return false;
-    case QEvent::MouseMove: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (m_dragging && (e->buttons() & Qt::LeftButton)) {
-            const QPoint target = e->globalPosition().toPoint() - m_dragOffset;
-            if (target.manhattanLength() > QApplication::startDragDistance()) {
-                move(target);
-                m_dragOffset = e->globalPosition().toPoint() - pos();
-                return true;
-            }
-        }
+    case QEvent::MouseMove:
+        if (m_drag.move(*this, *static_cast<QMouseEvent*>(event)))
+            return true;
         break;
-    }
     default:
         break;
     }

@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QPoint>
 
+#include "app/gui/WindowDrag.h"
+
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -81,8 +83,7 @@ private:
     QPushButton* pushButtonOk = nullptr;
     QPushButton* pushButtonCancel = nullptr;
 
-    bool m_dragging = false;
-    QPoint m_dragOffset;
+    CWindowDrag m_drag;
 };
 
 } // namespace Gui
