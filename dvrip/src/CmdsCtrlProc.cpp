@@ -105,27 +105,6 @@ CmdsCtrlProc::CmdsCtrlProc(conn* c)
 
 CmdsCtrlProc::~CmdsCtrlProc() = default;
 
-int CmdsCtrlProc::Do(ProcMsg* msg)
-{
-    if (msg) {
-        m_pMsg = msg;
-        m_pDVRIPHead = msg->cabProcMsgBuf.length() >= kDvripHeaderSize ? msg->cabProcMsgBuf.data() : nullptr;
-    }
-    if (m_pDVRIPHead == nullptr) {
-        m_state = stateFinished;
-        return COperation::Do(nullptr);
-    }
-    if (m_state == stateCommand)
-        return OnOpStOnCommand();
-    return COperation::Do(nullptr);
-}
-
-int CmdsCtrlProc::OnOpStEndDataSafe()
-{
-    m_state = stateCommand;
-    return m_state;
-}
-
 const uint8_t* CmdsCtrlProc::extension(uint32_t& length) const
 {
     uint32_t held = m_pMsg->cabProcMsgBuf.length() - static_cast<uint32_t>(kDvripHeaderSize);

@@ -11,20 +11,18 @@
 #include <cstdint>
 #include <string>
 
-#include "dvrip/src/Operation.h"
+#include "dvrip/src/CommandOperation.h"
 
 namespace Zolva {
 namespace DVRIP {
 
-class CmdsCtrlProc : public COperation {
+class CmdsCtrlProc : public CCommandOperation {
 public:
     explicit CmdsCtrlProc(conn* c);
     ~CmdsCtrlProc() override;
 
-    int Do(ProcMsg* msg) override;
     int OnOpStCheckAuthority() override;
-    int OnOpStEndDataSafe() override;
-    int OnOpStOnCommand();
+    int OnOpStOnCommand() override;
 
     // "SliptMode:<n>\r\nSubMode:<m>" -> split-mode code and sub-mode.
     static bool getSplitMode(const char* text, size_t length, int32_t& mode, int32_t& subMode);

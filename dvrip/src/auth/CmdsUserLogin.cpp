@@ -147,27 +147,6 @@ CmdsUserLogin::~CmdsUserLogin()
     closeRPCSession();
 }
 
-int CmdsUserLogin::Do(ProcMsg* msg)
-{
-    if (msg) {
-        m_pMsg = msg;
-        m_pDVRIPHead = msg->cabProcMsgBuf.length() >= kDvripHeaderSize ? msg->cabProcMsgBuf.data() : nullptr;
-    }
-    if (m_pDVRIPHead == nullptr) {
-        m_state = stateFinished;
-        return COperation::Do(nullptr);
-    }
-    if (m_state == stateCommand)
-        return OnOpStOnCommand();
-    return COperation::Do(nullptr);
-}
-
-int CmdsUserLogin::OnOpStEndDataSafe()
-{
-    m_state = stateCommand;
-    return m_state;
-}
-
 int CmdsUserLogin::OnOpStOnCommand()
 {
     m_state = stateFinished;

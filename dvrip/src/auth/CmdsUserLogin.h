@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dvrip/src/Operation.h"
+#include "dvrip/src/CommandOperation.h"
 
 namespace Json {
 class Value;
@@ -22,14 +22,12 @@ class Value;
 namespace Zolva {
 namespace DVRIP {
 
-class CmdsUserLogin : public COperation {
+class CmdsUserLogin : public CCommandOperation {
 public:
     explicit CmdsUserLogin(conn* c);
     ~CmdsUserLogin() override;
 
-    int Do(ProcMsg* msg) override;
-    int OnOpStEndDataSafe() override;
-    int OnOpStOnCommand();
+    int OnOpStOnCommand() override;
 
     int32_t loginType() const { return m_loginType; }
     int32_t loginStep() const { return m_loginStep; }
