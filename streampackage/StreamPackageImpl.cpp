@@ -62,6 +62,19 @@ Infra::CVersion packagerVersion()
     return Infra::CVersion("Application", 1, 0, 0, "$Rev: 23572 $", "Mar  2 2018");
 }
 
+// The writer's capacity table of a frame kind; when the writer refuses, the
+// last error is kPackageWriterFailed.
+bool writerCapacity(CPackage* writer, int kind, const SGCapacityInfo** list, int* count)
+{
+    if (!writer || !list || !count)
+        return false;
+    if (writer->GetPacketCapacityCPP(kind, list, count) != kSGOk) {
+        Infra::setLastError(kPackageWriterFailed);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 CPackage* createStreamWriter(const std::string& type)
@@ -186,13 +199,7 @@ bool CStreamPackage::getOptionData(const char* name, Memory::TSharedPtr<IStreamP
 
 bool CStreamPackage::getCapacity(int kind, const SGCapacityInfo** list, int* count)
 {
-    if (!m_writer || !list || !count)
-        return false;
-    if (m_writer->GetPacketCapacityCPP(kind, list, count) != kSGOk) {
-        Infra::setLastError(kPackageWriterFailed);
-        return false;
-    }
-    return true;
+    return writerCapacity(m_writer, kind, list, count);
 }
 
 CStreamPackage::CFactory::CFactory()
@@ -333,13 +340,7 @@ bool CFilePackage::getSeekData(Memory::TSharedPtr<IStreamPackageData>& output, F
 
 bool CFilePackage::getCapacity(int kind, const SGCapacityInfo** list, int* count)
 {
-    if (!m_writer || !list || !count)
-        return false;
-    if (m_writer->GetPacketCapacityCPP(kind, list, count) != kSGOk) {
-        Infra::setLastError(kPackageWriterFailed);
-        return false;
-    }
-    return true;
+    return writerCapacity(m_writer, kind, list, count);
 }
 
 CFilePackage::CFactory::CFactory()
