@@ -9,18 +9,10 @@
 #include "netautoadaptor/tests/NaaTestSupport.h"
 
 using namespace Zolva::NetAutoAdaptor;
+using Testing::user;
 using Zolva::Memory::TSharedPtr;
 
 namespace {
-
-UserInfo user(int channel, int stream, int uid = 0)
-{
-    UserInfo info;
-    info.channel = channel;
-    info.stream = stream;
-    info.uid = uid;
-    return info;
-}
 
 TEST(ManagerTest, TotalStartsAtFallbackAndFollowsSetBufferSize)
 {

@@ -12,6 +12,7 @@
 #include "infra/infra3/PrintLog.h"
 #include "infra/memory/SharedPtr.h"
 #include "netautoadaptor/IMediaFrame.h"
+#include "netautoadaptor/NAATypes.h"
 #include "netautoadaptor/NaaClock.h"
 
 namespace Zolva {
@@ -47,6 +48,16 @@ private:
     int m_sequence;
     int m_position = 0;
 };
+
+// The user of a policy: channel, stream and user id.
+inline UserInfo user(int channel, int stream, int uid = 0)
+{
+    UserInfo info;
+    info.channel = channel;
+    info.stream = stream;
+    info.uid = uid;
+    return info;
+}
 
 inline Memory::TSharedPtr<IMediaFrame> frame(int level, int length, uint64_t stamp = 0, int sequence = 0)
 {

@@ -10,18 +10,10 @@
 using namespace Zolva::NetAutoAdaptor;
 using Testing::frame;
 using Testing::ManualClock;
+using Testing::user;
 using Zolva::Memory::TSharedPtr;
 
 namespace {
-
-UserInfo user(int channel, int stream, int uid)
-{
-    UserInfo info;
-    info.channel = channel;
-    info.stream = stream;
-    info.uid = uid;
-    return info;
-}
 
 class PolicyTest : public ::testing::Test {
 protected:

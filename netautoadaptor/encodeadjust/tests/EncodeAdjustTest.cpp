@@ -17,18 +17,10 @@
 using namespace Zolva::NetAutoAdaptor;
 using Testing::FakeVideoEnc;
 using Testing::FakeVideoEncFactory;
+using Testing::user;
 using Zolva::Memory::TSharedPtr;
 
 namespace {
-
-UserInfo user(int channel, int stream, int uid)
-{
-    UserInfo info;
-    info.channel = channel;
-    info.stream = stream;
-    info.uid = uid;
-    return info;
-}
 
 NetInfo report(uint32_t method, uint32_t bandwidth = 0)
 {
