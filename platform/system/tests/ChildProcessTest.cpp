@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/system/ChildProcess.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::Platform;
 
@@ -16,13 +17,7 @@ namespace {
 
 class ChildProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char dir[] = "/tmp/vl_child_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-    }
-    void TearDown() override { (void)!system(("rm -rf '" + m_dir + "'").c_str()); }
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
 
     std::string script(const std::string& name, const std::string& body)
     {
@@ -32,7 +27,8 @@ protected:
         return path;
     }
 
-    std::string m_dir;
+    Zolva::TestSupport::CTempDir m_tmp{"vl_child_"};
+    const std::string m_dir = m_tmp.path();
 };
 
 TEST_F(ChildProcessTest, EndsAreTold)

@@ -13,6 +13,7 @@
 
 #include "platform/system/CrashReport.h"
 #include "platform/system/LocalAddress.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::Platform;
 
@@ -55,12 +56,9 @@ class CrashReportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/vl_crash_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
+        ASSERT_FALSE(m_dir.empty());
         m_report = m_dir + "/prog.RPT";
     }
-    void TearDown() override { (void)!system(("rm -rf '" + m_dir + "'").c_str()); }
 
     // Runs the fault in a child with the report installed; the child's
     // wait status.
@@ -81,7 +79,8 @@ protected:
         return status;
     }
 
-    std::string m_dir;
+    Zolva::TestSupport::CTempDir m_tmp{"vl_crash_"};
+    const std::string m_dir = m_tmp.path();
     std::string m_report;
 };
 

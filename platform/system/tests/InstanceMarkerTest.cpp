@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/system/InstanceMarker.h"
+#include "tests/support/TestSupport.h"
 
 using Zolva::Platform::CInstanceMarker;
 
@@ -18,18 +19,11 @@ class InstanceMarkerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/vl_marker_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
+        ASSERT_FALSE(m_dir.empty());
         setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
     }
-    void TearDown() override
-    {
-        unlink((m_dir + "/Vellicor.lock").c_str());
-        unlink((m_dir + "/Vistrel.lock").c_str());
-        rmdir(m_dir.c_str());
-    }
-    std::string m_dir;
+    Zolva::TestSupport::CTempDir m_tmp{"vl_marker_"};
+    const std::string m_dir = m_tmp.path();
 };
 
 TEST_F(InstanceMarkerTest, SecondHolderIsRefusedUntilTheFirstReleases)
