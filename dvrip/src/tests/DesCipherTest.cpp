@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dvrip/src/DesCipher.h"
+#include "tests/support/TestSupport.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -37,17 +38,7 @@ std::string reference(const std::string& args)
 {
     const std::string cmd =
         std::string("python3 ") + VL_SOURCE_DIR + "/dvrip/src/tests/des_reference.py " + args;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    std::string out;
-    if (p == nullptr) {
-        return out;
-    }
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) {
-        out.append(buf, n);
-    }
-    ::pclose(p);
+    std::string out = TestSupport::runCommand(cmd);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
         out.pop_back();
     }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "tests/support/TestSupport.h"
+
 using Zolva::Utils::CMd5;
 
 namespace {
@@ -39,15 +41,10 @@ std::string hashlibMd5(const std::string& data)
     std::string cmd = std::string("python3 -c \"import hashlib,sys;"
                                   "print(hashlib.md5(open(sys.argv[1],'rb').read()).hexdigest())\" ") +
                       path;
-    FILE* p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    char line[64] = "";
-    if (p) {
-        if (!fgets(line, sizeof line, p)) line[0] = 0;
-        pclose(p);
-    }
+    int rc = -1;
+    std::string s = Zolva::TestSupport::runCommand(cmd, &rc);
+    EXPECT_EQ(rc, 0);
     unlink(path);
-    std::string s(line);
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     return s;
 }
