@@ -266,19 +266,7 @@ int CDavPacket::packVideo(SGFrameInfo* info)
         m_lastStamp = stamp;
     }
 
-    uint32_t dateTime = videoDateTime(info);
-    m_totalLength = uint32_t(info->frame_size) + uint32_t(m_extensionLength) + kZvavOverhead;
-
-    writeLE32(m_header + 8, sequence);
-    writeLE32(m_header + 12, m_totalLength);
-    writeLE32(m_header + 16, dateTime);
-    writeLE16(m_header + 20, stamp);
-    std::memcpy(m_trailer, kZvavTrailerMagic, 4);
-    writeLE32(m_trailer + 4, m_totalLength);
-    m_body = info->frame_pointer;
-    m_bodyLength = uint32_t(info->frame_size);
-
-    int result = writeFrame();
+    int result = finishFrame(info, sequence, videoDateTime(info), stamp);
     if (result == kSGOk) {
         ++m_videoCounter;
     }
@@ -321,20 +309,9 @@ int CDavPacket::packAudio(SGFrameInfo* info)
 
     uint16_t stamp = info->timestamp != 0 ? uint16_t(info->timestamp) : m_lastStamp;
     uint32_t sequence = info->sequence != 0 ? info->sequence : m_audioCounter;
-    m_totalLength = uint32_t(info->frame_size) + uint32_t(m_extensionLength) + kZvavOverhead;
     uint32_t dateTime = (!m_ownClock && info->frame_time != 0) ? packDateTime(info->frame_time)
                                                                : packDateTime(m_frameTime);
-
-    writeLE32(m_header + 8, sequence);
-    writeLE32(m_header + 12, m_totalLength);
-    writeLE32(m_header + 16, dateTime);
-    writeLE16(m_header + 20, stamp);
-    std::memcpy(m_trailer, kZvavTrailerMagic, 4);
-    writeLE32(m_trailer + 4, m_totalLength);
-    m_body = info->frame_pointer;
-    m_bodyLength = uint32_t(info->frame_size);
-
-    int result = writeFrame();
+    int result = finishFrame(info, sequence, dateTime, stamp);
     if (result == kSGOk) {
         m_audioCounter = sequence + 1;
     }
@@ -477,6 +454,20 @@ void CDavPacket::encryptBody(SGFrameInfo* info)
         m_encryptLength = length;
     }
     delete[] temporary;
+}
+
+int CDavPacket::finishFrame(const SGFrameInfo* info, uint32_t sequence, uint32_t dateTime, uint16_t stamp)
+{
+    m_totalLength = uint32_t(info->frame_size) + uint32_t(m_extensionLength) + kZvavOverhead;
+    writeLE32(m_header + 8, sequence);
+    writeLE32(m_header + 12, m_totalLength);
+    writeLE32(m_header + 16, dateTime);
+    writeLE16(m_header + 20, stamp);
+    std::memcpy(m_trailer, kZvavTrailerMagic, 4);
+    writeLE32(m_trailer + 4, m_totalLength);
+    m_body = info->frame_pointer;
+    m_bodyLength = uint32_t(info->frame_size);
+    return writeFrame();
 }
 
 int CDavPacket::writeFrame()

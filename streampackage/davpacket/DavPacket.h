@@ -72,6 +72,9 @@ private:
     void buildExtensions(const SGFrameInfo* info);
     bool appendRecord(const uint8_t* record, size_t length);
     void encryptBody(SGFrameInfo* info);
+    // Completes the frame begun by startHeader (sequence, length, time and
+    // stamp, trailer, the frame's body) and writes it.
+    int finishFrame(const SGFrameInfo* info, uint32_t sequence, uint32_t dateTime, uint16_t stamp);
     int writeFrame();
     uint32_t videoDateTime(const SGFrameInfo* info);
 
