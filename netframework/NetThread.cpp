@@ -46,6 +46,9 @@ struct Pool {
 
   Infra::CMutex wakeMutex;
   int pendingWake = 0;
+  // Set by the token holder from before it looks at the ready queue until
+  // its poll() returns: work queued by another thread meanwhile wakes it.
+  std::atomic<bool> polling{false};
   int wakePipe[2] = {-1, -1};
   int msgPipe[2] = {-1, -1};
   std::atomic<int64_t> msgPipeWrites{0};
@@ -391,9 +394,12 @@ void CNetThread::ThreadProc(Infra::CThread* thread) {
     int r = lastResult;
     if (thread->looping()) {
       // Work already queued (when every other thread is busy) must not wait
-      // for this poll's time-out: only look, then serve it.
+      // for this poll's time-out: only look, then serve it. Work queued
+      // after the look wakes the poll (see handle_netevent).
+      g_pool->polling = true;
       int ms = t->HasReady() ? 0 : static_cast<int>(wait / 1000);
       r = ::poll(fds.data(), fds.size(), ms);
+      g_pool->polling = false;
       if (r < 0 && errno == EINTR) r = 0;
       lastResult = r;
     }
@@ -579,6 +585,9 @@ int CNetThread::handle_netevent(void* p) {
     int before = g_pool->msgs.PopForDelivery(m, requeue);
     if (requeue) {
       t->PushEvent(e);
+      // Every other thread may be busy: the token holder, which looked at
+      // the ready queue before this, would serve it only at its time-out.
+      if (g_pool->polling) WakeUp();
     } else {
       e->ev.revents = 0;
     }
