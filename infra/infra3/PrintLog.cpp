@@ -1,10 +1,13 @@
 #include "infra/infra3/PrintLog.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -45,9 +48,26 @@ const LevelInfo& levelInfo(int level)
     return level >= 1 && level <= 6 ? kLevels[level] : kLevels[0];
 }
 
+// A listener being called, and by which thread.
+struct ListenerCall {
+    std::thread::id thread;
+    PrintListener listener;
+};
+
 struct Listeners {
-    CMutex mutex;
+    std::mutex mutex;
     std::vector<PrintListener> list;
+    // Calls in progress; detachPrint waits for those of its listener.
+    std::vector<ListenerCall> calls;
+    std::condition_variable callEnded;
+
+    bool attached(const PrintListener& listener) const
+    {
+        for (const PrintListener& p : list)
+            if (p == listener)
+                return true;
+        return false;
+    }
 };
 
 // Never destroyed: messages may be printed while the process exits.
@@ -97,14 +117,35 @@ void emit(const char* text, int len, int level, bool startsLine)
     }
     std::fwrite(text, 1, static_cast<size_t>(len), stdout);
 
+    // Listeners are called without the list's lock (they may print, attach
+    // or detach), each one registered as a call in progress while it runs,
+    // and only while it is still attached.
+    Listeners& l = listeners();
     std::vector<PrintListener> copy;
     {
-        Listeners& l = listeners();
-        CGuard guard(l.mutex);
+        std::lock_guard<std::mutex> guard(l.mutex);
         copy = l.list;
     }
-    for (const PrintListener& listener : copy)
+    const std::thread::id self = std::this_thread::get_id();
+    for (const PrintListener& listener : copy) {
+        {
+            std::lock_guard<std::mutex> guard(l.mutex);
+            if (!l.attached(listener))
+                continue;
+            l.calls.push_back(ListenerCall{self, listener});
+        }
         listener(text);
+        {
+            std::lock_guard<std::mutex> guard(l.mutex);
+            for (auto it = l.calls.begin(); it != l.calls.end(); ++it) {
+                if (it->thread == self && it->listener == listener) {
+                    l.calls.erase(it);
+                    break;
+                }
+            }
+        }
+        l.callEnded.notify_all();
+    }
 
     const bool endsLine = len >= kBufferChars || (len > 0 && text[len - 1] == '\n');
     g_lineStart.store(endsLine, std::memory_order_relaxed);
@@ -223,10 +264,9 @@ VL_LEVEL_FUNCTION(printDebug, printLevelDebug)
 bool attachPrint(const PrintListener& listener)
 {
     Listeners& l = listeners();
-    CGuard guard(l.mutex);
-    for (const PrintListener& p : l.list)
-        if (p == listener)
-            return false;
+    std::lock_guard<std::mutex> guard(l.mutex);
+    if (l.attached(listener))
+        return false;
     l.list.push_back(listener);
     return true;
 }
@@ -234,14 +274,24 @@ bool attachPrint(const PrintListener& listener)
 bool detachPrint(const PrintListener& listener)
 {
     Listeners& l = listeners();
-    CGuard guard(l.mutex);
-    for (auto it = l.list.begin(); it != l.list.end(); ++it) {
-        if (*it == listener) {
-            l.list.erase(it);
-            return true;
-        }
-    }
-    return false;
+    std::unique_lock<std::mutex> guard(l.mutex);
+    auto it = l.list.begin();
+    while (it != l.list.end() && !(*it == listener))
+        ++it;
+    if (it == l.list.end())
+        return false;
+    l.list.erase(it);
+    // Once this returns the listener is not running on another thread, so
+    // its owner may go. A call on this thread (a listener detaching itself)
+    // is not waited for.
+    const std::thread::id self = std::this_thread::get_id();
+    l.callEnded.wait(guard, [&] {
+        for (const ListenerCall& c : l.calls)
+            if (c.thread != self && c.listener == listener)
+                return false;
+        return true;
+    });
+    return true;
 }
 
 void qualifiedFunctionName(const char* pretty, char* out, unsigned size)

@@ -47,7 +47,8 @@ int printDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // False when an equal listener is already attached.
 bool attachPrint(const PrintListener& listener);
-// False when no equal listener is attached.
+// False when no equal listener is attached. Waits until calls of the
+// listener on other threads have returned: afterwards its owner may go.
 bool detachPrint(const PrintListener& listener);
 
 // "Zolva::Infra::CThread::createThread" from

@@ -120,6 +120,8 @@ void printStacks(pid_t pid)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, 2, 1);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // Not the test's folder, which may be gone already (gdb falls over).
+    posix_spawn_file_actions_addchdir_np(&actions, "/");
     pid_t gdb = -1;
     const int rc = posix_spawnp(&gdb, "gdb", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -1,3 +1,5 @@
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -154,6 +156,53 @@ TEST_F(PrintLogTest, ListenerMayDetachItself)
     printWarn("b\n");
     EXPECT_EQ(d.calls, 1);
     EXPECT_EQ(capture.lines.size(), 2u);
+}
+
+namespace {
+// Holds its first call until released.
+struct Holder {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> done{false};
+    bool onText(const char*)
+    {
+        if (entered.exchange(true))
+            return true;
+        while (!release)
+            std::this_thread::yield();
+        done = true;
+        return true;
+    }
+};
+} // namespace
+
+// Once detachPrint returns, the listener runs nowhere any more, so its owner
+// may go: a call in progress on another thread is waited for.
+TEST_F(PrintLogTest, DetachWaitsForACallInProgress)
+{
+    Holder* h = new Holder;
+    const PrintListener held(&Holder::onText, h);
+    ASSERT_TRUE(attachPrint(held));
+    std::thread printer([] { printWarn("held\n"); });
+    while (!h->entered)
+        std::this_thread::yield();
+    std::atomic<bool> detached{false};
+    bool doneWhenDetached = false;
+    std::thread detacher([&] {
+        EXPECT_TRUE(detachPrint(held));
+        doneWhenDetached = h->done;
+        detached = true;
+    });
+    // Held, the call keeps detachPrint from returning (a bounded look).
+    for (int i = 0; i < 200 && !detached; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(detached);
+    h->release = true;
+    detacher.join();
+    printer.join();
+    EXPECT_TRUE(doneWhenDetached) << "detachPrint returned while the listener still ran";
+    printWarn("after\n");
+    delete h;
 }
 
 namespace Zolva::Infra {
