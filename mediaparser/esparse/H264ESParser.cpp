@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "mediaparser/esparse/NalScan.h"
 #include "mediaparser/esparse/SPBitReader.h"
 
 namespace Zolva {
@@ -378,36 +379,22 @@ int CH264ESParser::GetPictureStructure(const uint8_t* data, int len)
 
 bool CH264ESParser::HasPicture(const uint8_t* data, int len)
 {
-    if (!data)
-        return false;
-    uint32_t window = 0xFFFFFFFFu;
-    for (int i = 0; i + 1 < len; ++i) {
-        window = (window << 8) | data[i];
-        if ((window & 0xFFFFFF) != 1)
-            continue;
-        int type = data[i + 1] & 0x1F;
-        if (type == 1 || type == 5)
-            return true;
-    }
-    return false;
+    return anyNalUnit(data, len, [&](int at) {
+        const int type = data[at] & 0x1F;
+        return type == 1 || type == 5;
+    });
 }
 
 bool CH264ESParser::IsFrameStart(const uint8_t* data, int len)
 {
-    if (!data)
-        return false;
-    uint32_t window = 0xFFFFFFFFu;
-    for (int i = 0; i + 1 < len; ++i) {
-        window = (window << 8) | data[i];
-        if ((window & 0xFFFFFF) != 1)
-            continue;
-        int type = data[i + 1] & 0x1F;
+    // SEI, parameter sets or a delimiter, or a slice whose first macroblock
+    // is the picture's first.
+    return anyNalUnit(data, len, [&](int at) {
+        const int type = data[at] & 0x1F;
         if (type >= 6 && type <= 9)
             return true;
-        if ((type == 1 || type == 5) && i + 2 < len && data[i + 2] >= 0x80)
-            return true;
-    }
-    return false;
+        return (type == 1 || type == 5) && at + 1 < len && data[at + 1] >= 0x80;
+    });
 }
 
 } // namespace StreamParser

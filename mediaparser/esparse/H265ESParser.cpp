@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "mediaparser/esparse/NalScan.h"
 #include "mediaparser/esparse/SPBitReader.h"
 #include "mediaparser/utils/ParserLog.h"
 
@@ -409,33 +410,18 @@ int CH265ESParser::GetFrameType(const uint8_t* data, int len)
 
 bool CH265ESParser::HasPicture(const uint8_t* data, int len)
 {
-    if (!data)
-        return false;
-    uint32_t window = 0xFFFFFFFFu;
-    for (int i = 0; i + 1 < len; ++i) {
-        window = (window << 8) | data[i];
-        if ((window & 0xFFFFFF) == 1 && isSliceType((data[i + 1] >> 1) & 0x3F))
-            return true;
-    }
-    return false;
+    return anyNalUnit(data, len, [&](int at) { return isSliceType((data[at] >> 1) & 0x3F); });
 }
 
 bool CH265ESParser::IsFrameStart(const uint8_t* data, int len)
 {
-    if (!data)
-        return false;
-    uint32_t window = 0xFFFFFFFFu;
-    for (int i = 0; i + 1 < len; ++i) {
-        window = (window << 8) | data[i];
-        if ((window & 0xFFFFFF) != 1)
-            continue;
-        int type = (data[i + 1] >> 1) & 0x3F;
+    // A parameter set, or a slice that is the picture's first segment.
+    return anyNalUnit(data, len, [&](int at) {
+        const int type = (data[at] >> 1) & 0x3F;
         if (type >= 32 && type <= 34)
             return true;
-        if (isSliceType(type) && i + 3 < len && (data[i + 3] & 0x80))
-            return true;
-    }
-    return false;
+        return isSliceType(type) && at + 2 < len && (data[at + 2] & 0x80) != 0;
+    });
 }
 
 } // namespace StreamParser
