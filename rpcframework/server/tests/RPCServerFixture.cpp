@@ -13,6 +13,7 @@
 #include "app/local/tests/LocalDeviceFixture.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
+#include "infra/infra3/Error.h"
 #include "infra/infra3/Thread.h"
 #include "infra/utils/JsonRead.h"
 #include "netframework/NetThread.h"
@@ -38,6 +39,7 @@ CIdleService::CIdleService()
     AddMethod("idleTest.ping", &CIdleService::ping);
     AddMethod("idleTest.throw", &CIdleService::fail);
     AddMethod("idleTest.sid", &CIdleService::sid);
+    AddMethod("idleTest.answer", &CIdleService::answer);
 }
 
 CIdleService::~CIdleService()
@@ -63,6 +65,17 @@ int CIdleService::sid(const Json::Value&, const Memory::CPacket&, Json::Value& r
     response["params"]["SID"] = AllocSID();
     response["params"]["SID2"] = AllocSID();
     return CALL_REPLY;
+}
+
+int CIdleService::answer(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
+                         Memory::CPacket&)
+{
+    const Json::Value& params = request["params"];
+    if (params.isMember("result"))
+        response["result"] = params["result"];
+    if (params.isMember("code"))
+        Infra::setLastError(Utils::jsonToUInt(params["code"]));
+    return Utils::jsonToInt(params["ret"]);
 }
 
 CSlowService::CSlowService()
@@ -127,7 +140,7 @@ Json::Value CInprocPeer::next()
     return reply;
 }
 
-Json::Value CInprocPeer::call(const Json::Value& request)
+int CInprocPeer::send(const Json::Value& request, bool withId)
 {
     {
         Infra::CGuard guard(m_mutex);
@@ -135,13 +148,22 @@ Json::Value CInprocPeer::call(const Json::Value& request)
             m_raw = session.get();
     }
     Json::Value r = request;
-    if (!r.isMember("id"))
+    if (!withId)
+        r.removeMember("id");
+    else if (!r.isMember("id"))
         r["id"] = m_nextId++;
     if (!r.isMember("session"))
         r["session"] = sessionId;
     MessageNodePtr node(new MessageNode);
     node->message = r;
     if (!CRPCServer::sendMessage(session, node))
+        return -1;
+    return withId ? Utils::jsonGetInt(r, "id") : 0;
+}
+
+Json::Value CInprocPeer::call(const Json::Value& request)
+{
+    if (send(request) < 0)
         return Json::Value();
     return next();
 }

@@ -42,7 +42,9 @@ struct ServiceCounters {
 ServiceCounters& counters();
 
 // Group "idleGroup": "idleTest.ping" answers at once, "idleTest.throw"
-// throws, "idleTest.notify" sends a notification and no reply.
+// throws, "idleTest.sid" allocates two subscription ids, "idleTest.answer"
+// returns "params"."ret" with "params"."result" (when given) as the reply's
+// result and "params"."code" (when given) as the last error.
 class CIdleService : public CRPCServiceBase {
 public:
     CIdleService();
@@ -50,6 +52,7 @@ public:
     int ping(const Json::Value&, const Memory::CPacket&, Json::Value& response, Memory::CPacket&);
     int fail(const Json::Value&, const Memory::CPacket&, Json::Value& response, Memory::CPacket&);
     int sid(const Json::Value&, const Memory::CPacket&, Json::Value& response, Memory::CPacket&);
+    int answer(const Json::Value&, const Memory::CPacket&, Json::Value& response, Memory::CPacket&);
 };
 
 // Group "slowGroup": "slowTest.wait" notifies "client.slowStarted", then
@@ -83,6 +86,9 @@ class CInprocPeer : public NetFramework::CNetHandler {
 public:
     CInprocPeer();
     ~CInprocPeer() override;
+    // Sends a request, with "id" (a new one unless it has one) or without;
+    // the id sent, 0 without one, -1 when the send failed.
+    int send(const Json::Value& request, bool withId = true);
     // Sends a request and waits for the next reply; null on time-out.
     Json::Value call(const Json::Value& request);
     // Waits for the next reply; null on time-out.

@@ -156,6 +156,98 @@ TEST_F(RPCServerTest, InprocessSessionCallsAndKickOut)
     delete anonymous;
 }
 
+// What the session makes of a handler's return code and reply: a reply with
+// "error" completed from the result and the last error, no reply, or a close.
+TEST_F(RPCServerTest, HandlerResultsBecomeRepliesErrorsOrCloses)
+{
+    struct Case {
+        const char* params;
+        bool replied;
+        int64_t errorCode;  // -1: no "error" member
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"ret": 1, "result": true})", true, -1, nullptr},
+        {R"({"ret": 1, "result": 0})", true, 0x1007FFFF, "Unknown error! error code was not set in service!"},
+        {R"({"ret": 1, "result": false, "code": 268894211})", true, 0x10070003, "Request invalid param!"},
+        {R"({"ret": 1, "result": "yes"})", true, 0x10070004, "Server internal error!"},
+        {R"({"ret": 1, "result": {"a": 1}})", true, 0x10070004, "Server internal error!"},
+        {R"({"ret": 1, "result": 1.5})", true, 0x10070004, "Server internal error!"},
+        {R"({"ret": 1})", false, -1, nullptr},  // a null reply is not sent
+        {R"({"ret": 3, "result": true})", true, -1, nullptr},
+        {R"({"ret": 0, "result": true})", false, -1, nullptr},
+        {R"({"ret": 2, "result": true})", false, -1, nullptr},
+        {R"({"ret": 6, "result": true})", false, -1, nullptr},
+        {R"({"ret": -1, "result": true})", false, -1, nullptr},
+    };
+    CInprocPeer* peer = new CInprocPeer;
+    peer->session = CRPCServer::CreateInprocSession(peer->GetID());
+    ASSERT_TRUE(peer->login());
+    Json::Value ping;
+    ping["method"] = "idleTest.ping";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        Json::Value request;
+        request["method"] = "idleTest.answer";
+        ASSERT_TRUE(Utils::jsonParse(c.params, request["params"]));
+        const int id = peer->send(request);
+        ASSERT_GT(id, 0);
+        // Requests of one session may overlap; the ping goes only after the
+        // answer's reply, or alone when the answer gives none.
+        if (c.replied) {
+            const Json::Value reply = peer->next();
+            EXPECT_EQ(reply["id"], id);
+            EXPECT_EQ(reply["session"], peer->sessionId);
+            if (c.errorCode < 0) {
+                EXPECT_FALSE(reply.isMember("error")) << Utils::jsonWriteCompact(reply);
+            } else {
+                EXPECT_EQ(reply["error"]["code"].asLargestInt(), c.errorCode);
+                EXPECT_EQ(reply["error"]["message"], c.message);
+            }
+        }
+        const Json::Value pong = peer->call(ping);
+        EXPECT_EQ(pong["result"], true) << "the session must stay open";
+        EXPECT_EQ(pong["id"], id + 1) << "a reply came where none was due";
+    }
+
+    // Without "id" only "devVideoEncode.auth" is answered: with "session",
+    // without "id", and here with "Method not found!" (no such service).
+    Json::Value auth;
+    auth["method"] = "devVideoEncode.auth";
+    ASSERT_EQ(peer->send(auth, false), 0);
+    Json::Value reply = peer->next();
+    EXPECT_FALSE(reply.isMember("id"));
+    EXPECT_EQ(reply["session"], peer->sessionId);
+    EXPECT_EQ(reply["error"]["code"], static_cast<unsigned>(RPC_ERROR_METHOD_NOT_FOUND));
+    Json::Value keep;
+    keep["method"] = "idleTest.answer";
+    keep["params"]["ret"] = 1;
+    keep["params"]["result"] = true;
+    ASSERT_EQ(peer->send(keep, false), 0);
+    EXPECT_EQ(peer->call(ping)["result"], true);
+
+    // 4 replies, then closes; 5 closes without a reply.
+    Json::Value closing;
+    closing["method"] = "idleTest.answer";
+    closing["params"]["ret"] = 4;
+    closing["params"]["result"] = true;
+    reply = peer->call(closing);
+    EXPECT_EQ(reply["result"], true);
+    EXPECT_TRUE(peer->waitClosed());
+    peer->finish();
+    delete peer;
+
+    peer = new CInprocPeer;
+    peer->session = CRPCServer::CreateInprocSession(peer->GetID());
+    ASSERT_TRUE(peer->login());
+    closing["params"]["ret"] = 5;
+    ASSERT_GT(peer->send(closing), 0);
+    EXPECT_TRUE(peer->waitClosed());
+    peer->finish();
+    delete peer;
+    EXPECT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
+}
+
 TEST_F(RPCServerTest, SessionManagerListsEachSessionOnce)
 {
     CInprocPeer* peer = new CInprocPeer;
