@@ -41,6 +41,19 @@ CSockDgram::~CSockDgram() = default;
 
 void CSockDgram::SetDefaultRemote(const CSockAddr* remote) { m_remote = remote ? cloneAddr(*remote) : nullptr; }
 
+int CSockDgram::bindLocal(const sockaddr* address, unsigned addressLength, uint16_t port, bool reuse) {
+  int on = 1;
+  if (reuse && port != 0 && ::setsockopt(m_handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+    NF_LOG_OBJ(NetLogError, "%s : set reuseaddr failed!, %s\n", __func__, SockErrorText().c_str());
+    return -1;
+  }
+  if (::bind(m_handle, address, static_cast<socklen_t>(addressLength)) != 0) {
+    NF_LOG_OBJ(NetLogError, "%s : bind failed! This port is %d %s\n", __func__, port, SockErrorText().c_str());
+    return -1;
+  }
+  return 0;
+}
+
 int CSockDgram::Open(const CSockAddr* local, bool reuse) {
   if (reuse && local == nullptr) {
     NF_LOG_OBJ(NetLogError, "%s : open failed!Invalid parameter: reuseaddr:%d, addr:%p \n", __func__, reuse ? 1 : 0,
@@ -66,7 +79,6 @@ int CSockDgram::Open(const CSockAddr* local, bool reuse) {
   sockaddr_storage la{};
   local->GetAddr(reinterpret_cast<sockaddr*>(&la));
   uint16_t port = portOf(*local);
-  int on = 1;
 
   if (m_ipv4) {
     if (la.ss_family != AF_INET) return -1;
@@ -76,14 +88,7 @@ int CSockDgram::Open(const CSockAddr* local, bool reuse) {
     if (join) bindAddr.sin_addr.s_addr = htonl(INADDR_ANY);
     bindAddr.sin_family = AF_INET;
     bindAddr.sin_port = htons(port);
-    if (reuse && port != 0 && ::setsockopt(m_handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-      NF_LOG_OBJ(NetLogError, "%s : set reuseaddr failed!, %s\n", __func__, SockErrorText().c_str());
-      return -1;
-    }
-    if (::bind(m_handle, reinterpret_cast<sockaddr*>(&bindAddr), sizeof bindAddr) != 0) {
-      NF_LOG_OBJ(NetLogError, "%s : bind failed! This port is %d %s\n", __func__, port, SockErrorText().c_str());
-      return -1;
-    }
+    if (bindLocal(reinterpret_cast<sockaddr*>(&bindAddr), sizeof bindAddr, port, reuse) != 0) return -1;
     if (!join) return 0;
     ip_mreq req{};
     req.imr_multiaddr = group.sin_addr;
@@ -103,14 +108,7 @@ int CSockDgram::Open(const CSockAddr* local, bool reuse) {
   if (join) bindAddr.sin6_addr = in6addr_any;
   bindAddr.sin6_family = AF_INET6;
   bindAddr.sin6_port = htons(port);
-  if (reuse && port != 0 && ::setsockopt(m_handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-    NF_LOG_OBJ(NetLogError, "%s : set reuseaddr failed!, %s\n", __func__, SockErrorText().c_str());
-    return -1;
-  }
-  if (::bind(m_handle, reinterpret_cast<sockaddr*>(&bindAddr), sizeof bindAddr) != 0) {
-    NF_LOG_OBJ(NetLogError, "%s : bind failed! This port is %d %s\n", __func__, port, SockErrorText().c_str());
-    return -1;
-  }
+  if (bindLocal(reinterpret_cast<sockaddr*>(&bindAddr), sizeof bindAddr, port, reuse) != 0) return -1;
   if (!join) return 0;
   ipv6_mreq req{};
   req.ipv6mr_multiaddr = group.sin6_addr;

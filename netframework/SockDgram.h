@@ -6,6 +6,8 @@
 
 #include "netframework/Sock.h"
 
+struct sockaddr;
+
 namespace Zolva {
 namespace NetFramework {
 
@@ -33,6 +35,9 @@ class CSockDgram : public CSock {
   const CSockAddr* GetGroupAddr() const { return m_group.get(); }
 
  private:
+  // Sets SO_REUSEADDR when asked (and a port is given) and binds; logs and
+  // answers -1 on failure.
+  int bindLocal(const ::sockaddr* address, unsigned addressLength, uint16_t port, bool reuse);
   std::unique_ptr<CSockAddr> m_remote;
   std::unique_ptr<CSockAddr> m_group;
   bool m_ipv4;

@@ -20,37 +20,7 @@ public:
     static const char* iid() { return "Zolva2ProtocolCompact::ICtrlIFrameCompact"; }
 
     virtual bool ctrlIFrame(const uint8_t* /*record*/) { return compactNotImplemented(); }
-    virtual bool reserved2() { return compactNotImplemented(); }
-    virtual bool reserved3() { return compactNotImplemented(); }
-    virtual bool reserved4() { return compactNotImplemented(); }
-    virtual bool reserved5() { return compactNotImplemented(); }
-    virtual bool reserved6() { return compactNotImplemented(); }
-    virtual bool reserved7() { return compactNotImplemented(); }
-    virtual bool reserved8() { return compactNotImplemented(); }
-    virtual bool reserved9() { return compactNotImplemented(); }
-    virtual bool reserved10() { return compactNotImplemented(); }
-    virtual bool reserved11() { return compactNotImplemented(); }
-    virtual bool reserved12() { return compactNotImplemented(); }
-    virtual bool reserved13() { return compactNotImplemented(); }
-    virtual bool reserved14() { return compactNotImplemented(); }
-    virtual bool reserved15() { return compactNotImplemented(); }
-    virtual bool reserved16() { return compactNotImplemented(); }
-    virtual bool reserved17() { return compactNotImplemented(); }
-    virtual bool reserved18() { return compactNotImplemented(); }
-    virtual bool reserved19() { return compactNotImplemented(); }
-    virtual bool reserved20() { return compactNotImplemented(); }
-    virtual bool reserved21() { return compactNotImplemented(); }
-    virtual bool reserved22() { return compactNotImplemented(); }
-    virtual bool reserved23() { return compactNotImplemented(); }
-    virtual bool reserved24() { return compactNotImplemented(); }
-    virtual bool reserved25() { return compactNotImplemented(); }
-    virtual bool reserved26() { return compactNotImplemented(); }
-    virtual bool reserved27() { return compactNotImplemented(); }
-    virtual bool reserved28() { return compactNotImplemented(); }
-    virtual bool reserved29() { return compactNotImplemented(); }
-    virtual bool reserved30() { return compactNotImplemented(); }
-    virtual bool reserved31() { return compactNotImplemented(); }
-    virtual bool reserved32() { return compactNotImplemented(); }
+    VL_COMPACT_RESERVED_2_TO_32
 };
 
 }  // namespace Zolva2ProtocolCompact
