@@ -137,6 +137,8 @@ struct conn {
     char autoRegMark[4] = {};
     uint32_t autoRegSub = 0;
     uint32_t clientType = 0;
+    // Bit 2 of the login request's byte 1, as the client sent it.
+    uint8_t clientFlag = 0;
     char clientId[256] = {};
     char peerIp[128] = {};
     uint8_t logoutMark = 0;

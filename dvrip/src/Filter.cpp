@@ -129,6 +129,10 @@ void CommandHistory::record(const uint8_t* header)
     if (header[kHdrCmd] == 0xA1)
         return;
     std::memcpy(h.entries[h.next], header, kDvripHeaderSize);
+    // A login may carry its user name and password in the header: the
+    // history is shown on the console, so they are not kept.
+    if (header[kHdrCmd] == 0xA0)
+        std::memset(h.entries[h.next] + 8, 0, 16);
     ++h.next;
 }
 

@@ -234,7 +234,7 @@ int CmdsUserLogin::loginInit()
         }
     }
     // Bit 2 of byte 1: the client's flag, read by the sub-connection query.
-    m_OprConn->autoRegMark[3] = static_cast<char>(m_pDVRIPHead[kHdrFlags] & 0x04);
+    m_OprConn->clientFlag = static_cast<uint8_t>(m_pDVRIPHead[kHdrFlags] & 0x04);
 
     if (info->isLoginTypeRestricted(m_pDVRIPHead[26]) && m_pDVRIPHead[24] >= 5) {
         writeLE16(m_sendHead + 21, 5000);
@@ -373,7 +373,16 @@ void CmdsUserLogin::setLoginResult(int32_t err)
         t.entries.emplace(m_OprConn->ulConnSequenceFlag, tagUserurlInfo{m_userName, m_password});
         return;
     }
-    closeRPCSession();
+    // A repeated login that fails on a logged-in connection leaves its
+    // session and user alone. Otherwise nothing of the refused attempt may
+    // stay: a user the user manager accepted before a later step failed
+    // would lend its rights to the commands allowed before login.
+    if (!m_OprConn->loggedIn) {
+        closeRPCSession();
+        SesionInfo_t* session = static_cast<SesionInfo_t*>(m_OprConn->context);
+        if (session != nullptr && session->user != nullptr && session->user->hasUser())
+            session->user->logout();
+    }
     resultOfError(err, m_sendHead[8], m_sendHead[9]);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "dvrip/src/CompatFilter.h"
 #include "dvrip/src/LoggedInSeqRegistry.h"
 #include "dvrip/src/Operation.h"
@@ -244,6 +246,20 @@ TEST(CommandHistoryTest, KeepsTheLastFiveOldestFirst)
     EXPECT_EQ(order, (std::vector<int>{2, 3, 4, 5, 6}));
     EXPECT_NE(dump.find("Command No0\n"), std::string::npos);
     EXPECT_NE(dump.find("Command No4\n"), std::string::npos);
+}
+
+TEST(CommandHistoryTest, LoginCredentialsAreNotKept)
+{
+    std::vector<uint8_t> login = message(0xA0);
+    std::memcpy(login.data() + 8, "admin\0\0\0pa55word", 16);
+    login[27] = 0x5A;
+    CommandHistory::record(login.data());
+    std::string dump = CommandHistory::dump();
+    EXPECT_EQ(dump.find("admin"), std::string::npos);
+    EXPECT_EQ(dump.find("pa55word"), std::string::npos);
+    EXPECT_EQ(dump.find("61 64 6D"), std::string::npos);  // "adm" in hex
+    EXPECT_NE(dump.find("A0 00 00"), std::string::npos);  // the request is still listed
+    EXPECT_NE(dump.find("5A "), std::string::npos);       // with the bytes that are no secret
 }
 
 }  // namespace

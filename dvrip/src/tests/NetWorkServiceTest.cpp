@@ -175,7 +175,10 @@ TEST_F(NetWorkServiceTest, ConfigurationReactions)
         bool valid;
     };
     const Case cases[] = {{37777, 37778, 10, true}, {0, 37778, 10, false}, {5, 5, 10, false},
-                          {70000, 1, 10, false},    {1, 2, -1, false}};
+                          {70000, 1, 10, false},    {1, 2, -1, false},      {40000, 40001, 10, true},
+                          // Ports of other services, and each of the device's two in the other's place.
+                          {5000, 40001, 10, false}, {40000, 80, 10, false}, {37778, 40001, 10, false},
+                          {40000, 37777, 10, false}, {37800, 37778, 10, false}};
     for (const Case& c : cases) {
         Json::Value t;
         t["TCPPort"] = c.tcp;

@@ -3,6 +3,13 @@
 // independent Python client.
 #include "dvrip/src/auth/tests/LoginFixture.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <vector>
+
 namespace Zolva {
 namespace DVRIP {
 namespace LoginTest {
@@ -30,7 +37,14 @@ TEST_F(LoginFixture, BinaryLoginMirrorsTheSessionOnTheRpcServer)
 TEST_F(LoginFixture, TextLoginForms)
 {
     start();
-    EXPECT_NE(seqOf(run("text")), 0u);
+    runHolding("text", [](uint32_t seq) {
+        // A refused repeat of the login leaves the logged-in connection's
+        // session where its 0xF6 requests will look for it.
+        F6Adaptor::CF6Server* adaptor = Adaptors::instance()->remove(seq);
+        ASSERT_NE(adaptor, nullptr);
+        EXPECT_TRUE(adaptor->isSessionOpen());
+        EXPECT_TRUE(Adaptors::instance()->insert(seq, adaptor));
+    });
 }
 
 TEST_F(LoginFixture, FailuresAnswerTheirCodesAndLeaveNoSession)
@@ -133,6 +147,35 @@ TEST_F(LoginFixture, ControlCommandsOnTheWire)
 {
     start();
     run("control");
+}
+
+TEST_F(LoginFixture, LoginOnAnAutoRegisterLinkKeepsTheLinkKnown)
+{
+    start();
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ASSERT_EQ(::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
+    constexpr int kIndex = 7;
+    ASSERT_TRUE(m_service->registreAutoRegConn(kIndex, 0, fds[0], "127.0.0.1"));
+    // A binary login with the client flag (byte 1, bit 2) set.
+    std::vector<uint8_t> request(kDvripHeaderSize, 0);
+    request[0] = 0xA0;
+    request[1] = 0x04;
+    request[3] = 0x68;
+    std::memcpy(request.data() + 8, kUser, std::strlen(kUser));
+    std::memcpy(request.data() + 16, kPassword, 8);
+    CoreTest::writeAll(fds[1], request);
+    std::vector<uint8_t> reply = CoreTest::readExactly(fds[1], kDvripHeaderSize);
+    ASSERT_EQ(reply.size(), kDvripHeaderSize);
+    EXPECT_EQ(reply[0], 0xB0);
+    EXPECT_EQ(reply[8], 0);
+    // The registration task can still find and close its link.
+    EXPECT_TRUE(m_service->closeAutoRegConn(kIndex));
+    uint8_t byte;
+    pollfd p{fds[1], POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 10000), 1);
+    EXPECT_EQ(::recv(fds[1], &byte, 1, MSG_DONTWAIT), 0);
+    ::close(fds[1]);
 }
 
 TEST_F(LoginFixture, WithoutTheRpcServerAnAcceptedUserStillFails)

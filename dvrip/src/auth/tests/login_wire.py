@@ -146,6 +146,9 @@ def scenario_text():
     # A malformed text on it still fails with code 2.
     h3, _ = login_text(s, b"no separator")
     check(h3[8] == 1 and h3[9] == 2, "malformed second login %s" % h3.hex())
+    # The connection's own session outlives the refused repeat.
+    print("SEQ", seq, flush=True)
+    wait_for_release()
     # The password form with a trailing "&&rest" and with "Random:" after a
     # separator byte.
     for text in ((USER + "&&" + PASSWORD + "&&ignored").encode(),
@@ -154,7 +157,6 @@ def scenario_text():
         h4, ext4 = login_text(s2, text)
         expect_success(h4, ext4, "text form %r" % text)
         s2.close()
-    print("SEQ", seq)
 
 
 def scenario_failures():
@@ -288,6 +290,10 @@ def scenario_failures_norpc():
     s = connect()
     h, _ = login_text(s, (USER + "&&" + PASSWORD).encode())
     check(h == expected_failure_header(2), "login without the RPC server %s" % h.hex())
+    # The refused login lends no rights: the upgrade tool's login is refused
+    # as on a connection that never tried.
+    h = control_reply(s, 0x10)
+    check(h[8] == 0 and h[4:8] == bytes(4), "0x10 after a refused login %s" % h.hex())
     # A first step gets no reply at all.
     s2 = connect()
     body = header(0xA0, flags=0x01, params={27: 1})
