@@ -68,6 +68,9 @@ struct Pool {
 
 Pool* g_pool = nullptr;
 int g_buildRef = 0;
+// What the first CreateThreadPool call gave. Later calls start nothing and
+// answer the same, so a caller never takes a pool that failed for a running one.
+int g_buildResult = 0;
 std::atomic<unsigned> g_processors{0};
 std::atomic<int> g_trace{0};
 
@@ -157,7 +160,12 @@ bool CNetThread::Init() {
 
 int CNetThread::CreateThreadPool(unsigned num, bool fileThread) {
   Infra::CGuard guard(createMutex());
-  if (g_buildRef++ != 0) return 0;
+  if (g_buildRef++ != 0) return g_buildResult;
+  g_buildResult = BuildPool(num, fileThread);
+  return g_buildResult;
+}
+
+int CNetThread::BuildPool(unsigned num, bool fileThread) {
   Init();
   RegisterNetFrameworkSwitches();
   if (num == 0) {

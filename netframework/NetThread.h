@@ -20,8 +20,8 @@ class CNList;
 
 class CNetThread {
  public:
-  // Starts the pool once per process: 0 on success or when it was asked for
-  // before (whatever that call gave), -1 on failure. num is the minimum number
+  // Starts the pool once per process: 0 on success, -1 on failure. Later calls
+  // start nothing and give what the first call gave. num is the minimum number
   // of event threads; fileThread also starts the file threads.
   static int CreateThreadPool(unsigned num, bool fileThread);
 
@@ -63,6 +63,8 @@ class CNetThread {
  private:
   friend class CNetHandler;
   static bool Init();
+  // The work of the first CreateThreadPool call.
+  static int BuildPool(unsigned num, bool fileThread);
   static void ScanEvents(int count, const void* ready);
   static int handle_netevent(void* entry);
   static void DeliverFileMessage();

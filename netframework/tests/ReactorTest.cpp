@@ -101,9 +101,10 @@ TEST(NetThread, OnlyTheFirstCreateCounts) {
   EXPECT_EQ(10, CNetThread::ThreadCount());
 }
 
+// A later call must not report a pool that does not run.
 TEST(NetThread, FailedFirstCreateLeavesNoPool) {
   EXPECT_EQ(-1, CNetThread::CreateThreadPool(0, false));
-  EXPECT_EQ(0, CNetThread::CreateThreadPool(4, false));
+  EXPECT_EQ(-1, CNetThread::CreateThreadPool(4, false));
   EXPECT_EQ(0, CNetThread::ThreadCount());
 }
 
