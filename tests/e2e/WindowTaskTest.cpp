@@ -33,7 +33,9 @@ TEST_F(WindowTaskTest, AddAndSaveAScreenTaskInTheWindow)
     EXPECT_EQ(task["Enable"], Json::Value(true));
     EXPECT_EQ(task["Screen"], Json::Value(0));
     EXPECT_EQ(task["Framerate"], Json::Value(25));
-    EXPECT_EQ(config()["VideoIn"][0]["Name"], Json::Value("Screen 0"));
+    // The title is stored by a write of its own, after the task's.
+    EXPECT_TRUE(waitUntil([&] { return config()["VideoIn"][0]["Name"] == Json::Value("Screen 0"); }))
+        << readFile(file("config1"));
 
     requestClose(main);
     EXPECT_EQ(waitExit(pid), 0);
