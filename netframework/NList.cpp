@@ -180,6 +180,7 @@ void CNList::AddFDs(net_event& ev) {
   short want = pollEvents(ev.mask);
   Infra::CGuard g(m_fdMutex);
   ev.in_set = 1;
+  ev.armed_gen = ++m_fdGen;
   if (want == 0 || ev.fd < 0) return;
   auto it = m_pollIndex.find(ev.fd);
   if (it != m_pollIndex.end()) {
@@ -211,9 +212,10 @@ void CNList::ResetFDs(net_event& ev) {
   AddFDs(ev);
 }
 
-void CNList::CopyFDs(std::vector<pollfd>& out) {
+uint64_t CNList::CopyFDs(std::vector<pollfd>& out) {
   Infra::CGuard g(m_fdMutex);
   out = m_pollfds;
+  return m_fdGen;
 }
 
 void CNList::PushEvent(Entry* e) {

@@ -49,6 +49,10 @@ struct net_event {
   int64_t timeout;    // µs; timer interval or inactivity timeout, 0 for none
   CNetHandler* handler;
   int handler_id;
+  // Poll-set generation at which the descriptor was last entered; results of
+  // a poll whose set was copied before that belong to an earlier holder of
+  // the same descriptor number (or to this one's earlier interest).
+  uint64_t armed_gen;
 };
 
 // The framework's counting semaphore.
@@ -108,7 +112,8 @@ class CNList {
   void AddFDs(net_event& ev);
   void DelFDs(net_event& ev);
   void ResetFDs(net_event& ev);
-  void CopyFDs(std::vector<pollfd>& out);
+  // Copies the poll set; returns its generation (see net_event::armed_gen).
+  uint64_t CopyFDs(std::vector<pollfd>& out);
 
   void PushEvent(Entry* e);
   // Blocks until an entry is queued; a live one comes back locked, a dead one
@@ -142,6 +147,7 @@ class CNList {
   Infra::CMutex m_fdMutex;
   std::vector<pollfd> m_pollfds;
   std::unordered_map<int, size_t> m_pollIndex;
+  uint64_t m_fdGen = 0;
   int m_sockets = 0;
 
   Bucket m_buckets[kBuckets];

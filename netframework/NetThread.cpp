@@ -282,7 +282,7 @@ void CNetThread::CheckCloseQueue() {
   }
 }
 
-void CNetThread::ScanEvents(int count, const void* readyFds) {
+void CNetThread::ScanEvents(int count, const void* readyFds, uint64_t snapshot) {
   const auto& fds = *static_cast<const std::vector<pollfd>*>(readyFds);
   CNList* t = g_pool->table;
   int64_t now = nowUs();
@@ -334,7 +334,11 @@ void CNetThread::ScanEvents(int count, const void* readyFds) {
           --count;
         } else if (ev.fd == g_pool->wakePipe[0]) {
           // drained by the poller itself
-        } else if (ev.revents == 0 && !(ev.mask & NET_MASK_BUSY)) {
+        } else if (ev.revents == 0 && !(ev.mask & NET_MASK_BUSY) && ev.armed_gen <= snapshot) {
+          // An entry entered after the copy is not what was polled: the
+          // number may have been closed and taken by a new socket meanwhile,
+          // and a hang-up or "not open" of the old one must not end the new
+          // one. It is polled in the next cycle (poll reports levels).
           int bits;
           if (pr & POLLNVAL) {
             // Closed while registered: tell the owner once and stop watching,
@@ -398,7 +402,7 @@ void CNetThread::ThreadProc(Infra::CThread* thread) {
     // A wake byte still unread stays in the pipe, so poll() returns at once:
     // whatever it announced (a close request, a new timer) may have come after
     // this cycle's wait was computed.
-    t->CopyFDs(fds);
+    const uint64_t snapshot = t->CopyFDs(fds);
     int r = lastResult;
     if (thread->looping()) {
       // Work already queued (when every other thread is busy) must not wait
@@ -422,7 +426,7 @@ void CNetThread::ThreadProc(Infra::CThread* thread) {
         }
       }
       CheckCloseQueue();
-      ScanEvents(r, &fds);
+      ScanEvents(r, &fds, snapshot);
     }
     t->PushEvent(e);
     e->mutex.leave();

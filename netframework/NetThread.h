@@ -65,7 +65,7 @@ class CNetThread {
   static bool Init();
   // The work of the first CreateThreadPool call.
   static int BuildPool(unsigned num, bool fileThread);
-  static void ScanEvents(int count, const void* ready);
+  static void ScanEvents(int count, const void* ready, uint64_t snapshot);
   static int handle_netevent(void* entry);
   static void DeliverFileMessage();
   // A handler deleted before its close call cancels that call.

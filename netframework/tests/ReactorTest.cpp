@@ -348,6 +348,41 @@ TEST(NetHandler, ClosedWhileRegisteredIsReportedOnceNotSpun) {
   ::close(fds[1]);
 }
 
+// A descriptor closed while the poller waits on it is reported "not open";
+// when its number is taken at once by a new socket of another handler, that
+// report must not reach (and end) the new registration.
+TEST(NetHandler, ReusedNumberIsNotBlamedForItsPredecessor) {
+  startPool();
+  auto* old = new Probe;
+  auto* fresh = new Probe;
+  for (int i = 0; i < 1500; ++i) {
+    int a[2], b[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, a));
+    CSock sa;
+    sa.Attach(a[0]);
+    ASSERT_EQ(0, old->RegisterSock(sa, CNetHandler::READ_MASK));
+    usleep(200);  // let the poller wait on it
+    old->UnregisterSock(sa);
+    sa.Close();
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, b));  // takes the number just freed
+    CSock sb;
+    sb.Attach(b[0]);
+    ASSERT_EQ(0, fresh->RegisterSock(sb, CNetHandler::READ_MASK));
+    usleep(200);
+    fresh->UnregisterSock(sb);
+    sb.Close();
+    ::close(a[1]);
+    ::close(b[1]);
+  }
+  EXPECT_EQ(0, fresh->exceptions.load());
+  EXPECT_EQ(0, old->exceptions.load());
+  old->Close();
+  fresh->Close();
+  ASSERT_TRUE(waitFor([&] { return old->closes == 1 && fresh->closes == 1; }));
+  delete old;
+  delete fresh;
+}
+
 TEST(NetHandler, RegistrationsBeyondTheLimitAreRefused) {
   startPool();
   rlimit rl;
