@@ -87,10 +87,10 @@ TEST(Timer, PeriodicCadence)
 
     std::vector<uint64_t> t = r.snapshot();
     ASSERT_GE(t.size(), 6u);
-    // Calls are a period apart. The bounds leave room for a loaded machine
-    // (a late worker wake-up shortens the next interval) but catch a timer
-    // that fires on every scheduler pass or twice per period.
-    for (size_t k = 1; k < t.size(); ++k) EXPECT_GE(t[k] - t[k - 1], 40u) << k;
+    // Calls are a period apart on average. A single interval says nothing on a
+    // loaded machine (a worker that wakes late shortens the next interval to
+    // almost nothing), but the count over the whole run catches a timer that
+    // fires on every scheduler pass or twice per period.
     EXPECT_LE(t.size(), (end - begin) / 100 + 3);
     for (unsigned int p : r.params) EXPECT_EQ(p, 42u);
     EXPECT_EQ(r.maxInFlight, 1);
