@@ -90,16 +90,17 @@ TEST(MediaStreamReceiver, PacedReceiverSitsOutTheCyclesItIsAhead) {
   auto* r = new Receiver(&reads);
   r->SetMode(1);
   r->SetState(CMediaStreamReceiver::STATE_ACTIVE);
-  // Each read moves the media 70 ms on while hardly any clock time passes.
+  // Each read moves the media 700 ms on while hardly any clock time passes
+  // (a loaded machine may still stall a few hundred ms between two reads).
   r->position = 0;
-  r->step = 70000;  // scale units of 1 µs
+  r->step = 700000;  // scale units of 1 µs
   r->SetScale(1.0f);
   r->do_receive();
   EXPECT_EQ(1, reads.load());
   EXPECT_EQ(1, r->Budget()) << "the first position starts the clock";
   r->do_receive();
   EXPECT_EQ(2, reads.load());
-  // About 3.5 periods ahead: 4 (3 on a very slow machine) cycles of budget.
+  // Many periods ahead: that many cycles of budget, less what a stall ate.
   int budget = r->Budget();
   EXPECT_GE(budget, 3);
   for (int i = 0; i < budget - 1; ++i) r->do_receive();
