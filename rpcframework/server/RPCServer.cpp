@@ -123,6 +123,14 @@ CRPCServer* CRPCServer::CreateSvr(const NetFramework::CSockAddr& address, int th
     {
         Infra::CGuard guard(s.serverMutex);
         s.instance = server;
+        // A server closed before this one may have ended meanwhile and taken
+        // the process-wide suppliers with it, the "global" this one gave
+        // included: without it nobody could log in.
+        if (s.suppliers.count("global") == 0) {
+            CServiceSupplier* global = createGlobalServiceSupplier();
+            if (global != nullptr)
+                s.suppliers.emplace("global", global);
+        }
     }
     setRPCStateProvider("Supplier", RPCStateProvider(&supplierStateProvider));
     return server;

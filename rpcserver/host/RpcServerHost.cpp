@@ -1,5 +1,7 @@
 #include "rpcserver/host/RpcServerHost.h"
 
+#include "infra/infra3/Thread.h"
+#include "infra/infra3/Time.h"
 #include "netframework/SockAddrIPv4.h"
 #include "rpcframework/server/RPCServer.h"
 #include "rpcframework/service/ServiceSupplier.h"
@@ -9,8 +11,26 @@ namespace Zolva {
 namespace RPCServer {
 
 namespace {
+
 const int kWorkerThreads = 4;
+// How long a start waits for a server closed just before to be gone.
+const uint64_t kPreviousServerWaitMs = 30000;
+
+// A closed server is deleted later by the reactor, and with it go its worker
+// pool and the process-wide supplier table: a new server made before that
+// would lose both.
+bool waitForPreviousServer()
+{
+    const uint64_t start = Infra::CTime::getCurrentMilliSecond();
+    while (RPCFramework::CRPCServer::instance() != nullptr) {
+        if (Infra::CTime::getCurrentMilliSecond() - start > kPreviousServerWaitMs)
+            return false;
+        Infra::CThread::sleep(10);
+    }
+    return true;
 }
+
+} // namespace
 
 CRpcServerHost* CRpcServerHost::instance()
 {
@@ -28,6 +48,8 @@ bool CRpcServerHost::start(const char* address, uint16_t port)
     Infra::CGuard guard(m_mutex);
     if (m_server != nullptr)
         return true;
+    if (!waitForPreviousServer())
+        return false;
     NetFramework::CSockAddrIPv4 listenAddress(address, port);
     m_server = RPCFramework::CRPCServer::CreateDefaultSvr(listenAddress, nullptr);
     if (m_server == nullptr)

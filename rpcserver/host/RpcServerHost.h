@@ -25,7 +25,8 @@ public:
     static CRpcServerHost* instance();
 
     // Listens on 0.0.0.0:5000. False when the server cannot be created; a
-    // running server is left as it is (true).
+    // running server is left as it is (true). A server stopped just before
+    // is first waited for until the reactor has ended it.
     bool start();
     // The same on another address and port (0: a free port).
     bool start(const char* address, uint16_t port);

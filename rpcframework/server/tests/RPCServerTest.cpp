@@ -63,6 +63,27 @@ TEST_F(RPCServerTest, SecondServerOnATakenPortFailsAndLeavesTheFirstAlone)
     EXPECT_EQ(runPython("login"), 0);
 }
 
+// A server made while the reactor is still ending the one closed before it
+// keeps the service "global": nobody could log in otherwise.
+TEST_F(RPCServerTest, ServerMadeWhileThePreviousOneEndsKeepsTheGlobalService)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        m_server->Close();
+        m_server = nullptr;
+        // Until the old server's pool is gone a new one cannot start.
+        ASSERT_TRUE(waitFor([this] {
+            m_server = CRPCServer::CreateSvr(
+                NetFramework::CSockAddrIPv4("127.0.0.1", static_cast<uint16_t>(m_port)), 4, nullptr);
+            return m_server != nullptr;
+        }));
+        ASSERT_TRUE(waitFor([this] { return CRPCServer::instance() == m_server; }));
+        CRPCServiceBase* global = CRPCServer::GetService("global");
+        ASSERT_NE(global, nullptr);
+        global->Close();
+    }
+}
+
 TEST_F(RPCServerTest, SuppliersAndServiceLookup)
 {
     EXPECT_EQ(m_server->RegisterSupplier(nullptr, nullptr), -1);

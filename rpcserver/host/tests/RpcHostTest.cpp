@@ -151,6 +151,11 @@ TEST_F(RpcHostTest, StopClosesTheListenerAndStartComesBack)
     EXPECT_NE(runClient("dvrip"), 0);  // nothing accepts any more
     startHost();
     EXPECT_EQ(runClient("dvrip"), 0);
+    // A start right after a stop, before the reactor has ended the old
+    // server, comes back as well.
+    EXPECT_TRUE(CRpcServerHost::instance()->stop());
+    startHost();
+    EXPECT_EQ(runClient("dvrip"), 0);
 }
 
 } // namespace
