@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -18,6 +19,8 @@ namespace Gui {
 namespace {
 
 const char* const kDatePrefix = "版本日期：    ";
+// The version date is the last line; a line longer than this is cut.
+constexpr qint64 kTailBytes = 64 * 1024;
 
 } // namespace
 
@@ -29,15 +32,29 @@ CSoftVerWarn::CSoftVerWarn(QWidget* parent) : QDialog(parent)
     frame->installEventFilter(this);
     connect(pushButtonOK, &QPushButton::clicked, this, &QDialog::accept);
 
-    QFile file("version.txt");
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&file);
-        QString last;
-        while (!in.atEnd())
-            last = in.readLine();
-        label_3->setText(QString::fromUtf8(kDatePrefix) + last);
-        file.close();
-    }
+    QString date;
+    if (readVersionDate("version.txt", date))
+        label_3->setText(QString::fromUtf8(kDatePrefix) + date);
+}
+
+bool CSoftVerWarn::readVersionDate(const QString& path, QString& date)
+{
+    // Only a regular file: opening a pipe would block the dialog, and a
+    // device could be read without end.
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    // Only the last line is shown, so only the file's end is read: a huge
+    // file costs no more than a small one.
+    if (file.size() > kTailBytes)
+        file.seek(file.size() - kTailBytes);
+    QTextStream in(&file);
+    date.clear();
+    while (!in.atEnd())
+        date = in.readLine();
+    return true;
 }
 
 CSoftVerWarn::~CSoftVerWarn() = default;

@@ -23,6 +23,10 @@ public:
     explicit CSoftVerWarn(QWidget* parent = nullptr);
     ~CSoftVerWarn() override;
 
+    // The last line of the text file at `path` (empty for an empty file);
+    // false when it is not a regular file that can be read.
+    static bool readVersionDate(const QString& path, QString& date);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,5 +1,8 @@
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -151,6 +154,42 @@ TEST_F(DialogTest, VersionDialogShowsTheDateAndItsColours)
 
     QTest::mouseClick(dialog.findChild<QPushButton*>("pushButtonOK"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// The date is the file's last line; only a regular file is read, and only
+// its end.
+TEST(VersionDateTest, LastLineOfARegularFileOnly)
+{
+    LocalTest::TempDir dir;
+    const std::string bulk = std::string(200000, 'x') + "\n";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool read;
+        const char* date;
+    } cases[] = {
+        {"missing", [](const std::string&) {}, false, ""},
+        {"empty", [](const std::string& p) { LocalTest::writeFile(p, ""); }, true, ""},
+        {"three lines", [](const std::string& p) { LocalTest::writeFile(p, "a\nb\n2024-05-06\n"); }, true,
+         "2024-05-06"},
+        {"no final line break", [](const std::string& p) { LocalTest::writeFile(p, "a\r\n2024-05-07"); }, true,
+         "2024-05-07"},
+        {"large", [&](const std::string& p) { LocalTest::writeFile(p, bulk + bulk + "2024-05-08\n"); }, true,
+         "2024-05-08"},
+        {"directory", [](const std::string& p) { ::mkdir(p.c_str(), 0700); }, false, ""},
+        {"pipe", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, false, ""},
+        {"endless device", [](const std::string& p) { (void)::symlink("/dev/zero", p.c_str()); }, false, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = dir.file("version" + std::to_string(n++) + ".txt");
+        c.make(path);
+        QString date = "unchanged";
+        EXPECT_EQ(Gui::CSoftVerWarn::readVersionDate(QString::fromStdString(path), date), c.read) << c.what;
+        if (c.read) {
+            EXPECT_EQ(date, QString::fromUtf8(c.date)) << c.what;
+        }
+    }
 }
 
 TEST_F(SettingsTest, ShowsTheStoredSettingsInItsColours)
