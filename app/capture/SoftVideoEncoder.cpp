@@ -92,6 +92,12 @@ int32_t CSoftVideoEncoder::bitrateFor(int32_t width, int32_t height)
     return static_cast<int32_t>(2048 * ((pixels + 2073599) / 2073600));
 }
 
+size_t CSoftVideoEncoder::outputCapacity(int32_t width, int32_t height)
+{
+    const size_t share = size_t(width) * size_t(height) * 3 / 4;
+    return share > minOutputCapacity ? share : minOutputCapacity;
+}
+
 EncOpenParam CSoftVideoEncoder::openParam(int32_t width, int32_t height, int32_t frameRate, int32_t bitrate,
                                           bool reopen)
 {
@@ -168,7 +174,7 @@ void CSoftVideoEncoder::encodePass(const Mailbox& frame)
     if (m_handle == nullptr)
         return;
 
-    const size_t capacity = size_t(w) * size_t(h) * 3 / 4;
+    const size_t capacity = outputCapacity(w, h);
     Memory::CPacket out(capacity);
     if (!out.valid())
         return;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "app/capture/IDevVideoEncoder.h"
@@ -34,6 +35,12 @@ public:
     static const Library x264Library;
 
     static constexpr int defaultFrameRate = 25;
+    // Room for one access unit: three quarters of a byte per pixel, but
+    // never less than this, since a small picture's key frame (parameter
+    // sets and the encoder's own notes included) outgrows that share and
+    // would be refused every time.
+    static constexpr size_t minOutputCapacity = 64 * 1024;
+    static size_t outputCapacity(int32_t width, int32_t height);
 
     // Null: the x264 library.
     explicit CSoftVideoEncoder(int channel, const Library* library = nullptr);

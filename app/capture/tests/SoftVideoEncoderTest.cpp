@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/capture/tests/TestDisplay.h"
@@ -208,6 +209,36 @@ TEST(SoftVideoEncoder, PictureSmallerThanItsSizeIsNotEncoded)
     EXPECT_EQ(FakeLibrary::openCount(), 0u);
     EXPECT_EQ(sink.count(), 0u);
     encoder.stop(sink.proc());
+}
+
+// Small capture areas: the key frame of a small picture is larger than
+// three quarters of a byte per pixel, and must still come out, from the
+// very first picture on.
+TEST(SoftVideoEncoder, SmallPicturesAreEncodedFromTheFirstFrame)
+{
+    for (int side : {8, 16}) {
+        CSoftVideoEncoder encoder(0);
+        COutputSink sink;
+        encoder.setFrameRate(25);
+        CPacket grey = solidPicture(side, side, 128, 128, 128);
+        encoder.putFrame(side, side, grey);
+        encoder.start(sink.proc());
+        ASSERT_TRUE(VlTest::waitFor([&] { return sink.count() >= 3; }, std::chrono::seconds(60))) << side;
+        encoder.stop(sink.proc());
+
+        std::vector<uint8_t> stream;
+        for (const auto& b : sink.buffers())
+            stream.insert(stream.end(), b.begin(), b.end());
+        VlTest::CTempDir dir;
+        ASSERT_TRUE(VlTest::writeFile(dir.file("small.h264"), stream));
+        VlTest::ProbeResult probe = VlTest::probeH264(dir.file("small.h264"));
+        EXPECT_EQ(probe.stream["width"], std::to_string(side));
+        ASSERT_EQ(probe.frames.size(), sink.count()) << side;
+        EXPECT_EQ(probe.frames[0]["key_frame"], "1") << side;
+        // The very first access unit is the one that carries x264's notes.
+        const std::string text(stream.begin(), stream.end());
+        EXPECT_NE(text.find("x264 - core"), std::string::npos) << side;
+    }
 }
 
 // The real library: what comes out is an H.264 stream that ffprobe reads
