@@ -49,7 +49,11 @@ bool CStreamParserImpl::getFrame(FrameInfoMap& map, Memory::TSharedPtr<IStreamPa
         return false;
     FrameDataRef ref;
     fillFrameProperties(ref, &info, nullptr, nullptr, map);
-    data = Memory::TSharedPtr<IStreamParserData>(new CStreamParserDataImpl(ref.data, ref.length));
+    // A record without bytes (a ZVAV trailer met without its frame carries
+    // a length but no pointer) hands out no length either: a caller that
+    // trusts the pair never reads through a null pointer.
+    const int32_t length = ref.data ? ref.length : 0;
+    data = Memory::TSharedPtr<IStreamParserData>(new CStreamParserDataImpl(ref.data, length));
     return true;
 }
 

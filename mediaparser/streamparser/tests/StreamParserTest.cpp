@@ -200,3 +200,20 @@ TEST(StreamParserComponent, UndecidedBytesStayBounded)
         decided = parser->inputData(stream.data() + off, int32_t(std::min<size_t>(900, stream.size() - off)));
     EXPECT_TRUE(decided);
 }
+
+TEST(StreamParserComponent, AFrameWithoutBytesHandsOutNone)
+{
+    // A ZVAV trailer met without its frame is reported, with a length in its
+    // map but no bytes: the data object must not pair a null pointer with it.
+    TComPtr<IStreamParser> parser = makeParser("ZVAV");
+    Bytes stream = {'z', 'v', 'a', 'v', 0x20, 0, 0, 0};
+    stream.resize(64, 0x11);
+    EXPECT_TRUE(parser->inputData(stream.data(), int32_t(stream.size())));
+    FrameInfoMap map;
+    Memory::TSharedPtr<IStreamParserData> data;
+    ASSERT_TRUE(parser->getFrame(map, data));
+    EXPECT_EQ(map["valid"], 5);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->getData(), nullptr);
+    EXPECT_EQ(data->getLength(), 0);
+}
