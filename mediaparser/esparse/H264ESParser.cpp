@@ -115,7 +115,7 @@ CH264ESParser::CH264ESParser()
 
 CH264ESParser::~CH264ESParser() = default;
 
-void CH264ESParser::scanNALs(const uint8_t* data, int len, ESPictureInfo& picture)
+void CH264ESParser::ScanNALs(const uint8_t* data, int len, ESPictureInfo& picture)
 {
     if (!data || len <= 3)
         return;
@@ -317,7 +317,7 @@ int CH264ESParser::ParseSlice(const uint8_t* nal, int len, H264SliceInfo& slice)
 int CH264ESParser::ParseFrame(const uint8_t* data, int len, SP_FRAME_INFO& info)
 {
     ESPictureInfo picture;
-    scanNALs(data, len, picture);
+    ScanNALs(data, len, picture);
     if (picture.subType != 0) {
         info.framesubtype = picture.subType;
         info.rate = m_keyFrame.rate;

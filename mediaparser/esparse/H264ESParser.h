@@ -53,7 +53,7 @@ public:
     virtual int GetPictureStructure(const uint8_t* data, int len);
 
 private:
-    void scanNALs(const uint8_t* data, int len, ESPictureInfo& picture);
+    void ScanNALs(const uint8_t* data, int len, ESPictureInfo& picture);
     int readFrameNum(CSPBitReader& br);
     int readStructure(CSPBitReader& br);
 

@@ -45,40 +45,56 @@ int CMPEG2ESParser::parseSequenceHeader(CSPBitReader& br)
     return 0;
 }
 
+void CMPEG2ESParser::parseSequenceExtension(CSPBitReader& br)
+{
+    // The size's bits 12 and 13.
+    br.skipBits(11);
+    m_width = int32_t(uint32_t(m_width & 0xFFF) | br.readBits(2) << 12);
+    m_height = int32_t(uint32_t(m_height & 0xFFF) | br.readBits(2) << 12);
+}
+
+void CMPEG2ESParser::parseSequenceDisplayExtension(CSPBitReader& br)
+{
+    // Read and dropped: video_format, the colour description, the display size.
+    br.skipBits(3);
+    if (br.readBit())
+        br.skipBits(24);
+    br.skipBits(14 + 1 + 14);
+}
+
+void CMPEG2ESParser::parsePictureCodingExtension(CSPBitReader& br, SP_FRAME_INFO& info)
+{
+    uint32_t fwdH = br.readBits(4), fwdV = br.readBits(4);
+    uint32_t bwdH = br.readBits(4), bwdV = br.readBits(4);
+    int subType = kSubTypeB;
+    if (bwdH == 15 && bwdV == 15)
+        subType = (fwdH == 15 && fwdV == 15) ? kSubTypeI : kSubTypeP;
+    info.framesubtype = subType;
+    br.skipBits(2); // intra_dc_precision
+    info.picstructure = int32_t(br.readBits(2));
+}
+
 int CMPEG2ESParser::parseExtension(CSPBitReader& br, uint32_t previousStartCode, SP_FRAME_INFO& info)
 {
     uint32_t id = br.readBits(4);
     switch (id) {
-    case 1: // sequence extension: the size's bits 12 and 13
+    case 1:
         if (previousStartCode != kSequenceHeader)
             return kExtensionOutOfPlace;
-        br.skipBits(11);
-        m_width = int32_t(uint32_t(m_width & 0xFFF) | br.readBits(2) << 12);
-        m_height = int32_t(uint32_t(m_height & 0xFFF) | br.readBits(2) << 12);
+        parseSequenceExtension(br);
         return 0;
-    case 2: // sequence display extension: read and dropped
-        br.skipBits(3);
-        if (br.readBit())
-            br.skipBits(24);
-        br.skipBits(14 + 1 + 14);
+    case 2:
+        parseSequenceDisplayExtension(br);
         return 0;
     case 3:
     case 7:
         br.skipBits(4);
         return 0;
-    case 8: { // picture coding extension
+    case 8:
         if (previousStartCode != kPictureStart)
             return kExtensionOutOfPlace;
-        uint32_t fwdH = br.readBits(4), fwdV = br.readBits(4);
-        uint32_t bwdH = br.readBits(4), bwdV = br.readBits(4);
-        int subType = kSubTypeB;
-        if (bwdH == 15 && bwdV == 15)
-            subType = (fwdH == 15 && fwdV == 15) ? kSubTypeI : kSubTypeP;
-        info.framesubtype = subType;
-        br.skipBits(2); // intra_dc_precision
-        info.picstructure = int32_t(br.readBits(2));
+        parsePictureCodingExtension(br, info);
         return 0;
-    }
     default:
         return 0;
     }

@@ -40,6 +40,9 @@ public:
 private:
     int parseSequenceHeader(CSPBitReader& br);
     int parseExtension(CSPBitReader& br, uint32_t previousStartCode, SP_FRAME_INFO& info);
+    void parseSequenceExtension(CSPBitReader& br);
+    void parseSequenceDisplayExtension(CSPBitReader& br);
+    void parsePictureCodingExtension(CSPBitReader& br, SP_FRAME_INFO& info);
 
     int32_t m_width = 0;
     int32_t m_height = 0;

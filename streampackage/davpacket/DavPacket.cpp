@@ -208,8 +208,8 @@ int CDavPacket::input(SGFrameInfo* info)
 {
     m_totalLength = 0;
     switch (info->frame_type) {
-    case 1: return packVideo(info);
-    case 2: return packAudio(info);
+    case 1: return PackVideo(info);
+    case 2: return PackAudio(info);
     case 3: return kSGOk;  // accepted, nothing to carry
     default: return kSGBadFrame;
     }
@@ -224,11 +224,11 @@ void CDavPacket::startHeader(uint8_t frameTypeByte, uint8_t subTypeByte, const S
     m_header[5] = subTypeByte;
     m_header[6] = 1;
     m_header[7] = 0;
-    buildExtensions(info);
+    BuildExtensions(info);
     m_header[22] = uint8_t(m_extensionLength);
 }
 
-int CDavPacket::packVideo(SGFrameInfo* info)
+int CDavPacket::PackVideo(SGFrameInfo* info)
 {
     if (!info->frame_pointer || info->frame_size <= 0) {
         return kSGBadFrame;
@@ -245,7 +245,7 @@ int CDavPacket::packVideo(SGFrameInfo* info)
         return kSGBadFrame;  // nothing decodable before the first key frame
     }
 
-    encryptBody(info);
+    EncryptBody(info);
     startHeader(videoFrameTypeByte(info), videoSubTypeByte(info->frame_sub_type), info);
 
     if (info->sequence != 0) {
@@ -292,7 +292,7 @@ uint32_t CDavPacket::videoDateTime(const SGFrameInfo* info)
     return packDateTime(m_frameTime);
 }
 
-int CDavPacket::packAudio(SGFrameInfo* info)
+int CDavPacket::PackAudio(SGFrameInfo* info)
 {
     if (!info->frame_pointer || info->frame_size <= 0) {
         return kSGBadFrame;
@@ -304,7 +304,7 @@ int CDavPacket::packAudio(SGFrameInfo* info)
     m_audio.bitsPerSample = info->bits_per_sample;
     m_audio.bitRate = info->bit_rate;
 
-    encryptBody(info);
+    EncryptBody(info);
     startHeader(kZvavFrameAudio, 0, info);
 
     uint16_t stamp = info->timestamp != 0 ? uint16_t(info->timestamp) : m_lastStamp;
@@ -329,7 +329,7 @@ bool CDavPacket::appendRecord(const uint8_t* record, size_t length)
     return true;
 }
 
-void CDavPacket::buildExtensions(const SGFrameInfo* info)
+void CDavPacket::BuildExtensions(const SGFrameInfo* info)
 {
     m_extensionLength = 0;
     std::memset(m_extension, 0, sizeof(m_extension));
@@ -420,7 +420,7 @@ void CDavPacket::buildExtensions(const SGFrameInfo* info)
     }
 }
 
-void CDavPacket::encryptBody(SGFrameInfo* info)
+void CDavPacket::EncryptBody(SGFrameInfo* info)
 {
     m_encrypted = false;
     if (!m_cipher) {
@@ -467,10 +467,10 @@ int CDavPacket::finishFrame(const SGFrameInfo* info, uint32_t sequence, uint32_t
     writeLE32(m_trailer + 4, m_totalLength);
     m_body = info->frame_pointer;
     m_bodyLength = uint32_t(info->frame_size);
-    return writeFrame();
+    return WriteFrame();
 }
 
-int CDavPacket::writeFrame()
+int CDavPacket::WriteFrame()
 {
     m_header[23] = byteSum8(m_header, 23);
     if (m_mode == Mode::OwnBuffer) {

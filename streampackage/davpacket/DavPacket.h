@@ -66,16 +66,16 @@ private:
     };
 
     int input(SGFrameInfo* info);
-    int packVideo(SGFrameInfo* info);
-    int packAudio(SGFrameInfo* info);
+    int PackVideo(SGFrameInfo* info);
+    int PackAudio(SGFrameInfo* info);
     void startHeader(uint8_t frameTypeByte, uint8_t subTypeByte, const SGFrameInfo* info);
-    void buildExtensions(const SGFrameInfo* info);
+    void BuildExtensions(const SGFrameInfo* info);
     bool appendRecord(const uint8_t* record, size_t length);
-    void encryptBody(SGFrameInfo* info);
+    void EncryptBody(SGFrameInfo* info);
     // Completes the frame begun by startHeader (sequence, length, time and
     // stamp, trailer, the frame's body) and writes it.
     int finishFrame(const SGFrameInfo* info, uint32_t sequence, uint32_t dateTime, uint16_t stamp);
-    int writeFrame();
+    int WriteFrame();
     uint32_t videoDateTime(const SGFrameInfo* info);
 
     Mode m_mode = Mode::OwnBuffer;

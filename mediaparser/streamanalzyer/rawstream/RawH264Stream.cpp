@@ -42,19 +42,19 @@ int CRawH264Stream::ParseData(CLogicData* data, IFrameCallBack* sink)
         // The window was cleared (the analyzer's reset): the positions kept
         // refer to bytes that are gone, so the scan starts over.
         startOver();
-        m_curParseIndex = 0;
+        m_nCurParseIndex = 0;
         m_clears = data->clearCount();
     }
     if (size == 0)
         return kSPOk;
-    if (m_curParseIndex >= size) {
+    if (m_nCurParseIndex >= size) {
         SP_LOG(2, "m_nCurParseIndex >= logicDataSize ! It's impossible!\n");
-        m_curParseIndex = 0;
+        m_nCurParseIndex = 0;
         data->consume(size - 1);
         return kSPOk;
     }
     BeginParse();
-    int pos = m_curParseIndex;
+    int pos = m_nCurParseIndex;
     while (pos + 6 < size) {
         const uint8_t b2 = data->byteAt(pos + 2);
         if (b2 > 1) {
@@ -101,7 +101,7 @@ int CRawH264Stream::ParseData(CLogicData* data, IFrameCallBack* sink)
         m_frameStart = pos;
     }
     data->consume(m_frameStart);
-    m_curParseIndex = pos - m_frameStart;
+    m_nCurParseIndex = pos - m_frameStart;
     m_nalStart -= m_frameStart;
     if (m_nalStart < 0)
         m_nalStart = 0;
@@ -242,7 +242,7 @@ int CRawH264Stream::FlushData(CLogicData* data, IFrameCallBack* sink)
         unitBoundary(data, size, 9, 0);
     }
     data->consume(m_frameStart <= size ? m_frameStart : size);
-    m_curParseIndex = 0;
+    m_nCurParseIndex = 0;
     m_nalStart = 0;
     m_frameStart = 0;
     startOver();

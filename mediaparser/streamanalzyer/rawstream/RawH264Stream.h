@@ -46,7 +46,7 @@ private:
     int32_t m_height = 0;
     int32_t m_width = 0;
     int32_t m_rate = 0;
-    int m_curParseIndex = 0;
+    int m_nCurParseIndex = 0;
     // The window's clear count when the positions above were taken.
     uint32_t m_clears = 0;
     int m_frameStart = 0;

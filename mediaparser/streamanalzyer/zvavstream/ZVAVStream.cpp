@@ -110,6 +110,17 @@ void reject(SP_FRAME_INFO* info)
     info->framebodylen = 0;
 }
 
+// The 12-byte header in front of a watermarked body: kind ("BMP ", "JPEG"
+// or "TEXT"), CRC-32 of the mark and the mark's length, then the mark.
+struct waterMark {
+    static constexpr int kSize = 12;
+    uint32_t kind;
+    uint32_t crc;
+    uint32_t length;
+
+    static waterMark read(const uint8_t* p) { return {readBE32(p), readLE32(p + 4), readLE32(p + 8)}; }
+};
+
 // Data sub-types of header byte 5 for frame type 0xF1.
 const int32_t kDataSubTypes[20] = {15, 0, 0, 0, 0, 7, 0, 0, 13, 12, 10, 9, 17, 14, 11, 0, 0, 22, 21, 23};
 
@@ -649,32 +660,31 @@ void CZVAVStream::CheckFrameEnd(CLogicData* data, int pos, SP_FRAME_INFO* info, 
         // then the picture.
         const uint8_t* body = info->bodyptr;
         const int32_t bodyLen = info->framebodylen;
-        if (!body || bodyLen < 12) {
+        if (!body || bodyLen < waterMark::kSize) {
             info->valid = 2;
             return;
         }
-        const uint32_t kind = readBE32(body);
-        const uint32_t crc = readLE32(body + 4);
-        const int64_t markLen = readLE32(body + 8);
-        if (markLen > bodyLen - 12) {
+        const waterMark mark = waterMark::read(body);
+        const int64_t markLen = mark.length;
+        if (markLen > bodyLen - waterMark::kSize) {
             info->valid = 2;
             return;
         }
-        if (kind == 0x424D5020) // "BMP "
+        if (mark.kind == 0x424D5020) // "BMP "
             info->framesubtype = 6;
-        else if (kind == 0x4A504547) // "JPEG"
+        else if (mark.kind == 0x4A504547) // "JPEG"
             info->framesubtype = 5;
-        else if (kind == 0x54455854) // "TEXT"
+        else if (mark.kind == 0x54455854) // "TEXT"
             info->framesubtype = 4;
-        info->bodyptr += 12;
+        info->bodyptr += waterMark::kSize;
         info->framebodylen = int32_t(markLen);
         // The mark ends the body only when it fills it; the four bytes behind
         // it then are the trailer magic.
         const uint8_t* behind = info->bodyptr + markLen;
         const uint8_t* frameEnd = info->frameptr + total;
-        const bool fills = markLen == bodyLen - 12;
+        const bool fills = markLen == bodyLen - waterMark::kSize;
         if (!fills || behind + 4 > frameEnd || readBE32(behind) != tailMagic() ||
-            calcCrc32(info->bodyptr, size_t(markLen)) != crc)
+            calcCrc32(info->bodyptr, size_t(markLen)) != mark.crc)
             info->valid = 8;
     }
 }
