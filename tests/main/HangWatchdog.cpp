@@ -193,6 +193,11 @@ void printThreads(pid_t pid)
         if (isBuildProgram(child))
             printStacks(child);
     }
+    // The children (private X servers, the programs an end-to-end test
+    // started) would outlive the abort and keep their displays and fixed
+    // ports from the tests that follow.
+    for (pid_t child : descendants(self))
+        ::kill(child, SIGKILL);
     say("[  HANG    ] " + phase + ": aborting\n");
     std::abort();
 }

@@ -3,8 +3,8 @@
 // more for the exit after the last test); when it passes, the watchdog
 // prints the test's name, the stacks of every thread of this process and of
 // its child processes of the build (through gdb, where installed) and the
-// other descendants, then aborts, well before CTest's own time-out would end
-// the process without a word.
+// other descendants, ends those descendants, then aborts, well before
+// CTest's own time-out would end the process without a word.
 #pragma once
 
 #include <string>
