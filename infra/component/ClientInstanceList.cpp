@@ -62,10 +62,11 @@ CClientInstanceList* CClientInstanceList::instance()
 {
     std::call_once(s_listOnce, [] {
         s_list = new CClientInstanceList;
-        if (std::atexit([] {
-                delete s_list;
-                s_list = nullptr;
-            }) != 0)
+        // At exit only the idle check stops (its timer must not outlive the
+        // timer service). The list itself stays: threads still running
+        // while exit handlers run (a reactor closing a connection) may be
+        // releasing a client through it at that very moment.
+        if (std::atexit([] { s_list->stopIdleCheck(); }) != 0)
             Infra::printLog(4, "Unknown", __FILE__, "Zolva::Component::CClientInstanceList::instance", __LINE__,
                             "Unknown", "%s:%s atexit failed, line : %d\n", __FILE__,
                             "Zolva::Component::CClientInstanceList::instance", __LINE__);
@@ -83,9 +84,14 @@ CClientInstanceList::CClientInstanceList() : m_internal(new Internal)
 CClientInstanceList::~CClientInstanceList()
 {
     // Clients still listed are neither released nor destroyed: their
-    // holders may outlive the list at exit.
-    m_internal->timer.stopAndWait();
+    // holders may outlive the list.
+    stopIdleCheck();
     delete m_internal;
+}
+
+void CClientInstanceList::stopIdleCheck()
+{
+    m_internal->timer.stopAndWait();
 }
 
 IClient* CClientInstanceList::findClient(const ClassID& classId, const ServerInfo& info)
@@ -200,14 +206,7 @@ namespace ClientFactory {
 int32_t releaseClientObject(IClient* client)
 {
     ZOLVA_ASSERT(client != NULL);
-    CClientInstanceList* list = CClientInstanceList::instance();
-    if (list)
-        return list->releaseClientInstance(client);
-    // A holder that outlives the list at exit still ends its client.
-    int32_t n = decreaseRefCount(client);
-    if (n == 0)
-        endClient(client);
-    return n;
+    return CClientInstanceList::instance()->releaseClientInstance(client);
 }
 }  // namespace ClientFactory
 

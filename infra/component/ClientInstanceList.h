@@ -43,6 +43,8 @@ public:
 private:
     CClientInstanceList();
     ~CClientInstanceList();
+    // Stops the idle check and waits for a check under way.
+    void stopIdleCheck();
     struct Internal;
     Internal* m_internal;
 };
