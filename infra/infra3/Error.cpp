@@ -48,7 +48,9 @@ private:
 CErrorMessageManager* CErrorMessageManager::instance()
 {
     static std::atomic<CErrorMessageManager*> s_instance{nullptr};
-    return createSingleton(s_instance, __FILE__, "CErrorMessageManager::instance", __LINE__);
+    // Kept to the end of the process: worker threads still answering while
+    // exit handlers run read the texts (and hold pointers into them).
+    return createSingleton(s_instance, __FILE__, "CErrorMessageManager::instance", __LINE__, false);
 }
 
 } // namespace
