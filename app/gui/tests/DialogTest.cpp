@@ -55,7 +55,7 @@ protected:
     {
         dialog->move(0, 0);
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, kExposeTimeoutMs));
         settle();
     }
     void drag(QWidget* area, QPoint by)

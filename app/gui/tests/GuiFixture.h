@@ -51,6 +51,10 @@ inline std::unique_ptr<QApplication> makeApplication()
     return std::make_unique<QApplication>(argc, argv);
 }
 
+// How long a shown window may take to be exposed: Qt's own default of five
+// seconds is short for a private X server on a loaded machine.
+constexpr int kExposeTimeoutMs = 60000;
+
 // Runs the event loop until the condition holds (or the time is up).
 template <class F>
 bool waitUntil(F condition, int seconds = 30)

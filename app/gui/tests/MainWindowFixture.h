@@ -35,7 +35,7 @@ protected:
         if (show) {
             m_window->move(0, 0);
             m_window->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get(), kExposeTimeoutMs));
             settle();
         }
         return m_window.get();

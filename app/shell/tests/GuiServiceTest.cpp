@@ -163,7 +163,8 @@ TEST_F(GuiServiceTest, DialogDragsFromInsideItsBorderOnly)
     CSoftRunWarn dialog;
     dialog.move(100, 100);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // A minute, not Qt's five seconds: the machine may be loaded.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 60000));
     const QPoint start = dialog.pos();
     // A small drag (at most 5 pixels each way) does not move it.
     QTest::mousePress(&dialog, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
