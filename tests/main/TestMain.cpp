@@ -3,6 +3,7 @@
 // time-out. VL_TEST_HANG_SECONDS sets the limit per test (default 200 s:
 // CTest ends a test at 300 s, and the stacks take a while); 0 turns the
 // watchdog off (for a debugger).
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -37,8 +38,12 @@ int main(int argc, char** argv)
         ::testing::UnitTest::GetInstance()->listeners().Append(new CWatchdogListener);
     }
     const int rc = RUN_ALL_TESTS();
-    // The exit (exit handlers, static objects, threads still running) may
-    // hang too.
+    // Ended like the program itself ends: without static destructors and
+    // exit handlers. The process-wide pools the tests started (reactor,
+    // timers, workers) are still running and would meet objects already
+    // destroyed. Clean-ups a test program needs at its end are registered
+    // with at_quick_exit.
     VlTest::CHangWatchdog::arm("the exit after the tests", 60);
-    return rc;
+    std::fflush(nullptr);
+    std::quick_exit(rc);
 }

@@ -1,5 +1,6 @@
 #include "rpcframework/common/tests/CipherTools.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -64,10 +65,16 @@ int g_fileCounter = 0;
 
 const std::string& workDir()
 {
-    static const Zolva::TestSupport::CTempDir dir("rpccipher");
-    if (dir.path().empty())
+    // Removed when the test program ends (through quick_exit: no static
+    // destructor runs).
+    static const Zolva::TestSupport::CTempDir* dir = [] {
+        auto* made = new Zolva::TestSupport::CTempDir("rpccipher");
+        std::at_quick_exit([] { delete dir; });
+        return made;
+    }();
+    if (dir->path().empty())
         throw std::runtime_error("mkdtemp failed");
-    return dir.path();
+    return dir->path();
 }
 
 const std::string& certFile()
