@@ -36,7 +36,9 @@ bool waitFor(F&& condition, std::chrono::milliseconds timeout = std::chrono::sec
 
 // A fresh folder "<prefix>XXXXXX" below $TMPDIR (else /tmp), removed with
 // everything in it when the object goes. path() is empty when it could not
-// be made.
+// be made. Test programs end through quick_exit, which destroys no static
+// object: a folder kept for a whole program is removed by a handler given
+// to at_quick_exit.
 class CTempDir {
 public:
     explicit CTempDir(const std::string& prefix = "vl_test_")
