@@ -22,8 +22,7 @@ namespace {
 
 Component::TComPtr<Manager::IConfigManager> configManager()
 {
-    return Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
-                                                                    Component::emptyServerInfo);
+    return Component::getLocalInstance<Manager::IConfigManager>();
 }
 
 } // namespace

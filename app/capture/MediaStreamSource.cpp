@@ -45,8 +45,7 @@ Component::TComPtr<Stream::IStreamSource> getStreamSource(const Component::Class
 CMediaStreamSource::CMediaStreamSource(int channel, int streamType) : m_procs(8)
 {
     Component::TComPtr<DeviceManager::ILogicDeviceManager> devices =
-        Component::getComponentInstance<DeviceManager::ILogicDeviceManager>(Component::localClassId,
-                                                                            Component::emptyServerInfo);
+        Component::getLocalInstance<DeviceManager::ILogicDeviceManager>();
     Json::Value record;
     if (!devices || !devices->getChannel(channel, record))
         return;

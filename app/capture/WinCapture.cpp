@@ -40,8 +40,7 @@ int32_t screenPart(int32_t units, int32_t size)
 CWinCapture::CWinCapture(int channel)
     : Infra::CThread("WinCapThread", Infra::CThread::priorDefault), m_procs(8), m_channel(channel)
 {
-    m_eventManager = Component::getComponentInstance<Media::IEventManagerEx>(Component::localClassId,
-                                                                              Component::emptyServerInfo);
+    m_eventManager = Component::getLocalInstance<Media::IEventManagerEx>();
 }
 
 CWinCapture::~CWinCapture()

@@ -86,8 +86,7 @@ CMainWindow::CMainWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(p
     framePreview->installEventFilter(this);
 
     // 4. The channel limit of the product definition.
-    Component::TComPtr<Manager::IMagicBox> box =
-        Component::getComponentInstance<Manager::IMagicBox>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IMagicBox> box = Component::getLocalInstance<Manager::IMagicBox>();
     if (box) {
         Json::Value value;
         box->getProductDefinition("MaxLocalInputChannels", value);

@@ -34,8 +34,7 @@ void relayTaskState(int channel, const char* state)
 
 Component::TComPtr<Media::IEventManagerEx> eventManager()
 {
-    return Component::getComponentInstance<Media::IEventManagerEx>(Component::localClassId,
-                                                                  Component::emptyServerInfo);
+    return Component::getLocalInstance<Media::IEventManagerEx>();
 }
 
 } // namespace

@@ -347,8 +347,7 @@ void CWinCfgService::onOkBtnClicked(bool)
         return showMessage("服务器IP格式错误，请重新输入！");
     objectMember(registerServer(dvrip), "Address") = server.toStdString();
 
-    Component::TComPtr<Manager::IUserManagerEx> users =
-        Component::getComponentInstance<Manager::IUserManagerEx>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IUserManagerEx> users = Component::getLocalInstance<Manager::IUserManagerEx>();
     if (users) {
         if (!lineEditUsername->text().isEmpty()) {
             Json::Value user(Json::objectValue);

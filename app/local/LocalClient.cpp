@@ -22,8 +22,7 @@ std::atomic<int> g_lastClientId {0};
 
 bool checkWithUserManager(const ServerInfo& info)
 {
-    TComPtr<Manager::IUserManager> users =
-        getComponentInstance<Manager::IUserManager>(localClassId, emptyServerInfo);
+    TComPtr<Manager::IUserManager> users = getLocalInstance<Manager::IUserManager>();
     if (!users) {
         return false;
     }
@@ -110,7 +109,7 @@ bool CLocalClient::getLoginChallenge(LoginChallenge& challenge)
     }
     std::string encryption;
     std::string realm;
-    TComPtr<Manager::IMagicBox> box = getComponentInstance<Manager::IMagicBox>(localClassId, emptyServerInfo);
+    TComPtr<Manager::IMagicBox> box = getLocalInstance<Manager::IMagicBox>();
     if (box) {
         Json::Value value;
         box->getProductDefinition("Encryption", value);

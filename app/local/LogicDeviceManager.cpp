@@ -29,7 +29,7 @@ const char kRemoteDevice[] = "RemoteDevice";
 
 TComPtr<Manager::IConfigManager> configManager()
 {
-    return Component::getComponentInstance<Manager::IConfigManager>(localClassId, emptyServerInfo);
+    return Component::getLocalInstance<Manager::IConfigManager>();
 }
 
 bool readTable(const char* name, Json::Value& table)
@@ -77,8 +77,7 @@ bool samePort(const Json::Value& a, const Json::Value& b)
 
 CLogicDeviceManager::CLogicDeviceManager() : m_connectState(connectStateCapacity), m_table(Json::arrayValue)
 {
-    TComPtr<Manager::IMagicBox> box =
-        Component::getComponentInstance<Manager::IMagicBox>(localClassId, emptyServerInfo);
+    TComPtr<Manager::IMagicBox> box = Component::getLocalInstance<Manager::IMagicBox>();
     m_localInputs = productDefinition(box.get(), "MaxLocalInputChannels");
     m_networkInputs = productDefinition(box.get(), "MaxNetInputChannels");
     m_total = m_localInputs + m_networkInputs;

@@ -26,8 +26,7 @@ std::string text(const char* s)
 
 CUserManager::CUserManager()
 {
-    Component::TComPtr<IConfigManager> config =
-        Component::getComponentInstance<IConfigManager>(localClassId, emptyServerInfo);
+    Component::TComPtr<IConfigManager> config = Component::getLocalInstance<IConfigManager>();
     if (!config) {
         return;
     }
@@ -132,7 +131,7 @@ bool CUserManager::login(const Component::ServerInfo& info)
 }
 
 CUserManagerEx::CUserManagerEx()
-    : m_userManager(Component::getComponentInstance<IUserManager>(localClassId, emptyServerInfo))
+    : m_userManager(Component::getLocalInstance<IUserManager>())
 {
 }
 
@@ -162,7 +161,7 @@ bool CUserManagerEx::modifyPassword(const char* name, const char* newPassword, c
 bool getLoginEncryptionMode(const char*, int& mode)
 {
     mode = 1;
-    Component::TComPtr<IMagicBox> box = Component::getComponentInstance<IMagicBox>(localClassId, emptyServerInfo);
+    Component::TComPtr<IMagicBox> box = Component::getLocalInstance<IMagicBox>();
     if (box) {
         Json::Value encryption;
         box->getProductDefinition("Encryption", encryption);

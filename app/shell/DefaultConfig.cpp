@@ -78,8 +78,7 @@ Json::Value serviceDefaults()
 
 bool setDefaultConfig()
 {
-    Component::TComPtr<IConfigManager> config =
-        Component::getComponentInstance<IConfigManager>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<IConfigManager> config = Component::getLocalInstance<IConfigManager>();
     if (!config)
         return false;
     int options = IConfigManager::localCaller;

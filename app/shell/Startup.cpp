@@ -78,7 +78,7 @@ std::string currentDirectory()
 template <class I>
 TComPtr<I> local()
 {
-    return Component::getComponentInstance<I>(Component::localClassId, Component::emptyServerInfo);
+    return Component::getLocalInstance<I>();
 }
 
 // Ends the process at once: no static destructor, component release or Qt

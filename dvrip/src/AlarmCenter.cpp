@@ -59,8 +59,7 @@ const EventRow kEventRows[] = {
 
 Component::TComPtr<Manager::IConfigManager> configManager()
 {
-    return Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
-                                                                    Component::emptyServerInfo);
+    return Component::getLocalInstance<Manager::IConfigManager>();
 }
 
 Infra::CTime systemClock()
@@ -106,8 +105,7 @@ CAlarmCenter::CAlarmCenter()
       m_configAttached(false),
       m_lastReported(-1)
 {
-    m_eventManager = Component::getComponentInstance<Manager::IEventManager>(Component::localClassId,
-                                                                            Component::emptyServerInfo);
+    m_eventManager = Component::getLocalInstance<Manager::IEventManager>();
     m_lastCheck = m_clock();
 }
 
@@ -161,8 +159,7 @@ bool CAlarmCenter::start()
             return true;
         }
         m_started = true;
-        m_eventManager = Component::getComponentInstance<Manager::IEventManager>(Component::localClassId,
-                                                                                Component::emptyServerInfo);
+        m_eventManager = Component::getLocalInstance<Manager::IEventManager>();
         m_lastCheck = m_clock();
         Infra::CGuard tableGuard(m_tableMutex);
         fillEventTable();
@@ -280,8 +277,7 @@ void CAlarmCenter::onAppEvent(const std::string& code, int index, int action, co
 bool CAlarmCenter::resolveIndexes(std::string& code, int& index, Json::Value& list)
 {
     if (code == "AlarmLocal") {
-        Component::TComPtr<Comm::IAlarm> alarm =
-            Component::getComponentInstance<Comm::IAlarm>(Component::localClassId, Component::emptyServerInfo);
+        Component::TComPtr<Comm::IAlarm> alarm = Component::getLocalInstance<Comm::IAlarm>();
         int n = 0;
         if (alarm && alarm->getAlarmInCount(n)) {
             const int c = CDVRIPMagicBox::instance()->getChannelCount();
@@ -514,8 +510,7 @@ void CAlarmCenter::uploadReport(const Infra::CTime& moment)
         port = Utils::jsonToInt(p);
     }
     std::string globalIp;
-    Component::TComPtr<NetApp::INetApp> netApp =
-        Component::getComponentInstance<NetApp::INetApp>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<NetApp::INetApp> netApp = Component::getLocalInstance<NetApp::INetApp>();
     Json::Value info;
     if (netApp && netApp->getNetInfo(info)) {
         const Json::Value& ip = Utils::jsonMember(info, "IPAddress");

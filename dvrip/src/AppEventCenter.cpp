@@ -57,8 +57,7 @@ bool CAppEventCenter::start()
         Infra::CGuard guard(m_tableMutex);
         m_states.clear();
     }
-    Component::TComPtr<Manager::IEventManager> events =
-        Component::getComponentInstance<Manager::IEventManager>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IEventManager> events = Component::getLocalInstance<Manager::IEventManager>();
     if (events)
         events->attach("All", Manager::IEventManager::EventProc(&CAppEventCenter::onEvent, this));
     return true;

@@ -38,8 +38,7 @@ uint64_t monotonicMs()
 
 Component::TComPtr<Manager::IConfigManager> configManager()
 {
-    return Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
-                                                                    Component::emptyServerInfo);
+    return Component::getLocalInstance<Manager::IConfigManager>();
 }
 
 // "RegisterServer" is usable: a boolean "Enable", a string "DeviceID" and
@@ -111,8 +110,7 @@ void CAutoRegisterManager::setRegSubConnQueue(TakeRegSubConn take, AddRegSubConn
 bool CAutoRegisterManager::start()
 {
     DVRIP_WARN("%s:%d, start!\n", __FILE__, __LINE__);
-    Component::TComPtr<Manager::IConsole> console =
-        Component::getComponentInstance<Manager::IConsole>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IConsole> console = Component::getLocalInstance<Manager::IConsole>();
     if (console) {
         console->registerCommand(Manager::IConsole::CommandProc(&CAutoRegisterManager::showTaskStates, this),
                                  "autoreg", "Auto reg service.");
@@ -263,9 +261,7 @@ void CAutoRegisterManager::tryTotransfAddr()
             continue;
         }
         if (!isIPv4Literal(server.address) && !isIPv6Literal(server.address)) {
-            Component::TComPtr<NetProtocol::IDNSManager> dns =
-                Component::getComponentInstance<NetProtocol::IDNSManager>(Component::localClassId,
-                                                                          Component::emptyServerInfo);
+            Component::TComPtr<NetProtocol::IDNSManager> dns = Component::getLocalInstance<NetProtocol::IDNSManager>();
             if (!dns) {
                 DVRIP_ERROR("%s:%d,can't get IDNSManagerPtr!\n", __FILE__, __LINE__);
                 continue;

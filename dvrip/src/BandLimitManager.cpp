@@ -11,8 +11,7 @@ namespace {
 
 Component::TComPtr<Function::IBandLimit> bandLimit()
 {
-    return Component::getComponentInstance<Function::IBandLimit>(Component::localClassId,
-                                                                 Component::emptyServerInfo);
+    return Component::getLocalInstance<Function::IBandLimit>();
 }
 
 }  // namespace

@@ -37,14 +37,14 @@ using namespace Zolva2ProtocolCompact;
 template <class I>
 Component::TComPtr<I> local()
 {
-    return Component::getComponentInstance<I>(Component::localClassId, Component::emptyServerInfo);
+    return Component::getLocalInstance<I>();
 }
 
 template <class I>
 Component::TComPtr<I> compact()
 {
     // Looked up for "Local": every compact of this device is served there.
-    return Component::getComponentInstance<I>(Component::localClassId, Component::emptyServerInfo);
+    return Component::getLocalInstance<I>();
 }
 
 struct SplitRow {

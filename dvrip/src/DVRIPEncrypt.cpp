@@ -25,8 +25,7 @@ bool runCipher(Direction direction, const uint8_t* data, uint32_t length, const 
                     __LINE__);
         return false;
     }
-    Component::TComPtr<RPCServer::IRPCCipher> cipher = Component::getComponentInstance<RPCServer::IRPCCipher>(
-        Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<RPCServer::IRPCCipher> cipher = Component::getLocalInstance<RPCServer::IRPCCipher>();
     if (!cipher) {
         DVRIP_INFO("%s:%d,getComponentInstance IRPCCipherPtr is failed!\n", __FILE__, __LINE__);
         return false;

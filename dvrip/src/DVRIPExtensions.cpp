@@ -17,8 +17,7 @@ namespace {
 void startAlarmCenter()
 {
     Component::TComPtr<Zolva2ProtocolCompact::IAlarmCenter> center =
-        Component::getComponentInstance<Zolva2ProtocolCompact::IAlarmCenter>(Component::localClassId,
-                                                                             Component::emptyServerInfo);
+        Component::getLocalInstance<Zolva2ProtocolCompact::IAlarmCenter>();
     if (center) {
         center->start();
     }

@@ -28,8 +28,7 @@ CDVRIPMagicBox* CDVRIPMagicBox::instance()
 
 CDVRIPMagicBox::CDVRIPMagicBox() : m_maxRemote(0), m_localCount(0)
 {
-    Component::TComPtr<Manager::IMagicBox> box =
-        Component::getComponentInstance<Manager::IMagicBox>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IMagicBox> box = Component::getLocalInstance<Manager::IMagicBox>();
     if (!box) {
         DVRIP_ERROR("%s::%s:%d Failed to get magic box component!\n", __FILE__, __func__, __LINE__);
     } else {

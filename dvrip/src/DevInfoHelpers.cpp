@@ -12,8 +12,7 @@ namespace DVRIP {
 void getEventChannels(const char* eventName, uint8_t* bits, size_t byteCount)
 {
     Json::Value channels(Json::arrayValue);
-    Component::TComPtr<Manager::IEventManager> events =
-        Component::getComponentInstance<Manager::IEventManager>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IEventManager> events = Component::getLocalInstance<Manager::IEventManager>();
     if (events && eventName != nullptr)
         events->getEventIndexes(eventName, channels);
     if (!channels.isArray() || bits == nullptr)
@@ -29,8 +28,7 @@ void getEventChannels(const char* eventName, uint8_t* bits, size_t byteCount)
 Json::Value getProductDefinition(const char* itemName)
 {
     Json::Value value;
-    Component::TComPtr<Manager::IMagicBox> box =
-        Component::getComponentInstance<Manager::IMagicBox>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IMagicBox> box = Component::getLocalInstance<Manager::IMagicBox>();
     if (box && itemName != nullptr)
         box->getProductDefinition(itemName, value);
     return value;

@@ -82,7 +82,7 @@ const size_t kRecMonMode = 82;
 template <class I>
 Component::TComPtr<I> local()
 {
-    return Component::getComponentInstance<I>(Component::localClassId, Component::emptyServerInfo);
+    return Component::getLocalInstance<I>();
 }
 
 void printHelp()

@@ -8,8 +8,7 @@ namespace Comm {
 
 int getAlarmInCount()
 {
-    Component::TComPtr<IAlarm> alarm =
-        Component::getComponentInstance<IAlarm>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<IAlarm> alarm = Component::getLocalInstance<IAlarm>();
     int count = 0;
     if (!alarm || !alarm->getAlarmInCount(count) || count < 0) {
         return 0;
@@ -25,8 +24,7 @@ bool IAlarm::getAlarmOutCount(int&)
 
 int getAlarmOutCount()
 {
-    Component::TComPtr<IAlarm> alarm =
-        Component::getComponentInstance<IAlarm>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<IAlarm> alarm = Component::getLocalInstance<IAlarm>();
     int count = 0;
     if (!alarm || !alarm->getAlarmOutCount(count) || count < 0) {
         return 0;

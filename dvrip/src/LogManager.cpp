@@ -70,8 +70,7 @@ bool CLogManager::stop()
 
 void CLogManager::readCapability()
 {
-    Component::TComPtr<Manager::IMagicBox> box =
-        Component::getComponentInstance<Manager::IMagicBox>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IMagicBox> box = Component::getLocalInstance<Manager::IMagicBox>();
     if (!box) {
         DVRIP_WARN("%s:%d,getComponentInstance<IMagicBox> is failed!\n", __FILE__, __LINE__);
         return;
@@ -179,8 +178,7 @@ void CLogManager::dealTask(const LogInfo& task)
         DVRIP_WARN("CLogManager::%s,unknow type:%d\n", "Zolva::DVRIP::CLogManager::dealTask", task.type);
         return;
     }
-    Component::TComPtr<Manager::ILog> log =
-        Component::getComponentInstance<Manager::ILog>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::ILog> log = Component::getLocalInstance<Manager::ILog>();
     if (log) {
         log->addLog(name, task.data, 0);
     }

@@ -25,8 +25,7 @@ const Component::ClassID realStreamClass("Local.MediaRealStream");
 
 Component::TComPtr<Manager::IConfigManager> configManager()
 {
-    return Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
-                                                                    Component::emptyServerInfo);
+    return Component::getLocalInstance<Manager::IConfigManager>();
 }
 
 struct McastSettings {

@@ -17,8 +17,7 @@ namespace {
 
 Component::TComPtr<Manager::IConfigManager> configManager()
 {
-    return Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
-                                                                    Component::emptyServerInfo);
+    return Component::getLocalInstance<Manager::IConfigManager>();
 }
 
 Infra::CTime systemClock()
@@ -152,8 +151,7 @@ bool CNetAlarm::isInTimeSection(const Json::Value& sections) const
     Json::ArrayIndex row = static_cast<Json::ArrayIndex>(now.weekday);
     const Json::ArrayIndex rows = sections.isArray() ? sections.size() : 0;
     if (rows == 8) {
-        Component::TComPtr<Manager::ILocales> locales =
-            Component::getComponentInstance<Manager::ILocales>(Component::localClassId, Component::emptyServerInfo);
+        Component::TComPtr<Manager::ILocales> locales = Component::getLocalInstance<Manager::ILocales>();
         if (locales && locales->isHoliday(now)) {
             row = 7;
         }
@@ -180,8 +178,7 @@ bool CNetAlarm::isInTimeSection(const Json::Value& sections) const
 
 void CNetAlarm::dealEvent()
 {
-    Component::TComPtr<Manager::IEventManager> events =
-        Component::getComponentInstance<Manager::IEventManager>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IEventManager> events = Component::getLocalInstance<Manager::IEventManager>();
     if (!events) {
         DVRIP_ERROR("%s::%s:%d Failed to get event manager component!\n", __FILE__, __func__, __LINE__);
         return;

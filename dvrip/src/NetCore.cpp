@@ -574,14 +574,12 @@ void NotifyDownNVR(conn* c)
     }
     if (c->clientId[0] == '\0')
         return;  // only connections that named a client id can be looked for
-    Component::TComPtr<Manager::IConfigManager> config =
-        Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IConfigManager> config = Component::getLocalInstance<Manager::IConfigManager>();
     if (!config) {
         DVRIP_WARN("%s::%s:%d Failed to get config manager component!\n", __FILE__, __func__, __LINE__);
         return;
     }
-    Component::TComPtr<Manager::IEventManager> events =
-        Component::getComponentInstance<Manager::IEventManager>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IEventManager> events = Component::getLocalInstance<Manager::IEventManager>();
     if (!events) {
         DVRIP_WARN("%s::%s:%d Failed to get config event manager component!\n", __FILE__, __func__, __LINE__);
         return;

@@ -80,13 +80,12 @@ void copyHooks(T (&table)[N], T (&out)[N])
 
 Component::TComPtr<IConfigManager> configManager()
 {
-    return Component::getComponentInstance<IConfigManager>(Component::localClassId, Component::emptyServerInfo);
+    return Component::getLocalInstance<IConfigManager>();
 }
 
 Component::TComPtr<Manager::IEventManager> eventManager()
 {
-    return Component::getComponentInstance<Manager::IEventManager>(Component::localClassId,
-                                                                    Component::emptyServerInfo);
+    return Component::getLocalInstance<Manager::IEventManager>();
 }
 
 Json::Value defaultDVRIPTable()
@@ -191,8 +190,7 @@ CNetWorkService::CNetWorkService()
         DVRIP_ERROR("%s:%d,setDefaultCfg is failed!\n", __FILE__, __LINE__);
     m_bSupportSSL = initSslAcceptor();
     setNetCoreSslAcceptor(m_bSupportSSL ? m_sslAcceptor : nullptr);
-    Component::TComPtr<Manager::IMagicBox> box =
-        Component::getComponentInstance<Manager::IMagicBox>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IMagicBox> box = Component::getLocalInstance<Manager::IMagicBox>();
     if (!box)
         DVRIP_WARN("%s:%d Failed to get magic box component!\n", __FILE__, __LINE__);
 }

@@ -59,8 +59,7 @@ bool CUserHelper::getUserInfo(Json::Value& record) const
 {
     if (!m_user)
         return false;
-    Component::TComPtr<Manager::IUserManager> users = Component::getComponentInstance<Manager::IUserManager>(
-        Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IUserManager> users = Component::getLocalInstance<Manager::IUserManager>();
     if (!users)
         return false;
     return users->getUserInfo(m_userName, record);

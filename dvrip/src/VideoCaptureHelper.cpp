@@ -50,8 +50,7 @@ constexpr int kControlSvc = 8;
 
 Component::TComPtr<Manager::IConfigManager> configManager()
 {
-    return Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
-                                                                    Component::emptyServerInfo);
+    return Component::getLocalInstance<Manager::IConfigManager>();
 }
 
 Component::TComPtr<Media::IDevVideoEnc> videoEncoder(int channel, int streamType)
@@ -181,10 +180,8 @@ bool CVideoCaptureHelper::startVideoCapture()
     }
     if (m_streamType == probeStreamType) {
         NetTransmit::CSession* session = getSession();
-        if (session == nullptr) {
-            DVRIP_WARN("%s:%d, getSession is failed!\n", __FILE__, __LINE__);
+        if (session == nullptr)
             return false;
-        }
         return session->start(probeStreamType, 0) == 0;
     }
     if (m_started.load()) {
@@ -203,10 +200,8 @@ bool CVideoCaptureHelper::startVideoCapture()
         started = source->start(Stream::IStreamSource::Proc(&CVideoCaptureHelper::OnUdpCapture, this));
     } else {
         NetTransmit::CSession* session = getSession();
-        if (session == nullptr) {
-            DVRIP_WARN("%s:%d, getSession is failed!\n", __FILE__, __LINE__);
+        if (session == nullptr)
             return false;
-        }
         Function::IBandLimit::SenderInfo sender;
         sender.channel = m_channel;
         sender.streamType = m_streamType;
@@ -243,10 +238,8 @@ bool CVideoCaptureHelper::stopVideoCapture()
     }
     if (m_streamType == probeStreamType) {
         NetTransmit::CSession* session = getSession();
-        if (session == nullptr) {
-            DVRIP_WARN("%s:%d, getSession is failed!\n", __FILE__, __LINE__);
+        if (session == nullptr)
             return false;
-        }
         session->stop();
         return !session->isStarted();
     }
@@ -261,10 +254,8 @@ bool CVideoCaptureHelper::stopVideoCapture()
     // started with, whatever was asked for since.
     if (m_runMode == transTcp) {
         NetTransmit::CSession* session = getSession();
-        if (session == nullptr) {
-            DVRIP_WARN("%s:%d, getSession is failed!\n", __FILE__, __LINE__);
+        if (session == nullptr)
             return false;
-        }
         CBandLimitManager::instance()->stop(Function::IBandLimit::Proc(&CVideoCaptureHelper::onBandLimit, this));
         m_started = !source->stop(Stream::IStreamSource::Proc(&CVideoCaptureHelper::OnTcpCapture, this));
         if (!m_started.load()) {
@@ -280,8 +271,12 @@ bool CVideoCaptureHelper::stopVideoCapture()
 NetTransmit::CSession* CVideoCaptureHelper::getSession()
 {
     Infra::CGuard guard(m_sessionMutex);
-    if (m_session != nullptr || m_sock == nullptr || !m_sock->IsValid())
+    if (m_session != nullptr)
         return m_session;
+    if (m_sock == nullptr || !m_sock->IsValid()) {
+        DVRIP_WARN("%s:%d, getSession is failed!\n", __FILE__, __LINE__);
+        return nullptr;
+    }
     // The session asserts on an uninitialised library: refuse instead.
     if (!NetTransmit::isTransmitInitialised()) {
         DVRIP_ERROR("%s:%d, the transmit library is not initialised!\n", __FILE__, __LINE__);
@@ -343,10 +338,8 @@ int CVideoCaptureHelper::streamPolicyOf(const Json::Value& dvripTable)
 void CVideoCaptureHelper::sendEndHeader()
 {
     NetTransmit::CSession* session = getSession();
-    if (session == nullptr) {
-        DVRIP_WARN("%s:%d, getSession is failed!\n", __FILE__, __LINE__);
+    if (session == nullptr)
         return;
-    }
     uint8_t header[kDvripHeaderSize] = {};
     header[kHdrCmd] = 0xB1;
     session->putExtraData(header, sizeof header);
@@ -360,10 +353,8 @@ bool CVideoCaptureHelper::isLinkHealthy() const
 bool CVideoCaptureHelper::setAdaptPolicy(int value)
 {
     NetTransmit::CSession* session = getSession();
-    if (session == nullptr) {
-        DVRIP_WARN("%s:%d,getSession is failed!", __FILE__, __LINE__);
+    if (session == nullptr)
         return false;
-    }
     Memory::TSharedPtr<NetAutoAdaptor::INAAPolicy> policy = session->getPolicy();
     if (!policy) {
         DVRIP_WARN("%s:%d,getNAAPolicyPtr is failed!", __FILE__, __LINE__);
@@ -427,10 +418,8 @@ void CVideoCaptureHelper::onDvripCfg(const Json::Value& table, int&)
     if (policy == m_policyCache)
         return;
     NetTransmit::CSession* session = getSession();
-    if (session == nullptr) {
-        DVRIP_WARN("%s:%d, getSession is failed!\n", __FILE__, __LINE__);
+    if (session == nullptr)
         return;
-    }
     session->setPolicy(static_cast<unsigned>(policy));
     m_policyCache = policy;
 }
@@ -473,10 +462,8 @@ void CVideoCaptureHelper::OnTcpCapture(Stream::CMediaFrame& packet)
         return;
     }
     NetTransmit::CSession* session = getSession();
-    if (session == nullptr) {
-        DVRIP_WARN("%s:%d, getSession is failed!\n", __FILE__, __LINE__);
+    if (session == nullptr)
         return;
-    }
     uint8_t* info = packet.getExtBuffer();
     const size_t infoSize = info != nullptr ? packet.getExtSize() : 0;
     const bool hasInfo = info != nullptr && infoSize >= MediaFrameInfo::size;

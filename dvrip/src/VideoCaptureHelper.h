@@ -70,8 +70,8 @@ public:
     bool stopVideoCapture();
     bool isStarted() const { return m_started.load(); }
 
-    // The session over the media socket, made on first need; null without
-    // a usable socket.
+    // The session over the media socket, made on first need; null (and a
+    // warning logged) without a usable socket.
     NetTransmit::CSession* getSession();
     // A bare 0xB1 header through the session's extra-data path.
     void sendEndHeader();

@@ -102,6 +102,13 @@ TComPtr<I> getComponentInstance(const ClassID& classId, const ServerInfo& server
     return Detail::lookup<I, false>(classId, serverInfo, [](typename I::IFactory* f) { return f->create(); });
 }
 
+// The shared instance of the running process's own component.
+template <class I>
+TComPtr<I> getLocalInstance()
+{
+    return getComponentInstance<I>(localClassId, emptyServerInfo);
+}
+
 template <class I, class A1>
 TComPtr<I> getComponentInstance(const A1& a1, const ClassID& classId, const ServerInfo& serverInfo)
 {

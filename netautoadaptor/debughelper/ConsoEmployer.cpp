@@ -42,8 +42,7 @@ CConsoEmployer* CConsoEmployer::instance()
 
 bool CConsoEmployer::registerCmd()
 {
-    Component::TComPtr<Manager::IConsole> console =
-        Component::getComponentInstance<Manager::IConsole>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IConsole> console = Component::getLocalInstance<Manager::IConsole>();
     if (!console) {
         NAA_PRINT(printLevelError, "obj:%pgetComponentInstance<Manager::IConsole> failed.\n",
                   static_cast<const void*>(this));
@@ -54,8 +53,7 @@ bool CConsoEmployer::registerCmd()
 
 bool CConsoEmployer::unregisterCmd()
 {
-    Component::TComPtr<Manager::IConsole> console =
-        Component::getComponentInstance<Manager::IConsole>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IConsole> console = Component::getLocalInstance<Manager::IConsole>();
     if (!console) {
         NAA_PRINT(printLevelError, "obj:%pgetComponentInstance<Manager::IConsole> failed.\n",
                   static_cast<const void*>(this));

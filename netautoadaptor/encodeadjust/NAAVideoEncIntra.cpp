@@ -58,13 +58,13 @@ bool CNAAVideoEncIntra::init()
         NAA_PRINT(printLevelError, "obj:%pUI[%d:%d]getComponentInstance<Media::IDevVideoEnc> failed.\n", UI2_ARGS);
         return false;
     }
-    m_configMgr = Component::getComponentInstance<Manager::IConfigManager>(localClassId, emptyServerInfo);
+    m_configMgr = Component::getLocalInstance<Manager::IConfigManager>();
     if (!m_configMgr) {
         NAA_PRINT(printLevelError, "obj:%pUI[%d:%d]getComponentInstance<Manager::IConfigManager> failed.\n",
                   UI2_ARGS);
         return false;
     }
-    m_encode = Component::getComponentInstance<Media::IEncode>(localClassId, emptyServerInfo);
+    m_encode = Component::getLocalInstance<Media::IEncode>();
     if (!m_encode) {
         NAA_PRINT(printLevelError, "obj:%pUI[%d:%d]getComponentInstance<Media::IEncode> failed.\n", UI2_ARGS);
         return false;

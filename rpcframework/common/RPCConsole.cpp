@@ -23,9 +23,7 @@ CRPCConsole* CRPCConsole::instance()
 
 int CRPCConsole::registerCmd()
 {
-    Component::TComPtr<Manager::IConsole> console =
-        Component::getComponentInstance<Manager::IConsole>(Component::localClassId,
-                                                           Component::emptyServerInfo);
+    Component::TComPtr<Manager::IConsole> console = Component::getLocalInstance<Manager::IConsole>();
     if (!console) {
         RPC_WARN("registerCmd error! can't get IConsole instance\n");
         return -1;

@@ -64,8 +64,7 @@ struct CRPCServer::Internal {
 CRPCServer::CRPCServer() : m_internal(new Internal)
 {
     RPC_INFO("this:%p,RPCServer create.\n", static_cast<void*>(this));
-    Component::TComPtr<WebApp::IWebApp> web =
-        Component::getComponentInstance<WebApp::IWebApp>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<WebApp::IWebApp> web = Component::getLocalInstance<WebApp::IWebApp>();
     if (!web) {
         RPC_WARN("this:%p,RPCServer 5000 port reuse 80 failed!\n", static_cast<void*>(this));
     } else {

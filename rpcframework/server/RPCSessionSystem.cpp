@@ -45,8 +45,7 @@ const char* const kSystemMethods[] = {
 
 Component::TComPtr<RPCServer::IRPCCipher> cipherComponent()
 {
-    return Component::getComponentInstance<RPCServer::IRPCCipher>(Component::localClassId,
-                                                                   Component::emptyServerInfo);
+    return Component::getLocalInstance<RPCServer::IRPCCipher>();
 }
 
 // The smallest multiple of 32 above the length, times 1.5.

@@ -29,9 +29,7 @@ CSessionManager* CSessionManager::instance()
 
 CSessionManager::CSessionManager()
 {
-    Component::TComPtr<Manager::IEventManager> events =
-        Component::getComponentInstance<Manager::IEventManager>(Component::localClassId,
-                                                                Component::emptyServerInfo);
+    Component::TComPtr<Manager::IEventManager> events = Component::getLocalInstance<Manager::IEventManager>();
     if (events) {
         m_attached = events->attachAction("KickOut", kickOutProc(this));
         if (!m_attached)
@@ -41,9 +39,7 @@ CSessionManager::CSessionManager()
 
 CSessionManager::~CSessionManager()
 {
-    Component::TComPtr<Manager::IEventManager> events =
-        Component::getComponentInstance<Manager::IEventManager>(Component::localClassId,
-                                                                Component::emptyServerInfo);
+    Component::TComPtr<Manager::IEventManager> events = Component::getLocalInstance<Manager::IEventManager>();
     if (events && !events->detachAction("KickOut", kickOutProc(this)))
         RPC_WARN("this:%p,detach KickOut action failed!\n", static_cast<void*>(this));
     Infra::CGuard guard(m_mutex);

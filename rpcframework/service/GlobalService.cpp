@@ -258,9 +258,7 @@ int CGlobalService::login(const Json::Value& request, const Memory::CPacket&, Js
         // JSON-RPC reply names neither, as it always did.
         if (error == 0 || error == Component::errorInvalidUserName || error == Component::errorInvalidPassword)
             error = Component::errorInvalidUserOrPassword;
-        Component::TComPtr<Manager::IUserLoginError> counter =
-            Component::getComponentInstance<Manager::IUserLoginError>(Component::localClassId,
-                                                                      Component::emptyServerInfo);
+        Component::TComPtr<Manager::IUserLoginError> counter = Component::getLocalInstance<Manager::IUserLoginError>();
         if (!counter) {
             RPC_WARN("this:%p,getComponentInstance<Manager::IUserLoginError> Local faild!\n",
                      static_cast<void*>(static_cast<CRPCServiceBase*>(this)));

@@ -121,9 +121,7 @@ protected:
         Device::initDeviceVideoCaptureFactory();
         Device::initSoftVideoEncoderFactory();
         Local::initMediaRealStreamFactory();
-        Component::TComPtr<Media::IEventManagerEx> events =
-            Component::getComponentInstance<Media::IEventManagerEx>(Component::localClassId,
-                                                                    Component::emptyServerInfo);
+        Component::TComPtr<Media::IEventManagerEx> events = Component::getLocalInstance<Media::IEventManagerEx>();
         ASSERT_TRUE(events);
         events->attach(Media::IEventManagerEx::Proc(&CEventLog::onEvent, &m_events));
     }

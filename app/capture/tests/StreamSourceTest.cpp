@@ -250,8 +250,7 @@ TEST_F(StreamSourceTest, TaskTableThatIsNotAListIsRefused)
 TEST_F(StreamSourceTest, ChannelsWithoutAProducer)
 {
     Component::TComPtr<DeviceManager::ILogicDeviceManager> devices =
-        Component::getComponentInstance<DeviceManager::ILogicDeviceManager>(Component::localClassId,
-                                                                            Component::emptyServerInfo);
+        Component::getLocalInstance<DeviceManager::ILogicDeviceManager>();
     ASSERT_TRUE(devices);
     ASSERT_TRUE(devices->setChannel(2, task(R"({"DeviceInfo": {"ProtocolType": "Private", "Address": "192.0.2.7",
                                                  "Port": 37777, "UserName": "admin", "Password": "pw"},

@@ -308,8 +308,7 @@ TEST_F(SettingsTest, OkWritesTheThreeTables)
     EXPECT_NE(getTable("Service")["Password"], Json::Value("abcde"));
     // A user manager made from the stored table (as at the next start) has
     // the new password.
-    auto users = Component::getComponentInstance<Manager::IUserManager>(Component::localClassId,
-                                                                         Component::emptyServerInfo);
+    auto users = Component::getLocalInstance<Manager::IUserManager>();
     ASSERT_TRUE(users);
     Json::Value user;
     users->getUserInfo("admin", user);

@@ -279,8 +279,7 @@ TEST_F(SourcesTest, NoStateEventReachesADestroyedWindow)
 {
     startGui(4);
     open();
-    Component::TComPtr<Media::IEventManagerEx> events =
-        Component::getComponentInstance<Media::IEventManagerEx>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Media::IEventManagerEx> events = Component::getLocalInstance<Media::IEventManagerEx>();
     ASSERT_TRUE(events);
     std::atomic<bool> stop{false};
     std::atomic<int> sent{0};

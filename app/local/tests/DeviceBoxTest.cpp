@@ -33,7 +33,7 @@ namespace {
 template <class I>
 TComPtr<I> lookup()
 {
-    return Component::getComponentInstance<I>(localClassId, emptyServerInfo);
+    return Component::getLocalInstance<I>();
 }
 
 Json::Value definition(const char* name, Json::Value start = Json::Value())

@@ -114,8 +114,7 @@ TEST_F(LocalClientTest, Challenge)
 {
     TComPtr<IClient> c = client(plain("admin", ""));
     ASSERT_TRUE(c);
-    TComPtr<Manager::IMagicBox> box =
-        Component::getComponentInstance<Manager::IMagicBox>(Component::localClassId, Component::emptyServerInfo);
+    TComPtr<Manager::IMagicBox> box = Component::getLocalInstance<Manager::IMagicBox>();
     ASSERT_TRUE(box);
     std::string serial;
     ASSERT_TRUE(box->getSerialNo(serial));

@@ -23,8 +23,7 @@ namespace LocalTest {
 // Loads "config1" of `dir` into the process's configuration manager.
 inline ::testing::AssertionResult loadDeviceConfig(const std::string& dir)
 {
-    Component::TComPtr<Manager::IConfigManager> config = Component::getComponentInstance<Manager::IConfigManager>(
-        Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IConfigManager> config = Component::getLocalInstance<Manager::IConfigManager>();
     if (!config)
         return ::testing::AssertionFailure() << "no configuration manager";
     Json::Value params;
@@ -72,8 +71,7 @@ protected:
 
     static Component::TComPtr<Manager::IConfigManager> configManager()
     {
-        return Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
-                                                                        Component::emptyServerInfo);
+        return Component::getLocalInstance<Manager::IConfigManager>();
     }
 
     static bool setTable(const char* name, const Json::Value& table)

@@ -27,8 +27,7 @@ protected:
 
     TComPtr<ILogicDeviceManager> manager()
     {
-        return Component::getComponentInstance<ILogicDeviceManager>(Component::localClassId,
-                                                                     Component::emptyServerInfo);
+        return Component::getLocalInstance<ILogicDeviceManager>();
     }
 
     // Counts the writes of one configuration table.

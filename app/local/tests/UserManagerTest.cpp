@@ -31,7 +31,7 @@ protected:
 
     static TComPtr<IUserManager> users()
     {
-        return Component::getComponentInstance<IUserManager>(Component::localClassId, Component::emptyServerInfo);
+        return Component::getLocalInstance<IUserManager>();
     }
 
     static bool login(const char* user, const char* password, const char* type, const char* random = "")
@@ -177,8 +177,7 @@ TEST_F(UserManagerTest, ChangesOfTheRecord)
 TEST_F(UserManagerTest, FacadePassesTheResultThrough)
 {
     configure("admin", "old");
-    TComPtr<IUserManagerEx> ex =
-        Component::getComponentInstance<IUserManagerEx>(Component::localClassId, Component::emptyServerInfo);
+    TComPtr<IUserManagerEx> ex = Component::getLocalInstance<IUserManagerEx>();
     ASSERT_TRUE(ex);
     EXPECT_FALSE(ex->modifyPassword("Password", "new", "wrong"));
     EXPECT_FALSE(ex->modifyPassword("Password", "", "old"));
@@ -190,8 +189,7 @@ TEST_F(UserManagerTest, FacadePassesTheResultThrough)
     name["Name"] = "operator";
     EXPECT_TRUE(ex->modifyUser("Name", name));
 
-    TComPtr<IUserManagerEx> again =
-        Component::getComponentInstance<IUserManagerEx>(Component::localClassId, Component::emptyServerInfo);
+    TComPtr<IUserManagerEx> again = Component::getLocalInstance<IUserManagerEx>();
     EXPECT_EQ(ex.get(), again.get());
 }
 

@@ -44,7 +44,7 @@ protected:
 
     static Component::TComPtr<IService> service()
     {
-        return Component::getComponentInstance<IService>(Component::localClassId, Component::emptyServerInfo);
+        return Component::getLocalInstance<IService>();
     }
 
     // Runs `step` on the dialog once it is up, from the event loop.

@@ -67,7 +67,7 @@ void eraseUserUrl(uint32_t sequence)
 template <class I>
 Component::TComPtr<I> local()
 {
-    return Component::getComponentInstance<I>(Component::localClassId, Component::emptyServerInfo);
+    return Component::getLocalInstance<I>();
 }
 
 std::string jsonText(const Json::Value& v)

@@ -61,8 +61,7 @@ bool CLoginInfoCompact::deviceTypeOfClass(const std::string& deviceClass, int32_
 bool CLoginInfoCompact::getDeviceType(int32_t& code)
 {
     code = 0;
-    Component::TComPtr<Manager::IMagicBox> box =
-        Component::getComponentInstance<Manager::IMagicBox>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<Manager::IMagicBox> box = Component::getLocalInstance<Manager::IMagicBox>();
     if (!box)
         return false;
     std::string deviceClass;

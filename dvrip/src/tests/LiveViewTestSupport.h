@@ -401,8 +401,7 @@ protected:
 
     static Component::TComPtr<Manager::IConfigManager> config()
     {
-        return Component::getComponentInstance<Manager::IConfigManager>(Component::localClassId,
-                                                                        Component::emptyServerInfo);
+        return Component::getLocalInstance<Manager::IConfigManager>();
     }
 
     static bool setTable(const char* name, const Json::Value& table)

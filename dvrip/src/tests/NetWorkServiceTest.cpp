@@ -308,10 +308,8 @@ TEST(DVRIPFacadeTest, LookupVersionAndStubs)
     initDVRIPFactory();
     initDVRIPFactory();
     initCompactFactories();
-    Component::TComPtr<IDVRIP> a =
-        Component::getComponentInstance<IDVRIP>(Component::localClassId, Component::emptyServerInfo);
-    Component::TComPtr<IDVRIP> b =
-        Component::getComponentInstance<IDVRIP>(Component::localClassId, Component::emptyServerInfo);
+    Component::TComPtr<IDVRIP> a = Component::getLocalInstance<IDVRIP>();
+    Component::TComPtr<IDVRIP> b = Component::getLocalInstance<IDVRIP>();
     ASSERT_TRUE(a);
     EXPECT_EQ(a.get(), b.get());
     Infra::CVersion v = a->getVersion();

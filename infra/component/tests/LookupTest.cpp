@@ -65,7 +65,7 @@ TEST(Registry, LastRegistrationWinsAndUnregisterLeavesANullEntry)
     setLastError(0x1234);
     EXPECT_EQ(getComponentFactory<IFake>(localClassId, emptyServerInfo, client), nullptr);
     EXPECT_EQ(getLastError(), 0x1234u);
-    EXPECT_FALSE(getComponentInstance<IFake>(localClassId, emptyServerInfo));
+    EXPECT_FALSE(getLocalInstance<IFake>());
     EXPECT_EQ(getLastError(), 0x1234u);
 }
 
@@ -91,7 +91,7 @@ TEST(Lookup, FailuresLeaveTheirErrorCodes)
         uint32_t code;
     };
     const Case cases[] = {
-        {"interface not registered", [] { return !getComponentInstance<IOther>(localClassId, emptyServerInfo); },
+        {"interface not registered", [] { return !getLocalInstance<IOther>(); },
          0x10030000},
         {"class not registered",
          [] { return !getComponentInstance<IFake>(ClassID("Remote"), emptyServerInfo); }, 0x10030001},
@@ -113,11 +113,11 @@ TEST(Lookup, SharedInstanceGivesEachTakerItsOwnReference)
 {
     CFakeFactory factory("Local", FakeMode::shared);
     {
-        TComPtr<IFake> a = getComponentInstance<IFake>(localClassId, emptyServerInfo);
+        TComPtr<IFake> a = getLocalInstance<IFake>();
         ASSERT_TRUE(a);
         EXPECT_EQ(a.getClient(), nullptr);
         EXPECT_EQ(getRefCount(a.get()), 3);  // the factory's two and a's
-        TComPtr<IFake> b = getComponentInstance<IFake>(localClassId, emptyServerInfo);
+        TComPtr<IFake> b = getLocalInstance<IFake>();
         EXPECT_EQ(a.get(), b.get());
         EXPECT_EQ(getRefCount(a.get()), 4);
     }
@@ -161,7 +161,7 @@ TEST(Lookup, OnlyTheEmptyServerInfoObjectStaysLocal)
 {
     CFakeClientFactory clients("Local");
     CFakeFactory factory("Local", FakeMode::shared);
-    TComPtr<IFake> local = getComponentInstance<IFake>(localClassId, emptyServerInfo);
+    TComPtr<IFake> local = getLocalInstance<IFake>();
     EXPECT_TRUE(local);
     EXPECT_EQ(local.getClient(), nullptr);
     EXPECT_EQ(CClientInstanceList::instance()->clientCount(), 0);

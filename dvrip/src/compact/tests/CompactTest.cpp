@@ -22,7 +22,7 @@ using Zolva2ProtocolCompact::ILoginInfoCompact;
 template <class I>
 Component::TComPtr<I> lookup()
 {
-    return Component::getComponentInstance<I>(Component::localClassId, Component::emptyServerInfo);
+    return Component::getLocalInstance<I>();
 }
 
 TEST(Compact, StaticCompactIsOneObjectThatOutlivesItsPointers)
