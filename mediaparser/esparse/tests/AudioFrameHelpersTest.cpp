@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "mediaparser/esparse/AudioFrameHelpers.h"
-#include "mediaparser/tests/MediaTools.h"
+#include "tests/support/MediaTools.h"
 
 using namespace Zolva::StreamParser;
 

@@ -7,7 +7,7 @@
 #include "mediaparser/esparse/H264ESParser.h"
 #include "mediaparser/esparse/H265ESParser.h"
 #include "mediaparser/esparse/MPEG2ESParser.h"
-#include "mediaparser/tests/MediaTools.h"
+#include "tests/support/MediaTools.h"
 
 using namespace Zolva::StreamParser;
 using namespace MediaTools;

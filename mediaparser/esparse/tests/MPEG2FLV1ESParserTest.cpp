@@ -5,7 +5,7 @@
 #include "mediaparser/esparse/FLV1ESParser.h"
 #include "mediaparser/esparse/MPEG2ESParser.h"
 #include "mediaparser/tests/BitWriter.h"
-#include "mediaparser/tests/MediaTools.h"
+#include "tests/support/MediaTools.h"
 
 using namespace Zolva::StreamParser;
 

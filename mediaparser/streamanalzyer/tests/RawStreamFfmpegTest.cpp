@@ -8,7 +8,7 @@
 
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
-#include "mediaparser/tests/MediaTools.h"
+#include "tests/support/MediaTools.h"
 
 using namespace Zolva::StreamParser;
 using namespace MediaTools;

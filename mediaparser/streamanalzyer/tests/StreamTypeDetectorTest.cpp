@@ -8,7 +8,7 @@
 
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/StreamTypeDetector.h"
-#include "mediaparser/tests/MediaTools.h"
+#include "tests/support/MediaTools.h"
 
 using namespace Zolva::StreamParser;
 using namespace MediaTools;

@@ -14,7 +14,7 @@
 #include "infra/memory/PacketManager.h"
 #include "mediaparser/streamparser/IStreamParser.h"
 #include "mediaparser/streamparser/StreamParserModule.h"
-#include "mediaparser/tests/MediaTools.h"
+#include "tests/support/MediaTools.h"
 #include "streampackage/IStreamPackage.h"
 #include "streampackage/PackageModule.h"
 

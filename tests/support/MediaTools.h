@@ -1,6 +1,7 @@
-// Test helpers: run ffmpeg/ffprobe, read what they write, and cut Annex B
-// and MPEG-2 video streams into access units independently of the parsers
-// under test.
+// Helpers of the media test programs (parsers and packagers): run
+// ffmpeg/ffprobe, read what they write, and cut Annex B and MPEG-2 video
+// streams into access units independently of the code under test.
+// Built once as vl_test_media.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "mediaparser/tests/MediaTools.h"
+#include "tests/support/MediaTools.h"
 
 #include <json/json.h>
 #include <stdlib.h>
