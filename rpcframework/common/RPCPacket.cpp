@@ -376,6 +376,12 @@ int CRPCRebuiltPacket::startFragment()
             RPC_WARN("this:%p,error: message without JSON text\n", static_cast<void*>(this));
             return -1;
         }
+        if (m_messageLimit != 0 && uint64_t{h.jsonLength} + h.binaryLength > m_messageLimit) {
+            RPC_WARN("this:%p,error: message of %llu bytes over the limit %llu\n", static_cast<void*>(this),
+                     static_cast<unsigned long long>(uint64_t{h.jsonLength} + h.binaryLength),
+                     static_cast<unsigned long long>(m_messageLimit));
+            return -1;
+        }
         DataNode* node = new (std::nothrow) DataNode;
         if (node == nullptr) {
             RPC_ERROR("this:%p,rpc_assert: new buf error!\n", static_cast<void*>(this));

@@ -127,6 +127,13 @@ public:
     bool is_full_node() const;
     // Discards everything received, the message in progress included.
     void Reset();
+    // Messages whose JSON text and binary part together announce more than
+    // `bytes` are malformed input (0: only the per-part caps hold). Applies
+    // to messages that start after the call.
+    void SetMessageLimit(uint64_t bytes) { m_messageLimit = bytes; }
+    // True while part of a message (or of a fragment header) has arrived
+    // and the rest has not.
+    bool InProgress() const { return m_headerCount != 0 || m_current != nullptr; }
 
 private:
     struct DataNode;
@@ -135,6 +142,7 @@ private:
     int consumePayload(const uint8_t*& in, size_t& left);
 
     uint8_t* m_recvBuf = nullptr;
+    uint64_t m_messageLimit = 0;
     // Bytes of the current fragment header received (0..32).
     uint32_t m_headerCount = 0;
     uint8_t m_header[ZVIP_HEADER_SIZE] = {};

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Writes the starting corpus of one fuzz target into a folder.
+
+usage: seeds.py TARGET FOLDER
+
+Protocol messages come from the Python clients of tests/pylib, media
+streams from ffmpeg; each seed begins with the control bytes its target
+reads first (chunk size, stream type, way in).
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "pylib"))
+import dvrip_msg  # noqa: E402
+import zvip  # noqa: E402
+
+
+def rpc_messages():
+    login1 = {"method": "global.login", "id": 1, "session": 0,
+              "params": {"clientType": "Web", "userName": "admin", "password": "", "loginType": "Direct"}}
+    login2 = {"method": "global.login", "id": 2, "session": 0,
+              "params": {"clientType": "Web", "userName": "admin", "password": "0123456789abcdef",
+                         "passwordType": "Default", "authorityType": "Default", "random": "1"}}
+    keep = {"method": "global.keepAlive", "id": 3, "session": 0, "params": {"timeout": 30}}
+    listing = {"method": "system.listMethod", "id": 4, "session": 0}
+    multi = {"method": "system.multicall", "id": 5, "session": 0,
+             "params": [{"method": "configManager.getConfig", "id": 6, "params": {"name": "DVRIP"}}]}
+    config = {"method": "configManager.getConfig", "id": 7, "session": 0, "params": {"name": "Service"}}
+    odd = {"method": 5, "id": "x", "session": 0}
+    return [
+        zvip.frame(login1),
+        zvip.frame(login1) + zvip.frame(login2),
+        zvip.frame(login1) + zvip.frame(login2) + zvip.frame(keep) + zvip.frame(listing),
+        zvip.frame(multi) + zvip.frame(config),
+        zvip.frame(odd),
+        zvip.frame(listing, binary=b"\x00" * 40000),
+        zvip.frame(None, text=b"{not json\n"),
+    ]
+
+
+def dvrip_messages():
+    h = dvrip_msg.header
+    login = h(0xA0, ext=b"admin&&admin")
+    wrong = h(0xA0, ext=b"admin&&nimda")
+    binary = h(0xA0, params={8 + i: c for i, c in enumerate(b"admin")} | {16 + i: c for i, c in enumerate(b"admin")})
+    twostep = h(0xA0, ext=b"admin&&admin", flags=1, params={27: 1})
+    tls = h(0xA0, ext=b"admin&&admin", flags=2)
+    logout = h(0x0A, params=dvrip_msg.le32_params(1))
+    control = h(0x60, params={8: 1})
+    keep = h(0xA1)
+    sub = h(0xF1, params=dvrip_msg.le32_params(1) | {12: 1, 13: 0})
+    return [login, wrong, binary, twostep, tls, login + keep + control + logout, login + sub, wrong * 3 + login,
+            h(0x11, ext=b"\x00" * 64)]
+
+
+def media_streams(work):
+    made = []
+    base = ["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-frames:v", "6"]
+    for name, args in [("h264", ["-c:v", "libx264", "-bf", "0", "-f", "h264"]),
+                       ("hevc", ["-c:v", "libx265", "-x265-params", "log-level=none", "-f", "hevc"]),
+                       ("m2v", ["-c:v", "mpeg2video", "-f", "mpeg2video"]),
+                       ("m4v", ["-c:v", "mpeg4", "-f", "m4v"]),
+                       ("ts", ["-c:v", "libx264", "-f", "mpegts"]),
+                       ("ps", ["-c:v", "mpeg2video", "-f", "vob"]),
+                       ("rtp", ["-c:v", "libx264", "-f", "rtp", "-sdp_file", os.path.join(work, "sdp")])]:
+        out = os.path.join(work, name)
+        target = out if name != "rtp" else "rtp://127.0.0.1:9"
+        try:
+            if name == "rtp":
+                continue
+            subprocess.run(base + args + [target], check=True, timeout=60)
+            with open(out, "rb") as f:
+                made.append((name, f.read()))
+        except (OSError, subprocess.SubprocessError):
+            pass
+    return made
+
+
+def seeds(target, work):
+    if target == "zvip_reassembly":
+        return [bytes([k, k & 1]) + m for k, m in enumerate(rpc_messages())]
+    if target == "json_reader":
+        return [json.dumps(x).encode() for x in (
+            {"method": "global.login", "id": 1, "params": {"userName": "admin", "channel": [1, 2, {"a": None}]}},
+            [1, -2, 3.5e300, "x", True, None, {"": {}}],
+            {"id": 18446744073709551615, "session": -9223372036854775808, "params": {"ipAddr": 7}},
+        )] + [b'{"a":' * 40 + b"1" + b"}" * 40, b"\"\\ud800\"", b"{\"a\":1,}"]
+    if target == "rpc_session":
+        out = []
+        for k, m in enumerate(rpc_messages()):
+            out.append(b"\x00" + m)
+            out.append(bytes([1, (k * 9) % 256]) + m)
+            out.append(bytes([2 * (k + 1) * 7 % 256]) + m)
+        return out
+    if target == "dvrip_conn":
+        return [bytes([0]) + m for m in dvrip_messages()] + [bytes([7]) + m for m in dvrip_messages()[:3]]
+    if target == "stream_parser":
+        out = []
+        for k, (name, data) in enumerate(media_streams(work)):
+            out.append(bytes([0, 8]) + data[:60000])
+            out.append(bytes([k + 1, 1]) + data[:20000])
+        return out
+    if target == "config_load":
+        return [json.dumps(x, indent=2).encode() for x in (
+            {"Service": {"Name": "admin", "Password": "admin"}, "DVRIP": {"TCPPort": 37777, "MaxConnections": 10}},
+            {"Service": {"Name": 5, "Password": ["x"]}, "General": {"MachineName": "x" * 300}},
+            [], "text", None,
+        )] + [b"\xef\xbb\xbf{}", b"{\"Service\":"]
+    raise SystemExit("unknown target " + target)
+
+
+def main():
+    target, folder = sys.argv[1], sys.argv[2]
+    os.makedirs(folder, exist_ok=True)
+    with tempfile.TemporaryDirectory() as work:
+        for k, data in enumerate(seeds(target, work)):
+            with open(os.path.join(folder, "seed-%02d" % k), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main()
