@@ -40,12 +40,6 @@ Component::TComPtr<I> local()
     return Component::getLocalInstance<I>();
 }
 
-template <class I>
-Component::TComPtr<I> compact()
-{
-    // Looked up for "Local": every compact of this device is served there.
-    return Component::getLocalInstance<I>();
-}
 
 struct SplitRow {
     int windows;
@@ -256,8 +250,7 @@ int CmdsCtrlProc::OnCtrlPtz()
 {
     int channel = m_pDVRIPHead[2] * 256 + m_pDVRIPHead[9];
     Component::TComPtr<IPtzControlCompact> ptz =
-        Component::getComponentInstance<IPtzControlCompact>(channel, Component::localClassId,
-                                                            Component::emptyServerInfo);
+        Component::getComponentInstance<IPtzControlCompact>(channel, loginSelection());
     if (!ptz) {
         DVRIP_ERROR("%s:%d Failed to get PtzControlCompact component!\n", __FILE__, __LINE__);
         return -1;
@@ -279,7 +272,8 @@ int CmdsCtrlProc::OnCtrlPtz()
 
 int CmdsCtrlProc::OnCtrlSplit()
 {
-    Component::TComPtr<IScreenSplitCompact> split = compact<IScreenSplitCompact>();
+    Component::TComPtr<IScreenSplitCompact> split =
+        Component::getComponentInstance<IScreenSplitCompact>(loginSelection());
     if (!split) {
         DVRIP_ERROR("%s:%d Failed to get ScreenSplitCompact component!\n", __FILE__, __LINE__);
         return -1;
@@ -293,7 +287,8 @@ int CmdsCtrlProc::OnCtrlSplit()
 int CmdsCtrlProc::OnNetAlarmInput()
 {
     resetReply(0x1A);
-    Component::TComPtr<INetAlarmInputCompact> inputs = compact<INetAlarmInputCompact>();
+    Component::TComPtr<INetAlarmInputCompact> inputs =
+        Component::getComponentInstance<INetAlarmInputCompact>(loginSelection());
     if (!inputs) {
         DVRIP_ERROR("%s:%d Failed to get NetAlarmInputCompact component!\n", __FILE__, __LINE__);
         m_sendHead[8] = 1;
@@ -459,7 +454,8 @@ int CmdsCtrlProc::OnCtrlDevice()
     m_sendHead[8] = type;
     m_sendHead[14] = m_pDVRIPHead[12];
     m_sendHead[16] = m_pDVRIPHead[16];
-    Component::TComPtr<IControlDeviceCompact> device = compact<IControlDeviceCompact>();
+    Component::TComPtr<IControlDeviceCompact> device =
+        Component::getComponentInstance<IControlDeviceCompact>(loginSelection());
     if (!device) {
         DVRIP_ERROR("%s:%d, can't get IControlDeviceCompactPtr!\n", __FILE__, __LINE__);
         m_sendHead[12] = 2;
@@ -550,7 +546,8 @@ int CmdsCtrlProc::OnCtrlIFrame()
     if (!CAuthorityChecker::instance()->check(m_OprConn, m_pDVRIPHead, kDvripHeaderSize + extLength, channel + 1)) {
         result = 2;
     } else {
-        Component::TComPtr<ICtrlIFrameCompact> frame = compact<ICtrlIFrameCompact>();
+        Component::TComPtr<ICtrlIFrameCompact> frame =
+            Component::getComponentInstance<ICtrlIFrameCompact>(loginSelection());
         if (!frame) {
             DVRIP_ERROR("%s::%s:%d Failed to get ICtrlIFrameCompact component!\n", __FILE__, __func__, __LINE__);
             result = 1;

@@ -6,6 +6,7 @@
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/LoggedInSeqRegistry.h"
 #include "dvrip/src/auth/SessionGate.h"
+#include "infra/component/Client.h"
 #include "infra/infra3/Mutex.h"
 
 namespace Zolva {
@@ -86,6 +87,9 @@ int DvrNetRunFilters(conn* c, tagMsgHdr* message)
 {
     if (!PreLoginGate(c, message))
         return filterConsumed;
+    // Components see the client of this request only: a login's client left
+    // as current by an earlier request must not lend itself to this one.
+    Component::Detail::resetCurrentClient();
     int result = 0;
     // A filter may not add or remove filters of its own connection while it
     // runs, but walk by index all the same.

@@ -6,6 +6,7 @@
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/SendQueue.h"
 #include "dvrip/src/UserHelper.h"
+#include "infra/component/ChannelComponent.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -122,6 +123,15 @@ CUserHelper* COperation::GetOperator(int32_t)
         return nullptr;
     }
     return static_cast<SesionInfo_t*>(m_OprConn->context)->user;
+}
+
+Component::ComSelChannelInfo COperation::loginSelection() const
+{
+    int id = -1;
+    const SesionInfo_t* session = m_OprConn != nullptr ? static_cast<const SesionInfo_t*>(m_OprConn->context) : nullptr;
+    if (session == nullptr || session->user == nullptr || !session->user->getSessionID(id))
+        id = -1;
+    return Component::ComSelChannelInfo(-1, nullptr, id);
 }
 
 void COperation::fillReplyHead(uint8_t code, uint32_t extLength)

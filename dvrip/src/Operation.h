@@ -16,6 +16,10 @@
 #include "dvrip/src/DvripHeader.h"
 
 namespace Zolva {
+namespace Component {
+struct ComSelChannelInfo;
+}
+
 namespace DVRIP {
 
 struct conn;
@@ -76,6 +80,11 @@ public:
     int FreeSendSlots();
     // The session user of the connection; null when there is none.
     CUserHelper* GetOperator(int32_t unused = 0);
+    // The selection of a component lookup made on behalf of the login of
+    // this connection (channel -1, no sub-class, the login's client id; -1
+    // before a login): calls through the result make that login's client
+    // the thread's current client, so a compact knows who calls.
+    Component::ComSelChannelInfo loginSelection() const;
 
     // Fills m_sendHead with a reply code, the version byte and the length.
     void fillReplyHead(uint8_t code, uint32_t extLength = 0);

@@ -207,7 +207,7 @@ int CmdsUserLogin::loginInit()
 
     Component::TComPtr<Manager::IMagicBox> box = local<Manager::IMagicBox>();
     Component::TComPtr<Zolva2ProtocolCompact::ILoginInfoCompact> info =
-        local<Zolva2ProtocolCompact::ILoginInfoCompact>();
+        Component::getComponentInstance<Zolva2ProtocolCompact::ILoginInfoCompact>(loginSelection());
     if (!box || !info) {
         DVRIP_ERROR("%s::%s:%d Failed to get ILoginInfoCompactPtr or magicBox!\n", __FILE__, __func__, __LINE__);
         m_sendHead[8] = 1;
@@ -409,7 +409,7 @@ int CmdsUserLogin::sendLoginReply()
 
     int32_t deviceType = 0;
     Component::TComPtr<Zolva2ProtocolCompact::ILoginInfoCompact> info =
-        local<Zolva2ProtocolCompact::ILoginInfoCompact>();
+        Component::getComponentInstance<Zolva2ProtocolCompact::ILoginInfoCompact>(loginSelection());
     if (info)
         info->getDeviceType(deviceType);
     m_sendHead[12] = static_cast<uint8_t>((deviceType >> 16) & 0xFF);

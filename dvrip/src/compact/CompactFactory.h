@@ -1,15 +1,21 @@
 // What every DVRIP compact shares: the default body of an operation that a
-// compact does not implement, and the factory of a compact held by one
-// static object (the "static" instance style).
+// compact does not implement, and the factories of the three instance
+// styles: one static object, one object per key while referenced (keyed),
+// one object per integer key for the process's life (map).
 //
 // A factory registers itself for the client type "Local" under its
 // interface's class-id string when it is constructed and unregisters when
 // it is destroyed. The compact module's initialiser constructs each
-// factory once (initCompactFactories).
+// factory once (initCompactFactories). Handlers look compacts up with the
+// channel-aware lookup on behalf of their login (COperation::loginSelection).
 #pragma once
 
+#include <map>
+
 #include "infra/component/Factory.h"
+#include "infra/component/SingletonFactory.h"
 #include "infra/component/Unknown.h"
+#include "infra/infra3/Mutex.h"
 
 namespace Zolva {
 namespace Zolva2ProtocolCompact {
@@ -69,6 +75,66 @@ public:
         static C object;
         return &object;
     }
+};
+
+// The keyed style: `create(key)` hands out the live compact C made with an
+// equal key, or makes one; the last release of a compact removes it from
+// the factory's table and ends it (C's destroy deletes it), so the next
+// request for that key makes a new one. I::IFactory declares
+// `create(Key)`; C is constructed from the key and answers it with `key()`;
+// Key has operator==. A family refuses keys by overriding acceptKey.
+template <class I, class C, class Key>
+class TKeyedCompactFactory : public I::IFactory {
+public:
+    TKeyedCompactFactory() { this->registerFactory(I::iid()); }
+    ~TKeyedCompactFactory() override { this->unregisterFactory(I::iid()); }
+
+    const char* clsid() override { return "Local"; }
+    Component::IUnknown* create(Key key) override
+    {
+        if (!acceptKey(key))
+            return nullptr;
+        return Component::TSingletonFactory<TKeyedCompactFactory, C, Key>::create(key);
+    }
+
+protected:
+    virtual bool acceptKey(const Key&) { return true; }
+};
+
+// The map style: one compact C per integer key, made by the first request
+// for the key and kept until the process ends (C's destroy does nothing).
+// The factory's destructor forgets the compacts without deleting them, as
+// timers of a compact may still reach it. A family's factory derives from
+// this one, implements I::IFactory's `create` with its own arguments, and
+// answers with compactFor.
+template <class I, class C, class Key = int>
+class TMapCompactFactory : public I::IFactory {
+public:
+    TMapCompactFactory() { this->registerFactory(I::iid()); }
+    ~TMapCompactFactory() override { this->unregisterFactory(I::iid()); }
+
+    const char* clsid() override { return "Local"; }
+
+protected:
+    // The compact of `key`; without one, `make()` builds it (null: nothing
+    // is stored and the request fails). `make` runs under the factory's
+    // mutex, so two first requests for one key make one compact.
+    template <class Make>
+    Component::IUnknown* compactFor(const Key& key, Make make)
+    {
+        Infra::CGuard guard(m_mutex);
+        auto it = m_compacts.find(key);
+        if (it != m_compacts.end())
+            return it->second;
+        C* made = make();
+        if (made != nullptr)
+            m_compacts.emplace(key, made);
+        return made;
+    }
+
+private:
+    Infra::CMutex m_mutex;
+    std::map<Key, C*> m_compacts;
 };
 
 }  // namespace Zolva2ProtocolCompact

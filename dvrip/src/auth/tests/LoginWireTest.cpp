@@ -8,7 +8,13 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <mutex>
 #include <vector>
+
+#include "dvrip/src/compact/IControlDeviceCompact.h"
+#include "dvrip/src/compact/ILoginInfoCompact.h"
+#include "dvrip/src/tests/FakeComponent.h"
+#include "infra/component/Client.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -176,6 +182,65 @@ TEST_F(LoginFixture, LoginOnAnAutoRegisterLinkKeepsTheLinkKnown)
     EXPECT_EQ(::poll(&p, 1, 10000), 1);
     EXPECT_EQ(::recv(fds[1], &byte, 1, MSG_DONTWAIT), 0);
     ::close(fds[1]);
+}
+
+// The thread's current client at each call of a compact operation.
+class CCallerLog {
+public:
+    void note()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_ids.push_back(Component::Detail::getCurrentClientId());
+    }
+    std::vector<int> ids()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_ids;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<int> m_ids;
+};
+
+class CLoggingLoginInfo : public DVRIPTest::TFake<Zolva2ProtocolCompact::ILoginInfoCompact> {
+public:
+    bool getDeviceType(int32_t& code) override
+    {
+        code = 0;
+        callers.note();
+        return true;
+    }
+    CCallerLog callers;
+};
+
+class CLoggingControl : public DVRIPTest::TFake<Zolva2ProtocolCompact::IControlDeviceCompact> {
+public:
+    bool syncNTPTime() override
+    {
+        callers.note();
+        return true;
+    }
+    CCallerLog callers;
+};
+
+TEST_F(LoginFixture, CompactsRunForTheClientOfTheCallingLogin)
+{
+    start();
+    CLoggingLoginInfo info;
+    DVRIPTest::TFakeFactory<Zolva2ProtocolCompact::ILoginInfoCompact> infoFactory(&info);
+    CLoggingControl control;
+    DVRIPTest::TFakeFactory<Zolva2ProtocolCompact::IControlDeviceCompact> controlFactory(&control);
+    run("clientids");
+    std::vector<int> logins = info.callers.ids();
+    ASSERT_EQ(logins.size(), 3u);
+    int a = logins[0];
+    int b = logins[1];
+    EXPECT_GT(a, 0);
+    EXPECT_GT(b, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(logins[2], a) << "the repeated login of the first connection";
+    EXPECT_EQ(control.callers.ids(), (std::vector<int>{a, b}));
 }
 
 TEST_F(LoginFixture, WithoutTheRpcServerAnAcceptedUserStillFails)

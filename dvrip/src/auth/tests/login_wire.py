@@ -376,6 +376,20 @@ def scenario_control():
     expect_open(s, "after the control commands")
 
 
+def scenario_clientids():
+    # Two logins take turns; the C++ side checks which login's client each
+    # compact call ran for: device type of a, b, a (a repeated login), time
+    # synchronisation (0x60 type 17) of a, b.
+    a = connect()
+    expect_success(*login_text(a, (USER + "&&" + PASSWORD).encode()), "first login")
+    b = connect()
+    expect_success(*login_text(b, (USER + "&&" + PASSWORD).encode()), "second login")
+    for s in (a, b):
+        h = control_reply(s, 0x60, params={8: 17})
+        check(h[8] == 17 and h[12] == 0, "0x60 type 17 %s" % h.hex())
+    expect_success(*login_text(a, (USER + "&&" + PASSWORD).encode()), "repeated first login")
+
+
 def wait_for_release():
     """Keeps the connection until the C++ side has looked (a file appears)."""
     if len(sys.argv) < 8:
