@@ -143,6 +143,30 @@ const Json::Value& jsonPath(const Json::Value& root, std::string_view path)
     }
 }
 
+bool jsonIsArrayOrNull(const Json::Value& v)
+{
+    return v.type() == Json::arrayValue || v.type() == Json::nullValue;
+}
+
+bool jsonIsObjectOrNull(const Json::Value& v)
+{
+    return v.type() == Json::objectValue || v.type() == Json::nullValue;
+}
+
+bool jsonIsSignedInt32(const Json::Value& v)
+{
+    if (v.type() != Json::intValue) {
+        return false;
+    }
+    Json::Int64 x = v.asInt64();
+    return x >= std::numeric_limits<int32_t>::min() && x <= std::numeric_limits<int32_t>::max();
+}
+
+bool jsonHasMember(const Json::Value& v, std::string_view key)
+{
+    return v.isObject() && v.find(key.data(), key.data() + key.size()) != nullptr;
+}
+
 int32_t jsonToInt(const Json::Value& v) { return clampNumber<int32_t>(v, "int"); }
 uint32_t jsonToUInt(const Json::Value& v) { return clampNumber<uint32_t>(v, "unsigned int"); }
 int64_t jsonToInt64(const Json::Value& v) { return clampNumber<int64_t>(v, "int64"); }

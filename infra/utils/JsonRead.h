@@ -26,6 +26,20 @@ const Json::Value& jsonIndex(const Json::Value& v, int64_t index);
 // optional. Null when any step is missing or of the wrong type.
 const Json::Value& jsonPath(const Json::Value& root, std::string_view path);
 
+// Type tests in the sense of the JSON library the device's tables were
+// written for (jsoncpp's own tests differ: its null is neither an array
+// nor an object, and isInt() accepts a real such as 1.0).
+// An array, or null (which counts as an empty array).
+bool jsonIsArrayOrNull(const Json::Value& v);
+// An object, or null (which counts as an empty object).
+bool jsonIsObjectOrNull(const Json::Value& v);
+// A JSON signed integer that fits 32 bits: never a real, an unsigned value
+// or a boolean (the reader makes every integer it reads signed, up to 2^63).
+bool jsonIsSignedInt32(const Json::Value& v);
+// Whether `v` is an object that holds `key`, whatever the member's value
+// (a member holding null is present).
+bool jsonHasMember(const Json::Value& v, std::string_view key);
+
 // Lenient conversions of one value. Numbers convert (out-of-range values are
 // clamped and print one diagnostic line), booleans give 0/1, null, strings,
 // arrays and objects give 0.

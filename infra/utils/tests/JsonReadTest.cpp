@@ -104,3 +104,40 @@ TEST(JsonRead, ParseAndWrite)
     ASSERT_TRUE(jsonParse(R"({"b":[1,"\u4e2d"],"a":1})", v));
     EXPECT_EQ(jsonWriteCompact(v), "{\"a\":1,\"b\":[1,\"\xe4\xb8\xad\"]}\n");
 }
+
+TEST(JsonRead, TypeTestsOfTheDeviceTables)
+{
+    struct Case {
+        Json::Value v;
+        bool arrayOrNull;
+        bool objectOrNull;
+        bool signedInt32;
+    };
+    const Case cases[] = {
+        {Json::Value(), true, true, false},
+        {Json::Value(Json::arrayValue), true, false, false},
+        {Json::Value(Json::objectValue), false, true, false},
+        {parse("[1]")[0], false, false, true},
+        {parse("[-2147483648]")[0], false, false, true},
+        {parse("[2147483647]")[0], false, false, true},
+        {parse("[2147483648]")[0], false, false, false},  // read as a signed 64-bit value
+        {parse("[4294967297]")[0], false, false, false},
+        {parse("[1.0]")[0], false, false, false},
+        {Json::Value(1u), false, false, false},
+        {Json::Value(true), false, false, false},
+        {Json::Value("1"), false, false, false},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(jsonIsArrayOrNull(c.v), c.arrayOrNull) << i;
+        EXPECT_EQ(jsonIsObjectOrNull(c.v), c.objectOrNull) << i;
+        EXPECT_EQ(jsonIsSignedInt32(c.v), c.signedInt32) << i;
+    }
+
+    Json::Value o = parse(R"({"z": null, "n": 1})");
+    EXPECT_TRUE(jsonHasMember(o, "z"));
+    EXPECT_TRUE(jsonHasMember(o, "n"));
+    EXPECT_FALSE(jsonHasMember(o, "x"));
+    EXPECT_FALSE(jsonHasMember(parse("[1]"), "0"));
+    EXPECT_FALSE(jsonHasMember(Json::Value(), "z"));
+}
