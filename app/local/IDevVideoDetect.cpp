@@ -1,0 +1,11 @@
+#include "app/local/IDevVideoDetect.h"
+
+#include "app/local/NotImplemented.h"
+
+namespace Zolva {
+namespace Media {
+
+bool IDevVideoDetect::getCaps(Json::Value&) { return Local::notImplemented(); }
+
+} // namespace Media
+} // namespace Zolva
