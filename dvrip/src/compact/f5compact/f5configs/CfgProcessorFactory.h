@@ -1,0 +1,15 @@
+// createCfgProcessor: the processor of a 0xF5 configuration type.
+#pragma once
+
+namespace Zolva {
+namespace DVRIP {
+
+class CCfgValueBaseProcessor;
+
+// A new processor of the class that serves the type, with that type set;
+// null for a type outside 0..22 and for the types this build serves with
+// no processor. The caller owns the object.
+CCfgValueBaseProcessor* createCfgProcessor(int type);
+
+}  // namespace DVRIP
+}  // namespace Zolva
