@@ -110,6 +110,36 @@ def seeds(target, work):
             {"Service": {"Name": 5, "Password": ["x"]}, "General": {"MachineName": "x" * 300}},
             [], "text", None,
         )] + [b"\xef\xbb\xbf{}", b"{\"Service\":"]
+    if target == "f5_request":
+        def req(op, name, channel=1, table=None):
+            r = {"Request": {"OperateType": op, "Name": name, "Channel": channel}}
+            if table is not None:
+                r[name] = table
+            return json.dumps(r).encode()
+        handler = {"RecordEnable": True, "RecordChannels": [0, 1, 7], "PtzLink": [["Preset", 3, 0, 0, 1]],
+                   "MonitorTour": [{"Enable": True, "Channels": [1]}, {"Enable": False, "Channels": []}]}
+        stored = json.dumps({
+            "Record": [{"PreRecord": 4, "Redundancy": False, "Stream": 0, "TimeSection": [["x"]]}, "bad"],
+            "Alarm": [{"Enable": True, "Name": "door", "EventHandler": handler}, {}],
+            "MotionDetect": [{"Enable": True, "Region": [1, 4294967295],
+                              "MotionDetectWindow": [{"Region": [2097152]}], "EventHandler": handler}],
+            "BlindDetect": {"0": {}},
+            "StorageLowSpace": {"Enable": True, "LowerLimit": 10, "EventHandler": handler},
+            "DetectCaps": {"DetectVersion": ["V3.0"], "MotionColumns": 16},
+        }).encode()
+        f5_handler = {"RecordEn": 1, "Record": [{"En": 1}, {"En": 0}], "PtzLink": [{"Type": "Preset", "Value": 2}],
+                      "Tour": [{"En": 1}], "TourEn": 1}
+        requests = [
+            req("GetConfig", "Record"), req("GetConfig", "Record", 2),
+            req("SetConfig", "Record", 1, {"Chn": 2, "PreRec": 5, "RedundancyEn": True}),
+            req("GetConfig", "Alarm", 2), req("SetConfig", "Alarm", 1, {"En": 1, "EventHandler": f5_handler}),
+            req("GetConfig", "MotionDetect"),
+            req("SetConfig", "MotionDetect", 1, {"En": 1, "Region": [{"En": "0101"}], "EventHandler": f5_handler}),
+            req("SetConfig", "BlindDetect", 2, {"En": 1}), req("GetConfig", "StorageLowSpace", 0),
+            req("SetConfig", "StorageNotExist", 1, {}), req("GetConfig", "SplitTour"),
+            req("GetConfig", "Record", 4294967297), req("getconfig", "Record"),
+        ]
+        return requests + [r + b"\x00" + stored for r in requests]
     raise SystemExit("unknown target " + target)
 
 
