@@ -137,5 +137,15 @@ private:
     std::map<Key, C*> m_compacts;
 };
 
+// Constructs the factory F once for the process, whichever thread and
+// however often a family's initialiser runs; it stays registered until
+// exit.
+template <class F>
+void initCompactFactory()
+{
+    static F factory;
+    (void)factory;
+}
+
 }  // namespace Zolva2ProtocolCompact
 }  // namespace Zolva

@@ -1,7 +1,6 @@
 #include "dvrip/src/compact/LoginInfoCompact.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "app/local/IMagicBox.h"
 #include "dvrip/src/compact/CompactFactory.h"
@@ -71,12 +70,8 @@ bool CLoginInfoCompact::getDeviceType(int32_t& code)
 
 void initLoginInfoCompactFactory()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        static Zolva2ProtocolCompact::TStaticCompactFactory<Zolva2ProtocolCompact::ILoginInfoCompact,
-                                                            CLoginInfoCompact>
-            factory;
-    });
+    using namespace Zolva2ProtocolCompact;
+    initCompactFactory<TStaticCompactFactory<ILoginInfoCompact, CLoginInfoCompact>>();
 }
 
 }  // namespace DVRIP

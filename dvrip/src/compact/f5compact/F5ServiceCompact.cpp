@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <string>
 
 #include <json/value.h>
@@ -98,12 +97,8 @@ bool CF5ServiceCompact::processConfig(const ConfigRequest& request, int type, Js
 
 void initF5ServiceFactory()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        static Zolva2ProtocolCompact::TStaticCompactFactory<Zolva2ProtocolCompact::IF5ServiceCompact,
-                                                            CF5ServiceCompact>
-            factory;
-    });
+    using namespace Zolva2ProtocolCompact;
+    initCompactFactory<TStaticCompactFactory<IF5ServiceCompact, CF5ServiceCompact>>();
 }
 
 }  // namespace DVRIP
