@@ -36,6 +36,22 @@ uint32_t crc32(const uint8_t* bytes, size_t n)
     return c ^ 0xFFFFFFFFu;
 }
 
+uint32_t crc32Mpeg2(const uint8_t* bytes, size_t n)
+{
+    if (!bytes) {
+        return 0;
+    }
+    // Bit by bit: the tables are a few hundred bytes per PAT or PMT.
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= uint32_t(bytes[i]) << 24;
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
+        }
+    }
+    return c;
+}
+
 uint32_t wordSum32(const uint8_t* bytes, size_t n)
 {
     if (!bytes) {

@@ -9,6 +9,10 @@ namespace StreamPackage {
 
 // CRC-32/ISO-HDLC (the CRC of zlib and PNG).
 uint32_t crc32(const uint8_t* bytes, size_t n);
+// CRC-32/MPEG-2 of the PSI sections of ISO/IEC 13818-1: polynomial
+// 0x04C11DB7 taken most significant bit first, start 0xFFFFFFFF, no final
+// complement.
+uint32_t crc32Mpeg2(const uint8_t* bytes, size_t n);
 // Wrap-around sum of the little-endian 32-bit words; a 1-3 byte tail counts
 // as a little-endian number.
 uint32_t wordSum32(const uint8_t* bytes, size_t n);

@@ -7,18 +7,6 @@ namespace StreamPackage {
 
 namespace {
 
-// Length of the start code beginning at `p` (4 or 3), or 0.
-size_t startCodeAt(const uint8_t* s, size_t length, size_t p)
-{
-    if (p + 3 < length && s[p] == 0 && s[p + 1] == 0 && s[p + 2] == 0 && s[p + 3] == 1) {
-        return 4;
-    }
-    if (p + 2 < length && s[p] == 0 && s[p + 1] == 0 && s[p + 2] == 1) {
-        return 3;
-    }
-    return 0;
-}
-
 // First position from `from` on where a start code of either form begins;
 // `length` when there is none.
 size_t nextStartCode(const uint8_t* s, size_t length, size_t from)
@@ -56,6 +44,17 @@ int findUnit(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity, u
 }
 
 }  // namespace
+
+size_t startCodeAt(const uint8_t* s, size_t length, size_t p)
+{
+    if (p + 3 < length && s[p] == 0 && s[p + 1] == 0 && s[p + 2] == 0 && s[p + 3] == 1) {
+        return 4;
+    }
+    if (p + 2 < length && s[p] == 0 && s[p + 1] == 0 && s[p + 2] == 1) {
+        return 3;
+    }
+    return 0;
+}
 
 int annexBToLengthPrefixed(const uint8_t* src, size_t srcLength, uint8_t* dst, size_t capacity)
 {

@@ -1,5 +1,6 @@
 // Start-code helpers of the writers that store H.264 in length-prefixed form
-// (MP4, MKV, FLV) or need its parameter sets.
+// (MP4, MKV, FLV), need its parameter sets, or cut a frame at its start codes
+// (program streams).
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,10 @@
 
 namespace Zolva {
 namespace StreamPackage {
+
+// Length of the start code that begins at `p`: 4 for 00 00 00 01, 3 for
+// 00 00 01, 0 for none (or when it would run past `length`).
+size_t startCodeAt(const uint8_t* s, size_t length, size_t p);
 
 // Rewrites an Annex B byte stream as 4-byte big-endian length + NAL unit per
 // unit. Stops before the first unit that does not fit; returns the bytes

@@ -24,6 +24,21 @@ TEST(Checksum, Crc32MatchesZlib)
     EXPECT_EQ(SP::crc32(nullptr, 10), 0u);
 }
 
+TEST(Checksum, Crc32Mpeg2)
+{
+    const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(SP::crc32Mpeg2(check, sizeof(check)), 0x0376E6E7u);
+    // A PAT section (program 1 on PID 0x10) checks to 0 with its CRC behind it.
+    const uint8_t pat[] = {0x00, 0xB0, 0x0D, 0x00, 0x01, 0xC1, 0x00, 0x00, 0x00, 0x01, 0xE0, 0x10};
+    uint32_t crc = SP::crc32Mpeg2(pat, sizeof(pat));
+    std::vector<uint8_t> section(pat, pat + sizeof(pat));
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        section.push_back(uint8_t(crc >> shift));
+    }
+    EXPECT_EQ(SP::crc32Mpeg2(section.data(), section.size()), 0u);
+    EXPECT_EQ(SP::crc32Mpeg2(nullptr, 4), 0u);
+}
+
 TEST(Checksum, SumsXorAndSwap)
 {
     const uint8_t five[] = {0x01, 0x00, 0x00, 0x00, 0x02};
