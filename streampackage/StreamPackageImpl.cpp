@@ -7,6 +7,7 @@
 #include "infra/infra3/Version.h"
 #include "infra/memory/Packet.h"
 #include "streampackage/davpacket/DavPacket.h"
+#include "streampackage/pspacket/PsPacket.h"
 #include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/Package.h"
 
@@ -24,6 +25,11 @@ CPackage* newWriter(int32_t typeCode)
     switch (typeCode) {
     case CDavPacket::kTypeCode:
         return new (std::nothrow) CDavPacket(typeCode);
+    case CPsPacket::kTypeStandard:
+    case CPsPacket::kTypeZvps:
+    case CPsPacket::kTypeGays:
+    case CPsPacket::kTypeGd:
+        return new (std::nothrow) CPsPacket(typeCode);
     default:
         return nullptr;
     }
