@@ -58,7 +58,7 @@ TEST(StreamPackageComponent, KeywordsPickTheWriter)
         FrameInfoMap map = videoMap();
         EXPECT_TRUE(p->inputFrame(body.data(), 50, map)) << k;
     }
-    for (const char* k : {"Dav", "mp4", "", "zvps"}) {
+    for (const char* k : {"Dav", "mp4", "", "Zvps"}) {
         TComPtr<IStreamPackage> p = create<IStreamPackage>(k);
         ASSERT_TRUE(p) << k;
         FrameInfoMap map = videoMap();

@@ -1,0 +1,441 @@
+#include "streampackage/tests/WriterTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <algorithm>
+#include <mutex>
+#include <sstream>
+
+#include "infra/component/Component.h"
+#include "infra/component/ComponentModule.h"
+#include "infra/infra3/PrintLog.h"
+#include "infra/memory/PacketManager.h"
+#include "mediaparser/streamparser/IStreamParser.h"
+#include "mediaparser/streamparser/StreamParserModule.h"
+#include "streampackage/IStreamPackage.h"
+#include "streampackage/PackageModule.h"
+#include "streampackage/tool/Package.h"
+#include "tests/support/MediaTools.h"
+
+using namespace Zolva;
+
+namespace WriterTest {
+
+namespace {
+
+int collect(StreamPackage::SGOutputInfo* info, void* user)
+{
+    Output* out = static_cast<Output*>(user);
+    out->pieces.emplace_back(info->data, info->data + info->length);
+    out->bytes.insert(out->bytes.end(), info->data, info->data + info->length);
+    out->positions.push_back(info->position64);
+    return 1;
+}
+
+uint16_t be16(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
+
+void readPesClocks(const uint8_t* pes, size_t size, int64_t& pts, int64_t& dts)
+{
+    if (size < 9) {
+        return;
+    }
+    const uint8_t flags = pes[7] >> 6;
+    if ((flags & 2) && size >= 14) {
+        pts = int64_t(readClock(pes + 9));
+    }
+    if (flags == 3 && size >= 19) {
+        dts = int64_t(readClock(pes + 14));
+    }
+}
+
+std::mutex g_logMutex;
+std::vector<std::string> g_log;
+
+bool onLog(const char* line)
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_log.emplace_back(line ? line : "");
+    return true;
+}
+
+template <class I>
+Component::TComPtr<I> create(const char* type)
+{
+    return Component::createComponentObject<I>(std::string(type), Component::localClassId,
+                                               Component::emptyServerInfo);
+}
+
+void makeMedia(const std::string& command)
+{
+    int rc = -1;
+    std::string out = MediaTools::runCommand("ffmpeg -nostdin -v error -y " + command + " 2>&1", &rc);
+    ASSERT_EQ(rc, 0) << out;
+}
+
+Json::Value parseJson(const std::string& text)
+{
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream in(text);
+    Json::parseFromStream(builder, in, &root, &errors);
+    return root;
+}
+
+}  // namespace
+
+void Output::attach(StreamPackage::CPackage& writer)
+{
+    writer.SetOutputCallback(&collect, this);
+}
+
+SGFrameInfo videoFrame(Bytes& data, int32_t encodeType, int32_t subType, uint32_t timestamp, int32_t rate,
+                       int32_t width, int32_t height)
+{
+    SGFrameInfo d{};
+    d.struct_size = StreamPackage::kSGFrameInfoSize;
+    d.frame_pointer = data.data();
+    d.frame_size = int32_t(data.size());
+    d.frame_type = 1;
+    d.frame_sub_type = subType;
+    d.encode_type = encodeType;
+    d.timestamp = timestamp;
+    d.frame_rate = rate;
+    d.width = width;
+    d.height = height;
+    return d;
+}
+
+SGFrameInfo audioFrame(Bytes& data, int32_t encodeType, int32_t sampleRate, uint32_t timestamp)
+{
+    SGFrameInfo d{};
+    d.struct_size = StreamPackage::kSGFrameInfoSize;
+    d.frame_pointer = data.data();
+    d.frame_size = int32_t(data.size());
+    d.frame_type = 2;
+    d.encode_type = encodeType;
+    d.sample_rate = sampleRate;
+    d.bits_per_sample = 16;
+    d.channels = 1;
+    d.timestamp = timestamp;
+    return d;
+}
+
+Bytes h264Frame(size_t sliceBytes, bool key)
+{
+    Bytes f = {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1E, 0x95, 0, 0, 0, 1, 0x68, 0xCE, 0x38, 0x80};
+    Bytes slice(sliceBytes < 4 ? 4 : sliceBytes, 0x5A);
+    slice[0] = 0;
+    slice[1] = 0;
+    slice[2] = 1;
+    slice[3] = key ? 0x65 : 0x41;
+    if (!key) {
+        f.clear();
+    }
+    f.insert(f.end(), slice.begin(), slice.end());
+    return f;
+}
+
+uint64_t readClock(const uint8_t* f)
+{
+    return uint64_t((f[0] >> 1) & 7) << 30 | uint64_t(f[1]) << 22 | uint64_t(f[2] >> 1) << 15 |
+           uint64_t(f[3]) << 7 | uint64_t(f[4] >> 1);
+}
+
+std::vector<PsUnit> walkProgramStream(const Bytes& s)
+{
+    std::vector<PsUnit> units;
+    size_t p = 0;
+    while (p < s.size()) {
+        if (p + 6 > s.size() || s[p] != 0 || s[p + 1] != 0 || s[p + 2] != 1) {
+            ADD_FAILURE() << "no start code at " << p;
+            break;
+        }
+        PsUnit u;
+        u.id = s[p + 3];
+        u.offset = p;
+        if (u.id == 0xBA) {
+            if (p + 14 > s.size()) {
+                ADD_FAILURE() << "pack header cut at " << p;
+                break;
+            }
+            const uint8_t* h = &s[p];
+            u.size = 14 + (h[13] & 7);
+            u.scr = int64_t(uint64_t((h[4] >> 3) & 7) << 30 | uint64_t(h[4] & 3) << 28 | uint64_t(h[5]) << 20 |
+                            uint64_t(h[6] >> 3) << 15 | uint64_t(h[6] & 3) << 13 | uint64_t(h[7]) << 5 |
+                            uint64_t(h[8] >> 3));
+        } else {
+            u.size = 6 + be16(&s[p + 4]);
+        }
+        if (p + u.size > s.size()) {
+            ADD_FAILURE() << "unit 0x" << std::hex << int(u.id) << " overruns the stream at " << std::dec << p;
+            break;
+        }
+        if (u.id >= 0xC0 && u.id <= 0xEF) {
+            const uint8_t* pes = &s[p];
+            const size_t headerEnd = 9 + pes[8];
+            readPesClocks(pes, u.size, u.pts, u.dts);
+            if (headerEnd <= u.size) {
+                u.payload.assign(pes + headerEnd, pes + u.size);
+            }
+        }
+        units.push_back(u);
+        p += u.size;
+    }
+    return units;
+}
+
+TsWalk walkTransportStream(const Bytes& s)
+{
+    TsWalk walk;
+    EXPECT_EQ(s.size() % 188, 0u);
+    int counters[8192];
+    std::fill(std::begin(counters), std::end(counters), -1);
+    std::vector<int> open(8192, -1);  // unit index per PID
+    for (size_t p = 0; p + 188 <= s.size(); p += 188) {
+        const uint8_t* t = &s[p];
+        if (t[0] != 0x47) {
+            ADD_FAILURE() << "no sync byte at " << p;
+            break;
+        }
+        const uint16_t pid = uint16_t((t[1] & 0x1F) << 8 | t[2]);
+        const bool start = t[1] & 0x40;
+        const int control = (t[3] >> 4) & 3;
+        const int cc = t[3] & 15;
+        if (counters[pid] >= 0 && cc != (counters[pid] + 1) % 16) {
+            ++walk.continuityErrors;
+        }
+        counters[pid] = cc;
+        size_t payload = 4;
+        int adaptation = -1;
+        int64_t pcr = -1;
+        if (control & 2) {
+            adaptation = t[4];
+            if (adaptation > 0 && (t[5] & 0x10)) {
+                pcr = int64_t(uint64_t(t[6]) << 25 | uint64_t(t[7]) << 17 | uint64_t(t[8]) << 9 |
+                              uint64_t(t[9]) << 1 | uint64_t(t[10] >> 7));
+            }
+            payload = 5 + size_t(adaptation);
+        }
+        if (start) {
+            TsUnit u;
+            u.pid = pid;
+            u.pcr = pcr;
+            u.adaptationLength = adaptation;
+            walk.units.push_back(u);
+            open[pid] = int(walk.units.size() - 1);
+        }
+        if (open[pid] < 0 || payload > 188) {
+            continue;
+        }
+        TsUnit& u = walk.units[size_t(open[pid])];
+        u.data.insert(u.data.end(), t + payload, t + 188);
+        ++u.packets;
+    }
+    for (TsUnit& u : walk.units) {
+        if (u.data.size() >= 9 && u.data[0] == 0 && u.data[1] == 0 && u.data[2] == 1) {
+            readPesClocks(u.data.data(), u.data.size(), u.pts, u.dts);
+        }
+    }
+    return walk;
+}
+
+LogCapture::LogCapture() : m_level(Infra::getPrintLevel())
+{
+    {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        g_log.clear();
+    }
+    Infra::setPrintLevel(Infra::printLevelWarn);
+    Infra::attachPrint(Infra::PrintListener(&onLog));
+}
+
+LogCapture::~LogCapture()
+{
+    Infra::detachPrint(Infra::PrintListener(&onLog));
+    Infra::setPrintLevel(m_level);
+}
+
+bool LogCapture::contains(const std::string& text) const
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    for (const std::string& line : g_log) {
+        if (line.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void initModules()
+{
+    Memory::CPacketManager::config(Memory::CPacketManager::policySystem);
+    Component::initComponentFramework();
+    StreamParser::registerStreamParser();
+    StreamPackage::registerPackageFactories();
+}
+
+std::vector<MediaFrame> h264Frames(const std::string& dir, int frames, uint32_t firstTimestamp)
+{
+    const std::string path = dir + "/video.h264";
+    makeMedia("-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v " + std::to_string(frames) +
+              " -pix_fmt yuv420p -c:v libx264 -g 25 -bf 0 -f h264 '" + path + "'");
+    const Bytes input = MediaTools::readFile(path);
+    initModules();
+    Component::TComPtr<StreamParser::IStreamParser> parser = create<StreamParser::IStreamParser>("H264");
+    std::vector<MediaFrame> out;
+    if (!parser) {
+        ADD_FAILURE() << "no H264 stream parser";
+        return out;
+    }
+    for (size_t off = 0; off < input.size(); off += 4096) {
+        const size_t n = std::min<size_t>(4096, input.size() - off);
+        if (!parser->inputData(const_cast<uint8_t*>(input.data() + off), int32_t(n))) {
+            continue;
+        }
+        MediaFrame f;
+        Memory::TSharedPtr<StreamParser::IStreamParserData> data;
+        while (parser->getFrame(f.map, data)) {
+            f.bytes.assign(data->getData(), data->getData() + data->getLength());
+            f.map["timestamp"] = firstTimestamp + 40 * uint32_t(out.size());
+            out.push_back(f);
+            f = MediaFrame();
+        }
+    }
+    return out;
+}
+
+std::vector<MediaFrame> aacFrames(const std::string& dir, double seconds, uint32_t firstTimestamp)
+{
+    const std::string path = dir + "/audio.aac";
+    makeMedia("-t " + std::to_string(seconds) + " -f lavfi -i sine=frequency=440:sample_rate=48000 -ac 1 "
+              "-c:a aac -f adts '" + path + "'");
+    const Bytes aac = MediaTools::readFile(path);
+    std::vector<MediaFrame> out;
+    size_t p = 0;
+    while (p + 7 <= aac.size()) {
+        const size_t length = size_t(aac[p + 3] & 3) << 11 | size_t(aac[p + 4]) << 3 | aac[p + 5] >> 5;
+        if (aac[p] != 0xFF || (aac[p + 1] & 0xF6) != 0xF0 || length < 7 || p + length > aac.size()) {
+            ADD_FAILURE() << "ADTS stream breaks at " << p;
+            break;
+        }
+        MediaFrame f;
+        f.bytes.assign(aac.begin() + p, aac.begin() + p + length);
+        f.map = {{"frametype", StreamParser::kMapFrameAudio},
+                 {"encodetype", 33},
+                 {"samplespersec", 48000},
+                 {"bitspersample", 16},
+                 {"channels", 1},
+                 {"timestamp", firstTimestamp + out.size() * 1024000 / 48000}};
+        out.push_back(f);
+        p += length;
+    }
+    return out;
+}
+
+std::vector<MediaFrame> alawFrames(const std::string& dir, double seconds, uint32_t firstTimestamp)
+{
+    const std::string path = dir + "/audio.alaw";
+    makeMedia("-t " + std::to_string(seconds) + " -f lavfi -i sine=frequency=440:sample_rate=8000 "
+              "-c:a pcm_alaw -ar 8000 -f alaw '" + path + "'");
+    const Bytes alaw = MediaTools::readFile(path);
+    std::vector<MediaFrame> out;
+    for (size_t p = 0; p < alaw.size(); p += 320) {
+        MediaFrame f;
+        f.bytes.assign(alaw.begin() + p, alaw.begin() + std::min(p + 320, alaw.size()));
+        f.map = {{"frametype", StreamParser::kMapFrameAudio},
+                 {"encodetype", 28},
+                 {"samplespersec", 8000},
+                 {"bitspersample", 8},
+                 {"channels", 1},
+                 {"timestamp", firstTimestamp + 40 * out.size()}};
+        out.push_back(f);
+    }
+    return out;
+}
+
+Bytes joined(const std::vector<MediaFrame>& frames)
+{
+    Bytes all;
+    for (const MediaFrame& f : frames) {
+        all.insert(all.end(), f.bytes.begin(), f.bytes.end());
+    }
+    return all;
+}
+
+Bytes packStream(const char* type, const std::vector<MediaFrame>& video, const std::vector<MediaFrame>& audio)
+{
+    initModules();
+    Component::TComPtr<StreamPackage::IStreamPackage> packager = create<StreamPackage::IStreamPackage>(type);
+    Bytes stream;
+    if (!packager) {
+        ADD_FAILURE() << "no packager " << type;
+        return stream;
+    }
+    size_t v = 0;
+    size_t a = 0;
+    while (v < video.size() || a < audio.size()) {
+        const bool takeVideo = a == audio.size() ||
+                               (v < video.size() && video[v].map.at("timestamp") <= audio[a].map.at("timestamp"));
+        MediaFrame f = takeVideo ? video[v++] : audio[a++];
+        if (!packager->inputFrame(f.bytes.data(), int32_t(f.bytes.size()), f.map)) {
+            ADD_FAILURE() << type << ": " << (takeVideo ? "video" : "audio") << " frame "
+                          << (takeVideo ? v : a) - 1 << " refused";
+            continue;
+        }
+        Memory::TSharedPtr<StreamPackage::IStreamPackageData> out;
+        if (packager->getOutput(out)) {
+            stream.insert(stream.end(), out->getData(), out->getData() + out->getLength());
+        }
+    }
+    return stream;
+}
+
+Probe probe(const std::string& path, const std::string& format)
+{
+    const Json::Value root = parseJson(MediaTools::runCommand(
+        "ffprobe -v error -f " + format + " -show_streams -show_packets -of json '" + path + "'"));
+    Probe p;
+    std::vector<std::string> types;
+    for (const Json::Value& s : root["streams"]) {
+        p.codecs.push_back(s.get("codec_name", "").asString());
+        types.push_back(s.get("codec_type", "").asString());
+    }
+    for (const Json::Value& k : root["packets"]) {
+        const size_t index = k.get("stream_index", 0).asUInt();
+        const std::string type = index < types.size() ? types[index] : "";
+        const int64_t pts = k.isMember("pts") ? k["pts"].asInt64() : -1;
+        const int64_t dts = k.isMember("dts") ? k["dts"].asInt64() : -1;
+        if (type == "video") {
+            p.videoPts.push_back(pts);
+            p.videoDts.push_back(dts);
+        } else if (type == "audio") {
+            p.audioPts.push_back(pts);
+        }
+    }
+    return p;
+}
+
+Bytes copyVideo(const std::string& path)
+{
+    const std::string out = path + ".copy.h264";
+    MediaTools::runCommand("ffmpeg -nostdin -v error -y -i '" + path + "' -map 0:v -c copy -f h264 '" + out + "'");
+    return MediaTools::readFile(out);
+}
+
+std::string decodedMd5(const std::string& path, const std::string& format)
+{
+    // Only the digest line: ffmpeg also notes what it makes of the other
+    // streams (an MPEG audio decoder meeting G.711, for one).
+    const std::string out = MediaTools::runCommand("ffmpeg -nostdin -v error " +
+                                                   (format.empty() ? "" : "-f " + format + " ") + "-i '" + path +
+                                                   "' -map 0:v -f md5 - 2>/dev/null");
+    const size_t at = out.find("MD5=");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+}  // namespace WriterTest

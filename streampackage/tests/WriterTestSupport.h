@@ -1,0 +1,124 @@
+// Helpers of the container-writer tests: collecting what a writer delivers,
+// hand-made descriptors, walkers of program and transport streams written
+// independently of the writers, a log listener, and the ffmpeg-made inputs
+// (H.264 cut by the "StreamParser" component, ADTS and A-law audio split
+// here) run through a "StreamPackage".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "streampackage/frameinfo/FrameInfoMap.h"
+#include "streampackage/tool/FrameDescriptor.h"
+
+namespace Zolva {
+namespace StreamPackage {
+class CPackage;
+}
+}  // namespace Zolva
+
+namespace WriterTest {
+
+using Bytes = std::vector<uint8_t>;
+using Zolva::StreamPackage::SGFrameInfo;
+using Zolva::StreamParser::FrameInfoMap;
+
+// Every delivery of a writer, in order.
+struct Output {
+    Bytes bytes;                   // all deliveries joined
+    std::vector<Bytes> pieces;     // one per delivery
+    std::vector<int64_t> positions;
+
+    void attach(Zolva::StreamPackage::CPackage& writer);
+};
+
+SGFrameInfo videoFrame(Bytes& data, int32_t encodeType, int32_t subType, uint32_t timestamp, int32_t rate = 25,
+                       int32_t width = 352, int32_t height = 288);
+SGFrameInfo audioFrame(Bytes& data, int32_t encodeType, int32_t sampleRate, uint32_t timestamp);
+
+// An H.264 access unit: SPS and PPS behind 4-byte start codes, then a slice
+// NAL unit behind a 3-byte one; `sliceBytes` counts the slice with its
+// start code.
+Bytes h264Frame(size_t sliceBytes, bool key = true);
+
+uint64_t readClock(const uint8_t* field);  // 5-byte PTS/DTS field
+
+// Units of a program stream: pack headers (0xBA), system headers, maps and
+// PES packets. A stream that does not parse fails the calling test.
+struct PsUnit {
+    uint8_t id = 0;  // the byte behind 00 00 01
+    size_t offset = 0;
+    size_t size = 0;
+    Bytes payload;  // of a PES packet
+    int64_t pts = -1;
+    int64_t dts = -1;
+    int64_t scr = -1;  // of a pack header
+};
+std::vector<PsUnit> walkProgramStream(const Bytes& stream);
+
+// Payload units of a transport stream, one per payload_unit_start, with the
+// PCR of their first packet.
+struct TsUnit {
+    uint16_t pid = 0;
+    Bytes data;  // PES packet, or pointer field and section
+    size_t packets = 0;
+    int64_t pcr = -1;
+    int64_t pts = -1;
+    int64_t dts = -1;
+    int adaptationLength = -1;  // of the first packet
+};
+struct TsWalk {
+    std::vector<TsUnit> units;
+    int continuityErrors = 0;
+};
+TsWalk walkTransportStream(const Bytes& stream);
+
+// Lines printed by the log while it lives (print level set to warnings).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    bool contains(const std::string& text) const;
+
+private:
+    int m_level;
+};
+
+// A frame of an ffmpeg-made input with its property map.
+struct MediaFrame {
+    FrameInfoMap map;
+    Bytes bytes;
+};
+
+// Registers the components the tests create.
+void initModules();
+// ffmpeg's test picture as raw H.264 (`frames` pictures, 25 fps, a key frame
+// every 25, no B frames), cut by the "StreamParser" ("H264"); time stamps
+// 40 ms apart from `firstTimestamp`. The last picture stays in the parser.
+std::vector<MediaFrame> h264Frames(const std::string& dir, int frames, uint32_t firstTimestamp = 0);
+// ADTS AAC at 48 kHz, one frame per descriptor.
+std::vector<MediaFrame> aacFrames(const std::string& dir, double seconds, uint32_t firstTimestamp = 0);
+// A-law at 8000 Hz in 320-byte (40 ms) frames.
+std::vector<MediaFrame> alawFrames(const std::string& dir, double seconds, uint32_t firstTimestamp = 0);
+Bytes joined(const std::vector<MediaFrame>& frames);
+
+// Runs the frames, interleaved by time stamp (video first), through a
+// "StreamPackage" of `type`; every frame must be accepted.
+Bytes packStream(const char* type, const std::vector<MediaFrame>& video, const std::vector<MediaFrame>& audio);
+
+// ffprobe's streams and packets (JSON), and ffmpeg's copy of the video
+// stream as raw H.264, of a file whose format ffmpeg is told.
+struct Probe {
+    std::vector<std::string> codecs;  // by stream index
+    std::vector<int64_t> videoPts;
+    std::vector<int64_t> videoDts;
+    std::vector<int64_t> audioPts;
+};
+Probe probe(const std::string& path, const std::string& format);
+Bytes copyVideo(const std::string& path);
+// "MD5=..." of the decoded pictures of a file (ffmpeg's "md5" muxer); empty
+// when ffmpeg decodes nothing.
+std::string decodedMd5(const std::string& path, const std::string& format = "");
+
+}  // namespace WriterTest
