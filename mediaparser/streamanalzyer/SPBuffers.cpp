@@ -141,12 +141,21 @@ int SPDataBuffer::assign(const uint8_t* data, int n)
 
 uint8_t* OwnedBufferList::pushCopy(const uint8_t* data, int n)
 {
-    if (!data || n <= 0)
+    if (!data)
+        return nullptr;
+    uint8_t* block = pushBlock(n);
+    if (block)
+        std::memcpy(block, data, size_t(n));
+    return block;
+}
+
+uint8_t* OwnedBufferList::pushBlock(int n)
+{
+    if (n <= 0)
         return nullptr;
     uint8_t* block = new (std::nothrow) uint8_t[n];
     if (!block)
         return nullptr;
-    std::memcpy(block, data, size_t(n));
     try {
         m_blocks.push_back(block);
     } catch (...) {

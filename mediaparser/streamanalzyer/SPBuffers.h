@@ -86,6 +86,9 @@ public:
 
     // A new copy of n bytes, or null for null data, n <= 0 or no memory.
     uint8_t* pushCopy(const uint8_t* data, int n);
+    // A new block of n bytes for the caller to fill, or null for n <= 0 or
+    // no memory.
+    uint8_t* pushBlock(int n);
     void clear();
     size_t count() const { return m_blocks.size(); }
 

@@ -21,6 +21,11 @@ void* CSPThread::entry(void* arg)
     return nullptr;
 }
 
+bool CSPThread::isCurrentThread() const
+{
+    return m_started.load() && m_threadId.load() == static_cast<int32_t>(::syscall(SYS_gettid));
+}
+
 bool CSPThread::start()
 {
     if (m_started) return false;

@@ -31,6 +31,8 @@ public:
     bool isStarted() const { return m_started.load(); }
     // The system id of the thread, 0 before it has begun.
     int32_t threadId() const { return m_threadId.load(); }
+    // True on the started thread itself (its body and what the body calls).
+    bool isCurrentThread() const;
 
 protected:
     // The thread's work; runs once per start().

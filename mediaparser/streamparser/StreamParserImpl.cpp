@@ -31,9 +31,14 @@ CStreamParserImpl::~CStreamParserImpl()
     m_analyzer.releaseReader();
 }
 
-Infra::CVersion CStreamParserImpl::getVersion()
+Infra::CVersion parserVersion()
 {
     return Infra::CVersion("Application", 1, 0, 0, "$Rev: 23572 $", "Aug 15 2017");
+}
+
+Infra::CVersion CStreamParserImpl::getVersion()
+{
+    return parserVersion();
 }
 
 bool CStreamParserImpl::inputData(uint8_t* data, int32_t length)

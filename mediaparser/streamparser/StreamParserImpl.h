@@ -9,6 +9,9 @@
 namespace Zolva {
 namespace StreamParser {
 
+// The version both parser components report.
+Infra::CVersion parserVersion();
+
 // A frame's bytes: a pointer and a length, neither owned nor copied.
 class CStreamParserDataImpl : public IStreamParserData {
 public:

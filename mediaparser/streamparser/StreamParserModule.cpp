@@ -1,5 +1,6 @@
 #include "mediaparser/streamparser/StreamParserModule.h"
 
+#include "mediaparser/streamparser/FileParserImpl.h"
 #include "mediaparser/streamparser/StreamParserImpl.h"
 #include "mediaparser/streamparser/StreamTypeName.h"
 
@@ -8,8 +9,9 @@ namespace StreamParser {
 
 void registerStreamParser()
 {
-    // Lives until the end of the program and unregisters there.
+    // Both live until the end of the program and unregister there.
     static CStreamParserImpl::CFactory streamParserFactory;
+    static CFileParserImpl::CFactory fileParserFactory;
     registerParserErrors();
 }
 

@@ -5,7 +5,8 @@
 namespace Zolva {
 namespace StreamParser {
 
-// Registers the "StreamParser" factory and the library's error texts.
+// Registers the "StreamParser" and "FileParser" factories and the
+// library's error texts.
 void registerStreamParser();
 
 } // namespace StreamParser

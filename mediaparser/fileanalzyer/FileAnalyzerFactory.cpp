@@ -1,0 +1,39 @@
+#include "mediaparser/fileanalzyer/FileAnalyzerFactory.h"
+
+#include <new>
+
+#include "mediaparser/fileanalzyer/ZVAVFile.h"
+
+namespace Zolva {
+namespace StreamParser {
+
+namespace {
+
+template <class T>
+IFileAnalzyer* make()
+{
+    return new (std::nothrow) T();
+}
+
+// One row per record stream type that has a file analyzer.
+const struct {
+    int32_t streamType;
+    IFileAnalzyer* (*create)();
+} kAnalyzers[] = {
+    {8, &make<CZVAVFile>},
+    {150, &make<CZLAVFile>},
+};
+
+} // namespace
+
+IFileAnalzyer* createFileAnalyzer(int32_t streamType)
+{
+    for (const auto& row : kAnalyzers) {
+        if (row.streamType == streamType)
+            return row.create();
+    }
+    return nullptr;
+}
+
+} // namespace StreamParser
+} // namespace Zolva

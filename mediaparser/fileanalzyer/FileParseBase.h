@@ -1,0 +1,97 @@
+// CFileParseBase: common base of the file analyzers that index a file
+// through a stream reader. Reads the file in 1 MiB blocks into a logical
+// data window, lets the reader cut it into frames, turns every frame into an
+// index entry with absolute file offsets, keeps the file statistics, and
+// reads any indexed frame back on demand through a second file object on
+// the same path.
+//
+// A subclass hands its constructor the type's reader (owned from then on)
+// and may replace readFrame, OnFrame or setKey. ParseFile runs once, on the
+// indexing thread; readFrame, getProgress and the index queries may run on
+// caller threads meanwhile: progress and statistics are atomic, readFrame
+// has its own lock and never touches the file object the read loop uses.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "mediaparser/fileanalzyer/IFileAnalzyer.h"
+#include "mediaparser/fileanalzyer/SPMutex.h"
+#include "mediaparser/streamanalzyer/IStreamAnalzyer.h"
+#include "mediaparser/streamanalzyer/LogicData.h"
+#include "mediaparser/streamanalzyer/SPBuffers.h"
+
+namespace Zolva {
+namespace StreamParser {
+
+// A read that delivered fewer bytes than the index promises.
+enum : int { kSPReadFailed = 8 };
+
+class CFileParseBase : public IFileAnalzyer, public IFrameCallBack {
+public:
+    static constexpr int kBlockSize = 1 << 20;
+
+    // Takes ownership of the reader; a null reader reads the file and
+    // indexes nothing.
+    explicit CFileParseBase(IStreamAnalzyer* reader);
+    ~CFileParseBase() override;
+    CFileParseBase(const CFileParseBase&) = delete;
+    CFileParseBase& operator=(const CFileParseBase&) = delete;
+
+    int ParseFile(const FilePtr& file, IIndexCallBack* callback) override;
+    int ParseRange(const FilePtr& file, IIndexCallBack* callback, int64_t start, int64_t length) override;
+    int getProgress(int* progress) override;
+    int readFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex) override;
+    void stop() override { m_stop.store(true); }
+    int readFrameByNumber(int32_t number, FrameIndexEntry* entry, SP_FRAME_INFO* frame,
+                          SP_FRAME_INFO_EX* ex) override;
+    int countByType(int32_t mask, int32_t* count) override;
+    int getIndexesByType(int32_t mask, FrameIndexEntry* entries, SP_FRAME_INFO* frames, int32_t wanted,
+                         int32_t* count) override;
+    // Nothing to pass on here; readers with keys override it.
+    int setKey(int kind, const uint8_t* key, int length) override { return 0; }
+
+    int OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex) override;
+
+    // The statistics so far (the duration in whole seconds).
+    SP_FILE_INFO fileInfo() const;
+
+protected:
+    IStreamAnalzyer* streamReader() const { return m_reader; }
+    CIndexList& indexList() { return m_index; }
+    // Counts one delivered frame into the statistics.
+    void countFrame(const SP_FRAME_INFO& frame);
+
+    // For subclasses.
+    SPGrowBuffer m_buffer;
+
+private:
+    int parse(const FilePtr& file, IIndexCallBack* callback, int64_t start, int64_t length, bool range);
+
+    CLogicData m_logicData;
+    IStreamAnalzyer* m_reader;
+    IIndexCallBack* m_callback = nullptr;
+    std::atomic<int> m_progress{0};
+    int64_t m_streamStart = 0;
+    int64_t m_rangeLength = 0;
+    int32_t m_lastRate = 0;
+    std::atomic<bool> m_stop{false};
+
+    // Guards the random-access file and the copies readFrame hands out.
+    CSPMutex m_readLock;
+    FilePtr m_randomFile;
+    OwnedBufferList m_copies;
+
+    CIndexList m_index;
+
+    std::atomic<uint32_t> m_fileLength{0};
+    std::atomic<uint32_t> m_durationMs{0};
+    std::atomic<uint32_t> m_frameCount{0};
+    std::atomic<uint32_t> m_videoCount{0};
+    std::atomic<uint32_t> m_audioCount{0};
+    std::atomic<uint32_t> m_keyFrameCount{0};
+    std::atomic<uint32_t> m_maxFrameSize{0};
+};
+
+} // namespace StreamParser
+} // namespace Zolva
