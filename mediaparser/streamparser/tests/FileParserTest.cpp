@@ -18,7 +18,7 @@
 #include "mediaparser/streamparser/IFileParser.h"
 #include "mediaparser/streamparser/StreamParserModule.h"
 #include "mediaparser/streamparser/StreamTypeName.h"
-#include "mediaparser/tests/MediaTools.h"
+#include "tests/support/MediaTools.h"
 #include "streampackage/IStreamPackage.h"
 #include "streampackage/PackageModule.h"
 
