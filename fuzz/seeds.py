@@ -80,6 +80,31 @@ def media_streams(work):
     return made
 
 
+def zvav_file(h264):
+    """Wraps the access units of an H.264 stream in ZVAV frames."""
+    import struct
+    nals = []  # (start with its zero bytes, NAL type)
+    i = h264.find(b"\x00\x00\x01")
+    while 0 <= i and i + 3 < len(h264):
+        nals.append((i - 1 if i > 0 and h264[i - 1] == 0 else i, h264[i + 3] & 0x1F))
+        i = h264.find(b"\x00\x00\x01", i + 3)
+    # A unit starts at a parameter set or SEI after a slice, or at a slice
+    # after a slice.
+    starts = [start for k, (start, kind) in enumerate(nals)
+              if k == 0 or (nals[k - 1][1] in (1, 5) and kind in (1, 5, 6, 7))]
+    starts.append(len(h264))
+    out = b""
+    for seq, (a, b) in enumerate(zip(starts, starts[1:])):
+        body = h264[a:b]
+        key = any(kind == 5 for start, kind in nals if a <= start < b)
+        ext = bytes([0x80, 1, 8, 6, 0x81, 0, 8, 10])
+        total = 24 + len(ext) + len(body) + 8
+        head = b"ZVAV" + bytes([0xFD if key else 0xFC, 0, 1, 0])
+        head += struct.pack("<IIIH", seq, total, 0, seq * 100) + bytes([len(ext)])
+        out += head + bytes([sum(head) & 0xFF]) + ext + body + b"zvav" + struct.pack("<I", total)
+    return out
+
+
 def seeds(target, work):
     if target == "zvip_reassembly":
         return [bytes([k, k & 1]) + m for k, m in enumerate(rpc_messages())]
@@ -103,6 +128,14 @@ def seeds(target, work):
         for k, (name, data) in enumerate(media_streams(work)):
             out.append(bytes([0, 8]) + data[:60000])
             out.append(bytes([k + 1, 1]) + data[:20000])
+        return out
+    if target == "file_parser":
+        out = []
+        for name, data in media_streams(work):
+            if name == "h264":
+                z = zvav_file(data)
+                out += [bytes([0, 1]) + z, bytes([1, 3]) + z, bytes([0, 1]) + z[: len(z) // 2]]
+            out.append(bytes([0, 5]) + data[:30000])
         return out
     if target == "config_load":
         return [json.dumps(x, indent=2).encode() for x in (
