@@ -1,5 +1,6 @@
 #include "mediaparser/streamparser/FileParserImpl.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -83,7 +84,9 @@ SP_FILE_INFO CFileParserImpl::fileInfo()
 bool CFileParserImpl::getFrame(FrameInfoMap& map, Memory::TSharedPtr<IStreamParserData>& data)
 {
     FrameIndexEntry entry{};
-    entry.indexNumber = int32_t(map["fileindex"]);
+    // A number no index can hold must not wrap onto a real frame.
+    const int64_t number = map["fileindex"];
+    entry.indexNumber = number < 0 || number > INT32_MAX ? -1 : int32_t(number);
     entry.frameOffset = map["fileoffset"];
     entry.bodyOffset = entry.frameOffset + map["headerlen"];
     SP_FRAME_INFO frame{};

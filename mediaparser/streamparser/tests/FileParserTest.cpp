@@ -257,10 +257,12 @@ TEST_F(FileParser, IndexesAZvavRecordingWithTheTypeGivenOrDetected)
             EXPECT_EQ(m["fileoffset"], c.frames[i].map["fileoffset"]);
             EXPECT_EQ(m["framecount"], int64_t(s_recording->frames));
         }
-        FrameInfoMap beyond{{"fileindex", int64_t(c.frames.size())}};
-        Memory::TSharedPtr<IStreamParserData> data;
-        EXPECT_FALSE(parser->getFrame(beyond, data));
-        EXPECT_FALSE(data);
+        for (int64_t number : {int64_t(c.frames.size()), int64_t(-1), (int64_t(1) << 32) + 3}) {
+            FrameInfoMap beyond{{"fileindex", number}};
+            Memory::TSharedPtr<IStreamParserData> data;
+            EXPECT_FALSE(parser->getFrame(beyond, data)) << number;
+            EXPECT_FALSE(data);
+        }
         EXPECT_TRUE(parser->close());
     }
 }
