@@ -12,6 +12,7 @@
 #include "fuzz/support/FuzzSupport.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
+#include "infra/infra3/PrintLog.h"
 #include "mediaparser/streamparser/IFileParser.h"
 #include "mediaparser/streamparser/StreamParserModule.h"
 
@@ -79,6 +80,9 @@ void readBack(IFileParser* parser, int64_t number)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // As in the running program: nothing printed (a file read to its end
+    // warns on every run otherwise).
+    Infra::setPrintLevel(0);
     Component::initComponentFramework();
     registerStreamParser();
     return 0;
