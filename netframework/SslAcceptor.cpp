@@ -106,11 +106,15 @@ int CSslAcceptor::SetOption(int option, int type, const void* bytes, int length)
     case Module_Session:
       m_sessionMode = type;
       return 0;
-    case Module_X509:
-      delete m_bundle;
-      m_bundle = static_cast<CSslCertBundle*>(const_cast<void*>(bytes));
+    case Module_X509: {
+      // Handing over the bundle already held keeps it: deleting it first
+      // would leave the acceptor holding a freed one.
+      CSslCertBundle* bundle = static_cast<CSslCertBundle*>(const_cast<void*>(bytes));
+      if (bundle != m_bundle) delete m_bundle;
+      m_bundle = bundle;
       m_bundleFlags = type;
       return 0;
+    }
     case Module_Protocol:
       m_protocolFlags |= type;
       return 0;
@@ -315,9 +319,11 @@ int CSslAcceptor::Accept(CSslStream* tls, CSockStream* tcp) {
   int timeoutMs = (m_timeoutFlag == 1 && m_timeoutMs > 0) ? m_timeoutMs : kDefaultHandshakeTimeoutMs;
   const bool ok = runSslHandshake(ssl, tcp->GetHandle(), timeoutMs, &SSL_accept);
   if (!ok) {
-    // The context stays: a bad client must not make the next Accept re-read
-    // the key files.
+    // The next Accept builds a new context and reads the certificate files
+    // again: a renewed certificate is served without a restart.
     SSL_free(ssl);
+    SSL_CTX_free(m_ctx);
+    m_ctx = nullptr;
     delete tcp;
     logErrorQueue();
     NF_LOG_OBJ(NetLogError, "%s SSL_accept failed\n", __func__);

@@ -73,7 +73,8 @@ class CSslAcceptor : public CSock {
   // tls on success (non-blocking). 0 or -1.
   int Accept(CSslStream* tls, CSockStream* tcp);
 
-  // The context in use; null before the first Accept or after a failed build.
+  // The context in use; null before the first Accept and after a failed
+  // build or handshake (the next Accept builds it again).
   SSL_CTX* GetContext() const { return m_ctx; }
 
   static int password_callback(char* buffer, int size, int flag, void* data);

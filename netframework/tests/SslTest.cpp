@@ -1,6 +1,7 @@
 // TLS acceptor and stream checked against clients nobody here wrote:
 // openssl s_client and Python's ssl module.
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <stdio.h>
@@ -99,6 +100,18 @@ class SslTest : public ::testing::Test {
     }
   }
 
+  // The SHA-256 fingerprint line of the certificate in the directory.
+  std::string fileFingerprint() {
+    return runCommand("openssl x509 -in '" + dir + "/cacert.pem' -noout -fingerprint -sha256 2>&1");
+  }
+
+  // The same line for the certificate that openssl s_client is served.
+  std::future<std::string> servedFingerprint() {
+    std::string cmd = "openssl s_client -connect 127.0.0.1:" + std::to_string(port) +
+                      " </dev/null 2>/dev/null | openssl x509 -noout -fingerprint -sha256 2>&1";
+    return std::async(std::launch::async, [cmd] { return runCommand(cmd); });
+  }
+
   CTempDir tmp{"vl_ssl_"};
   const std::string dir = tmp.path();
   CSockAcceptor listener;
@@ -185,16 +198,21 @@ TEST_F(SslTest, RefusedProtocols) {
   }
 }
 
-TEST_F(SslTest, PlainTextClientFailsAndTheContextIsKept) {
+TEST_F(SslTest, FailedHandshakeDropsTheContextSoARenewedCertificateIsServed) {
   CSslAcceptor acc;
   acc.SetPemPath(dir.c_str());
-  auto good = python("b'1'");
+  const std::string first = fileFingerprint();
+  auto c1 = servedFingerprint();
   CSslStream t1;
   ASSERT_EQ(0, acc.Accept(&t1, acceptTcp()));
   t1.Close();
-  good.get();
-  SSL_CTX* ctx = acc.GetContext();
-  ASSERT_NE(nullptr, ctx);
+  EXPECT_EQ(first, c1.get());
+
+  // The certificate is renewed on disk while the context built from the old
+  // one is still in use.
+  ASSERT_TRUE(makeTestCertificate(dir));
+  const std::string second = fileFingerprint();
+  ASSERT_NE(first, second);
 
   auto plain = std::async(std::launch::async, [this] {
     return runCommand("python3 -c \"import socket;s=socket.create_connection(('127.0.0.1'," + std::to_string(port) +
@@ -204,13 +222,36 @@ TEST_F(SslTest, PlainTextClientFailsAndTheContextIsKept) {
   EXPECT_EQ(-1, acc.Accept(&t2, acceptTcp()));
   EXPECT_FALSE(t2.IsValid());
   plain.get();
-  EXPECT_EQ(ctx, acc.GetContext()) << "a bad client must not drop the context";
+  EXPECT_EQ(nullptr, acc.GetContext()) << "a failed handshake frees the context";
 
-  auto again = python("b'2'");
+  auto c3 = servedFingerprint();
   CSslStream t3;
-  EXPECT_EQ(0, acc.Accept(&t3, acceptTcp()));
+  ASSERT_EQ(0, acc.Accept(&t3, acceptTcp()));
   t3.Close();
-  EXPECT_EQ(0u, again.get().find("OK"));
+  EXPECT_EQ(second, c3.get()) << "the next accept reads the certificate files again";
+}
+
+TEST_F(SslTest, HandingOverTheHeldBundleAgainKeepsIt) {
+  auto* bundle = new CSslCertBundle;
+  FILE* f = fopen((dir + "/cacert.pem").c_str(), "r");
+  ASSERT_NE(nullptr, f);
+  bundle->SetCertificate(PEM_read_X509(f, nullptr, nullptr, nullptr));
+  fclose(f);
+  f = fopen((dir + "/privkey.pem").c_str(), "r");
+  ASSERT_NE(nullptr, f);
+  bundle->SetKey(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
+  fclose(f);
+  ASSERT_NE(nullptr, bundle->Certificate());
+  ASSERT_NE(nullptr, bundle->Key());
+
+  CSslAcceptor acc;
+  ASSERT_EQ(0, acc.SetOption(Module_X509, 2, bundle));
+  ASSERT_EQ(0, acc.SetOption(Module_X509, 2, bundle));
+  auto client = servedFingerprint();
+  CSslStream tls;
+  ASSERT_EQ(0, acc.Accept(&tls, acceptTcp()));
+  tls.Close();
+  EXPECT_EQ(fileFingerprint(), client.get());
 }
 
 TEST_F(SslTest, SilentClientHitsTheDefaultTimeout) {
