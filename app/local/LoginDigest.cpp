@@ -33,7 +33,9 @@ std::string md5UpperHex(std::string_view bytes)
     Utils::CMd5 md5;
     md5.update(bytes.data(), bytes.size());
     char hex[32];
-    md5.hex(hex);
+    if (!md5.hex(hex)) {
+        return std::string();
+    }
     std::string out(hex, sizeof hex);
     for (char& c : out) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -47,6 +49,9 @@ std::string computeLoginDigest(std::string_view user, std::string_view random,
     std::string a1;
     a1.append(user).append(":").append(loginRealm()).append(":").append(password);
     const std::string ha1 = md5UpperHex(a1);
+    if (ha1.empty()) {
+        return ha1;
+    }
     std::string a2;
     a2.append(user).append(":").append(random).append(":").append(ha1);
     return md5UpperHex(a2);

@@ -27,11 +27,13 @@ std::string scramblePassword(std::string_view text);
 // "Login to " followed by the device serial number.
 std::string loginRealm();
 
-// The login digest of user, random text and plain password.
+// The login digest of user, random text and plain password; empty when no
+// MD5 is available, which no login may match.
 std::string computeLoginDigest(std::string_view user, std::string_view random,
                                std::string_view password);
 
-// MD5 of the bytes as 32 upper-case hexadecimal digits.
+// MD5 of the bytes as 32 upper-case hexadecimal digits; empty when no MD5 is
+// available.
 std::string md5UpperHex(std::string_view bytes);
 
 } // namespace Manager

@@ -119,7 +119,9 @@ bool CUserManager::login(const Component::ServerInfo& info)
     const std::string type = text(info.passwordType);
     bool ok = false;
     if (type == "Default") {
-        ok = text(info.password) == computeLoginDigest(name, text(info.random), password);
+        // Without MD5 there is no digest, and no login by digest.
+        const std::string digest = computeLoginDigest(name, text(info.random), password);
+        ok = !digest.empty() && text(info.password) == digest;
     } else if (type == "Plain") {
         ok = text(info.password) == password;
     }

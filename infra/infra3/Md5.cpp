@@ -14,6 +14,7 @@ struct CMd5::Internal {
     unsigned char digest[16] = {};
     bool started = false;  // ctx holds a digest in progress
     bool finished = false; // digest holds the finished value
+    bool failed = false;   // the library refused a step of this digest
 };
 
 namespace {
@@ -42,13 +43,15 @@ void CMd5::init()
     m_internal->finished = false;
     std::memset(m_internal->digest, 0, sizeof m_internal->digest);
     m_internal->started = restart(m_internal->ctx);
+    m_internal->failed = !m_internal->started;
 }
 
 void CMd5::update(const unsigned char* data, size_t count)
 {
     if (!data || count == 0) return;
     if (m_internal->finished) init();
-    if (m_internal->started) EVP_DigestUpdate(m_internal->ctx, data, count);
+    if (m_internal->started && EVP_DigestUpdate(m_internal->ctx, data, count) != 1)
+        m_internal->failed = true;
 }
 
 void CMd5::update(const char* data, size_t count)
@@ -56,23 +59,27 @@ void CMd5::update(const char* data, size_t count)
     update(reinterpret_cast<const unsigned char*>(data), count);
 }
 
-void CMd5::hex(char* hash)
+bool CMd5::hex(char* hash)
 {
     ZOLVA_ASSERT(hash != NULL);
     if (!m_internal->finished) {
         unsigned int len = 0;
-        if (!m_internal->started ||
-            EVP_DigestFinal_ex(m_internal->ctx, m_internal->digest, &len) != 1) {
+        if (m_internal->failed || !m_internal->started ||
+            EVP_DigestFinal_ex(m_internal->ctx, m_internal->digest, &len) != 1 || len != sizeof m_internal->digest) {
             std::memset(m_internal->digest, 0, sizeof m_internal->digest);
+            m_internal->failed = true;
         }
         m_internal->started = false;
         m_internal->finished = true;
     }
+    if (m_internal->failed)
+        return false;
     static const char digits[] = "0123456789abcdef";
     for (int i = 0; i < 16; ++i) {
         hash[2 * i] = digits[m_internal->digest[i] >> 4];
         hash[2 * i + 1] = digits[m_internal->digest[i] & 15];
     }
+    return true;
 }
 
 } // namespace Utils

@@ -22,8 +22,11 @@ public:
     void update(const unsigned char* data, size_t count);
     void update(const char* data, size_t count);
     // Finishes the digest once and writes its 32 hex digits into `hash`
-    // without a terminator. Repeated calls write the same text.
-    void hex(char* hash);
+    // without a terminator. Repeated calls write the same text. False, with
+    // nothing written, when the crypto library gave no MD5 (a system that
+    // forbids it): a stand-in text would make every digest alike, and a
+    // caller comparing digests must refuse instead.
+    bool hex(char* hash);
 
 private:
     struct Internal;

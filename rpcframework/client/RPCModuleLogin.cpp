@@ -47,7 +47,8 @@ std::string md5Upper(const std::string& text)
     Utils::CMd5 md5;
     md5.update(text.data(), text.size());
     char hex[33] = {};
-    md5.hex(hex);
+    if (!md5.hex(hex))
+        return std::string();
     for (char* c = hex; *c; ++c)
         *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     return hex;
@@ -176,7 +177,12 @@ int CRPCModule::get_second_login_req(const Json::Value& firstReply, Json::Value&
             return 0;
         }
         const std::string inner = md5Upper(user + ":" + realm.asString() + ":" + password);
-        params["password"] = md5Upper(user + ":" + random.asString() + ":" + inner);
+        const std::string outer = inner.empty() ? inner : md5Upper(user + ":" + random.asString() + ":" + inner);
+        if (outer.empty()) {
+            RPC_ERROR("this:%p,no MD5 for the login digest!\n", static_cast<void*>(this));
+            return -1;
+        }
+        params["password"] = outer;
         params["random"] = random.asString();
         params["realm"] = realm.asString();
         params["passwordType"] = "Default";

@@ -1,6 +1,7 @@
 #include "app/local/UserManager.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include "app/local/LoginDigest.h"
 #include "app/local/tests/LocalDeviceFixture.h"
@@ -90,6 +91,28 @@ TEST_F(UserManagerTest, LoginCases)
     for (const Case& c : cases) {
         EXPECT_EQ(login(c.user, c.password, c.type, c.random), c.ok) << c.what;
     }
+}
+
+// Where the crypto library gives no MD5 there is no login digest: no
+// digest login succeeds, also not one that sends the text a failed digest
+// could be mistaken for.
+TEST_F(UserManagerTest, NoDigestLoginWithoutMd5)
+{
+    configure("admin", "s3cret!");
+    const std::string digest = Manager::computeLoginDigest("admin", "8641", "s3cret!");
+    ASSERT_EQ(EVP_set_default_properties(nullptr, "fips=yes"), 1);
+    const std::string none = Manager::computeLoginDigest("admin", "8641", "s3cret!");
+    const bool asDigest = login("admin", digest.c_str(), "Default", "8641");
+    const bool zeros = login("admin", std::string(32, '0').c_str(), "Default", "8641");
+    const bool empty = login("admin", "", "Default", "8641");
+    const bool plain = login("admin", "s3cret!", "Plain");
+    ASSERT_EQ(EVP_set_default_properties(nullptr, ""), 1);
+    EXPECT_EQ(none, "");
+    EXPECT_FALSE(asDigest);
+    EXPECT_FALSE(zeros);
+    EXPECT_FALSE(empty);
+    EXPECT_TRUE(plain);
+    EXPECT_TRUE(login("admin", digest.c_str(), "Default", "8641"));
 }
 
 // Without a configured user nobody gets in, also not with the empty name

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include "tests/support/TestSupport.h"
@@ -18,7 +19,7 @@ std::string hexOf(CMd5& md5)
 {
     char out[33];
     out[32] = '#';
-    md5.hex(out);
+    EXPECT_TRUE(md5.hex(out));
     EXPECT_EQ(out[32], '#'); // no terminator written
     return std::string(out, 32);
 }
@@ -105,4 +106,26 @@ TEST(Md5, HexFinishesOnceAndUpdateStartsOver)
     md5.update("xyz", 3);
     md5.init();
     EXPECT_EQ(hexOf(md5), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+// A crypto library that gives no MD5 (here: one that may only use FIPS
+// algorithms, of which no provider is loaded) makes no digest text up.
+TEST(Md5, NoDigestWithoutMd5FromTheLibrary)
+{
+    ASSERT_EQ(EVP_set_default_properties(nullptr, "fips=yes"), 1);
+    char refused[32];
+    std::fill(refused, refused + 32, 'x');
+    CMd5 md5;
+    md5.update("abc", 3);
+    const bool first = md5.hex(refused);
+    const bool again = md5.hex(refused);
+    ASSERT_EQ(EVP_set_default_properties(nullptr, ""), 1);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(again);
+    EXPECT_EQ(std::string(refused, 32), std::string(32, 'x'));
+
+    // With MD5 back, a new digest is computed again.
+    md5.init();
+    md5.update("abc", 3);
+    EXPECT_EQ(hexOf(md5), "900150983cd24fb0d6963f7d28e17f72");
 }

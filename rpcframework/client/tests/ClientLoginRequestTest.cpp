@@ -1,6 +1,7 @@
 // Login requests built from the server information, and the reading of
 // reply results; digests are checked against Python's hashlib.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <string>
 
@@ -186,6 +187,14 @@ TEST_F(LoginRequests, SecondRequestProofs)
     EXPECT_EQ(-1, module->get_second_login_req(challenge, request));
     challenge["params"]["encryption"] = 5;
     EXPECT_EQ(-1, module->get_second_login_req(challenge, request));
+
+    // A crypto library without MD5 gives no proof to send.
+    challenge["params"]["encryption"] = "Default";
+    challenge["params"]["realm"] = "Login to ABC";
+    ASSERT_EQ(1, EVP_set_default_properties(nullptr, "fips=yes"));
+    const int withoutMd5 = module->get_second_login_req(challenge, request);
+    ASSERT_EQ(1, EVP_set_default_properties(nullptr, ""));
+    EXPECT_EQ(-1, withoutMd5);
 }
 
 TEST_F(LoginRequests, SecondRequestHttpDigestSendsThePassword)
