@@ -8,9 +8,10 @@
 // them into notification targets.
 //
 // The component is reached only through the function objects the service
-// supplies, and its attach and detach run without any lock held, so a
-// component may raise events from inside them. Thread-safe: the first-use
-// creation of the parts is guarded, each part has its own mutex.
+// supplies, and its attach and detach run without the attachment list's
+// lock, so a component may raise events from inside them; they run one at
+// a time per subscription. Thread-safe: the first-use creation of the parts
+// is guarded, each part has its own mutex.
 //
 // Key is default_key (every attachment matches every event), int or
 // Json::Value. Proc, AttachFn and the invoker are callables with empty()
@@ -126,15 +127,14 @@ public:
     {
         if (!ready() || attachFn.empty() || detachFn.empty())
             return -1;
-        {
-            ScopedLock lock(this, &m_mutex);
-            for (const Memory::TSharedPtr<Attachment>& a : m_attachments) {
-                if (a->sameAs(key, attachFn, detachFn, object, KeyPredicate())) {
-                    a->addRef();
-                    return a->id();
-                }
-            }
-        }
+        int32_t id = addUse(key, attachFn, detachFn, object);
+        if (id != -1)
+            return id;
+        ScopedLock calls(this, &m_componentCalls);
+        // A first attach that ran meanwhile made the attachment.
+        id = addUse(key, attachFn, detachFn, object);
+        if (id != -1)
+            return id;
         if (!callAttachFn(attachFn, key))
             return -1;
         ScopedLock lock(this, &m_mutex);
@@ -147,21 +147,39 @@ public:
     {
         if (!ready() || detachFn.empty())
             return -1;
-        int32_t id;
-        {
-            ScopedLock lock(this, &m_mutex);
-            auto it = findDetach(key, detachFn, 0);
-            if (it == m_attachments.end())
-                return -1;
-            id = (*it)->id();
-            if ((*it)->count() > 1) {
-                (*it)->release();
-                return id;
-            }
-        }
+        bool last = false;
+        int32_t id = dropUse(key, detachFn, last);
+        if (id == -1 || !last)
+            return id;
+        ScopedLock calls(this, &m_componentCalls);
+        // Again: another detach may have ended the attachment meanwhile, or
+        // an attach raised its count.
+        id = dropUse(key, detachFn, last);
+        if (id == -1 || !last)
+            return id;
         // A failed detach keeps the attachment, so a later detach retries.
         if (!callAttachFn(detachFn, key))
             return -1;
+        Memory::TSharedPtr<Attachment> kept;
+        {
+            ScopedLock lock(this, &m_mutex);
+            auto it = findDetach(key, detachFn, id);
+            if (it == m_attachments.end())
+                return id;
+            if ((*it)->count() == 1) {
+                m_attachments.erase(it);
+                return id;
+            }
+            // Attaches came in while the component detached: they share this
+            // attachment and hold its id, so it stays (without this detach's
+            // use) and the component gets the procedure back.
+            (*it)->release();
+            kept = *it;
+        }
+        if (callAttachFn(kept->attachFn(), key))
+            return id;
+        // Refused: the attachment can serve nobody; its subscribers' detaches
+        // find nothing.
         ScopedLock lock(this, &m_mutex);
         auto it = findDetach(key, detachFn, id);
         if (it != m_attachments.end())
@@ -207,6 +225,36 @@ private:
         return !m_notifyProc.empty() && !m_invoker.empty();
     }
 
+    // One more use of the equal attachment: its id, or -1 when there is none.
+    int32_t addUse(const Key& key, const AttachFn& attachFn, const AttachFn& detachFn, const ComPtr& object)
+    {
+        ScopedLock lock(this, &m_mutex);
+        for (const Memory::TSharedPtr<Attachment>& a : m_attachments) {
+            if (a->sameAs(key, attachFn, detachFn, object, KeyPredicate())) {
+                a->addRef();
+                return a->id();
+            }
+        }
+        return -1;
+    }
+
+    // The id of the first matching attachment (-1: none). One use is dropped
+    // when it has several; `last` tells that it has one, which only the
+    // component's detach may end.
+    int32_t dropUse(const Key& key, const AttachFn& detachFn, bool& last)
+    {
+        ScopedLock lock(this, &m_mutex);
+        last = false;
+        auto it = findDetach(key, detachFn, 0);
+        if (it == m_attachments.end())
+            return -1;
+        if ((*it)->count() > 1)
+            (*it)->release();
+        else
+            last = true;
+        return (*it)->id();
+    }
+
     // First attachment with an equal key and detach function (and the given
     // id unless it is 0). The caller holds the mutex.
     typename std::list<Memory::TSharedPtr<Attachment>>::iterator findDetach(const Key& key, const AttachFn& detachFn,
@@ -224,6 +272,11 @@ private:
     Invoker m_invoker;
     std::list<Memory::TSharedPtr<Attachment>> m_attachments;
     sc_mutex m_mutex;
+    // Held around the component's attach and detach (never around an
+    // event), so that they reach the component one at a time and in the
+    // order of the counts: an attach that shares an attachment while its
+    // last detach runs is never lost.
+    sc_mutex m_componentCalls;
 };
 
 template <class Key, class Proc, class AttachFn, class ComPtr, class Invoker>

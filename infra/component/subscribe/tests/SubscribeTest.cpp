@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -322,4 +324,107 @@ TEST(Subscribe, AttachmentIdsIncreaseAcrossSubscriptions)
     EXPECT_GT(a, 0x40000);
     EXPECT_GT(c, a);
     EXPECT_GT(d, c);
+}
+
+namespace {
+
+// A component whose detach waits until the test lets it go, so that the
+// subscription can be used while the component detaches.
+class CSlowDetector : public Zolva::Component::Testing::CountedObject {
+public:
+    bool attachProc(EventProc)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++attaches;
+        attached = true;
+        return true;
+    }
+    bool detachProc(EventProc)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        ++detaches;
+        m_inDetach = true;
+        m_changed.notify_all();
+        m_changed.wait(guard, [this] { return m_released; });
+        m_inDetach = false;
+        m_released = false;
+        attached = false;
+        return true;
+    }
+    void waitInDetach()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard, [this] { return m_inDetach; });
+    }
+    void letDetachEnd()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+    int attaches = 0;
+    int detaches = 0;
+    bool attached = false;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_inDetach = false;
+    bool m_released = false;
+};
+
+typedef TSubscribe<EventProc, EventAttachFn, TComPtr<CSlowDetector>> SlowSubscribe;
+
+}  // namespace
+
+// While the component runs the detach of an attachment's last use, other
+// subscriptions to the same object come and go; the attachment stays
+// exactly when a use is left, and the component then holds the procedure.
+TEST(Subscribe, UsesAddedWhileTheLastDetachRunsAreKept)
+{
+    struct Row {
+        const char* what;
+        int attaches;  // made while the component detaches
+        int detaches;  // made after those
+        bool kept;
+    } rows[] = {
+        {"nothing meanwhile", 0, 0, false},
+        {"one attach", 1, 0, true},
+        {"one attach and its detach", 1, 1, false},
+        {"two attaches, one detach", 2, 1, true},
+    };
+    for (const Row& row : rows) {
+        SlowSubscribe sub;
+        sub.setNotifyProcs(EventProc(&onEvent), SlowSubscribe::Invoker(&invokeEvent));
+        CSlowDetector* d = new CSlowDetector;
+        TComPtr<CSlowDetector> object(d, nullptr);
+        EventAttachFn attach(&CSlowDetector::attachProc, d), detach(&CSlowDetector::detachProc, d);
+        const int id = sub.attach(attach, detach, object);
+        ASSERT_GT(id, 0) << row.what;
+
+        int lastDetach = 0;
+        std::thread last([&] { lastDetach = sub.detach(detach); });
+        d->waitInDetach();
+        for (int i = 0; i < row.attaches; ++i)
+            EXPECT_EQ(sub.attach(attach, detach, object), id) << row.what;
+        for (int i = 0; i < row.detaches; ++i)
+            EXPECT_EQ(sub.detach(detach), id) << row.what;
+        d->letDetachEnd();
+        last.join();
+        EXPECT_EQ(lastDetach, id) << row.what;
+
+        EXPECT_EQ(d->attached, row.kept) << row.what;
+        EXPECT_EQ(d->attaches, row.kept ? 2 : 1) << row.what;
+        if (row.kept) {
+            // The use that is left ends it for good.
+            std::thread end([&] { EXPECT_EQ(sub.detach(detach), id) << row.what; });
+            d->waitInDetach();
+            d->letDetachEnd();
+            end.join();
+            EXPECT_FALSE(d->attached) << row.what;
+        }
+        EXPECT_EQ(sub.detach(detach), -1) << row.what;
+        EXPECT_EQ(d->detaches, row.kept ? 2 : 1) << row.what;
+    }
 }
