@@ -652,7 +652,9 @@ int CmdsCtrlProc::OnSubConn()
     m_sendHead[13] = static_cast<uint8_t>(channel % 256);
     m_sendHead[14] = static_cast<uint8_t>(result);
     int sent = SendBackHead(0, m_sendHead);
-    if (result != 0)
+    // Only a request for no session ends the connection; a connection that
+    // already is a sub-connection or a login keeps what it was.
+    if (result == 1)
         connRequestClose(m_OprConn);
     DVRIP_INFO("DVRIP:create sub conn chn = %d, type = %d, subConn = %d, iRet = %d !!!!\n", channel, type,
                result == 0 ? 1 : 0, result);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "dvrip/src/DvripHeader.h"
@@ -92,10 +93,13 @@ struct conn {
     // Bound media sub-connections: entry c - 1 for the link of channel c,
     // entry N for the general media link.
     NetFramework::CSock* subsock[kMaxSubSocks] = {};
-    // Sub-sockets replaced by a later binding: shut down at once, but kept
-    // (and their descriptors reserved) until the connection goes, because
-    // media senders of the old binding may still hold them.
+    // Sub-sockets replaced by a later binding while a media sender still
+    // held them: shut down, and closed with their last holder (or with the
+    // connection).
     std::vector<NetFramework::CSock*> retiredSubsocks;
+    // Holds of media senders on sub-sockets (current or retired), with
+    // their counts; under connLock.
+    std::vector<std::pair<NetFramework::CSock*, uint32_t>> subsockHolds;
     NetCoreReadProc onRead = nullptr;
     conn* self = nullptr;
 

@@ -107,8 +107,9 @@ void NetCorePeerAddress(int fd, char* out, size_t size, uint16_t* port = nullptr
 // Sub-connections and in-band TLS (SubConn.cpp).
 // The 0xF1 request on connection c: 0 accepted, 1 no logged-in main
 // connection of that sequence id from this peer (or a bad channel), 2 the
-// connection already is a sub-connection. The caller answers, and closes the
-// connection unless the result is 0.
+// connection already is a sub-connection (or a logged-in main connection).
+// The caller answers, and closes the connection for 1 only: a 2 leaves the
+// connection what it was.
 int NetCoreSubConnRequest(conn* c, uint32_t sequence, int linkType, int channel);
 // The logged-in main connection with that sequence id, or null. Takes the
 // context lock.
@@ -116,6 +117,18 @@ conn* NetCoreFindLoginConn(NetCoreContext* ctx, uint32_t sequence);
 int BindSubConn(conn* sub, int linkType, int channel, uint32_t sequence);
 void ReleaseBoundSubConn(conn* sub);
 void NetSSLHandShake(conn* c);
+
+// Makes `sock` the sub-socket entry `index` of c. The socket it replaces is
+// closed at once, or, while a media sender holds it, shut down (its peer
+// learns that the link is gone) and closed when the last holder lets go: a
+// connection keeps no more than one socket per entry beyond those in use.
+// Takes connLock.
+void NetCoreReplaceSubSock(conn* c, size_t index, NetFramework::CSock* sock);
+// A media sender that keeps using `sock`, a sub-socket of c, holds it until
+// NetCoreReleaseSubSock; a socket that is no sub-socket of c is not
+// counted (false). Both take connLock.
+bool NetCoreHoldSubSock(conn* c, NetFramework::CSock* sock);
+void NetCoreReleaseSubSock(conn* c, NetFramework::CSock* sock);
 
 }  // namespace DVRIP
 }  // namespace Zolva

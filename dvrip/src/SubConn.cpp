@@ -101,26 +101,20 @@ int BindSubConn(conn* sub, int linkType, int channel, uint32_t sequence)
         return 0;
     int n = CDVRIPMagicBox::instance()->getChannelCount();
     const char* type = "static-link";
+    int subFd = -1;
     if (sub->kind == connKindStaticSub) {
         if (!channelFits(linkType, channel)) {
             DVRIP_WARN("%s,%d sub conn channel %d out of range 1..%d\n", __FILE__, __LINE__, channel, n);
             return 0;
         }
         size_t index = linkType == 1 ? static_cast<size_t>(channel - 1) : static_cast<size_t>(n);
-        Infra::CGuard connGuard(*m->connLock);
-        NetFramework::CSock* old = m->subsock[index];
-        if (old != nullptr) {
-            // The peer of the old link learns at once that it is gone; the
-            // object stays until the main connection goes.
-            if (old->IsValid())
-                ::shutdown(old->GetHandle(), SHUT_RDWR);
-            m->retiredSubsocks.push_back(old);
-        }
-        m->subsock[index] = sub->sock;
+        subFd = sub->sock->GetHandle();
+        NetCoreReplaceSubSock(m, index, sub->sock);
         sub->sock = nullptr;
     } else {
         type = "dynamic-link";
         NetCoreDynamicAttachProc attach = getNetCoreDynamicAttachProc();
+        subFd = sub->sock->GetHandle();
         if (attach == nullptr || !attach(sub->connId, sub->sock)) {
             DVRIP_ERROR("%s,%d bind socket to sub conn failed; [major-fd = %d, sub-fd = %d, connid = %u, suquen = %u]\n",
                         __FILE__, __LINE__, m->sock ? m->sock->GetHandle() : -1, sub->sock->GetHandle(), sub->connId,
@@ -131,9 +125,82 @@ int BindSubConn(conn* sub, int linkType, int channel, uint32_t sequence)
     }
     sub->ulConnSequenceFlag = 0;
     sub->flags.fetch_and(~static_cast<uint32_t>(connFlagReadable | connFlagWritable));
-    DVRIP_INFO("%s,%d >>> move sock to sub-sock-lists [major-fd = %d, chn = %d, connid = %u, suquen = %u, type = %s]\n",
-               __FILE__, __LINE__, m->sock ? m->sock->GetHandle() : -1, channel, sub->connId, sequence, type);
+    DVRIP_INFO("%s,%d >>> move sock to sub-sock-lists [major-fd = %d, sub-fd = %d, chn = %d, connid = %u, "
+               "suquen = %u, type = %s]\n",
+               __FILE__, __LINE__, m->sock ? m->sock->GetHandle() : -1, subFd, channel, sub->connId, sequence, type);
     return 1;
+}
+
+namespace {
+
+void closeSubSock(NetFramework::CSock* sock)
+{
+    sock->Close();
+    delete sock;
+}
+
+std::vector<std::pair<NetFramework::CSock*, uint32_t>>::iterator holdOf(conn* c, NetFramework::CSock* sock)
+{
+    auto it = c->subsockHolds.begin();
+    while (it != c->subsockHolds.end() && it->first != sock)
+        ++it;
+    return it;
+}
+
+}  // namespace
+
+void NetCoreReplaceSubSock(conn* c, size_t index, NetFramework::CSock* sock)
+{
+    Infra::CGuard guard(*c->connLock);
+    NetFramework::CSock* old = c->subsock[index];
+    c->subsock[index] = sock;
+    if (old == nullptr || old == sock)
+        return;
+    if (holdOf(c, old) == c->subsockHolds.end()) {
+        closeSubSock(old);
+        return;
+    }
+    // Its sender may be writing now: the descriptor stays reserved for it,
+    // and the peer of the old link learns at once that it is gone.
+    if (old->IsValid())
+        ::shutdown(old->GetHandle(), SHUT_RDWR);
+    c->retiredSubsocks.push_back(old);
+}
+
+bool NetCoreHoldSubSock(conn* c, NetFramework::CSock* sock)
+{
+    if (c == nullptr || sock == nullptr)
+        return false;
+    Infra::CGuard guard(*c->connLock);
+    auto hold = holdOf(c, sock);
+    if (hold != c->subsockHolds.end()) {
+        ++hold->second;
+        return true;
+    }
+    bool bound = false;
+    for (size_t i = 0; i < kMaxSubSocks && !bound; ++i)
+        bound = c->subsock[i] == sock;
+    if (bound)
+        c->subsockHolds.emplace_back(sock, 1u);
+    return bound;
+}
+
+void NetCoreReleaseSubSock(conn* c, NetFramework::CSock* sock)
+{
+    if (c == nullptr || sock == nullptr)
+        return;
+    Infra::CGuard guard(*c->connLock);
+    auto hold = holdOf(c, sock);
+    if (hold == c->subsockHolds.end() || --hold->second > 0)
+        return;
+    c->subsockHolds.erase(hold);
+    for (auto it = c->retiredSubsocks.begin(); it != c->retiredSubsocks.end(); ++it) {
+        if (*it == sock) {
+            c->retiredSubsocks.erase(it);
+            closeSubSock(sock);
+            return;
+        }
+    }
 }
 
 void ReleaseBoundSubConn(conn* sub)

@@ -19,6 +19,7 @@
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/MediaDatagram.h"
+#include "dvrip/src/NetCore.h"
 #include "dvrip/src/NetWorkService.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "infra/component/Component.h"
@@ -72,6 +73,9 @@ CVideoCaptureHelper::CVideoCaptureHelper(conn* c, NetFramework::CSock* sock, int
     : m_conn(c), m_channel(channel), m_streamType(streamType), m_sock(sock), m_preRecord(preRecord)
 {
     m_udpAddr.sin_family = 0;
+    // The media link stays open for this helper even when the client binds
+    // the channel again; the core closes it once the helper lets go.
+    m_holdsSock = NetCoreHoldSubSock(m_conn, m_sock);
     setQosOption();
     readMaxSvcLevel();
 }
@@ -104,6 +108,8 @@ CVideoCaptureHelper::~CVideoCaptureHelper()
         delete m_session;
         m_session = nullptr;
     }
+    if (m_holdsSock)
+        NetCoreReleaseSubSock(m_conn, m_sock);
     m_sock = nullptr;
     m_udpSock = nullptr;
     m_conn = nullptr;

@@ -127,8 +127,10 @@ private:
     bool m_sessionStarted = false;
     int m_smartEncodeParam = 2;
     int m_maxSvcLevel = 0;
-    // The media socket (the session's) and the socket of the datagrams.
+    // The media socket (the session's; held from the connection while the
+    // helper lives) and the socket of the datagrams.
     NetFramework::CSock* m_sock;
+    bool m_holdsSock = false;
     NetFramework::CSock* m_udpSock = nullptr;
     std::atomic<bool> m_rightsGranted{true};
     int m_preRecord;

@@ -298,10 +298,7 @@ public:
         auto pair = std::make_unique<TcpPair>();
         auto* stream = new NetFramework::CSockStream;
         stream->Attach(pair->take());
-        Infra::CGuard guard(*main.c->connLock);
-        if (main.c->subsock[channel] != nullptr)
-            main.c->retiredSubsocks.push_back(main.c->subsock[channel]);
-        main.c->subsock[channel] = stream;
+        NetCoreReplaceSubSock(main.c, static_cast<size_t>(channel), stream);
         int peer = pair->peer;
         m_media.push_back(std::move(pair));
         return peer;

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +12,7 @@
 #include "infra/component/ComponentError.h"
 #include "infra/infra3/Error.h"
 #include "infra/infra3/Version.h"
+#include "netframework/SockStream.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -44,6 +49,59 @@ TEST_F(NetWorkServiceTest, SubConnectionBinding)
 {
     startService(2, false);
     runClient("subconn 2");
+}
+
+TEST_F(NetWorkServiceTest, RepeatedBindingsOfAChannelKeepNoOldSockets)
+{
+    startService(2, false);
+    runClient("subrepeat " + std::to_string(::getpid()));
+}
+
+// A replaced sub-socket that a media sender holds stays open for it and is
+// closed with its last holder; one that nobody holds is closed at once.
+TEST(SubSockTest, ReplacedSocketsCloseWhenNothingUsesThem)
+{
+    CoreTest::PairConn p;
+    auto socketEnd = [](int& peer) {
+        int fds[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        peer = fds[1];
+        auto* s = new NetFramework::CSockStream;
+        s->Attach(fds[0]);
+        return s;
+    };
+    auto isOpen = [](int fd) { return ::fcntl(fd, F_GETFD) != -1; };
+    int peerA = -1, peerB = -1, peerC = -1;
+    NetFramework::CSockStream* a = socketEnd(peerA);
+    NetFramework::CSockStream* b = socketEnd(peerB);
+    NetFramework::CSockStream* c = socketEnd(peerC);
+    const int fdA = a->GetHandle();
+    const int fdB = b->GetHandle();
+
+    NetCoreReplaceSubSock(p.c, 1, a);
+    EXPECT_TRUE(NetCoreHoldSubSock(p.c, a));
+    EXPECT_TRUE(NetCoreHoldSubSock(p.c, a));
+    NetFramework::CSockStream other;
+    EXPECT_FALSE(NetCoreHoldSubSock(p.c, &other));  // no sub-socket of the connection
+
+    NetCoreReplaceSubSock(p.c, 1, b);
+    EXPECT_TRUE(isOpen(fdA)) << "held by its sender";
+    pollfd end{peerA, POLLIN, 0};  // but its peer sees the end of the link
+    EXPECT_EQ(::poll(&end, 1, 10000), 1);
+    char byte;
+    EXPECT_EQ(::recv(peerA, &byte, 1, MSG_DONTWAIT), 0);
+    NetCoreReplaceSubSock(p.c, 1, c);
+    EXPECT_FALSE(isOpen(fdB)) << "nobody held it";
+    EXPECT_EQ(p.c->retiredSubsocks.size(), 1u);
+
+    NetCoreReleaseSubSock(p.c, a);
+    EXPECT_TRUE(isOpen(fdA));
+    NetCoreReleaseSubSock(p.c, a);
+    EXPECT_FALSE(isOpen(fdA)) << "closed with its last holder";
+    EXPECT_TRUE(p.c->retiredSubsocks.empty());
+    EXPECT_EQ(p.c->subsock[1], c);
+    for (int fd : {peerA, peerB, peerC})
+        ::close(fd);
 }
 
 TEST_F(NetWorkServiceTest, InBandTls)

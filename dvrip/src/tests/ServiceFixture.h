@@ -106,7 +106,7 @@ protected:
         std::memcpy(m_sendHead + 8, h + 8, 6);
         m_sendHead[14] = static_cast<uint8_t>(result);
         SendBackHead(0, m_sendHead);
-        if (result != 0)
+        if (result == 1)
             connRequestClose(m_OprConn);
         return 0;
     }

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,25 @@ TEST_F(VideoCaptureHelperTest, AdaptSwitchTablesNeverDisturbTheStream)
     NetAutoAdaptor::NAAConfig c;
     sub->getSession()->getPolicy()->getConfig(&c);
     EXPECT_EQ(c.policy & NetAutoAdaptor::AdjustBitrate, 0u);
+}
+
+// A channel bound again while a helper streams on its link: the old link is
+// shut down but stays open for the helper, and closes when the helper goes.
+TEST_F(VideoCaptureHelperTest, AHelperKeepsItsMediaLinkUntilItGoes)
+{
+    startDevice(1);
+    LiveConn lc;
+    int media = -1;
+    auto helper = makeHelper(lc, 0, 0, media);
+    ASSERT_TRUE(helper->startVideoCapture());
+    const int fd = lc.main.c->subsock[0]->GetHandle();
+    lc.bindMedia(0);
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1);
+    m_sources->source(0, 0)->push(makeFrame(pattern(30)));  // a send on the shut-down link fails quietly
+    ASSERT_TRUE(m_sources->source(0, 0)->drain());
+    helper.reset();
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+    EXPECT_TRUE(lc.main.c->retiredSubsocks.empty());
 }
 
 // Records the senders the band limit is asked about.

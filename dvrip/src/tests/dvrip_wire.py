@@ -238,7 +238,8 @@ def scenario_subconn(channels):
         fail("sub-connection from another address accepted")
     expect_closed(s, "other address")
 
-    # Two requests on one connection: the second answers 2 and nothing binds.
+    # Two requests on one connection: the second answers 2 and changes
+    # nothing, the first binds (replacing the general link).
     s = connect()
     req = header(0xF1, params={**le32_params(seq), 12: 2, 13: 0})
     s.sendall(req + req)
@@ -246,13 +247,40 @@ def scenario_subconn(channels):
     h2, _ = read_message(s)
     if h1[14] != 0 or h2[14] != 2:
         fail("double request answered %d, %d" % (h1[14], h2[14]))
-    expect_closed(s, "double request")
+    expect_closed(sub2, "general link replaced by the double request")
     media_echo(main, b"MEDIA-THREE")
-    expect_media(sub2, b"MEDIA-THREE")
+    expect_media(s, b"MEDIA-THREE")
 
     # The main connection's end closes its links.
     main.close()
-    expect_closed(sub2, "links of a closed main connection")
+    expect_closed(s, "links of a closed main connection")
+
+
+def open_descriptors(pid):
+    return len(os.listdir("/proc/%d/fd" % pid))
+
+
+def scenario_subrepeat(pid):
+    # One channel bound again and again: each binding replaces the one
+    # before, whose socket the device closes; its descriptor count stays.
+    pid = int(pid)
+    main = connect()
+    seq = login_seq(main)
+    prev = None
+    counts = []
+    for i in range(52):
+        s = connect()
+        if sub_request(s, seq, 1, 1) != 0:
+            fail("binding %d refused" % i)
+        if prev is not None:
+            expect_closed(prev, "replaced link %d" % i)
+            prev.close()
+        prev = s
+        counts.append(open_descriptors(pid))
+    if counts[-1] > counts[1] + 3:
+        fail("descriptors grew from %d to %d over 50 bindings" % (counts[1], counts[-1]))
+    main.close()
+    expect_closed(prev, "link of a closed main connection")
 
 
 def tls_context():
@@ -315,6 +343,7 @@ def main():
             "gate": scenario_gate,
             "limit": scenario_limit,
             "subconn": scenario_subconn,
+            "subrepeat": scenario_subrepeat,
             "tls": scenario_tls,
             "tlsstall": scenario_tlsstall,
         }[scenario](*args)

@@ -321,9 +321,12 @@ def scenario_subconn():
     check(sub_request(bad, seq ^ 0x5A5A5A5A, 1, 1) == 1, "binding to an unknown session")
     expect_closed(bad, "after a refused binding")
     expect_open(main, "main connection")
-    # A connection that is already bound (here: logged in) is refused.
+    # A connection that is already bound (here: logged in) is refused, and
+    # only refused: it stays the session's main connection.
     check(sub_request(main, seq, 1, 1) == 2, "binding a logged-in connection")
-    expect_closed(main, "after binding a logged-in connection")
+    expect_open(main, "after binding a logged-in connection")
+    h, ext = login_text(main, (USER + "&&" + PASSWORD).encode())
+    check(expect_success(h, ext, "repeated login") == seq, "the session after a refused binding")
 
 
 def control_reply(s, cmd, ext=b"", params=None):
