@@ -365,6 +365,13 @@ void CSession::setBandwidth(int kbps)
     in.configureChannel();
 }
 
+int CSession::getBandwidth()
+{
+    Internal& in = *m_internal;
+    CGuard guard(in.frameMutex);
+    return in.channelInfo.bandwidth;
+}
+
 void CSession::setControlFlags(int flags)
 {
     Internal& in = *m_internal;

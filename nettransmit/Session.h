@@ -51,7 +51,10 @@ public:
     int putExtraData(const void* data, int length);
 
     void setPolicy(unsigned policy);
+    // Values below 1 are refused with a log line and change nothing.
     void setBandwidth(int kbps);
+    // The bandwidth the channel is held to, in kbit/s; 0 while none was set.
+    int getBandwidth();
     void setControlFlags(int flags);
     int setAlgorithm(int algorithm, int enable, const unsigned* parameters, int parameterCount);
     Memory::TSharedPtr<NetAutoAdaptor::INAAPolicy> getPolicy();

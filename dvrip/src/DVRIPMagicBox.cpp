@@ -41,6 +41,12 @@ CDVRIPMagicBox::CDVRIPMagicBox() : m_maxRemote(0), m_localCount(0)
         m_localCount = clampCount(local);
 }
 
+void CDVRIPMagicBox::setCountsForTest(int maxRemote, int local)
+{
+    m_maxRemote = clampCount(maxRemote);
+    m_localCount = clampCount(local);
+}
+
 int CDVRIPMagicBox::getChannelCount() const
 {
     return clampCount(m_maxRemote + m_localCount);

@@ -17,6 +17,11 @@ public:
     int getChannelCount() const;
     int getLocalChannelCount() const { return m_localCount; }
 
+    // The program reads the counts once. Test support sets the counts a
+    // case needs, whatever an earlier case of the same process had read
+    // (clamped like read ones); the program never calls this.
+    void setCountsForTest(int maxRemote, int local);
+
 private:
     CDVRIPMagicBox();
 

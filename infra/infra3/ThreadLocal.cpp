@@ -64,5 +64,13 @@ void setFunctionCallTag(int tag)
     callTagKey().set(reinterpret_cast<const void*>(static_cast<intptr_t>(tag)));
 }
 
+int getFunctionCallTag()
+{
+    void* value = nullptr;
+    if (!callTagKey().get(value))
+        return 0;
+    return static_cast<int>(reinterpret_cast<intptr_t>(value));
+}
+
 } // namespace Infra
 } // namespace Zolva

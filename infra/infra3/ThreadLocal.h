@@ -26,6 +26,9 @@ private:
 };
 
 void setFunctionCallTag(int tag);
+// The tag last recorded on the calling thread, 0 when none was; the system
+// itself never reads it (diagnosis and tests).
+int getFunctionCallTag();
 
 } // namespace Infra
 } // namespace Zolva

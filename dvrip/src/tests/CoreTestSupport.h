@@ -21,6 +21,7 @@
 
 #include "app/local/LocalFactories.h"
 #include "dvrip/src/Conn.h"
+#include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/Filter.h"
 #include "dvrip/src/NetCore.h"
@@ -212,6 +213,26 @@ private:
 
 public:
     const std::string path = m_tmp.path();
+};
+
+// The DVRIP channel count N for one test case, the previous one again at
+// its end. The box reads N once per process, so without this a case would
+// see the N of whichever case of its process asked first.
+class ChannelCount {
+public:
+    explicit ChannelCount(int n)
+        : m_remote(CDVRIPMagicBox::instance()->getChannelCount() - CDVRIPMagicBox::instance()->getLocalChannelCount()),
+          m_local(CDVRIPMagicBox::instance()->getLocalChannelCount())
+    {
+        CDVRIPMagicBox::instance()->setCountsForTest(n, 0);
+    }
+    ~ChannelCount() { CDVRIPMagicBox::instance()->setCountsForTest(m_remote, m_local); }
+    ChannelCount(const ChannelCount&) = delete;
+    ChannelCount& operator=(const ChannelCount&) = delete;
+
+private:
+    int m_remote;
+    int m_local;
 };
 
 // The local device components, with a product definition of `channels`

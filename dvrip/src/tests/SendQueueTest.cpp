@@ -68,7 +68,13 @@ TEST(SendQueueTest, ControlChainLimit)
 
 TEST(SendQueueTest, ClientThatNeverReadsIsRefusedAtTheBudget)
 {
-    NetCoreSettings s;
+    // The settings are the process's: the other cases get them back.
+    const NetCoreSettings saved = getNetCoreSettings();
+    struct Restore {
+        NetCoreSettings s;
+        ~Restore() { setNetCoreSettings(s); }
+    } restore{saved};
+    NetCoreSettings s = saved;
     s.maxBufBytes = 50000;
     setNetCoreSettings(s);
     PairConn p(4096);
@@ -93,7 +99,8 @@ TEST(SendQueueTest, ClientThatNeverReadsIsRefusedAtTheBudget)
 
 TEST(SendQueueTest, ClientThatNeverReadsIsRefusedAtTheSlots)
 {
-    // No product definition: N is 0, counted as one channel for control.
+    // N is 0 (no product definition), counted as one channel for control.
+    CoreTest::ChannelCount n(0);
     PairConn p(4096);
     EXPECT_EQ(DvrNetFreeSlots(p.c), 200);
     std::vector<uint8_t> filler = pattern(20000, 9);
@@ -144,6 +151,7 @@ TEST(SendQueueTest, MediaWithoutSubSocketStaysQueued)
 
 TEST(SendQueueTest, MediaGoesToTheGeneralSubSocket)
 {
+    CoreTest::ChannelCount n(0);
     PairConn p;
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
@@ -159,9 +167,7 @@ TEST(SendQueueTest, MediaGoesToTheGeneralSubSocket)
 
 TEST(SendQueueTest, PoolSizeFollowsTheChannelCount)
 {
-    CoreTest::TempWorkDir dir;
-    CoreTest::initLocalDevice(dir, 2);
-    ASSERT_EQ(CDVRIPMagicBox::instance()->getChannelCount(), 2);
+    CoreTest::ChannelCount n(2);
     PairConn p(4096);
     EXPECT_EQ(DvrNetFreeSlots(p.c), 400);
     ASSERT_EQ(sendBytes(p.c, pattern(20000, 1)), 0);

@@ -196,7 +196,11 @@ TEST_F(VideoCaptureHelperTest, LiveStreamsRegisterWithTheBandLimitWhenThereIsOne
     EXPECT_EQ(s.streamType, 0);
     EXPECT_EQ(s.usage, Function::IBandLimit::usageLive);
     EXPECT_EQ(s.address, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(helper->getSession()->getBandwidth(), 512);  // the share at the start
     factory.limit.procs[0](1024);  // a later share reaches the session
+    EXPECT_EQ(helper->getSession()->getBandwidth(), 1024);
+    factory.limit.procs[0](0);  // the session refuses a share below 1
+    EXPECT_EQ(helper->getSession()->getBandwidth(), 1024);
     EXPECT_TRUE(helper->stopVideoCapture());
     EXPECT_EQ(factory.limit.stops, 1);
     helper.reset();

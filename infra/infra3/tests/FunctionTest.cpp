@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "infra/infra3/Function.h"
+#include "infra/infra3/ThreadLocal.h"
 
 using namespace Zolva::Infra;
 
@@ -101,6 +102,9 @@ TEST(FunctionTest, TaggedMemberCallsThroughInvalidDoesNot)
     Target t;
     t.base = 1;
     EXPECT_EQ(F1(&Target::add, &t, 40)(1), 2);
+    EXPECT_EQ(getFunctionCallTag(), 40);  // the tag is recorded for the call
+    EXPECT_EQ(F1(&Target::add, &t)(1), 2);
+    EXPECT_EQ(getFunctionCallTag(), 40);  // a plain member call records none
 
     // Empty and invalid callables print a line and never call through.
     testing::internal::CaptureStdout();
