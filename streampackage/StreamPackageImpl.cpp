@@ -8,6 +8,7 @@
 #include "infra/memory/Packet.h"
 #include "streampackage/davpacket/DavPacket.h"
 #include "streampackage/pspacket/PsPacket.h"
+#include "streampackage/tspacket/TsPacket.h"
 #include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/Package.h"
 
@@ -30,6 +31,8 @@ CPackage* newWriter(int32_t typeCode)
     case CPsPacket::kTypeGays:
     case CPsPacket::kTypeGd:
         return new (std::nothrow) CPsPacket(typeCode);
+    case CTsPacket::kTypeCode:
+        return new (std::nothrow) CTsPacket(typeCode);
     default:
         return nullptr;
     }
