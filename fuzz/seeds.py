@@ -137,6 +137,26 @@ def seeds(target, work):
                 out += [bytes([0, 1]) + z, bytes([1, 3]) + z, bytes([0, 1]) + z[: len(z) // 2]]
             out.append(bytes([0, 5]) + data[:30000])
         return out
+    if target == "stream_package":
+        # Writer, mode, then frames: kinds, code, time step, rate, sample
+        # rate, bits, channels, sequence step, two length bytes, the bytes.
+        def frame(kinds, code, body, step=4, rate=25, rate_index=4):
+            n = (len(body) + 3) // 4
+            body = body + b"\0" * (4 * n - len(body))
+            return bytes([kinds, code, step, rate, rate_index, 16, 1, 1, (n >> 8) & 0x3F, n & 0xFF]) + body
+        streams = dict(media_streams(work))
+        h264 = streams.get("h264", b"\0\0\0\x01\x67" + b"\x11" * 200)
+        adts = bytes([0xFF, 0xF1, 0x4C, 0x80, 0x20, 0x1F, 0xFC]) + b"\x21" * 249
+        mp2 = bytes([0xFF, 0xFD, 0xA4, 0x00]) + b"\x55" * 572
+        alaw = b"\xd5" * 320
+        out = []
+        for writer in range(5):
+            for mode in (0, 1, 4, 8 | 1):
+                video = frame(1 | (0 << 2), 3, h264[:4000]) + frame(1 | (1 << 2), 3, h264[4000:6000])
+                audio = frame(2, 13, adts) + frame(2, 14, mp2) + frame(2, 9, alaw, rate_index=1)
+                param = bytes([3, 25, 13, 5]) if mode & 1 else b""
+                out.append(bytes([writer, mode]) + param + video + audio + video)
+        return out
     if target == "config_load":
         return [json.dumps(x, indent=2).encode() for x in (
             {"Service": {"Name": "admin", "Password": "admin"}, "DVRIP": {"TCPPort": 37777, "MaxConnections": 10}},

@@ -76,6 +76,20 @@ void makeMedia(const std::string& command)
     ASSERT_EQ(rc, 0) << out;
 }
 
+// An audio frame with its map (map codes: 33 AAC, 28 A-law), mono.
+MediaFrame audioMediaFrame(Bytes bytes, int64_t encodeType, int64_t sampleRate, int64_t bits, int64_t timestamp)
+{
+    MediaFrame f;
+    f.bytes = std::move(bytes);
+    f.map = {{"frametype", StreamParser::kMapFrameAudio},
+             {"encodetype", encodeType},
+             {"samplespersec", sampleRate},
+             {"bitspersample", bits},
+             {"channels", 1},
+             {"timestamp", timestamp}};
+    return f;
+}
+
 Json::Value parseJson(const std::string& text)
 {
     Json::Value root;
@@ -323,15 +337,8 @@ std::vector<MediaFrame> aacFrames(const std::string& dir, double seconds, uint32
             ADD_FAILURE() << "ADTS stream breaks at " << p;
             break;
         }
-        MediaFrame f;
-        f.bytes.assign(aac.begin() + p, aac.begin() + p + length);
-        f.map = {{"frametype", StreamParser::kMapFrameAudio},
-                 {"encodetype", 33},
-                 {"samplespersec", 48000},
-                 {"bitspersample", 16},
-                 {"channels", 1},
-                 {"timestamp", firstTimestamp + out.size() * 1024000 / 48000}};
-        out.push_back(f);
+        out.push_back(audioMediaFrame(Bytes(aac.begin() + p, aac.begin() + p + length), 33, 48000, 16,
+                                      firstTimestamp + out.size() * 1024000 / 48000));
         p += length;
     }
     return out;
@@ -345,15 +352,8 @@ std::vector<MediaFrame> alawFrames(const std::string& dir, double seconds, uint3
     const Bytes alaw = MediaTools::readFile(path);
     std::vector<MediaFrame> out;
     for (size_t p = 0; p < alaw.size(); p += 320) {
-        MediaFrame f;
-        f.bytes.assign(alaw.begin() + p, alaw.begin() + std::min(p + 320, alaw.size()));
-        f.map = {{"frametype", StreamParser::kMapFrameAudio},
-                 {"encodetype", 28},
-                 {"samplespersec", 8000},
-                 {"bitspersample", 8},
-                 {"channels", 1},
-                 {"timestamp", firstTimestamp + 40 * out.size()}};
-        out.push_back(f);
+        out.push_back(audioMediaFrame(Bytes(alaw.begin() + p, alaw.begin() + std::min(p + 320, alaw.size())), 28,
+                                      8000, 8, firstTimestamp + 40 * out.size()));
     }
     return out;
 }

@@ -1,7 +1,5 @@
 #include "streampackage/pspacket/gays/GaysPsPacket.h"
 
-#include <iterator>
-
 #include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/Package.h"
 #include "streampackage/tool/PackageLog.h"
@@ -15,61 +13,34 @@ constexpr int32_t kTelephoneRate = 8000;
 
 const int32_t kVideoAccepted[] = {4, 2, 1, 12, 11};
 const int32_t kAudioAccepted[] = {14, 25, 8};
-
-// H.265 is accepted by the check above but has no stream type here: such
-// frames fail when packed.
+// H.265 is accepted but has no stream type here: such frames fail when
+// packed.
 const PsStreamType kVideoTypes[] = {{2, 0x1B, 0}, {4, 0x1B, 0}, {8, 0x1B, 0}, {1, 0x10, 0}, {11, 0x80, 0}};
 const PsStreamType kAudioTypes[] = {{14, 0x90, 0}, {34, 0x92, 0}, {25, 0x93, 0}, {8, 0x99, 0}};
-
 const SGCapacityInfo kVideoC[] = {{4, 0, 0, 0, {}}, {1, 0, 0, 0, {}}, {12, 0, 0, 0, {}}};
 const SGCapacityInfo kAudioC[] = {{14, 8000, 0, 1, {}}, {25, 8000, 0, 1, {}}, {8, 8000, 0, 1, {}}};
 const SGCapacityInfo kVideoCPP[] = {{2, 0, 0, 0, {}}, {1, 0, 0, 0, {}}, {5, 0, 0, 0, {}}};
 const SGCapacityInfo kAudioCPP[] = {{28, 8000, 0, 1, {}}, {32, 8000, 0, 1, {}}, {22, 8000, 0, 1, {}}};
 
+const PsFlavour kFlavour = {kVideoAccepted, kAudioAccepted, kVideoTypes, kAudioTypes,
+                            kVideoC,        kAudioC,        kVideoCPP,   kAudioCPP};
+
 }  // namespace
+
+CGaysPsPacket::CGaysPsPacket() : CPSPackaging(kFlavour) {}
 
 bool CGaysPsPacket::Is_Frame_Supported(const SGFrameInfo* frame)
 {
-    if (!frame) {
+    if (frame && frame->frame_type == 2 && frame->sample_rate != kTelephoneRate) {
         return false;
     }
-    if (frame->frame_type == 1) {
-        return containsEncodeType(kVideoAccepted, std::size(kVideoAccepted), frame->encode_type);
-    }
-    if (frame->frame_type == 2) {
-        return frame->sample_rate == kTelephoneRate &&
-               containsEncodeType(kAudioAccepted, std::size(kAudioAccepted), frame->encode_type);
-    }
-    return false;
-}
-
-int CGaysPsPacket::GetPacketCapacityC(int kind, const SGCapacityInfo** list, int* count)
-{
-    return selectCapacity(kind, kVideoC, int(std::size(kVideoC)), kAudioC, int(std::size(kAudioC)), list,
-                          count, __FILE__, __LINE__);
-}
-
-int CGaysPsPacket::GetPacketCapacityCPP(int kind, const SGCapacityInfo** list, int* count)
-{
-    return selectCapacity(kind, kVideoCPP, int(std::size(kVideoCPP)), kAudioCPP, int(std::size(kAudioCPP)),
-                          list, count, __FILE__, __LINE__);
-}
-
-int64_t CGaysPsPacket::Packet_Video_Frame(const SGFrameInfo* frame, CSGBuffer& out)
-{
-    if (!chooseStreamType(kVideoTypes, std::size(kVideoTypes), frame)) {
-        return -1;
-    }
-    return CPSPackaging::Packet_Video_Frame(frame, out);
+    return CPSPackaging::Is_Frame_Supported(frame);
 }
 
 int64_t CGaysPsPacket::Packet_Audio_Frame(const SGFrameInfo* frame, CSGBuffer& out)
 {
     if (frame->encode_type == 14 && frame->sample_rate != kTelephoneRate) {
         SP_LOG(kLogError, "Sample Rate must be 8K in G711, actual value: %d.\n", frame->sample_rate);
-        return -1;
-    }
-    if (!chooseStreamType(kAudioTypes, std::size(kAudioTypes), frame)) {
         return -1;
     }
     return CPSPackaging::Packet_Audio_Frame(frame, out);

@@ -1,7 +1,5 @@
 #include "streampackage/pspacket/gd/GDPsPacket.h"
 
-#include <iterator>
-
 #include "streampackage/tool/ByteWriter.h"
 #include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/MpegClock.h"
@@ -28,6 +26,9 @@ const SGCapacityInfo kAudioC[] = {{14, 0, 0, 0, {}}, {22, 0, 0, 0, {}}};
 const SGCapacityInfo kVideoCPP[] = {{2, 0, 0, 0, {}}, {1, 0, 0, 0, {}}};
 const SGCapacityInfo kAudioCPP[] = {{28, 0, 0, 0, {}}, {31, 0, 0, 0, {}}};
 
+const PsFlavour kFlavour = {kVideoAccepted, kAudioAccepted, kVideoTypes, kAudioTypes,
+                            kVideoC,        kAudioC,        kVideoCPP,   kAudioCPP};
+
 // Stuffing that brings `length` to a multiple of 4.
 size_t padTo4(size_t length)
 {
@@ -38,47 +39,12 @@ const uint8_t kStuffing[3] = {0xFF, 0xFF, 0xFF};
 
 }  // namespace
 
-bool CGDPsPacket::Is_Frame_Supported(const SGFrameInfo* frame)
-{
-    if (!frame) {
-        return false;
-    }
-    if (frame->frame_type == 1) {
-        return containsEncodeType(kVideoAccepted, std::size(kVideoAccepted), frame->encode_type);
-    }
-    if (frame->frame_type == 2) {
-        return containsEncodeType(kAudioAccepted, std::size(kAudioAccepted), frame->encode_type);
-    }
-    return false;
-}
-
-int CGDPsPacket::GetPacketCapacityC(int kind, const SGCapacityInfo** list, int* count)
-{
-    return selectCapacity(kind, kVideoC, int(std::size(kVideoC)), kAudioC, int(std::size(kAudioC)), list,
-                          count, __FILE__, __LINE__);
-}
-
-int CGDPsPacket::GetPacketCapacityCPP(int kind, const SGCapacityInfo** list, int* count)
-{
-    return selectCapacity(kind, kVideoCPP, int(std::size(kVideoCPP)), kAudioCPP, int(std::size(kAudioCPP)),
-                          list, count, __FILE__, __LINE__);
-}
+CGDPsPacket::CGDPsPacket() : CPSPackaging(kFlavour) {}
 
 int64_t CGDPsPacket::Packet_Video_Frame(const SGFrameInfo* frame, CSGBuffer& out)
 {
-    if (!chooseStreamType(kVideoTypes, std::size(kVideoTypes), frame)) {
-        return -1;
-    }
     m_lastVideoEncodeType = frame->encode_type;
     return CPSPackaging::Packet_Video_Frame(frame, out);
-}
-
-int64_t CGDPsPacket::Packet_Audio_Frame(const SGFrameInfo* frame, CSGBuffer& out)
-{
-    if (!chooseStreamType(kAudioTypes, std::size(kAudioTypes), frame)) {
-        return -1;
-    }
-    return CPSPackaging::Packet_Audio_Frame(frame, out);
 }
 
 int64_t CGDPsPacket::Packet_PS_Header(const SGFrameInfo* frame, CSGBuffer& out, bool video, bool)

@@ -13,13 +13,10 @@ namespace StreamPackage {
 class CGDPsPacket : public CPSPackaging
 {
 public:
-    bool Is_Frame_Supported(const SGFrameInfo* frame) override;
-    int GetPacketCapacityC(int kind, const SGCapacityInfo** list, int* count) override;
-    int GetPacketCapacityCPP(int kind, const SGCapacityInfo** list, int* count) override;
+    CGDPsPacket();
 
 protected:
     int64_t Packet_Video_Frame(const SGFrameInfo* frame, CSGBuffer& out) override;
-    int64_t Packet_Audio_Frame(const SGFrameInfo* frame, CSGBuffer& out) override;
     int64_t Packet_PS_Header(const SGFrameInfo* frame, CSGBuffer& out, bool video, bool stuffing) override;
     int64_t Packet_PS_MAP(const SGFrameInfo* frame, CSGBuffer& out) override;
     int64_t Packet_PS_System_Header(const SGFrameInfo* frame, CSGBuffer& out) override;

@@ -1,5 +1,6 @@
 #include "streampackage/pspacket/pspackaging/PSPackaging.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "streampackage/tool/AudioFrameDuration.h"
@@ -44,40 +45,47 @@ bool isPsKeyFrame(int32_t subType)
     return subType == 0 || subType == 18 || subType == 20 || subType == 8;
 }
 
-const PsStreamType* findPsStreamType(const PsStreamType* table, size_t count, int32_t encodeType)
+const PsStreamType* CPSPackaging::streamTypeRow(const SGFrameInfo* frame) const
 {
-    for (size_t i = 0; i < count; ++i) {
-        if (table[i].encodeType == encodeType) {
-            return &table[i];
+    for (const PsStreamType& row : frame->frame_type == 1 ? m_flavour.videoTypes : m_flavour.audioTypes) {
+        if (row.encodeType == frame->encode_type) {
+            return &row;
         }
     }
     return nullptr;
 }
 
-const PsStreamType* CPSPackaging::chooseStreamType(const PsStreamType* table, size_t count,
-                                                   const SGFrameInfo* frame)
+bool CPSPackaging::chooseStreamType(const SGFrameInfo* frame)
 {
-    const PsStreamType* row = findPsStreamType(table, count, frame->encode_type);
+    const PsStreamType* row = streamTypeRow(frame);
     if (!row) {
         SP_LOG(kLogError, "Encode type(%d) not support.\n", frame->encode_type);
-        return nullptr;
+        return false;
     }
-    if (frame->frame_type == 1) {
-        m_videoStreamType = row->streamType;
-    } else {
-        m_audioStreamType = row->streamType;
-    }
-    return row;
+    (frame->frame_type == 1 ? m_videoStreamType : m_audioStreamType) = row->streamType;
+    return true;
 }
 
-bool containsEncodeType(const int32_t* list, size_t count, int32_t encodeType)
+bool CPSPackaging::Is_Frame_Supported(const SGFrameInfo* frame)
 {
-    for (size_t i = 0; i < count; ++i) {
-        if (list[i] == encodeType) {
-            return true;
-        }
+    if (!frame || (frame->frame_type != 1 && frame->frame_type != 2)) {
+        return false;
     }
-    return false;
+    std::span<const int32_t> accepted = frame->frame_type == 1 ? m_flavour.videoAccepted : m_flavour.audioAccepted;
+    return std::find(accepted.begin(), accepted.end(), frame->encode_type) != accepted.end();
+}
+
+int CPSPackaging::GetPacketCapacityC(int kind, const SGCapacityInfo** list, int* count)
+{
+    return selectCapacity(kind, m_flavour.videoC.data(), int(m_flavour.videoC.size()), m_flavour.audioC.data(),
+                          int(m_flavour.audioC.size()), list, count, __FILE__, __LINE__);
+}
+
+int CPSPackaging::GetPacketCapacityCPP(int kind, const SGCapacityInfo** list, int* count)
+{
+    return selectCapacity(kind, m_flavour.videoCPP.data(), int(m_flavour.videoCPP.size()),
+                          m_flavour.audioCPP.data(), int(m_flavour.audioCPP.size()), list, count, __FILE__,
+                          __LINE__);
 }
 
 int64_t CPSPackaging::append(CSGBuffer& out, const uint8_t* bytes, size_t n)
@@ -138,6 +146,9 @@ int64_t CPSPackaging::Packet_One_Frame(const SGFrameInfo* frame, CSGBuffer& out)
 
 int64_t CPSPackaging::Packet_Video_Frame(const SGFrameInfo* frame, CSGBuffer& out)
 {
+    if (!chooseStreamType(frame)) {
+        return -1;
+    }
     Init_Parameter(frame);
     Update_Video_Timestamp(frame);
     switch (frame->frame_sub_type) {
@@ -181,6 +192,9 @@ int64_t CPSPackaging::Packet_Video_Non_Key_Frame(const SGFrameInfo* frame, CSGBu
 
 int64_t CPSPackaging::Packet_Audio_Frame(const SGFrameInfo* frame, CSGBuffer& out)
 {
+    if (!chooseStreamType(frame)) {
+        return -1;
+    }
     Update_Audio_Timestamp(frame);
     int64_t header = Packet_PS_Header(frame, out, false, false);
     if (header < 0) {

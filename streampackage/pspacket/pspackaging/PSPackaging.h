@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace Zolva {
 namespace StreamPackage {
@@ -25,10 +26,24 @@ struct PsStreamType
     uint16_t zvpsCode;  // ZVPS only
 };
 
+// What a flavour accepts and announces: constant tables of the flavour.
+struct PsFlavour
+{
+    std::span<const int32_t> videoAccepted;
+    std::span<const int32_t> audioAccepted;
+    std::span<const PsStreamType> videoTypes;
+    std::span<const PsStreamType> audioTypes;
+    // Capability lists in descriptor codes (C) and property-map codes (CPP).
+    std::span<const SGCapacityInfo> videoC;
+    std::span<const SGCapacityInfo> audioC;
+    std::span<const SGCapacityInfo> videoCPP;
+    std::span<const SGCapacityInfo> audioCPP;
+};
+
 class CPSPackaging
 {
 public:
-    CPSPackaging() = default;
+    explicit CPSPackaging(const PsFlavour& flavour) : m_flavour(flavour) {}
     virtual ~CPSPackaging() = default;
     CPSPackaging(const CPSPackaging&) = delete;
     CPSPackaging& operator=(const CPSPackaging&) = delete;
@@ -36,9 +51,10 @@ public:
     // Bytes appended (> 0), 0 when the frame is skipped (video before the
     // first key frame), -1 when it fails.
     virtual int64_t Packet_One_Frame(const SGFrameInfo* frame, CSGBuffer& out);
-    virtual bool Is_Frame_Supported(const SGFrameInfo* frame) = 0;
-    virtual int GetPacketCapacityC(int kind, const SGCapacityInfo** list, int* count) = 0;
-    virtual int GetPacketCapacityCPP(int kind, const SGCapacityInfo** list, int* count) = 0;
+    // The flavour's accepted encode types.
+    virtual bool Is_Frame_Supported(const SGFrameInfo* frame);
+    virtual int GetPacketCapacityC(int kind, const SGCapacityInfo** list, int* count);
+    virtual int GetPacketCapacityCPP(int kind, const SGCapacityInfo** list, int* count);
 
 protected:
     // Each returns the bytes appended, or -1.
@@ -60,10 +76,8 @@ protected:
     virtual int64_t Update_Audio_Timestamp(const SGFrameInfo* frame);
     uint32_t Adjust_Timestamp(const SGFrameInfo* frame) const;
 
-    // Takes the stream type of the frame's encode type from a flavour's table
-    // as the video or audio stream type; null (logged) when it has none.
-    const PsStreamType* chooseStreamType(const PsStreamType* table, size_t count,
-                                                const SGFrameInfo* frame);
+    // The row of the frame's encode type in the flavour's table, or null.
+    const PsStreamType* streamTypeRow(const SGFrameInfo* frame) const;
     // Appends `n` bytes: `n`, or -1 when the buffer cannot take them.
     static int64_t append(CSGBuffer& out, const uint8_t* bytes, size_t n);
     // Cuts an H.264/H.265 frame at its start codes (all of them, or only
@@ -104,14 +118,18 @@ protected:
     uint8_t m_mappedVideoType = 0;
     uint8_t m_mappedAudioType = 0;
     uint8_t m_header[1024] = {};
+
+private:
+    // Takes the frame's stream type as the video or audio stream type;
+    // false (logged) when the flavour has none for its encode type.
+    bool chooseStreamType(const SGFrameInfo* frame);
+
+    PsFlavour m_flavour;
 };
 
 // Frame sub types that open a group of pictures in a program stream.
 bool isPsKeyFrame(int32_t subType);
 
-// The row of `encodeType`, or null.
-const PsStreamType* findPsStreamType(const PsStreamType* table, size_t count, int32_t encodeType);
-bool containsEncodeType(const int32_t* list, size_t count, int32_t encodeType);
 
 }  // namespace StreamPackage
 }  // namespace Zolva

@@ -1,7 +1,5 @@
 #include "streampackage/pspacket/zvps/ZvPsPacket.h"
 
-#include <iterator>
-
 #include "streampackage/pspacket/zvps/ZvpsFormat.h"
 #include "streampackage/tool/ByteWriter.h"
 #include "streampackage/tool/FrameDescriptor.h"
@@ -28,6 +26,9 @@ const SGCapacityInfo kVideoCPP[] = {
     {2, 0, 0, 0, {}}, {1, 0, 0, 0, {}}, {5, 0, 0, 0, {}}, {3, 0, 0, 0, {}}, {6, 0, 0, 0, {}}};
 const SGCapacityInfo kAudioCPP[] = {{33, 0, 0, 0, {}}, {38, 0, 0, 0, {}}};
 
+const PsFlavour kFlavour = {kVideoAccepted, kAudioAccepted, kVideoTypes, kAudioTypes,
+                            kVideoC,        kAudioC,        kVideoCPP,   kAudioCPP};
+
 // The entry head and the descriptor fields both kinds share.
 void writeEntryHead(uint8_t* entry, uint8_t streamType, uint8_t streamId, uint16_t code, uint32_t dateTime)
 {
@@ -45,41 +46,13 @@ void writeEntryHead(uint8_t* entry, uint8_t streamType, uint8_t streamId, uint16
 
 }  // namespace
 
-CZvPsPacket::CZvPsPacket() : m_startTime(currentTime()), m_frameTime(m_startTime) {}
-
-bool CZvPsPacket::Is_Frame_Supported(const SGFrameInfo* frame)
-{
-    if (!frame) {
-        return false;
-    }
-    if (frame->frame_type == 1) {
-        return containsEncodeType(kVideoAccepted, std::size(kVideoAccepted), frame->encode_type);
-    }
-    if (frame->frame_type == 2) {
-        return containsEncodeType(kAudioAccepted, std::size(kAudioAccepted), frame->encode_type);
-    }
-    return false;
-}
-
-int CZvPsPacket::GetPacketCapacityC(int kind, const SGCapacityInfo** list, int* count)
-{
-    return selectCapacity(kind, kVideoC, int(std::size(kVideoC)), kAudioC, int(std::size(kAudioC)), list,
-                          count, __FILE__, __LINE__);
-}
-
-int CZvPsPacket::GetPacketCapacityCPP(int kind, const SGCapacityInfo** list, int* count)
-{
-    return selectCapacity(kind, kVideoCPP, int(std::size(kVideoCPP)), kAudioCPP, int(std::size(kAudioCPP)),
-                          list, count, __FILE__, __LINE__);
-}
+CZvPsPacket::CZvPsPacket() : CPSPackaging(kFlavour), m_startTime(currentTime()), m_frameTime(m_startTime) {}
 
 int64_t CZvPsPacket::Packet_Video_Frame(const SGFrameInfo* frame, CSGBuffer& out)
 {
-    const PsStreamType* row = chooseStreamType(kVideoTypes, std::size(kVideoTypes), frame);
-    if (!row) {
-        return -1;
-    }
-    m_videoCode = row->zvpsCode;
+    // The base fails the frame when its encode type has no row.
+    const PsStreamType* row = streamTypeRow(frame);
+    m_videoCode = row ? row->zvpsCode : 0;
     m_codedWidth = uint16_t(frame->width + kZvesFieldBias);
     m_codedHeight = uint16_t(frame->height + kZvesFieldBias);
     m_codedFrameRate = uint16_t(uint32_t(frame->frame_rate) * kZvesFrameRateScale);
@@ -94,11 +67,8 @@ int64_t CZvPsPacket::Packet_Video_Frame(const SGFrameInfo* frame, CSGBuffer& out
 
 int64_t CZvPsPacket::Packet_Audio_Frame(const SGFrameInfo* frame, CSGBuffer& out)
 {
-    const PsStreamType* row = chooseStreamType(kAudioTypes, std::size(kAudioTypes), frame);
-    if (!row) {
-        return -1;
-    }
-    m_audioCode = row->zvpsCode;
+    const PsStreamType* row = streamTypeRow(frame);
+    m_audioCode = row ? row->zvpsCode : 0;
     m_codedSampleRate = uint32_t(frame->sample_rate) + kZvesFieldBias;
     m_codedBitsPerSample = uint16_t(frame->bits_per_sample + kZvesFieldBias);
     m_codedChannels = uint16_t(frame->channels + kZvesFieldBias);

@@ -15,10 +15,6 @@ public:
     // Reads the wall clock: frame times are counted from here.
     CZvPsPacket();
 
-    bool Is_Frame_Supported(const SGFrameInfo* frame) override;
-    int GetPacketCapacityC(int kind, const SGCapacityInfo** list, int* count) override;
-    int GetPacketCapacityCPP(int kind, const SGCapacityInfo** list, int* count) override;
-
 protected:
     int64_t Packet_Video_Frame(const SGFrameInfo* frame, CSGBuffer& out) override;
     int64_t Packet_Audio_Frame(const SGFrameInfo* frame, CSGBuffer& out) override;
