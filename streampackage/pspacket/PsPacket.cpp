@@ -64,16 +64,7 @@ int CPsPacket::InputData(SGFrameInfo* info, Memory::CPacket*)
 
 int CPsPacket::InputData(SGFrameInfo* info)
 {
-    if (!info) {
-        SP_LOG(kLogError, "Pointer %s is NULL.\n", "pFrame");
-        return kSGBadFrame;
-    }
-    if (!info->frame_pointer) {
-        SP_LOG(kLogError, "Pointer %s is NULL.\n", "pFrame->frame_pointer");
-        return kSGBadFrame;
-    }
-    if (info->frame_size <= 0) {
-        SP_LOG(kLogError, "Size %s is zero.\n", "pFrame->frame_size");
+    if (!frameDescriptorUsable(info)) {
         return kSGBadFrame;
     }
     m_output.Clear();

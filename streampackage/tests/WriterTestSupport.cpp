@@ -1,11 +1,9 @@
 #include "streampackage/tests/WriterTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <json/json.h>
 
 #include <algorithm>
 #include <mutex>
-#include <sstream>
 
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
@@ -88,16 +86,6 @@ MediaFrame audioMediaFrame(Bytes bytes, int64_t encodeType, int64_t sampleRate, 
              {"channels", 1},
              {"timestamp", timestamp}};
     return f;
-}
-
-Json::Value parseJson(const std::string& text)
-{
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    Json::parseFromStream(builder, in, &root, &errors);
-    return root;
 }
 
 }  // namespace
@@ -397,7 +385,7 @@ Bytes packStream(const char* type, const std::vector<MediaFrame>& video, const s
 
 Probe probe(const std::string& path, const std::string& format)
 {
-    const Json::Value root = parseJson(MediaTools::runCommand(
+    const Json::Value root = MediaTools::parseJson(MediaTools::runCommand(
         "ffprobe -v error -f " + format + " -show_streams -show_packets -of json '" + path + "'"));
     Probe p;
     std::vector<std::string> types;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/PackageLog.h"
 
 namespace Zolva {
@@ -110,6 +111,24 @@ uint32_t CPackage::writePositionedProc(const uint8_t* data, uint32_t length, uin
     }
     int64_t position = int64_t((uint64_t(positionHigh) << 32) | positionLow);
     return static_cast<CPackage*>(writer)->writePositioned(data, length, position);
+}
+
+bool frameDescriptorUsable(const SGFrameInfo* info)
+{
+    if (!info) {
+        SP_LOG(kLogError, "Pointer %s is NULL.\n", "pFrame");
+        return false;
+    }
+    if (!info->frame_pointer) {
+        SP_LOG(kLogError, "Pointer %s is NULL.\n", "pFrame->frame_pointer");
+        return false;
+    }
+    // A negative size would read far past the bytes.
+    if (info->frame_size <= 0) {
+        SP_LOG(kLogError, "Size %s is zero.\n", "pFrame->frame_size");
+        return false;
+    }
+    return true;
 }
 
 int selectCapacity(int kind, const SGCapacityInfo* video, int videoCount,

@@ -129,6 +129,10 @@ protected:
     SGOutputCallback m_output;
 };
 
+// The first check of every frame a stream writer packs: a descriptor, its
+// bytes and a positive size. False (and the writers' log line) otherwise.
+bool frameDescriptorUsable(const SGFrameInfo* info);
+
 // Hands out one of two constant lists by kind, the shape of every writer's
 // GetPacketCapacity*: 3 for null out pointers, and 3 with the capacity
 // message (naming the writer's `file` and `line`) for another kind.

@@ -67,16 +67,7 @@ int CTsPacket::InputData(SGFrameInfo* info, Memory::CPacket* packet)
 
 int CTsPacket::pack(SGFrameInfo* info, uint8_t* destination, int64_t room)
 {
-    if (!info) {
-        SP_LOG(kLogError, "Pointer %s is NULL.\n", "pFrame");
-        return kSGBadFrame;
-    }
-    if (!info->frame_pointer) {
-        SP_LOG(kLogError, "Pointer %s is NULL.\n", "pFrame->frame_pointer");
-        return kSGBadFrame;
-    }
-    if (info->frame_size <= 0) {
-        SP_LOG(kLogError, "Size %s is zero.\n", "pFrame->frame_size");
+    if (!frameDescriptorUsable(info)) {
         return kSGBadFrame;
     }
     if (!destination) {

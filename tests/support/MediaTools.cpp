@@ -26,8 +26,6 @@ std::vector<uint8_t> readFile(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-namespace {
-
 Json::Value parseJson(const std::string& text)
 {
     Json::Value root;
@@ -37,8 +35,6 @@ Json::Value parseJson(const std::string& text)
     Json::parseFromStream(b, in, &root, &errs);
     return root;
 }
-
-} // namespace
 
 std::vector<ProbeFrame> probeFrames(const std::string& path)
 {

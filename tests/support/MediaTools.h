@@ -4,6 +4,8 @@
 // Built once as vl_test_media.
 #pragma once
 
+#include <json/json.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@ namespace MediaTools {
 
 bool haveTool(const std::string& name);
 std::vector<uint8_t> readFile(const std::string& path);
+// ffprobe's JSON output; a null value when it does not parse.
+Json::Value parseJson(const std::string& text);
 
 using Zolva::TestSupport::runCommand;
 using TempDir = Zolva::TestSupport::CTempDir;

@@ -95,16 +95,7 @@ int64_t CPSPackaging::append(CSGBuffer& out, const uint8_t* bytes, size_t n)
 
 int64_t CPSPackaging::Packet_One_Frame(const SGFrameInfo* frame, CSGBuffer& out)
 {
-    if (!frame) {
-        SP_LOG(kLogError, "Pointer %s is NULL.\n", "pFrame");
-        return -1;
-    }
-    if (!frame->frame_pointer) {
-        SP_LOG(kLogError, "Pointer %s is NULL.\n", "pFrame->frame_pointer");
-        return -1;
-    }
-    if (frame->frame_size <= 0) {
-        SP_LOG(kLogError, "Size %s is zero.\n", "pFrame->frame_size");
+    if (!frameDescriptorUsable(frame)) {
         return -1;
     }
     const bool nothingPacked = m_videoFrameCount == 0 && m_audioFrameCount == 0;

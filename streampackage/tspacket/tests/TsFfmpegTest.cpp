@@ -3,11 +3,9 @@
 // program), a clean decode of the same pictures, and clocks that keep
 // increasing from 0 and across 2^32.
 #include <gtest/gtest.h>
-#include <json/json.h>
 
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
@@ -24,12 +22,7 @@ void writeFile(const std::string& path, const Bytes& bytes)
 
 Json::Value probePrograms(const std::string& path)
 {
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(MediaTools::runCommand("ffprobe -v error -show_programs -of json '" + path + "'"));
-    Json::parseFromStream(builder, in, &root, &errors);
-    return root;
+    return MediaTools::parseJson(MediaTools::runCommand("ffprobe -v error -show_programs -of json '" + path + "'"));
 }
 
 bool haveTools()

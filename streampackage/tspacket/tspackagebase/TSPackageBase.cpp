@@ -147,30 +147,22 @@ int64_t CTSPackageBase::Packet_Audio_Frame(uint8_t* destination, int64_t room, c
 
 int CTSPackageBase::Init_Encode_Type(const SGFrameInfo* frame)
 {
-    if (frame->frame_type == 1) {
-        const uint8_t type = Get_Video_Stream_Type(frame->encode_type);
-        if (type == 0) {
-            SP_LOG(kLogError, "Video Encode type(%d) not support.\n", frame->encode_type);
-            return -1;
+    const bool video = frame->frame_type == 1;
+    if (!video && frame->frame_type != 2) {
+        return 0;
+    }
+    const char* kind = video ? "Video" : "Audio";
+    const uint8_t type = video ? Get_Video_Stream_Type(frame->encode_type) : Get_Audio_Stream_Type(frame->encode_type);
+    if (type == 0) {
+        SP_LOG(kLogError, "%s Encode type(%d) not support.\n", kind, frame->encode_type);
+        return -1;
+    }
+    uint8_t& stored = video ? m_videoStreamType : m_audioStreamType;
+    if (type != stored) {
+        if (stored != 0) {
+            SP_LOG(kLogInfo, "%s Encode Type Changed, old value:%d, new value:%d.\n", kind, stored, type);
         }
-        if (type != m_videoStreamType) {
-            if (m_videoStreamType != 0) {
-                SP_LOG(kLogInfo, "Video Encode Type Changed, old value:%d, new value:%d.\n", m_videoStreamType, type);
-            }
-            m_videoStreamType = type;
-        }
-    } else if (frame->frame_type == 2) {
-        const uint8_t type = Get_Audio_Stream_Type(frame->encode_type);
-        if (type == 0) {
-            SP_LOG(kLogError, "Audio Encode type(%d) not support.\n", frame->encode_type);
-            return -1;
-        }
-        if (type != m_audioStreamType) {
-            if (m_audioStreamType != 0) {
-                SP_LOG(kLogInfo, "Audio Encode Type Changed, old value:%d, new value:%d.\n", m_audioStreamType, type);
-            }
-            m_audioStreamType = type;
-        }
+        stored = type;
     }
     return 0;
 }
