@@ -1,6 +1,6 @@
 // Program streams of ffmpeg-made H.264, AAC and A-law, judged by ffprobe and
 // ffmpeg: they find the streams, read the clocks, copy the video back to the
-// bytes given and decode it to the same pictures.
+// bytes given and decode it to the same pictures without a warning.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -59,6 +59,7 @@ TEST(PsFfmpeg, StandardAndZvpsWithAac)
         const std::string path = dir.file(std::string(type) + ".mpg");
         writeFile(path, packStream(type, video, audio));
         expectVideoReadsBack(path, video, dir.path());
+        EXPECT_EQ(MediaTools::runCommand("ffmpeg -nostdin -v warning -f mpeg -i '" + path + "' -f null - 2>&1"), "");
         Probe p = probe(path, "mpeg");
         EXPECT_TRUE(contains(p.codecs, "aac"));
         ASSERT_EQ(p.audioPts.size(), audio.size());
