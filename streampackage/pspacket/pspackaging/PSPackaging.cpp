@@ -38,12 +38,13 @@ int64_t clockOf(int64_t milliseconds)
     return milliseconds * 90 + 90000;
 }
 
-}  // namespace
-
+// Frame sub types that open a group of pictures in a program stream.
 bool isPsKeyFrame(int32_t subType)
 {
     return subType == 0 || subType == 18 || subType == 20 || subType == 8;
 }
+
+}  // namespace
 
 const PsStreamType* CPSPackaging::streamTypeRow(const SGFrameInfo* frame) const
 {

@@ -1,8 +1,9 @@
 // CPSPackaging: what every program-stream flavour shares (ISO/IEC 13818-1
 // program stream: pack header, system header, stream map, PES packets) and
 // the clocks that stamp them. It turns one frame descriptor into stream bytes
-// appended to the writer's buffer; a flavour chooses the stream types, the
-// frames it accepts and, where it differs, its own headers and clocks.
+// appended to the writer's buffer; a flavour gives its tables (the encode
+// types it accepts, their stream types, its capability lists) and, where it
+// differs, its own headers and clocks.
 //
 // Holds no pointer to the frame after the call. One thread at a time.
 #pragma once
@@ -126,10 +127,6 @@ private:
 
     PsFlavour m_flavour;
 };
-
-// Frame sub types that open a group of pictures in a program stream.
-bool isPsKeyFrame(int32_t subType);
-
 
 }  // namespace StreamPackage
 }  // namespace Zolva
