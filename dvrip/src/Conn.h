@@ -148,6 +148,10 @@ struct conn {
     uint8_t logoutMark = 0;
     uint32_t connId = 0;
     uint32_t tlsPending = 0;
+    // Monotonic millisecond until which the connection's further input is
+    // left unread and unhandled (0: none). A pause for this peer only: the
+    // service thread serves every other connection meanwhile.
+    uint64_t inputHeldUntilMs = 0;
 
     // The listener's copy of the handler block.
     NetCoreIoHandlers handlers;
@@ -164,6 +168,13 @@ inline bool connCloseRequested(const conn* c)
 {
     return (c->flags.load() & connFlagClose) != 0;
 }
+
+// Holds the connection's further input for `ms` milliseconds. Service
+// thread only.
+void connHoldInput(conn* c, uint32_t ms);
+// Milliseconds the connection's input stays held from `nowMs`; 0 when it
+// is not held.
+uint64_t connInputHeldFor(const conn* c, uint64_t nowMs);
 
 }  // namespace DVRIP
 }  // namespace Zolva

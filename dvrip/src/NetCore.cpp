@@ -26,6 +26,7 @@
 #include "dvrip/src/SendQueue.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Thread.h"
+#include "infra/infra3/Time.h"
 #include "infra/utils/JsonRead.h"
 #include "netframework/Sock.h"
 #include "netframework/SockAcceptor.h"
@@ -454,11 +455,29 @@ void NetCorePoll(NetCoreContext* ctx, int timeoutMs)
     std::vector<Watch> watch(list.size());
     fds.reserve(list.size() + 8);
     bool readyNow = false;
+    const uint64_t now = Infra::CTime::getCurrentMilliSecond();
+    // Connections whose held input is due again: their buffered messages
+    // are handled after this poll even when nothing new arrives.
+    std::vector<bool> released(list.size(), false);
     for (size_t i = 0; i < list.size(); ++i) {
         conn* c = list[i];
         c->flags.fetch_and(~static_cast<uint32_t>(connFlagReadable | connFlagWritable));
         if (c->kind == connKindStaticSub || connCloseRequested(c) || c->sock == nullptr || !c->sock->IsValid())
             continue;
+        bool held = false;
+        if (c->inputHeldUntilMs != 0) {
+            const uint64_t left = connInputHeldFor(c, now);
+            if (left > 0) {
+                held = true;
+                if (static_cast<int64_t>(left) < timeoutMs)
+                    timeoutMs = static_cast<int>(left);
+            } else {
+                c->inputHeldUntilMs = 0;
+                released[i] = true;
+                if (c->bufLen - c->bufPos >= kDvripHeaderSize)
+                    readyNow = true;
+            }
+        }
         short events = 0;
         bool ctrlPending = false;
         bool mediaPending = false;
@@ -471,7 +490,7 @@ void NetCorePoll(NetCoreContext* ctx, int timeoutMs)
         // read its answers stops being served.
         if (ctrlPending)
             events = POLLOUT;
-        else if (c->bufLen < kRecvMaxData) {
+        else if (!held && c->bufLen < kRecvMaxData) {
             events = POLLIN;
             if (tlsHasPending(c->sock))
                 readyNow = true;
@@ -506,6 +525,8 @@ void NetCorePoll(NetCoreContext* ctx, int timeoutMs)
         }
         if (watch[i].media >= 0 && (fds[static_cast<size_t>(watch[i].media)].revents & POLLOUT))
             c->flags.fetch_or(connFlagWritable);
+        if (released[i] && c->bufLen - c->bufPos >= kDvripHeaderSize)
+            c->flags.fetch_or(connFlagReadable);
     }
 
     for (conn* c : list) {

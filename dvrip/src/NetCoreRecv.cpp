@@ -6,6 +6,7 @@
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/Filter.h"
 #include "dvrip/src/NetCore.h"
+#include "infra/infra3/Time.h"
 #include "netframework/Sock.h"
 
 namespace Zolva {
@@ -20,6 +21,16 @@ void markClosed(conn* c)
 
 }  // namespace
 
+void connHoldInput(conn* c, uint32_t ms)
+{
+    c->inputHeldUntilMs = Infra::CTime::getCurrentMilliSecond() + ms;
+}
+
+uint64_t connInputHeldFor(const conn* c, uint64_t nowMs)
+{
+    return c->inputHeldUntilMs > nowMs ? c->inputHeldUntilMs - nowMs : 0;
+}
+
 int NetCoreIoProcess(conn* c)
 {
     if (c->tlsPending == 1) {
@@ -28,6 +39,9 @@ int NetCoreIoProcess(conn* c)
     }
     if (c->sock == nullptr)
         return -1;
+    // Held input stays in the socket and the buffer until the hold ends.
+    if (connInputHeldFor(c, Infra::CTime::getCurrentMilliSecond()) > 0)
+        return 0;
 
     if (c->bufLen < kRecvMaxData) {
         int n = sockRecv(c->sock, c->buf + c->bufLen, kRecvMaxData - c->bufLen);
@@ -81,6 +95,8 @@ int NetCoreIoProcess(conn* c)
         }
         if (c->tlsPending == 1)
             break;  // the bytes behind belong to the TLS handshake
+        if (c->inputHeldUntilMs != 0 && connInputHeldFor(c, Infra::CTime::getCurrentMilliSecond()) > 0)
+            break;  // the rest waits for the end of the hold
     }
     return 0;
 }

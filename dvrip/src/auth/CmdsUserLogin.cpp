@@ -26,7 +26,6 @@
 #include "infra/component/ChannelComponent.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentError.h"
-#include "infra/infra3/Thread.h"
 #include "infra/utils/JsonRead.h"
 #include "rpcframework/service/OptionalComponents.h"
 
@@ -42,6 +41,7 @@ constexpr int32_t kErrRunning = CUserHelper::loginRunning;
 constexpr int32_t kErrRestricted = 10;
 constexpr int kRpcDefaultPort = 5000;
 const char* const kLoopback = "127.0.0.1";
+constexpr uint32_t kRefusedLoginPauseMs = 20;
 
 // The user-URL table: sequence id -> credentials of the login. Filled by
 // the login and emptied at the connection's end, both on the service
@@ -448,7 +448,9 @@ int CmdsUserLogin::sendLoginReply()
         if (m_OprConn->autoRegId != -1)
             autoRegTaskLoggedIn(m_OprConn->autoRegId, m_autoRegProtocol);
     } else {
-        Infra::CThread::sleep(20);
+        // Slows a guesser down without stalling the service thread: only
+        // this connection's next requests wait.
+        connHoldInput(m_OprConn, kRefusedLoginPauseMs);
     }
     return sent;
 }
