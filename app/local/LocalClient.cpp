@@ -9,6 +9,9 @@
 
 #include "app/local/IMagicBox.h"
 #include "app/local/IUserManager.h"
+#include "app/local/UserLoginError.h"
+#include "infra/component/ComponentError.h"
+#include "infra/infra3/Error.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Time.h"
 #include "infra/infra3/Version.h"
@@ -20,13 +23,36 @@ namespace {
 
 std::atomic<int> g_lastClientId {0};
 
+std::string text(const char* s)
+{
+    return s != nullptr ? std::string(s) : std::string();
+}
+
+// Every password check of both protocols passes here, so the lock-out
+// holds whichever way a guesser comes in.
 bool checkWithUserManager(const ServerInfo& info)
 {
+    Manager::CUserLoginError* failures = Manager::CUserLoginError::instance();
+    const std::string user = text(info.userName);
+    const std::string address = text(info.ipAddr);
+    if (failures->isLocked(user, address)) {
+        Infra::setLastError(errorLoginLocked);
+        return false;
+    }
     TComPtr<Manager::IUserManager> users = getLocalInstance<Manager::IUserManager>();
     if (!users) {
         return false;
     }
-    return users->login(info);
+    if (users->login(info)) {
+        failures->loginSucceeded(user, address);
+        return true;
+    }
+    const uint32_t error = Infra::getLastError();
+    if (error == errorInvalidUserName || error == errorInvalidPassword || error == errorInvalidUserOrPassword) {
+        failures->loginFailed(user, address);
+    }
+    Infra::setLastError(error);
+    return false;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "app/local/MediaEventManager.h"
 #include "app/local/StorageComponents.h"
 #include "app/local/Upgrader.h"
+#include "app/local/UserLoginError.h"
 #include "app/local/UserManager.h"
 #include "infra/component/ComPtr.h"
 #include "infra/component/ModuleFactories.h"
@@ -118,6 +119,12 @@ public:
     Component::IUnknown* create() override { return CUserManagerEx::instance(); }
 };
 
+class CUserLoginErrorFactory : public Local::TLocalFactory<IUserLoginError::IFactory, IUserLoginError>
+{
+public:
+    Component::IUnknown* create() override { return CUserLoginError::instance(); }
+};
+
 } // namespace Manager
 
 namespace Media {
@@ -217,6 +224,7 @@ void initLocalManagerFactories()
         own(new Manager::CEventManagerFactory());
         own(new Manager::CUpgraderFactory());
         own(new Manager::CUserManagerExFactory());
+        own(new Manager::CUserLoginErrorFactory());
         own(new Media::CEventManagerExFactory());
         own(new DeviceManager::CLogicDeviceManagerFactory());
     });

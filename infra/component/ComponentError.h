@@ -27,6 +27,8 @@ enum ComponentError : uint32_t {
     // An interface operation the component does not implement.
     errorNotImplemented = 0x10030010,
     errorLoginFailed11 = 0x10030011,
+    // The user is locked out from this address after too many failed logins.
+    errorLoginLocked = errorLoginFailed11,
     errorInvalidUserOrPassword = 0x10030015,
     errorLoginFailed16 = 0x10030016,
 };

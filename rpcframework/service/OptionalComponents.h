@@ -1,12 +1,14 @@
 // Component interfaces that the framework looks up but that no component of
 // this device implements: the request authority checker, the parameter
-// cipher of "system.multiSec", the failed-login counter and the web
-// application that could share its port. Every lookup finds no factory and
+// cipher of "system.multiSec" and the web application that could share its
+// port. (The failed-login counter, which the device does implement, is
+// declared in app/local/IUserLoginError.h.) Every lookup finds no factory and
 // the caller takes the path it has for an absent component.
 #pragma once
 
 #include <string>
 
+#include "app/local/IUserLoginError.h"
 #include "infra/component/Factory.h"
 #include "infra/component/ServerInfo.h"
 #include "infra/component/Unknown.h"
@@ -32,21 +34,6 @@ public:
     // Sets ret to 2 when the caller must authenticate again.
     virtual bool checkAuthenticationAgain(const Component::ServerInfo& info, const Json::Value& request,
                                           int& ret) = 0;
-};
-
-// Counts failed logins and lock times per user, client type and address.
-class IUserLoginError : public Component::IUnknown {
-public:
-    class IFactory : public Component::IFactoryUnknown {
-    public:
-        virtual Component::IUnknown* create() = 0;
-    };
-    static const char* iid() { return "Manager::UserLoginError"; }
-
-    virtual bool getRemainLoginTimes(const char* userName, const char* clientType, const char* address,
-                                     int& remaining) = 0;
-    virtual bool getRemainLockSecond(const char* userName, const char* clientType, const char* address,
-                                     int& seconds) = 0;
 };
 
 } // namespace Manager

@@ -62,6 +62,18 @@ TEST_F(LoginFixture, FailuresAnswerTheirCodesAndLeaveNoSession)
     EXPECT_EQ(m_service->getUserConnCount(), 0);
 }
 
+TEST_F(LoginFixture, SixthWrongPasswordMeetsTheLockOnlyFromItsAddress)
+{
+    start();
+    run("lockout");
+}
+
+TEST_F(LoginFixture, RefusedLoginsOfOneConnectionDoNotHoldUpAnother)
+{
+    start();
+    run("flood");
+}
+
 TEST_F(LoginFixture, DesCodedCredentialsWithTheDefaultTripleDesKey)
 {
     start();

@@ -27,10 +27,13 @@ from login_digest import digest  # noqa: E402
 
 HOST = "127.0.0.1"
 WAIT = 30.0
+# Failed logins a user may make from one address before it is locked out.
+ATTEMPTS = 5
 
 
-def connect():
-    s = socket.create_connection((HOST, PORT), timeout=WAIT)
+def connect(source=HOST):
+    """A connection from the loopback address `source` (any of 127.0.0.0/8)."""
+    s = socket.create_connection((HOST, PORT), timeout=WAIT, source_address=(source, 0))
     return s
 
 
@@ -87,8 +90,12 @@ def login_binary(s, user, password, coding=0, flags=0):
     return read_message(s)
 
 
+def login_request(text, coding=0, flags=0):
+    return header(0xA0, ext=text, flags=flags, params={27: coding})
+
+
 def login_text(s, text, coding=0, flags=0):
-    s.sendall(header(0xA0, ext=text, flags=flags, params={27: coding}))
+    s.sendall(login_request(text, coding, flags))
     return read_message(s)
 
 
@@ -113,14 +120,16 @@ def expected_success_header(seq):
     struct.pack_into("<I", b, 16, seq)
     b[20] = 1
     b[24], b[26] = 6, 0xF9
-    b[29] = 7
+    b[29] = ATTEMPTS
     b[31] = 2
     return bytes(b)
 
 
-def expected_failure_header(code):
+def expected_failure_header(code, left=None):
+    """`left`: the attempts left in byte 29 (all of them by default)."""
     b = bytearray(expected_success_header(0))
     b[8], b[9] = 1, code
+    b[29] = ATTEMPTS if left is None else left
     return bytes(b)
 
 
@@ -172,10 +181,15 @@ def scenario_failures():
         (USER.encode() + b"&&" + b"p" * 128 + b"\nRandom:1", 2),
         (USER.encode() + b"&&Random:1", 2),                      # no room for the separator byte
     ]
+    failed = {}
     for text, code in cases:
+        # A wrong name or password counts against that name; a request
+        # that cannot be read counts against nobody.
+        name = text.split(b"&&")[0] if code in (0, 1) else b""
+        failed[name] = failed.get(name, 0) + (1 if code in (0, 1) else 0)
         s = connect()
         h, ext = login_text(s, text)
-        check(h == expected_failure_header(code), "%r: reply %s" % (text[:40], h.hex()))
+        check(h == expected_failure_header(code, ATTEMPTS - failed[name]), "%r: reply %s" % (text[:40], h.hex()))
         check(ext == b"", "%r: reply text %r" % (text[:40], ext))
         s.close()
 
@@ -299,6 +313,65 @@ def scenario_failures_norpc():
     body = header(0xA0, flags=0x01, params={27: 1})
     s2.sendall(body[:8] + encrypt_buffer(KEY, pad8(USER)) + encrypt_buffer(KEY, pad8(PASSWORD)) + body[24:])
     expect_open(s2, "first step without the RPC server")
+
+
+def lock_left(h, ext, what):
+    """The lock time of a lock-out answer (code 4, "LockLeftTime" text)."""
+    check(h[0] == 0xB0 and h[8] == 1 and h[9] == 4 and h[29] == 0, "%s: reply %s" % (what, h.hex()))
+    text = ext.decode()
+    check(text.startswith("LockLeftTime:") and text.endswith("\r\n"), "%s: reply text %r" % (what, text))
+    seconds = int(text[len("LockLeftTime:"):-2])
+    check(0 < seconds <= 300, "%s: lock time %d" % (what, seconds))
+    return seconds
+
+
+def scenario_lockout():
+    wrong = (USER + "&&" + PASSWORD + "x").encode()
+    for n in range(ATTEMPTS):
+        s = connect()
+        h, ext = login_text(s, wrong)
+        check(h == expected_failure_header(0, ATTEMPTS - 1 - n), "wrong password %d: %s" % (n, h.hex()))
+        s.close()
+    # The sixth wrong password in a row, and then the right one, meet the
+    # lock; on another address the user still logs in.
+    s = connect()
+    lock_left(*login_text(s, wrong), "sixth wrong password")
+    lock_left(*login_text(s, (USER + "&&" + PASSWORD).encode()), "right password while locked")
+    other = connect("127.0.0.2")
+    h, ext = login_text(other, (USER + "&&" + PASSWORD).encode())
+    expect_success(h, ext, "login from another address")
+
+
+def scenario_flood():
+    # One connection sends 2,000 wrong logins in a single write; a correct
+    # login on another connection is answered while they are still being
+    # refused one by one.
+    count = 2000
+    flood = connect()
+    flood.sendall(login_request((USER + "&&" + PASSWORD + "x").encode()) * count)
+    first, ext = read_message(flood)
+    check(first[9] == 0, "first refusal %s" % first.hex())
+    good = connect("127.0.0.2")
+    h, ext = login_text(good, (USER + "&&" + PASSWORD).encode())
+    expect_success(h, ext, "login beside the flood")
+    # Everything the flood got back until then, without waiting for more.
+    flood.setblocking(False)
+    received = b""
+    try:
+        while True:
+            chunk = flood.recv(1 << 20)
+            if not chunk:
+                break
+            received += chunk
+    except BlockingIOError:
+        pass
+    answered = 1
+    at = 0
+    while at + 32 <= len(received):
+        at += 32 + struct.unpack_from("<I", received, at + 4)[0]
+        answered += 1
+    check(answered < count, "the correct login waited for all %d refusals" % answered)
+    flood.close()
 
 
 def sub_request(s, seq, link_type, channel):
