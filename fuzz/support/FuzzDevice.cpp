@@ -84,7 +84,7 @@ const DevicePorts& startDevice()
     // The DVRIP login mirrors itself on this server.
     Json::Value rpcTable(Json::objectValue);
     rpcTable["Port"] = rpc->listenPort();
-    int options = 0;
+    int options = Manager::IConfigManager::localCaller;
     config->setConfig("_RPCServer_", rpcTable, options, Manager::IConfigManager::defaultFlags);
 
     Component::TComPtr<DVRIP::IDVRIP> dvrip = Component::getLocalInstance<DVRIP::IDVRIP>();

@@ -12,6 +12,8 @@ enum RPCReactorMessage {
     MSG_RPCPROXY_MESSAGE_ARRIVE = 0x2002,
     MSG_RPCPROXY_DATA_ARRIVE = 0x2003,
     MSG_RPCSESSION_SET_AUTH = 0x2006,
+    // The peer sent its last byte (a stream that answers what it has).
+    MSG_RPCPROXY_INPUT_ENDED = 0x2007,
 };
 
 } // namespace RPCFramework

@@ -5,6 +5,7 @@
 
 #include <json/value.h>
 
+#include "infra/infra3/Time.h"
 #include "infra/utils/JsonRead.h"
 #include "netframework/SockAddr.h"
 #include "netframework/SockAddrStorage.h"
@@ -84,6 +85,10 @@ int CRPCUniformStream::Attach(int ownerId, NetFramework::CSockStream* sock, cons
         m_split.SetMaxPacketNum(ZVIP_MAX_PENDING);
         m_state = stateReady;
     }
+    // The bytes handed over may close the stream at once, and the owner may
+    // then end it on a reactor thread while this thread is still here: the
+    // reactor does not end a handler marked busy.
+    SetProcessState(true);
     int result = 0;
     if (bytes != nullptr)
         result = dealBuffer(bytes, length);
@@ -92,7 +97,52 @@ int CRPCUniformStream::Attach(int ownerId, NetFramework::CSockStream* sock, cons
         if (m_stream != nullptr)
             RegisterSock(*m_stream, READ_MASK, 0);
     }
+    // Nothing of this object is touched after this.
+    SetProcessState(false);
     return 0;
+}
+
+void CRPCUniformStream::SetAnswerAfterInputEnd(bool on)
+{
+    Infra::CGuard guard(m_mutex);
+    m_answerAfterInputEnd = on;
+}
+
+void CRPCUniformStream::SetMessageLimit(uint64_t bytes)
+{
+    Infra::CGuard guard(m_mutex);
+    m_rebuilt.SetMessageLimit(bytes);
+}
+
+uint64_t CRPCUniformStream::PartialMessageAgeMs()
+{
+    Infra::CGuard guard(m_mutex);
+    if (m_partialSinceMs == 0)
+        return 0;
+    const uint64_t now = Infra::CTime::getCurrentMilliSecond();
+    return now > m_partialSinceMs ? now - m_partialSinceMs : 1;
+}
+
+void CRPCUniformStream::notePartial()
+{
+    if (!m_rebuilt.InProgress())
+        m_partialSinceMs = 0;
+    else if (m_partialSinceMs == 0)
+        m_partialSinceMs = Infra::CTime::getCurrentMilliSecond();
+}
+
+void CRPCUniformStream::input_ended()
+{
+    if (!m_answerAfterInputEnd || m_state != stateReady || m_stream == nullptr) {
+        close_stream();
+        return;
+    }
+    if (m_inputEnded)
+        return;
+    m_inputEnded = true;
+    // Replies still go out on the socket; the owner closes the stream.
+    RemoveSock(*m_stream, READ_MASK);
+    Notify(m_ownerId, MSG_RPCPROXY_INPUT_ENDED, 0);
 }
 
 int CRPCUniformStream::Connect(int ownerId, const NetFramework::CSockAddr* address)
@@ -301,8 +351,10 @@ int CRPCUniformStream::handle_input(int fd)
                        m_description.c_str(), received, fd);
         if (received < 0) {
             RPC_DEBUG("this:%p,Des:%s, Sock Recv null.\n", static_cast<void*>(this), m_description.c_str());
-            close_stream();
-            break;
+            // What arrived complete before the end is still answered.
+            handle_recv_stream();
+            input_ended();
+            return 0;
         }
         if (received < size) {
             parseData(static_cast<uint32_t>(received));
@@ -313,6 +365,7 @@ int CRPCUniformStream::handle_input(int fd)
             break;
         }
     }
+    notePartial();
     handle_recv_stream();
     return 0;
 }
@@ -334,6 +387,7 @@ int CRPCUniformStream::dealBuffer(const char* bytes, int length)
         result = parseData(static_cast<uint32_t>(piece));
         if (result != 0)
             break;
+        notePartial();
         handle_recv_stream();
     }
     return result;

@@ -54,6 +54,18 @@ public:
     // Gives the socket back to the caller (who deletes it); null when none.
     NetFramework::CSockStream* DetachStream();
 
+    // Server side: at the end of the peer's input the stream stops reading
+    // but keeps the socket for the replies still to come, and tells its
+    // owner with MSG_RPCPROXY_INPUT_ENDED; the owner closes it. Without
+    // this the end of input closes the stream at once.
+    void SetAnswerAfterInputEnd(bool on);
+    // Messages announcing more than `bytes` (JSON text and binary part
+    // together) close the connection; 0 leaves only the framing's caps.
+    void SetMessageLimit(uint64_t bytes);
+    // How long the oldest message has been partly received, in
+    // milliseconds; 0 when none is.
+    uint64_t PartialMessageAgeMs();
+
     bool AttachProc(const Receiver& proc);
     // Waits while another thread is inside the receiver.
     bool DetachProc(const Receiver& proc);
@@ -91,6 +103,11 @@ private:
     void deliver_inproc(bool all);
     void emit(const MessageNodePtr& node);
     void releaseSocket();
+    // After bytes went through the reassembly: when a partial message
+    // began (stream lock held).
+    void notePartial();
+    // The peer's input has ended (stream lock held).
+    void input_ended();
 
     int m_state = stateInit;
     int m_ownerId = 0;
@@ -102,6 +119,9 @@ private:
     CRPCSplitPacket m_split;
     CRPCRebuiltPacket m_rebuilt;
     bool m_sendBlocked = false;
+    bool m_answerAfterInputEnd = false;
+    bool m_inputEnded = false;
+    uint64_t m_partialSinceMs = 0;
     Infra::TSignal1<MessageNodePtr> m_receivers;
     Memory::TSharedPtr<CRPCSession> m_rpcSession;
     std::string m_description;

@@ -1,5 +1,7 @@
 #include "rpcframework/server/RPCSession.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -8,7 +10,10 @@
 
 #include <openssl/rand.h>
 
+#include "app/local/IConfigManager.h"
 #include "infra/component/Client.h"
+#include "infra/component/Component.h"
+#include "infra/infra3/Time.h"
 #include "infra/infra3/Error.h"
 #include "infra/utils/JsonRead.h"
 #include "netframework/SockAddrStorage.h"
@@ -47,6 +52,27 @@ int32_t randomSessionId()
         if (value != 0)
             return static_cast<int32_t>(value);
     }
+}
+
+// Seconds a network session may take to log in, and a message may stay
+// partly received: "LoginTimeout" and "ReceiveTimeout" of the table
+// "_RPCServer_" (60 each; 0 or less turns the check off).
+constexpr int kDefaultGuardSeconds = 60;
+
+void readGuardSeconds(int& login, int& receive)
+{
+    login = kDefaultGuardSeconds;
+    receive = kDefaultGuardSeconds;
+    Component::TComPtr<Manager::IConfigManager> config = Component::getLocalInstance<Manager::IConfigManager>();
+    Json::Value table;
+    if (!config || !config->getConfig("_RPCServer_", table))
+        return;
+    const Json::Value& l = Utils::jsonMember(table, "LoginTimeout");
+    const Json::Value& r = Utils::jsonMember(table, "ReceiveTimeout");
+    if (l.isIntegral() && !l.isBool())
+        login = Utils::jsonToInt(l);
+    if (r.isIntegral() && !r.isBool())
+        receive = Utils::jsonToInt(r);
 }
 
 } // namespace
@@ -96,11 +122,76 @@ int CRPCSession::Start(NetFramework::CSockStream* sock, const char* bytes, int l
     m_remote_ip = ip;
     m_uniform_stream = stream;
     stream->AttachProc(CRPCUniformStream::Receiver(&CRPCSession::on_data_arrive, this));
+    // An unauthenticated peer gets small messages, a deadline for its login
+    // and its answers when it stops sending.
+    stream->SetMessageLimit(kLoginMessageLimit);
+    stream->SetAnswerAfterInputEnd(true);
+    int loginSeconds = 0;
+    int receiveSeconds = 0;
+    readGuardSeconds(loginSeconds, receiveSeconds);
+    {
+        Infra::CGuard guard(m_mutex);
+        m_login_limit_ms = loginSeconds > 0 ? static_cast<uint64_t>(loginSeconds) * 1000 : 0;
+        m_receive_limit_ms = receiveSeconds > 0 ? static_cast<uint64_t>(receiveSeconds) * 1000 : 0;
+        m_started_ms = Infra::CTime::getCurrentMilliSecond();
+    }
+    // The session may end on a reactor thread as soon as the stream has the
+    // socket; the reactor waits while it is marked busy.
+    SetProcessState(true);
     if (stream->Attach(GetID(), sock, bytes, length) != 0) {
         // The stream did not take the socket; the caller still owns it.
         stream->DetachProc(CRPCUniformStream::Receiver(&CRPCSession::on_data_arrive, this));
+        SetProcessState(false);
         return -1;
     }
+    {
+        Infra::CGuard guard(m_mutex);
+        const uint64_t shortest = std::min(m_login_limit_ms != 0 ? m_login_limit_ms : UINT64_MAX,
+                                           m_receive_limit_ms != 0 ? m_receive_limit_ms : UINT64_MAX);
+        if (shortest != UINT64_MAX && m_state == stateOpen) {
+            // A fifth of the shortest limit, at least a fifth of a second.
+            const int64_t period = static_cast<int64_t>(std::max<uint64_t>(shortest / 5, 200)) * 1000;
+            const int timer = SetTimer(period);
+            m_guard_timer = timer != -1 ? timer : 0;
+        }
+    }
+    SetProcessState(false);
+    return 0;
+}
+
+int64_t CRPCSession::handle_timeout(int id)
+{
+    Infra::CGuard guard(m_mutex);
+    if (id != m_guard_timer || m_state != stateOpen) {
+        if (id == m_guard_timer)
+            m_guard_timer = 0;
+        return -1;
+    }
+    const int64_t next = check_guard();
+    if (next < 0)
+        m_guard_timer = 0;
+    return next;
+}
+
+int64_t CRPCSession::check_guard()
+{
+    const uint64_t now = Infra::CTime::getCurrentMilliSecond();
+    const bool loggedIn = !m_authority.isNull();
+    if (!loggedIn && m_login_limit_ms != 0 && now - m_started_ms >= m_login_limit_ms) {
+        RPC_WARN("this:%p,no login within %llu ms from %s, closing\n", static_cast<void*>(this),
+                 static_cast<unsigned long long>(m_login_limit_ms), m_remote_ip.c_str());
+        Close();
+        return -1;
+    }
+    if (m_receive_limit_ms != 0 && m_uniform_stream != nullptr &&
+        m_uniform_stream->PartialMessageAgeMs() >= m_receive_limit_ms) {
+        RPC_WARN("this:%p,message from %s incomplete for %llu ms, closing\n", static_cast<void*>(this),
+                 m_remote_ip.c_str(), static_cast<unsigned long long>(m_receive_limit_ms));
+        Close();
+        return -1;
+    }
+    if (loggedIn && m_receive_limit_ms == 0)
+        return -1;
     return 0;
 }
 
@@ -174,6 +265,7 @@ bool CRPCSession::proc_task(MessageNodePtr message)
     }
     // A request of a closing session is not run: its reply has nowhere to go.
     if (m_state == stateOpen) {
+        ++m_running;
         Component::Detail::resetCurrentClient();
         try {
             proc_request_arrive(message->message, message->binary);
@@ -181,9 +273,23 @@ bool CRPCSession::proc_task(MessageNodePtr message)
             RPC_ERROR("this:%p,request failed with an exception: %s\n", static_cast<void*>(this), e.what());
             sendErrorResponse(message->message, RPC_ERROR_INTERNAL);
         }
+        --m_running;
+        close_if_drained();
     }
     check_final_close();
     return true;
+}
+
+void CRPCSession::close_if_drained()
+{
+    if (!m_input_ended || m_state != stateOpen || m_running != 0)
+        return;
+    {
+        Infra::CGuard taskGuard(m_task_mutex);
+        if (m_task_count != 0)
+            return;
+    }
+    Close();
 }
 
 void CRPCSession::proc_task_withdrawn()
@@ -229,8 +335,11 @@ void CRPCSession::proc_request_arrive(Json::Value& request, Memory::CPacket& att
     if (!request.isObject())
         return;
     const Json::Value& methodValue = Utils::jsonMember(request, "method");
-    if (!methodValue.isString())
+    const Json::Value& idValue = Utils::jsonMember(request, "id");
+    if (!methodValue.isString() || (!idValue.isNull() && !isIntegral(idValue))) {
+        sendErrorResponse(request, RPC_ERROR_INVALID_REQUEST);
         return;
+    }
     const std::string method = methodValue.asString();
 
     if (startsWith(method, "system.")) {
@@ -347,7 +456,12 @@ void CRPCSession::deal_request(CRPCServiceBase* service, Json::Value& request, M
         proc_sending(request, reply, replyAttachment);
         break;
     case CALL_REPLY_CLOSE:
-        proc_sending(request, reply, replyAttachment);
+        // A peer whose link is closed learns why, even when its request
+        // carried no id to answer.
+        if (isIntegral(Utils::jsonMember(request, "id")) || reply.isNull())
+            proc_sending(request, reply, replyAttachment);
+        else
+            sendErrorResponse(request, RPC_ERROR_INVALID_REQUEST);
         Close();
         break;
     case CALL_CLOSE:
@@ -410,7 +524,8 @@ void CRPCSession::sendErrorResponse(const Json::Value& request, unsigned int cod
     reply["error"]["message"] = Infra::getErrorMessage(static_cast<int>(code));
     reply["session"] = m_session.load();
     const Json::Value& id = Utils::jsonMember(request, "id");
-    reply["id"] = request.isObject() && isIntegral(id) ? Utils::jsonToInt(id) : 0;
+    // null where the request has no usable id
+    reply["id"] = request.isObject() && isIntegral(id) ? Json::Value(Utils::jsonToInt(id)) : Json::Value();
     sendResponse(reply, nullptr);
 }
 
@@ -549,6 +664,10 @@ int CRPCSession::handle_message(int from_id, int msg, int)
     case MSG_RPCPROXY_DATA_ARRIVE:
         proc_parse_error();
         break;
+    case MSG_RPCPROXY_INPUT_ENDED:
+        m_input_ended = true;
+        close_if_drained();
+        break;
     case MSG_RPCSESSION_SET_AUTH: {
         bool pending = false;
         {
@@ -572,6 +691,10 @@ int CRPCSession::handle_message(int from_id, int msg, int)
 
 void CRPCSession::proc_close()
 {
+    if (m_guard_timer != 0) {
+        DestroyTimer(m_guard_timer);
+        m_guard_timer = 0;
+    }
     if (m_uniform_stream != nullptr) {
         m_uniform_stream->DetachProc(CRPCUniformStream::Receiver(&CRPCSession::on_data_arrive, this));
         delete m_uniform_stream->DetachStream();

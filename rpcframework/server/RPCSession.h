@@ -90,7 +90,12 @@ public:
     void CloseSession();
 
     int handle_message(int from_id, int msg, int attach) override;
+    int64_t handle_timeout(int id) override;
     int handle_close(NetFramework::CNetHandler* handler) override;
+
+    // Limits of a network session before its login: a larger message
+    // closes the connection.
+    static constexpr uint64_t kLoginMessageLimit = 65536;
 
 private:
     ~CRPCSession() override;
@@ -111,6 +116,12 @@ private:
     int sendResponse(const Json::Value& message, Memory::CPacket* attachment);
     void proc_parse_error();
     void proc_close();
+    // Closes the session once the peer's input has ended and every request
+    // it sent has been answered (session lock held).
+    void close_if_drained();
+    // The guard timer's check: a network session that has not logged in,
+    // or whose message stays partly received, is closed after its limit.
+    int64_t check_guard();
     // After a call on `service` ends: releases it when the session is
     // closing and it has no other call; true when it was released.
     bool release_if_closing(CRPCServiceBase* service);
@@ -148,6 +159,15 @@ private:
     Json::Value m_login_response;
     Infra::CMutex m_task_mutex;
     int32_t m_task_count = 0;
+    // Requests being run by a worker (session lock held to change).
+    int32_t m_running = 0;
+    bool m_input_ended = false;
+    // Guard limits in milliseconds (0: none), the session's start and its
+    // timer id (0: none).
+    uint64_t m_login_limit_ms = 0;
+    uint64_t m_receive_limit_ms = 0;
+    uint64_t m_started_ms = 0;
+    int m_guard_timer = 0;
     CRPCServiceBase* m_global_service = nullptr;
     // Login identity: client id and target class, set by the login while the
     // session lock is released; guarded by their own lock.

@@ -88,6 +88,9 @@ void CRPCSession::set_service_auth(CRPCServiceBase* service)
 {
     if (service != nullptr)
         service->GetAuthority(m_authority);
+    // A logged-in peer may send messages up to the framing's caps.
+    if (!m_authority.isNull() && m_uniform_stream != nullptr)
+        m_uniform_stream->SetMessageLimit(0);
     for (auto& entry : m_service_map)
         entry.second->Init(m_authority);
     if (service == nullptr) {

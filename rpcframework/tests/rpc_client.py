@@ -19,12 +19,12 @@ import zvip  # noqa: E402
 from checks import Failure, check  # noqa: E402
 from login_digest import digest  # noqa: E402
 from zvip import (ERR_BAD_USER_OR_PASSWORD, ERR_INTERNAL, ERR_INVALID_PARAM, ERR_INVALID_REQUEST,  # noqa: E402
-                  ERR_LOGIN_CHALLENGE, ERR_METHOD_NOT_FOUND, ERR_PARSE, MAGIC, frame)
+                  ERR_LOGIN_CHALLENGE, ERR_LOGIN_LOCKED, ERR_METHOD_NOT_FOUND, ERR_PARSE, MAGIC, frame)
 
 
 class Conn(zvip.Reader):
-    def __init__(self, port, timeout=30.0):
-        super().__init__(zvip.connect(port, timeout))
+    def __init__(self, port, timeout=30.0, source="127.0.0.1"):
+        super().__init__(zvip.connect(port, timeout, source))
         self.session = 0
         self.next_id = 1
 
@@ -95,8 +95,8 @@ def second_step(conn, user, password_digest, random=None):
     return conn.call("global.login", params)
 
 
-def login(port, user, password):
-    conn = Conn(port)
+def login(port, user, password, source="127.0.0.1"):
+    conn = Conn(port, source=source)
     ch = challenge(conn, user)
     _, reply = second_step(conn, user, digest(user, password, ch["realm"], ch["random"]), ch["random"])
     check(reply.get("result") is True, "login refused: %r" % reply)
@@ -285,7 +285,10 @@ def case_framing(a):
     check(error_code(reply) == ERR_LOGIN_CHALLENGE and reply["id"] == 1, "byte-wise request %r" % reply)
     conn.session = reply["session"]
     ch = reply["params"]
-    # A request with a binary part and a JSON text in several fragments.
+    _, reply = second_step(conn, a.user, digest(a.user, a.password, ch["realm"], ch["random"]))
+    check(reply.get("result") is True, "login after a byte-wise request %r" % reply)
+    # After the login: a request with a binary part and a JSON text in
+    # several fragments.
     padding = "x" * 70000
     big = frame({"method": "global.keepAlive", "id": 2, "session": conn.session, "pad": padding},
                 conn.session, 2, binary=bytes(range(256)) * 300)
@@ -300,17 +303,15 @@ def case_framing(a):
         reply, _ = conn.recv()
         replies[reply["id"]] = reply
     check(sorted(replies) == [2, 4], "replies %r" % replies)
-    check(error_code(replies[2]) == ERR_METHOD_NOT_FOUND, "fragmented request %r" % replies[2])
-    _, reply = second_step(conn, a.user, digest(a.user, a.password, ch["realm"], ch["random"]))
-    check(reply.get("result") is True, "login after fragments %r" % reply)
+    check(replies[2].get("result") is True, "fragmented request %r" % replies[2])
     conn.close()
-    # Bytes that are not this protocol: parse error with id 0, then close.
+    # Bytes that are not this protocol: parse error with id null, then close.
     conn = Conn(a.port)
     # The connection ends; a parse error reply may come first.
     conn.send_raw(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n" + b" " * 16)
     try:
         reply, _ = conn.recv()
-        check(error_code(reply) == ERR_PARSE and reply["id"] == 0, "plain text %r" % reply)
+        check(error_code(reply) == ERR_PARSE and reply["id"] is None, "plain text %r" % reply)
     except (EOFError, ConnectionResetError):
         pass
     check(conn.closed(), "connection open after plain text")
@@ -367,6 +368,97 @@ def case_slow_close(a):
           "notification %r" % note)
     check("id" in note and note["id"] is None, "notification id %r" % note)
     conn.close()
+
+
+def case_half_close(a):
+    # A request followed at once by the end of the client's sending side is
+    # still answered, every time.
+    for n in range(200):
+        conn = Conn(a.port)
+        conn.send_raw(frame({"method": "global.login", "id": 1, "params": {"clientType": "Python"}}, 0, 1))
+        conn.sock.shutdown(socket.SHUT_WR)
+        reply, _ = conn.recv()
+        check(error_code(reply) == ERR_LOGIN_CHALLENGE, "try %d: %r" % (n, reply))
+        check(conn.closed(), "try %d: open after the answer" % n)
+        conn.close()
+
+
+def case_bad_envelope(a):
+    # A method that is no string, or an id that is no integer: the protocol's
+    # invalid-request error, with id null where the id cannot be used.
+    conn = Conn(a.port)
+    for msg, rid in (({"method": 5, "id": 7}, 7), ({"method": None, "id": 8}, 8),
+                     ({"method": "global.login", "id": "x", "params": {"clientType": "Python"}}, None),
+                     ({"method": "global.login", "id": 1.5, "params": {"clientType": "Python"}}, None)):
+        conn.send_raw(frame(msg, 0, rid or 0))
+        reply, _ = conn.recv()
+        check(error_code(reply) == ERR_INVALID_REQUEST and reply.get("id", "absent") == rid,
+              "%r answered %r" % (msg, reply))
+    # A login step without id that ends the link says why first.
+    conn.send_raw(frame({"method": "global.login", "params": {}}, 0, 0))
+    reply, _ = conn.recv()
+    check(error_code(reply) == ERR_INVALID_REQUEST and reply.get("id", "absent") is None, "no id: %r" % reply)
+    check(conn.closed(), "open after a refused login step")
+
+
+def case_oversized_before_login(a):
+    conn = Conn(a.port)
+    # Below the limit a message before the login is read and answered.
+    conn.send("global.keepAlive", extra={"pad": "x" * 60000})
+    reply, _ = conn.recv()
+    check(error_code(reply) == ERR_METHOD_NOT_FOUND, "60 KB before login %r" % reply)
+    # A header announcing more than 64 KiB closes the link before the body.
+    conn.send_raw(zvip.pack_header(0, 9, 16, 0, 65537, 0) + b"{" * 16)
+    check(conn.closed(), "open after announcing 64 KiB + 1")
+    conn = Conn(a.port)
+    conn.send_raw(zvip.pack_header(0, 9, 16, 0, 16, 512 << 20) + b"{" * 16)
+    check(conn.closed(), "open after announcing a 512 MiB binary part")
+    # After the login the framing's own caps hold.
+    conn = login(a.port, a.user, a.password)
+    _, reply = conn.call("global.keepAlive", extra={"pad": "x" * 200000})
+    check(reply.get("result") is True, "200 KB after login %r" % reply)
+
+
+def case_idle_before_login(a):
+    # The server runs with short guard times (the test sets them): a silent
+    # connection, one stuck in its login and one whose message stays half
+    # sent are all closed.
+    silent = Conn(a.port)
+    challenged = Conn(a.port)
+    challenge(challenged, a.user)
+    half = login(a.port, a.user, a.password)
+    half.send_raw(frame({"method": "global.keepAlive", "id": 9, "session": half.session}, half.session, 9)[:40])
+    kept = login(a.port, a.user, a.password)
+    for conn, what in ((silent, "silent"), (challenged, "challenged"), (half, "half a message")):
+        check(conn.closed(timeout=60), "%s connection left open" % what)
+    # A logged-in connection that is not in a message stays.
+    _, reply = kept.call("global.keepAlive", {"timeout": 30})
+    check(reply.get("result") is True, "logged-in connection %r" % reply)
+
+
+def case_lockout(a):
+    def wrong(source):
+        conn = Conn(a.port, source=source)
+        ch = challenge(conn, a.user)
+        _, reply = second_step(conn, a.user, digest(a.user, a.password + "x", ch["realm"], ch["random"]))
+        check(conn.closed(), "open after a refused login")
+        return reply
+
+    for n in range(5):
+        reply = wrong("127.0.0.1")
+        check(error_code(reply) == ERR_BAD_USER_OR_PASSWORD, "wrong password %d: %r" % (n, reply))
+        check(reply["params"].get("remainLoginTimes") == 4 - n, "attempts left %d: %r" % (n, reply))
+    # The sixth try is refused as locked, and so is the right password.
+    reply = wrong("127.0.0.1")
+    check(error_code(reply) == ERR_LOGIN_LOCKED, "sixth wrong password %r" % reply)
+    check(reply["params"].get("remainLoginTimes") == 0 and 0 < reply["params"].get("remainLockSecond") <= 300,
+          "lock answer %r" % reply)
+    conn = Conn(a.port)
+    ch = challenge(conn, a.user)
+    _, reply = second_step(conn, a.user, digest(a.user, a.password, ch["realm"], ch["random"]))
+    check(error_code(reply) == ERR_LOGIN_LOCKED, "right password while locked %r" % reply)
+    # Another address is not locked.
+    login(a.port, a.user, a.password, source="127.0.0.2").close()
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}

@@ -23,6 +23,7 @@ ERR_INTERNAL = 0x10070004
 ERR_LOGIN_CHALLENGE = 0x1003000F
 ERR_NOT_IMPLEMENTED = 0x10030010
 ERR_BAD_USER_OR_PASSWORD = 0x10030015
+ERR_LOGIN_LOCKED = 0x10030011
 
 
 class ProtocolError(ValueError):
@@ -86,5 +87,7 @@ class Reader:
                 return text, binary
 
 
-def connect(port, timeout):
-    return socket.create_connection(("127.0.0.1", port), timeout=timeout)
+def connect(port, timeout, source="127.0.0.1"):
+    """A connection to the loopback port from the loopback address `source`
+    (any of 127.0.0.0/8), so that a test can be two peers."""
+    return socket.create_connection(("127.0.0.1", port), timeout=timeout, source_address=(source, 0))

@@ -1,8 +1,15 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
 #include <json/value.h>
 
+#include "app/local/IConfigManager.h"
+#include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
 #include "netframework/SockAddrIPv4.h"
 #include "rpcframework/common/RPCErrorCode.h"
@@ -18,6 +25,25 @@ namespace RPCFramework {
 namespace Test {
 namespace {
 
+// A connected TCP pair on loopback; `server` is the accepted end.
+bool loopbackPair(int& client, int& server)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    const bool listening = listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                           ::listen(listener, 1) == 0 &&
+                           ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length) == 0;
+    client = listening ? ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    if (client >= 0 && ::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+        server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (listener >= 0)
+        ::close(listener);
+    return client >= 0 && server >= 0;
+}
+
 // The protocol seen from an independent client written in Python.
 class RPCProtocol : public RPCServerFixture, public ::testing::WithParamInterface<const char*> {};
 
@@ -28,24 +54,67 @@ TEST_P(RPCProtocol, PythonClientCase)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RPCProtocol,
                          ::testing::Values("login", "wrong_password", "replay", "before_login", "wrong_session",
-                                           "keepalive", "multicall", "framing", "malformed", "pipelined_login"));
+                                           "keepalive", "multicall", "framing", "malformed", "pipelined_login",
+                                           "half_close", "bad_envelope", "oversized_before_login", "lockout"));
 
 using RPCServerTest = RPCServerFixture;
 
-TEST_F(RPCServerTest, CloseDuringARunningCallEndsTheSessionOnce)
+TEST_F(RPCServerTest, HangUpDuringARunningCallEndsTheSessionOnceTheCallIsAnswered)
 {
-    // The client starts a slow call, waits until it runs and hangs up.
+    // The client starts a slow call, waits until it runs and hangs up: what
+    // it sent is still answered, so the session waits for the call.
     ASSERT_EQ(runPython("slow_close"), 0);
     ASSERT_TRUE(waitFor([] { return counters().slowEntered.load() == 1; }));
-    // The teardown closed every idle service but the one in its call.
-    ASSERT_TRUE(waitFor([] { return counters().idleDeleted.load() == 1; }));
+    sleepMs(200);
     EXPECT_EQ(counters().slowDeleted.load(), 0);
+    EXPECT_EQ(counters().idleDeleted.load(), 0);
     EXPECT_EQ(CSessionManager::instance()->sessionCount(), 1);
     counters().release.post();
     ASSERT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
     EXPECT_EQ(counters().slowDeleted.load(), 1);
     EXPECT_EQ(counters().idleDeleted.load(), 1);
     // A new connection is served as before.
+    EXPECT_EQ(runPython("login"), 0);
+}
+
+TEST_F(RPCServerTest, GuardTimesCloseConnectionsWithoutLoginOrWithAHalfMessage)
+{
+    Component::TComPtr<Manager::IConfigManager> config = Component::getLocalInstance<Manager::IConfigManager>();
+    ASSERT_TRUE(config);
+    Json::Value table(Json::objectValue);
+    table["LoginTimeout"] = 2;
+    table["ReceiveTimeout"] = 2;
+    int options = Manager::IConfigManager::localCaller;
+    ASSERT_TRUE(config->setConfig("_RPCServer_", table, options, Manager::IConfigManager::defaultFlags));
+    EXPECT_EQ(runPython("idle_before_login"), 0);
+}
+
+// A socket adopted from another server together with junk it already read:
+// the stream closes at once, and its session may end on a reactor thread
+// while the adoption is still under way.
+TEST_F(RPCServerTest, AdoptedSocketWithJunkBytesEndsCleanly)
+{
+    // A whole message whose request ends the session (a method without a
+    // service part), and bytes that are no message at all.
+    const std::string request = "{\"method\":\"x\"}";
+    std::string message(32, '\0');
+    const uint32_t fields[8] = {32, 0, 0, 0, static_cast<uint32_t>(request.size()), 0,
+                                static_cast<uint32_t>(request.size()), 0};
+    for (int f = 0; f < 8; ++f)
+        for (int b = 0; b < 4; ++b)
+            message[f * 4 + b] = static_cast<char>(fields[f] >> (8 * b));
+    message.replace(4, 4, "ZVIP");
+    message += request;
+    const std::string junk = "\x20\0\0\0ZVIX junk that is no message";
+    for (int i = 0; i < 300; ++i) {
+        const std::string& bytes = i % 2 == 0 ? message : junk;
+        int client = -1;
+        int server = -1;
+        ASSERT_TRUE(loopbackPair(client, server));
+        EXPECT_EQ(m_server->portReuseRPCRequest(server, bytes.data(), static_cast<int>(bytes.size())), 0);
+        ::close(client);
+    }
+    ASSERT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
     EXPECT_EQ(runPython("login"), 0);
 }
 
