@@ -10,6 +10,7 @@
 
 #include "app/local/IConfigManager.h"
 #include "app/local/LocalFactories.h"
+#include "app/local/LoginDigest.h"
 #include "dvrip/src/CommandHandlers.h"
 #include "dvrip/src/DVRIP.h"
 #include "dvrip/src/DVRIPExtensions.h"
@@ -55,7 +56,11 @@ const DevicePorts& startDevice()
     tables["DVRIP"]["UDPPort"] = 0;
     tables["DVRIP"]["MaxConnections"] = 64;
     tables["Service"]["Name"] = "admin";
-    tables["Service"]["Password"] = "admin";
+    // The table keeps the password in its stored (scrambled) form.
+    tables["Service"]["Password"] = Manager::scramblePassword("admin");
+    // The lock-out stays on, but short: a locked "admin" would shut the
+    // fuzzer out of everything behind the login.
+    tables["Service"]["LoginLockSeconds"] = 1;
     writeText(dir + "/config1", Utils::jsonWriteStyled(tables));
     if (::chdir(dir.c_str()) != 0)
         fail("cannot enter the scratch folder");
