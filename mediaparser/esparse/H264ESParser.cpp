@@ -1,16 +1,13 @@
 #include "mediaparser/esparse/H264ESParser.h"
 
-#include <cstring>
-
 #include "mediaparser/esparse/NalScan.h"
+#include "mediaparser/esparse/Rbsp.h"
 #include "mediaparser/esparse/SPBitReader.h"
 
 namespace Zolva {
 namespace StreamParser {
 
 namespace {
-
-constexpr int kWorkBytes = 256;
 
 bool isStartCode(const uint8_t* p)
 {
@@ -25,42 +22,6 @@ int mapSliceType(uint32_t sliceType)
     case 2: case 7: return kSubTypeI;
     default: return kSubTypeUnknown;
     }
-}
-
-// Copies at most 256 bytes of a NAL unit into buf (zero-filled), drops
-// everything up to and including the first start code and the NAL header
-// byte, and removes the 03 of every 00 00 03. Returns the bytes left.
-int prepareRbsp(const uint8_t* nal, int len, uint8_t (&buf)[kWorkBytes])
-{
-    std::memset(buf, 0, sizeof buf);
-    int n = len < kWorkBytes ? len : kWorkBytes;
-    if (n <= 0)
-        return 0;
-    std::memcpy(buf, nal, size_t(n));
-    bool headerDropped = false;
-    int p = 0;
-    while (p + 2 < n) {
-        if (!headerDropped && p + 3 < n && isStartCode(buf + p)) {
-            int cut = p + 4;
-            std::memmove(buf, buf + cut, size_t(n - cut));
-            std::memset(buf + n - cut, 0, size_t(cut));
-            n -= cut;
-            headerDropped = true;
-            p = 0;
-            continue;
-        }
-        if (buf[p] == 0 && buf[p + 1] == 0 && buf[p + 2] == 3) {
-            std::memmove(buf + p + 2, buf + p + 3, size_t(n - p - 3));
-            buf[n - 1] = 0;
-            --n;
-            // The escaped zeros end here: scanning resumes behind them, so an
-            // 03 right after an escape is data.
-            p += 2;
-            continue;
-        }
-        ++p;
-    }
-    return n;
 }
 
 void skipScalingList(CSPBitReader& br, int size)
@@ -166,8 +127,8 @@ int CH264ESParser::ParseSPS(const uint8_t* nal, int len, H264SpsInfo& sps)
     sps = H264SpsInfo();
     if (!nal || len <= 0)
         return 0;
-    uint8_t buf[kWorkBytes];
-    int n = prepareRbsp(nal, len, buf);
+    uint8_t buf[kRbspWorkBytes];
+    int n = prepareRbsp(nal, len, buf, 1);
     CSPBitReader br(buf, size_t(n));
 
     uint32_t profile = br.readBits(8);
@@ -299,10 +260,8 @@ int CH264ESParser::readStructure(CSPBitReader& br)
 
 int CH264ESParser::ParseSlice(const uint8_t* nal, int len, H264SliceInfo& slice)
 {
-    uint8_t buf[kWorkBytes];
-    int n = nal && len > 0 ? prepareRbsp(nal, len, buf) : 0;
-    if (n == 0)
-        std::memset(buf, 0, sizeof buf);
+    uint8_t buf[kRbspWorkBytes];
+    int n = prepareRbsp(nal, len, buf, 1);
     CSPBitReader br(buf, size_t(n));
     slice.firstMb = int32_t(br.readUE());
     uint32_t type = br.readUE();

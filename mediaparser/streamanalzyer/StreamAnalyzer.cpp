@@ -5,6 +5,7 @@
 #include "mediaparser/streamanalzyer/rawstream/RawH264Stream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawH265Stream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawMPEG2Stream.h"
+#include "mediaparser/streamanalzyer/rawstream/RawMPEG4Stream.h"
 #include "mediaparser/streamanalzyer/zvavstream/ZLAVStream.h"
 
 namespace Zolva {
@@ -29,6 +30,9 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
     // The readers of the other types join this table as they are built;
     // until then such a type is known but yields no frames.
     switch (streamType) {
+    case 1:
+    case 21:
+        return new (std::nothrow) CRawMPEG4Stream();
     case 8:
         return new (std::nothrow) CZVAVStream();
     case 22:

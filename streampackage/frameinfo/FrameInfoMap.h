@@ -84,6 +84,9 @@ struct SP_FRAME_INFO
     uint8_t extb4rows, extb4cols;
     uint16_t extb4offset, extb4len;
     uint8_t prefixbyte0, prefixbyte1, prefixbyte2;
+    uint8_t truncated;        // 1: the frame's bytes are incomplete (a PES
+                              // shorter than announced, a lone field)
+    uint8_t bframecount;      // B frames that follow this I/P frame
 };
 
 // Companion record; the file front end exports fileoffset and fileindex.

@@ -39,13 +39,14 @@ Json::Value parseJson(const std::string& text)
 std::vector<ProbeFrame> probeFrames(const std::string& path)
 {
     std::string out = runCommand("ffprobe -v error -select_streams v:0 -show_frames -show_entries "
-                          "frame=key_frame,pict_type,width,height,pkt_pos,interlaced_frame -of json '" +
+                          "frame=key_frame,pict_type,width,height,pkt_pos,pkt_size,interlaced_frame -of json '" +
                           path + "'");
     Json::Value root = parseJson(out);
     std::vector<ProbeFrame> frames;
     for (const Json::Value& f : root["frames"]) {
         ProbeFrame p;
         p.pos = std::stoll(f.get("pkt_pos", "-1").asString());
+        p.size = std::stoi(f.get("pkt_size", "0").asString());
         p.key = f.get("key_frame", 0).asInt() != 0;
         std::string t = f.get("pict_type", "?").asString();
         p.type = t.empty() ? '?' : t[0];
@@ -173,6 +174,16 @@ std::vector<Unit> splitMpeg2(const std::vector<uint8_t>& data)
             opened = false;
         }
         i += 2;
+    }
+    return unitsFrom(starts, data.size());
+}
+
+std::vector<Unit> splitMpeg4(const std::vector<uint8_t>& data)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 3 < data.size(); ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xB6)
+            starts.push_back(starts.empty() ? 0 : i);
     }
     return unitsFrom(starts, data.size());
 }

@@ -24,6 +24,7 @@ using TempDir = Zolva::TestSupport::CTempDir;
 
 struct ProbeFrame {
     int64_t pos = -1;
+    int size = 0;    // packet bytes
     bool key = false;
     char type = '?'; // 'I', 'P', 'B'
     int width = 0;
@@ -54,5 +55,8 @@ std::vector<Unit> splitAnnexB(const std::vector<uint8_t>& data, bool hevc);
 // Pictures of an MPEG-2 video stream: each from the first sequence, GOP or
 // picture start code before a picture up to the next such code.
 std::vector<Unit> splitMpeg2(const std::vector<uint8_t>& data);
+// VOPs of an MPEG-4 Part 2 video stream: the first from the start of the
+// data, each further one from its VOP start code to the next.
+std::vector<Unit> splitMpeg4(const std::vector<uint8_t>& data);
 
 } // namespace MediaTools

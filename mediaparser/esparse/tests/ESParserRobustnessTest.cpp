@@ -7,10 +7,13 @@
 #include <random>
 
 #include "mediaparser/esparse/AudioFrameHelpers.h"
+#include "mediaparser/esparse/ESClassify.h"
 #include "mediaparser/esparse/FLV1ESParser.h"
 #include "mediaparser/esparse/H264ESParser.h"
 #include "mediaparser/esparse/H265ESParser.h"
 #include "mediaparser/esparse/MPEG2ESParser.h"
+#include "mediaparser/esparse/MPEG4ESParser.h"
+#include "mediaparser/esparse/SvacESParser.h"
 #include "tests/support/MediaTools.h"
 
 using namespace Zolva::StreamParser;
@@ -23,6 +26,8 @@ struct Parsers {
     CH265ESParser h265;
     CMPEG2ESParser mpeg2;
     CFLV1ESParser flv1;
+    CMPEG4ESParser mpeg4;
+    CSvacESParser svac;
 };
 
 // Runs every entry point on an exactly sized heap copy, so that any read
@@ -33,7 +38,8 @@ void exercise(Parsers& ps, const std::vector<uint8_t>& bytes)
     std::copy(bytes.begin(), bytes.end(), copy.get());
     const uint8_t* d = copy.get();
     const int n = int(bytes.size());
-    for (CESParser* p : std::initializer_list<CESParser*>{&ps.h264, &ps.h265, &ps.mpeg2, &ps.flv1}) {
+    for (CESParser* p :
+         std::initializer_list<CESParser*>{&ps.h264, &ps.h265, &ps.mpeg2, &ps.flv1, &ps.mpeg4, &ps.svac}) {
         SP_FRAME_INFO info{};
         p->ParseFrame(d, n, info);
         p->GetFrameType(d, n);
@@ -45,6 +51,13 @@ void exercise(Parsers& ps, const std::vector<uint8_t>& bytes)
     ps.h264.ParseSPS(d, n, sps);
     H264SliceInfo slice;
     ps.h264.ParseSlice(d, n, slice);
+    SvacSpsInfo svacSps;
+    ps.svac.ParseSPS(d, n, svacSps);
+    ps.svac.ParseSlice(d, n, slice);
+    SP_FRAME_INFO rate{};
+    bool rateByte = false;
+    CMPEG4ESParser::GetFrameRateFromVOL(d, n, rate, rateByte);
+    classifyElementaryStream(d, n);
     countADTSFrames(d, n);
     countMpegAudioFrames(d, n, 44100);
     findFourCC("moov", d, n);
@@ -83,7 +96,7 @@ TEST(ESParserRobustness, DamagedAccessUnitsOfRealStreams)
         std::vector<Unit> units;
     };
     std::vector<Source> sources;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 4; ++k) {
         Source s;
         if (k == 0) {
             s.data = encode(dir.path(), "-pix_fmt yuv420p -c:v libx264 -bf 2 -flags +ildct+ilme", "h264");
@@ -91,9 +104,12 @@ TEST(ESParserRobustness, DamagedAccessUnitsOfRealStreams)
         } else if (k == 1) {
             s.data = encode(dir.path(), "-pix_fmt yuv420p -c:v libx265 -x265-params log-level=none", "hevc");
             s.units = splitAnnexB(s.data, true);
-        } else {
+        } else if (k == 2) {
             s.data = encode(dir.path(), "-c:v mpeg2video -bf 2", "mpeg2video");
             s.units = splitMpeg2(s.data);
+        } else {
+            s.data = encode(dir.path(), "-c:v mpeg4 -bf 2", "m4v");
+            s.units = splitMpeg4(s.data);
         }
         ASSERT_FALSE(s.units.empty());
         sources.push_back(std::move(s));

@@ -19,7 +19,8 @@ Bytes seasoned(std::mt19937& rng, size_t size)
     static const Bytes kPatterns[] = {
         {0, 0, 0, 1, 0x67}, {0, 0, 1, 0x65, 0x88}, {0, 0, 1, 0x41, 0x9A}, {0, 0, 1, 0x06},
         {0, 0, 1, 0x40, 0x01}, {0, 0, 1, 0x42, 0x01}, {0, 0, 1, 0x26, 0x01}, {0, 0, 1, 0xB3},
-        {0, 0, 1, 0x00}, {0, 0, 1, 0xB8}, {0, 0, 1, 0xB5}, {'Z', 'V', 'A', 'V'}, {'z', 'v', 'a', 'v'},
+        {0, 0, 1, 0x00}, {0, 0, 1, 0xB8}, {0, 0, 1, 0xB5}, {0, 0, 1, 0xB6}, {0, 0, 1, 0xB0},
+        {0, 0, 1, 0xF0, 0x10, 0x08}, {0, 0, 1, 0x20, 0x00, 0xC8, 0x88}, {0, 0, 1, 0xB2}, {0, 0, 1, 0xB3}, {'Z', 'V', 'A', 'V'}, {'z', 'v', 'a', 'v'},
         {'Z', 'L', 'A', 'V'}, {'z', 'l', 'a', 'v'}, {0, 0, 1, 0xBA}, {0x47}, {'R', 'I', 'F', 'F'},
         {0xFF, 0xFF, 0xFF, 0xFF}, {0x80}, {0x9C, 0xFF}, {0x99, 0xFF, 0xFF},
     };
@@ -101,7 +102,7 @@ void run(CStreamAnalyzer& a, const Bytes& data, std::mt19937& rng)
 TEST(GarbageInput, EveryReaderSurvivesSeasonedNoise)
 {
     std::mt19937 rng(20240601);
-    for (int32_t type : {0, 8, 22, 23, 25, 150}) {
+    for (int32_t type : {0, 1, 8, 21, 22, 23, 25, 150}) {
         SCOPED_TRACE(type);
         for (int round = 0; round < 6; ++round) {
             CStreamAnalyzer a;
@@ -136,7 +137,7 @@ TEST(GarbageInput, DamagedZvavFrames)
 TEST(GarbageInput, TruncatedAndEmptyPieces)
 {
     std::mt19937 rng(5);
-    for (int32_t type : {0, 8, 22, 23, 25, 150}) {
+    for (int32_t type : {0, 1, 8, 21, 22, 23, 25, 150}) {
         CStreamAnalyzer a;
         a.prepare(type);
         const uint8_t one = 0;

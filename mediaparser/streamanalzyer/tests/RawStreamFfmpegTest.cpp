@@ -18,7 +18,7 @@ namespace {
 
 struct Variant {
     const char* name;
-    int streamType; // 22, 23 or 25
+    int streamType; // 21, 22, 23 or 25
     const char* source;
     const char* encode;
 };
@@ -43,7 +43,7 @@ void checkVariant(const Variant& v)
     SCOPED_TRACE(v.name);
     TempDir dir;
     const std::string out = dir.file("in.es");
-    const char* fmt = v.streamType == 22 ? "h264" : v.streamType == 23 ? "hevc" : "mpeg2video";
+    const char* fmt = v.streamType == 21 ? "m4v" : v.streamType == 22 ? "h264" : v.streamType == 23 ? "hevc" : "mpeg2video";
     int rc = 0;
     runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=") + v.source + " -frames:v 40 " + v.encode +
             " -f " + fmt + " '" + out + "' 2>&1",
@@ -79,6 +79,10 @@ void checkVariant(const Variant& v)
             EXPECT_EQ(f.width, v.streamType == 23 ? stream.codedWidth : probed[k].width);
             EXPECT_EQ(f.height, v.streamType == 23 ? stream.codedHeight : probed[k].height);
             EXPECT_EQ(f.rate, expectRate);
+            // A VOP and what follows it up to the next VOP is ffmpeg's packet.
+            if (v.streamType == 21) {
+                EXPECT_EQ(f.framedatalen, probed[k].size);
+            }
         }
         const size_t start = firstStartCode(data);
         ASSERT_EQ(joined.size(), data.size() - start);
@@ -117,6 +121,17 @@ TEST_F(RawStreamFfmpeg, H265)
         {"ip", 23, "size=320x240:rate=25", "-pix_fmt yuv420p -c:v libx265 -g 25 -bf 0 -x265-params log-level=none"},
         {"b-frames", 23, "size=320x240:rate=25",
          "-pix_fmt yuv420p -c:v libx265 -g 25 -bf 3 -x265-params log-level=none"},
+    };
+    for (const Variant& v : kVariants)
+        checkVariant(v);
+}
+
+TEST_F(RawStreamFfmpeg, Mpeg4)
+{
+    // Bit-exact: the encoder's user data would otherwise be read as a rate.
+    static const Variant kVariants[] = {
+        {"ip", 21, "size=352x288:rate=25", "-c:v mpeg4 -flags +bitexact -g 25 -bf 0"},
+        {"b-frames", 21, "size=352x288:rate=25", "-c:v mpeg4 -flags +bitexact -g 25 -bf 2"},
     };
     for (const Variant& v : kVariants)
         checkVariant(v);

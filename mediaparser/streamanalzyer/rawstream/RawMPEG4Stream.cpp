@@ -1,0 +1,240 @@
+#include "mediaparser/streamanalzyer/rawstream/RawMPEG4Stream.h"
+
+#include <algorithm>
+
+#include "mediaparser/streamanalzyer/LogicData.h"
+#include "mediaparser/streamanalzyer/StreamHelpers.h"
+
+namespace Zolva {
+namespace StreamParser {
+
+namespace {
+
+constexpr uint32_t kFirstVol = 0x120;
+constexpr uint32_t kUserData = 0x1B2;
+constexpr uint32_t kGroupOfVop = 0x1B3;
+constexpr uint32_t kVop = 0x1B6;
+constexpr uint32_t kAudio = 0x1F0;
+// Bytes of a VOL header that the rate layouts look at.
+constexpr int kVolRateBytes = 11;
+// Past this distance from the frame start without a VOP the frame ends at
+// the next header word all the same.
+constexpr int kVopSearch = 99;
+
+const uint8_t kEndMark[4] = {0, 0, 1, 0xF0};
+const uint8_t kNoBytes[1] = {0};
+
+int32_t sampleRateOfIndex(int index)
+{
+    static const int32_t kRates[14] = {8000, 4000, 8000, 11025, 16000, 20000, 22050,
+                                       32000, 44100, 48000, 96000, 128000, 192000, 64000};
+    return index > 0 && index <= 13 ? kRates[index] : kRates[0];
+}
+
+int32_t rateOfUserData(uint8_t b)
+{
+    if (b == 0)
+        return 25;
+    if (b > 100)
+        return b == 255 ? 1 : 25;
+    return b;
+}
+
+int subTypeOfVop(uint8_t b)
+{
+    static const int kSubType[4] = {0, 1, 2, 1};
+    return kSubType[b >> 6];
+}
+
+} // namespace
+
+CRawMPEG4Stream::CRawMPEG4Stream(int audioHeaderLen) : m_audioHeaderLen(audioHeaderLen) {}
+CRawMPEG4Stream::~CRawMPEG4Stream() = default;
+
+bool CRawMPEG4Stream::IsFrameHeader(uint32_t window)
+{
+    if (!isHeader(window))
+        return false;
+    m_lastHeader = window;
+    return true;
+}
+
+bool CRawMPEG4Stream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX*)
+{
+    if (m_lastHeader == kAudio)
+        return BuildAudioFrame(data, pos, info);
+    if (isHeader(m_lastHeader))
+        return buildVideoFrame(data, pos, info);
+    return false;
+}
+
+void CRawMPEG4Stream::readHeaders(CLogicData* data, int pos, SP_FRAME_INFO* info, int& end)
+{
+    const int size = data->size();
+    uint32_t w = 0xFFFFFFFFu;
+    bool vopSeen = false;
+    bool rateByteSeen = false;
+    // Words that end before this position are not looked at.
+    int skipUntil = pos + 3;
+    end = -1;
+    for (int j = pos; j < size; ++j) {
+        w = (w << 8) | data->byteAt(j);
+        if (j < skipUntil)
+            continue;
+        if (!vopSeen && j - pos > kVopSearch)
+            vopSeen = true;
+        if (vopSeen) {
+            if (isHeader(w)) {
+                end = j - 3;
+                return;
+            }
+            continue;
+        }
+        if (w == kFirstVol) {
+            if (const uint8_t* vol = data->getPointer(j + 1, kVolRateBytes))
+                CMPEG4ESParser::GetFrameRateFromVOL(vol, kVolRateBytes, *info, rateByteSeen);
+        } else if (w == kUserData && !rateByteSeen) {
+            if (j + 7 < size)
+                info->rate = rateOfUserData(data->byteAt(j + 7));
+            skipUntil = j + 8;
+        } else if (w == kGroupOfVop) {
+            const uint8_t b0 = data->byteAt(j + 1), b1 = data->byteAt(j + 2), b2 = data->byteAt(j + 3);
+            info->hour = b0 >> 3;
+            info->minute = (b0 & 7) << 3 | b1 >> 5;
+            info->second = (b1 & 0x0F) << 2 | b2 >> 6;
+            SPCalendar c;
+            c.year = info->year;
+            c.month = info->month;
+            c.day = info->day;
+            c.hour = info->hour;
+            c.minute = info->minute;
+            c.second = info->second;
+            const int64_t t = calendarToTime(c);
+            info->timestamp = t >= INT32_MIN && t <= INT32_MAX ? int32_t(t) : -1;
+            skipUntil = j + 4;
+        } else if (w == kVop) {
+            info->framesubtype = subTypeOfVop(data->byteAt(j + 1));
+            skipUntil = j + 3;
+            vopSeen = true;
+        }
+    }
+}
+
+bool CRawMPEG4Stream::buildVideoFrame(CLogicData* data, int pos, SP_FRAME_INFO* info)
+{
+    const int available = data->size() - pos;
+    if (available < kMinVideoFrame && !m_flushing)
+        return false;
+    info->frametype = 1;
+    info->framesubtype = 0;
+    info->encodetype = 1;
+    const int head = std::min(available, kMinVideoFrame);
+    bool sawVol = false;
+    if (const uint8_t* p = data->getPointer(pos, head)) {
+        if (m_parser.ParseFrame(p, head, *info) == 0) {
+            sawVol = true;
+            m_width = info->width;
+            m_height = info->height;
+        }
+    }
+    int end = -1;
+    readHeaders(data, pos, info, end);
+    if (end < 0)
+        return false;
+    // Key frames without a layer header of their own keep the rate of the
+    // last one, as they keep its size.
+    if (sawVol)
+        m_rate = info->rate;
+    else if (info->rate == 0)
+        info->rate = m_rate;
+    const int length = end - pos;
+    uint8_t* frame = data->getPointer(pos, length);
+    if (!frame)
+        return false;
+    info->frameptr = frame;
+    info->bodyptr = frame;
+    info->framedatalen = length;
+    info->framebodylen = length;
+    info->frameseq = nextCounterValue();
+    info->deinterlace = 2;
+    info->width = m_width;
+    info->height = m_height;
+    info->streamtype = 21;
+    fillFrameInfo(info);
+    return true;
+}
+
+bool CRawMPEG4Stream::BuildAudioFrame(CLogicData* data, int pos, SP_FRAME_INFO* info)
+{
+    const int64_t available = int64_t(data->size()) - pos;
+    if (available < m_audioHeaderLen)
+        return false;
+    const uint8_t* header = data->getPointer(pos, 8);
+    if (!header)
+        return false;
+    const int payload = readLE16(header + 6);
+    // The next header's four bytes must be there too.
+    if (available < int64_t(payload) + m_audioHeaderLen + 4)
+        return false;
+    uint8_t* frame = data->getPointer(pos, payload + m_audioHeaderLen);
+    if (!frame)
+        return false;
+    info->frametype = 2;
+    info->streamtype = 6;
+    info->encodetype = header[4];
+    info->samplespersec = sampleRateOfIndex(header[5]);
+    info->channels = 1;
+    info->bitspersample = (info->encodetype == 7 || info->encodetype == 48) ? 8 : 16;
+    info->frameseq = nextCounterValue2();
+    info->frameptr = frame;
+    info->bodyptr = frame + m_audioHeaderLen;
+    info->framebodylen = payload;
+    info->framedatalen = payload + m_audioHeaderLen;
+    return true;
+}
+
+void CRawMPEG4Stream::CheckFrameEnd(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX*)
+{
+    if (info->frametype == 2 && !IsHeaderAt(data, pos, info->framedatalen)) {
+        info->valid = 2;
+        info->framedatalen = 4;
+    }
+}
+
+void CRawMPEG4Stream::SetFrameLength(int framePos, uint32_t, int endIndex, SP_FRAME_INFO* info)
+{
+    info->framedatalen = endIndex - framePos - 3;
+    info->framebodylen = info->framedatalen;
+}
+
+bool CRawMPEG4Stream::IsHeaderAt(CLogicData* data, int framePos, int length)
+{
+    if (!data)
+        return false;
+    const int64_t at = int64_t(framePos) + length;
+    if (at < 0 || at + 4 > data->size())
+        return false;
+    uint32_t w = 0;
+    for (int k = 0; k < 4; ++k)
+        w = w << 8 | data->byteAt(int(at) + k);
+    return isHeader(w);
+}
+
+int CRawMPEG4Stream::FlushData(CLogicData* data, IFrameCallBack* sink)
+{
+    if (!data || !sink)
+        return kSPBadParam;
+    // The mark ends the last frame, however short it is.
+    if (data->setInput(kEndMark, int(sizeof kEndMark)) != kSPOk)
+        return kSPOk;
+    m_flushing = true;
+    ParseData(data, sink);
+    m_flushing = false;
+    // Nothing that is left can complete any more, least of all the mark.
+    if (data->setInput(kNoBytes, 0) == kSPOk)
+        data->consume(data->size());
+    return kSPOk;
+}
+
+} // namespace StreamParser
+} // namespace Zolva
