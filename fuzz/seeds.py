@@ -105,6 +105,33 @@ def zvav_file(h264):
     return out
 
 
+def vendor_ps():
+    """Packs with frame numbers, a stream map with the vendor's descriptors
+    and video, audio and private packets carrying frame markers."""
+    def pes(sid, priority, pts, marker, payload):
+        header = bytes([0x21 | ((pts >> 29) & 0x0E), (pts >> 22) & 0xFF, ((pts >> 14) & 0xFE) | 1,
+                        (pts >> 7) & 0xFF, ((pts << 1) & 0xFE) | 1, 0xFC | marker])
+        length = 3 + len(header) + len(payload)
+        return bytes([0, 0, 1, sid, length >> 8, length & 0xFF, 0x80 | (8 if priority else 0), 0x80,
+                      len(header)]) + header + payload
+
+    def pack(number):
+        return bytes([0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xFE, 0xFF, 0xFF]) + number.to_bytes(4, "big")
+
+    time = bytes([0x40, 10, ord("H"), ord("K"), 0, 0, 24, 0x63, 0xF7, 0xBE, 0xCC, 0x2D])
+    video = bytes([0x42, 14, 0, 1, 0, 0, 2, 0xC0, 2, 0x40, 0x40, 0, 0, 0, 0x1C, 0x20])
+    audio = bytes([0x43, 9, 0, 1, 1, 0, 0xFA, 0, 1, 0xF4, 0])
+    entries = bytes([0x1B, 0xE0, 0, len(video)]) + video + bytes([0x0F, 0xC0, 0, len(audio)]) + audio
+    body = bytes([0x80, 1, 0, len(time)]) + time + bytes([0, len(entries)]) + entries + b"\x12\x34\x56\x78"
+    psm = bytes([0, 0, 1, 0xBC, 0, len(body)]) + body
+    sps = bytes([0, 0, 0, 1, 0x67, 0x42, 0, 0x1E, 0xF4, 0x0B, 0x04, 0xB2])
+    out = pack(1) + psm + pes(0xE0, True, 90000, 1, sps + bytes(200)) + pes(0xE0, True, 90000, 2, bytes(100))
+    out += pes(0xC0, True, 90000, 0, bytes(64)) + pes(0xBD, True, 90000, 0, bytes(16))
+    for n in range(2, 6):
+        out += pack(n) + pes(0xE0, n % 3 != 0, 90000 + 3600 * n, 0, bytes([n]) * 120)
+    return out
+
+
 def seeds(target, work):
     if target == "zvip_reassembly":
         return [bytes([k, k & 1]) + m for k, m in enumerate(rpc_messages())]
@@ -156,6 +183,17 @@ def seeds(target, work):
                 audio = frame(2, 13, adts) + frame(2, 14, mp2) + frame(2, 9, alaw, rate_index=1)
                 param = bytes([3, 25, 13, 5]) if mode & 1 else b""
                 out.append(bytes([writer, mode]) + param + video + audio + video)
+        return out
+    if target == "elementary_stream":
+        out = []
+        for k, (name, data) in enumerate(media_streams(work)):
+            if name in ("ts", "ps", "rtp"):
+                out.append(bytes([3, 2]) + data[:30000])
+                continue
+            out.append(bytes([0, 0]) + data[:4000])
+            out.append(bytes([1, k * 5]) + data[:40000])
+            out.append(bytes([1, 0xC0 | k]) + data[:40000])
+        out += [bytes([2, control]) + vendor_ps() for control in (0, 0x13, 0x80, 0xC5)]
         return out
     if target == "config_load":
         return [json.dumps(x, indent=2).encode() for x in (

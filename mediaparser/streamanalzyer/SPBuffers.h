@@ -39,6 +39,12 @@ public:
     int append(const uint8_t* data, int n, bool keep);
     // Empties the buffer (the block is reused) and frees the kept blocks.
     int reset();
+    // Keeps the first n bytes (n at most size()).
+    void truncate(int n)
+    {
+        if (n >= 0 && n < m_used)
+            m_used = n;
+    }
 
     int size() const { return m_used; }
     uint32_t capacity() const { return m_capacity; }

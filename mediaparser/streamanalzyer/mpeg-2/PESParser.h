@@ -15,7 +15,9 @@ struct PESPayload {
     uint32_t length;
     uint8_t headerTail; // 0x80 | low two bits of the last header-data byte
     uint8_t priority;   // PES_priority
-    uint8_t error;      // 1 on every error path, never cleared here
+    uint8_t skipParse;  // set by the caller: frames cut from it are not parsed
+    uint8_t error;      // 1 on every error path (a packet cut short among
+                        // them), never cleared here
 };
 
 class CPESParser {

@@ -1,0 +1,466 @@
+#include "mediaparser/streamanalzyer/mpeg-2/CutFrames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "mediaparser/esparse/H264ESParser.h"
+#include "mediaparser/esparse/H265ESParser.h"
+#include "mediaparser/esparse/MPEG2ESParser.h"
+#include "mediaparser/esparse/MPEG4ESParser.h"
+#include "mediaparser/esparse/SvacESParser.h"
+#include "mediaparser/streamanalzyer/IStreamAnalzyer.h"
+#include "mediaparser/streamanalzyer/mpeg-2/PESParser.h"
+#include "mediaparser/utils/ParserLog.h"
+
+namespace Zolva {
+namespace StreamParser {
+
+namespace {
+
+constexpr int32_t kMaxParsedType = 36;
+constexpr int kReservedBytes = 16384;
+// Codec detection gives up on a larger block that completes no evidence.
+constexpr int kSmallBlock = 128;
+// Bytes from a start code's first byte that decide whether it begins a
+// frame or a picture: the start code, the unit header and two more bytes.
+constexpr int kProbe = 6;
+// Field records: 1 top, 2 bottom, 3 both or a frame picture.
+constexpr int32_t kWholeFrame = 3;
+constexpr int32_t kIncompleteField = 11;
+
+enum : int32_t {
+    kTypeUnknown = 0,
+    kTypeMPEG4 = 1,
+    kTypeH264 = 4,
+    kTypeMPEG2 = 9,
+    kTypeSVAC = 11,
+    kTypeH265 = 12,
+};
+
+bool isStartCode(const uint8_t* p)
+{
+    return p[0] == 0 && p[1] == 0 && p[2] == 1;
+}
+
+// An SVAC unit that begins a frame: a picture, parameter or delimiter unit.
+bool isSvacFrameStart(const uint8_t* d, int n)
+{
+    if (!d || n < 5)
+        return false;
+    uint8_t h;
+    if (isStartCode(d))
+        h = d[3];
+    else if (d[0] == 0 && isStartCode(d + 1))
+        h = d[4];
+    else
+        return false;
+    if (h & 0x80)
+        return false;
+    const int type = CSvacESParser::nalType(h);
+    return !(type == 0 || type == 6 || type >= 9);
+}
+
+// Whether nal_ref_idc fits the H.264 unit type (0 for SEI, delimiters and
+// end units; non-zero for IDR slices and parameter sets).
+bool h264RefIdcAgrees(uint8_t b)
+{
+    const int t = b & 0x1F;
+    const bool reference = (b & 0x60) != 0;
+    switch (t) {
+    case 6: case 9: case 10: case 11: case 12: return !reference;
+    case 5: case 7: case 8: case 13: return reference;
+    default: return true;
+    }
+}
+
+} // namespace
+
+CCutFrames::CCutFrames()
+{
+    m_frame.reserve(kReservedBytes);
+    m_detection.reserve(kReservedBytes);
+}
+
+CCutFrames::~CCutFrames() = default;
+
+bool CCutFrames::createESParser()
+{
+    switch (m_type) {
+    case kTypeMPEG4:
+        m_parser.reset(new (std::nothrow) CMPEG4ESParser());
+        break;
+    case kTypeH264:
+        m_parser.reset(new (std::nothrow) CH264ESParser());
+        break;
+    case kTypeMPEG2:
+        m_parser.reset(new (std::nothrow) CMPEG2ESParser());
+        break;
+    case kTypeSVAC:
+        m_parser.reset(new (std::nothrow) CSvacESParser());
+        break;
+    case kTypeH265:
+        m_parser.reset(new (std::nothrow) CH265ESParser());
+        break;
+    default:
+        m_parser.reset();
+        break;
+    }
+    return m_parser != nullptr;
+}
+
+void CCutFrames::startOver()
+{
+    m_frame.reset();
+    m_picture = false;
+    m_structure = 0;
+}
+
+bool CCutFrames::appendFrame(const uint8_t* data, int length)
+{
+    if (length <= 0)
+        return true;
+    if (int64_t(m_frame.size()) + length > kMaxFrame) {
+        SP_LOG(2, "Frame grows past %d bytes without an end, %d bytes dropped.\n", kMaxFrame, m_frame.size());
+        startOver();
+    }
+    return m_frame.append(data, length, false) == kSPOk;
+}
+
+int CCutFrames::scanForCodec(const uint8_t* d, int n, uint8_t& svac, uint8_t& h264, uint8_t& h265) const
+{
+    for (int i = 0; i + 3 < n; ++i) {
+        if (!isStartCode(d + i))
+            continue;
+        const uint8_t b = d[i + 3];
+        if (b == 0xB0 || b == 0xB6)
+            return kTypeMPEG4;
+        if (b == 0xB3 || b == 0xB5 || b == 0xB8)
+            return kTypeMPEG2;
+        if (b & 0x80)
+            return kTypeUnknown;
+        switch ((b >> 2) & 0xF) {
+        case 2: case 4: svac |= 4; break;
+        case 7: svac |= 1; break;
+        case 8: svac |= 2; break;
+        default: break;
+        }
+        if ((m_svacEvidence | svac) == 7)
+            return kTypeSVAC;
+        if (h264RefIdcAgrees(b)) {
+            switch (b & 0x1F) {
+            case 7: h264 |= 1; break;
+            case 8: h264 |= 2; break;
+            case 5: h264 |= 4; break;
+            default: break;
+            }
+        }
+        if ((m_h264Evidence | h264) == 7)
+            return kTypeH264;
+        const int t = (b >> 1) & 0x3F;
+        if (t >= 16 && t <= 21)
+            h265 |= 8;
+        else if (t == 32)
+            h265 |= 1;
+        else if (t == 33)
+            h265 |= 2;
+        else if (t == 34)
+            h265 |= 4;
+        else if (t == 39 || t == 40)
+            h265 |= 0x10;
+        if (((m_h265Evidence | h265) & 0xF) == 0xF)
+            return kTypeH265;
+        i += 2;
+    }
+    return kTypeUnknown;
+}
+
+int CCutFrames::findSequenceStart(const uint8_t* d, int n) const
+{
+    for (int i = 0; i + 3 < n; ++i) {
+        if (!isStartCode(d + i))
+            continue;
+        const uint8_t b = d[i + 3];
+        bool sequence = false;
+        if (m_type == kTypeH264) {
+            const int t = b & 0x1F;
+            sequence = t >= 7 && t <= 9;
+        } else if (m_type == kTypeSVAC) {
+            const int t = CSvacESParser::nalType(b);
+            sequence = t == 7 || t == 8;
+        } else if (m_type == kTypeH265) {
+            const int t = (b >> 1) & 0x3F;
+            sequence = t >= 32 && t <= 35;
+        }
+        if (sequence)
+            return i > 0 && d[i - 1] == 0 ? i - 1 : i;
+    }
+    return -1;
+}
+
+bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
+{
+    if (!d || n <= 0)
+        return false;
+    uint8_t svac = 0, h264 = 0, h265 = 0;
+    const int found = scanForCodec(d, n, svac, h264, h265);
+    if (found == kTypeMPEG2 || found == kTypeMPEG4) {
+        m_type = found;
+        appendFrame(d, n);
+        return true;
+    }
+    if (found != kTypeUnknown) {
+        m_type = found;
+        const bool own = (found == kTypeSVAC && svac == 7) || (found == kTypeH264 && h264 == 7) ||
+                         (found == kTypeH265 && (h265 & 0xF) == 0xF);
+        bool appended = true;
+        if (own) {
+            appended = appendFrame(d, n);
+        } else {
+            // The parameter sets came in small blocks before this one.
+            const int from = findSequenceStart(m_detection.data(), m_detection.size());
+            if (from < 0)
+                return false;
+            appended = appendFrame(m_detection.data() + from, m_detection.size() - from) && appendFrame(d, n);
+        }
+        if (!appended)
+            SP_LOG(2, "Dynamic Buffer append buffer error.\n");
+        m_detection.reset();
+        m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
+        return true;
+    }
+    // Small blocks are kept, and so are larger ones that carry parameter
+    // sets or pictures: an encoder's long SEI can push the first picture
+    // into the next packet.
+    const bool evidence = (svac | h264 | h265) != 0;
+    if ((n <= kSmallBlock || evidence) && m_detection.size() <= kMaxDetection) {
+        if (m_detection.append(d, n, false) != kSPOk)
+            SP_LOG(2, "Dynamic Buffer append buffer error.\n");
+        m_svacEvidence |= svac;
+        m_h264Evidence |= h264;
+        m_h265Evidence |= h265;
+    } else {
+        m_detection.reset();
+        m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
+    }
+    return false;
+}
+
+bool CCutFrames::bufferHasPicture() const
+{
+    if (m_type == kTypeMPEG2) {
+        const uint8_t* d = m_frame.data();
+        for (int i = 0; i + 3 < m_frame.size(); ++i) {
+            if (isStartCode(d + i) && d[i + 3] == 0)
+                return true;
+        }
+        return false;
+    }
+    return m_parser && m_parser->HasPicture(m_frame.data(), m_frame.size());
+}
+
+bool CCutFrames::isBoundary(const uint8_t* sc, bool& force) const
+{
+    switch (m_type) {
+    case kTypeH264: {
+        const int t = sc[3] & 0x1F;
+        if (t >= 6 && t <= 9) {
+            // SEI, parameter sets or a delimiter: the access unit ends here
+            // even when it holds a single field.
+            force = true;
+            return true;
+        }
+        return (t == 1 || t == 5) && sc[4] >= 0x80;
+    }
+    case kTypeMPEG2:
+        // Sequence header, group of pictures or picture: the raw MPEG-2
+        // reader's frame starts (its parser says every block starts one).
+        return sc[3] == 0xB3 || sc[3] == 0xB8 || sc[3] == 0x00;
+    case kTypeSVAC:
+        return isSvacFrameStart(sc, kProbe);
+    case kTypeMPEG4: {
+        // The headers in front of a VOP begin its frame.
+        const uint8_t code = sc[3];
+        if (code <= 0x2F || code == 0xB0 || code == 0xB3 || code == 0xB5)
+            return true;
+        return m_parser->IsFrameStart(sc, kProbe);
+    }
+    case kTypeH265: {
+        // A delimiter or prefix SEI begins the access unit too.
+        const int t = (sc[3] >> 1) & 0x3F;
+        if (t == 35 || t == 39)
+            return true;
+        return m_parser->IsFrameStart(sc, kProbe);
+    }
+    default:
+        return false;
+    }
+}
+
+bool CCutFrames::isPicture(const uint8_t* sc) const
+{
+    if (m_type == kTypeMPEG2)
+        return sc[3] == 0x00;
+    return m_parser && m_parser->HasPicture(sc, kProbe);
+}
+
+void CCutFrames::deliver(SP_FRAME_INFO& info)
+{
+    info.frametype = 1;
+    info.streamtype = 11;
+    info.frameptr = m_frame.data();
+    info.bodyptr = m_frame.data();
+    info.framedatalen = m_frame.size();
+    info.framebodylen = m_frame.size();
+    if (m_sink)
+        m_sink->OnFrame(&info, nullptr);
+}
+
+bool CCutFrames::deliverCollected(bool force, const PESPayload& payload)
+{
+    SP_FRAME_INFO info{};
+    info.encodetype = m_type;
+    if (!payload.skipParse) {
+        m_parser->ParseFrame(m_frame.data(), m_frame.size(), info);
+        info.framesubtype = m_parser->GetFrameType(m_frame.data(), m_frame.size());
+    }
+    const int32_t held = m_structure;
+    m_structure |= info.picstructure;
+    // A frame holds at most two fields: one held field and the next one go
+    // out together even when they do not pair.
+    if (m_structure != kWholeFrame && m_structure != 0 && held == 0) {
+        if (!force)
+            return false;
+        info.valid = kIncompleteField;
+        info.truncated = 1;
+    }
+    info.deinterlace = 2;
+    deliver(info);
+    startOver();
+    return true;
+}
+
+int CCutFrames::cutAt(const uint8_t* d, int segmentStart, int cut, bool force, const PESPayload& payload,
+                      const uint8_t* before, int beforeLength)
+{
+    // A start code that began in the previous payload takes its first bytes
+    // from the end of the frame buffer into the next frame.
+    uint8_t carried[kProbe];
+    int carriedLength = 0;
+    if (cut < 0) {
+        carriedLength = std::min(-cut, beforeLength);
+        std::memcpy(carried, before + beforeLength - carriedLength, size_t(carriedLength));
+        m_frame.truncate(m_frame.size() - carriedLength);
+    } else if (!appendFrame(d + segmentStart, cut - segmentStart)) {
+        return -1;
+    }
+    if (m_frame.size() > 0)
+        deliverCollected(force, payload);
+    if (carriedLength > 0 && !appendFrame(carried, carriedLength))
+        return -1;
+    return std::max(cut, 0);
+}
+
+int CCutFrames::cutPayload(const uint8_t* d, int n, const PESPayload& payload)
+{
+    if (!m_picture)
+        m_picture = bufferHasPicture();
+    // The last bytes of the previous payload, for start codes across the seam.
+    uint8_t before[kProbe];
+    const int beforeLength = std::min(kProbe, m_frame.size());
+    std::memcpy(before, m_frame.data() + m_frame.size() - beforeLength, size_t(beforeLength));
+    auto at = [&](int v) { return v < 0 ? before[beforeLength + v] : d[v]; };
+    const bool nalCodec = m_type == kTypeH264 || m_type == kTypeH265 || m_type == kTypeSVAC;
+
+    int segmentStart = 0;
+    for (int s = -beforeLength; s + kProbe <= n; ++s) {
+        if (at(s) != 0 || at(s + 1) != 0 || at(s + 2) != 1)
+            continue;
+        // Judged with the previous payload already.
+        if (s + kProbe <= 0)
+            continue;
+        uint8_t sc[kProbe];
+        for (int k = 0; k < kProbe; ++k)
+            sc[k] = at(s + k);
+        bool force = false;
+        if (m_picture && isBoundary(sc, force)) {
+            int cut = s;
+            // The zero of a four-byte start code belongs to the new unit.
+            if (nalCodec && cut - 1 >= -beforeLength && at(cut - 1) == 0)
+                --cut;
+            const int next = cutAt(d, segmentStart, cut, force, payload, before, beforeLength);
+            if (next < 0)
+                return kSPNoMemory;
+            segmentStart = next;
+        }
+        if (isPicture(sc))
+            m_picture = true;
+        s += 2;
+    }
+    if (!appendFrame(d + segmentStart, n - segmentStart))
+        return kSPNoMemory;
+    return kSPOk;
+}
+
+int CCutFrames::collectMarked(const uint8_t* d, int n, const PESPayload& payload)
+{
+    // Bit 7: the header carries the device family's frame markers.
+    if (!(payload.headerTail & 0x80))
+        return kSPOk;
+    // Bit 1: this payload continues the frame in the buffer.
+    if (!(payload.headerTail & 2)) {
+        startOver();
+        m_markedDelivered = false;
+    }
+    if (!appendFrame(d, n))
+        return kSPNoMemory;
+    // Bit 0: more payloads of this frame follow.
+    if (!(payload.headerTail & 1) && m_frame.size() > 0) {
+        SP_FRAME_INFO info{};
+        info.encodetype = m_type;
+        deliver(info);
+        m_markedDelivered = true;
+    }
+    return kSPOk;
+}
+
+int CCutFrames::input(const PESPayload& payload)
+{
+    const uint8_t* d = payload.data;
+    const int n = int(payload.length);
+    if (!d || n < 0)
+        return kSPNoMemory;
+    if (m_type > kMaxParsedType)
+        return collectMarked(d, n, payload);
+    if (m_parser)
+        return cutPayload(d, n, payload);
+    if (m_type == kTypeUnknown) {
+        if (DetectEncodeType(d, n) && !createESParser())
+            return kSPNoMemory;
+        return kSPOk;
+    }
+    if (!createESParser())
+        return kSPNoMemory;
+    return appendFrame(d, n) ? kSPOk : kSPNoMemory;
+}
+
+int CCutFrames::flush()
+{
+    if (m_frame.size() > 0 && !m_markedDelivered) {
+        SP_FRAME_INFO info{};
+        info.deinterlace = 2;
+        info.encodetype = m_type;
+        if (m_parser) {
+            info.encodetype = m_parser->GetEncodeType();
+            m_parser->ParseFrame(m_frame.data(), m_frame.size(), info);
+            info.framesubtype = m_parser->GetFrameType(m_frame.data(), m_frame.size());
+        }
+        deliver(info);
+    }
+    startOver();
+    m_markedDelivered = false;
+    return kSPOk;
+}
+
+} // namespace StreamParser
+} // namespace Zolva

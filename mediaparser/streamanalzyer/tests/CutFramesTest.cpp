@@ -1,0 +1,384 @@
+// The frame cutter on the video payloads of ffmpeg program streams (each
+// codec found without being told, frames equal to ffprobe's), on hand-made
+// H.264 payloads (parameter sets in small packets, start codes split over
+// two packets, field pairs and lone fields), on marker-framed streams, and
+// on a stream whose frames never end.
+#include <gtest/gtest.h>
+
+#include "mediaparser/streamanalzyer/IStreamAnalzyer.h"
+#include "mediaparser/streamanalzyer/mpeg-2/CutFrames.h"
+#include "mediaparser/streamanalzyer/mpeg-2/PESHelpers.h"
+#include "mediaparser/streamanalzyer/mpeg-2/PESParser.h"
+#include "mediaparser/streamanalzyer/tests/PsBuilder.h"
+#include "mediaparser/tests/BitWriter.h"
+#include "tests/support/MediaTools.h"
+
+using namespace Zolva::StreamParser;
+using namespace MediaTools;
+using PsBuilder::append;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+struct Frame {
+    SP_FRAME_INFO info;
+    Bytes bytes;
+};
+
+class Sink : public IFrameCallBack {
+public:
+    int OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX*) override
+    {
+        frames.push_back({*info, Bytes(info->frameptr, info->frameptr + info->framedatalen)});
+        return 0;
+    }
+    std::vector<Frame> frames;
+};
+
+PESPayload payloadOf(const Bytes& b, uint8_t marker = 0)
+{
+    PESPayload p{};
+    p.data = b.data();
+    p.length = uint32_t(b.size());
+    p.headerTail = marker;
+    return p;
+}
+
+struct Cutter {
+    Cutter() { cut.setSink(&sink); }
+    int feed(const Bytes& b, uint8_t marker = 0) { return cut.input(payloadOf(b, marker)); }
+    CCutFrames cut;
+    Sink sink;
+};
+
+// Video PES payloads of a program stream, in stream order.
+std::vector<Bytes> videoPayloads(const Bytes& ps)
+{
+    std::vector<Bytes> out;
+    size_t i = 0;
+    while (i + 6 <= ps.size()) {
+        if (ps[i] != 0 || ps[i + 1] != 0 || ps[i + 2] != 1) {
+            ++i;
+            continue;
+        }
+        const uint8_t id = ps[i + 3];
+        if (id == 0xBA) {
+            i += 14 + (i + 13 < ps.size() ? (ps[i + 13] & 7) : 0);
+            continue;
+        }
+        if (id < 0xBB) {
+            ++i;
+            continue;
+        }
+        PESRange r;
+        const int total = getPESPayload(ps.data() + i, int(ps.size() - i), r);
+        if (id >= 0xE0 && id <= 0xEF && r.length > 0)
+            out.emplace_back(r.data, r.data + r.length);
+        i += size_t(total);
+    }
+    return out;
+}
+
+int subTypeOf(char t)
+{
+    return t == 'I' ? 0 : t == 'P' ? 1 : t == 'B' ? 2 : -1;
+}
+
+// --- Hand-made H.264 -------------------------------------------------------
+
+Bytes nal(std::initializer_list<uint8_t> header, const Bytes& payload)
+{
+    Bytes out;
+    appendNal(out, header, payload);
+    return out;
+}
+
+Bytes sps(bool frameMbsOnly)
+{
+    BitWriter w;
+    w.bits(66, 8);
+    w.bits(0, 8);
+    w.bits(30, 8);
+    w.ue(0);
+    w.ue(0); // log2_max_frame_num_minus4
+    w.ue(2); // pic_order_cnt_type
+    w.ue(1);
+    w.bit(0);
+    w.ue(21); // 352
+    w.ue(frameMbsOnly ? 17 : 8);
+    w.bit(frameMbsOnly);
+    if (!frameMbsOnly)
+        w.bit(0);
+    w.bit(1);
+    w.bit(0);
+    w.bit(0);
+    w.trailing();
+    return nal({0x67}, w.bytes());
+}
+
+Bytes pps()
+{
+    BitWriter w;
+    w.ue(0);
+    w.ue(0);
+    w.bit(0);
+    w.bit(0);
+    w.ue(0);
+    w.ue(0);
+    w.ue(0);
+    w.bit(0);
+    w.bits(0, 2);
+    w.se(0);
+    w.se(0);
+    w.se(0);
+    w.bit(0);
+    w.bit(0);
+    w.bit(0);
+    w.trailing();
+    return nal({0x68}, w.bytes());
+}
+
+// A slice: I (slice_type 7) or P (5); field 0 frame, 1 top, 2 bottom;
+// `size` bytes in all.
+Bytes slice(bool idr, bool intra, int field, size_t size, bool fieldsCoded = false)
+{
+    BitWriter w;
+    w.ue(0);
+    w.ue(intra ? 7 : 5);
+    w.ue(0);
+    w.bits(1, 4);
+    if (fieldsCoded) {
+        w.bit(field != 0);
+        if (field != 0)
+            w.bit(field == 2);
+    }
+    if (idr)
+        w.ue(0);
+    w.trailing();
+    Bytes b = nal({uint8_t(idr ? 0x65 : 0x41)}, w.bytes());
+    b.resize(size, 0x5A);
+    return b;
+}
+
+} // namespace
+
+TEST(CutFrames, FfmpegProgramStreamsOfEachCodec)
+{
+    if (!haveTool("ffmpeg") || !haveTool("ffprobe"))
+        GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    struct Variant {
+        const char* name;
+        const char* encode;
+        const char* esFormat;
+        int32_t type;
+    };
+    const Variant variants[] = {
+        {"h264", "-pix_fmt yuv420p -c:v libx264 -g 25 -bf 2", "h264", 4},
+        {"h265", "-pix_fmt yuv420p -c:v libx265 -x265-params log-level=none -g 25 -bf 2", "hevc", 12},
+        {"mpeg2", "-c:v mpeg2video -g 12 -bf 2", "mpeg2video", 9},
+        {"mpeg4", "-c:v mpeg4 -flags +bitexact -g 25 -bf 2", "m4v", 1},
+    };
+    TempDir dir;
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        const std::string ps = dir.file(std::string(v.name) + ".vob");
+        const std::string es = dir.file(std::string(v.name) + ".es");
+        int rc = 0;
+        runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 50 ") +
+                       v.encode + " -f vob '" + ps + "' 2>&1",
+                   &rc);
+        ASSERT_EQ(rc, 0);
+        // The same stream without the container, for ffprobe's packets.
+        runCommand("ffmpeg -nostdin -v error -y -i '" + ps + "' -c:v copy -f " + v.esFormat + " '" + es + "' 2>&1", &rc);
+        ASSERT_EQ(rc, 0);
+        const Bytes elementary = readFile(es);
+        const std::vector<ProbeFrame> probed = probeFrames(es);
+        ASSERT_EQ(probed.size(), 50u);
+
+        Cutter c;
+        Bytes joinedPayloads;
+        for (const Bytes& payload : videoPayloads(readFile(ps))) {
+            EXPECT_EQ(c.feed(payload), 0);
+            append(joinedPayloads, payload);
+        }
+        ASSERT_EQ(joinedPayloads, elementary);
+        EXPECT_EQ(c.cut.type(), v.type);
+        c.cut.flush();
+
+        const auto& frames = c.sink.frames;
+        ASSERT_EQ(frames.size(), probed.size());
+        Bytes joined;
+        for (size_t k = 0; k < frames.size(); ++k) {
+            SCOPED_TRACE(k);
+            const SP_FRAME_INFO& f = frames[k].info;
+            const int64_t at = int64_t(joined.size());
+            // ffprobe gives the zero of a four-byte H.265 start code to the
+            // frame before; the cutter gives it to the frame it begins.
+            if (v.type == 12 && at + 1 == probed[k].pos)
+                EXPECT_EQ(elementary[size_t(at)], 0);
+            else
+                EXPECT_EQ(at, probed[k].pos);
+            append(joined, frames[k].bytes);
+            EXPECT_EQ(f.frametype, 1);
+            EXPECT_EQ(f.streamtype, 11);
+            EXPECT_EQ(f.encodetype, v.type);
+            EXPECT_EQ(f.deinterlace, 2);
+            EXPECT_EQ(f.valid, 0);
+            EXPECT_EQ(f.framesubtype, subTypeOf(probed[k].type));
+            EXPECT_EQ(f.framesubtype == 0, probed[k].key);
+        }
+        EXPECT_EQ(joined, elementary);
+    }
+}
+
+TEST(CutFrames, ParameterSetsInSmallPacketsStartTheFirstFrame)
+{
+    Cutter c;
+    const Bytes noise = {0x11, 0x22, 0x33};
+    const Bytes s = sps(true), p = pps();
+    const Bytes idr = slice(true, true, 0, 400);
+    const Bytes next = slice(false, false, 0, 300);
+    c.feed(noise);
+    c.feed(s);
+    c.feed(p);
+    EXPECT_EQ(c.cut.type(), 0);
+    c.feed(idr); // completes the evidence
+    EXPECT_EQ(c.cut.type(), 4);
+    c.feed(next);
+    c.cut.flush();
+    ASSERT_EQ(c.sink.frames.size(), 2u);
+    Bytes first = s;
+    append(first, p);
+    append(first, idr);
+    EXPECT_EQ(c.sink.frames[0].bytes, first);
+    EXPECT_EQ(c.sink.frames[0].info.framesubtype, 0);
+    EXPECT_EQ(c.sink.frames[0].info.width, 352);
+    EXPECT_EQ(c.sink.frames[0].info.height, 288);
+    EXPECT_EQ(c.sink.frames[1].bytes, next);
+    EXPECT_EQ(c.sink.frames[1].info.framesubtype, 1);
+
+    // A large block that completes no evidence drops what was collected:
+    // the parameter sets before it no longer count.
+    Cutter d;
+    d.feed(s);
+    d.feed(p);
+    d.feed(Bytes(200, 0x44));
+    d.feed(idr);
+    EXPECT_EQ(d.cut.type(), 0);
+}
+
+TEST(CutFrames, StartCodesSplitOverTwoPayloads)
+{
+    // Three access units cut at every position around the second and third
+    // start codes: the frames stay the access units.
+    Bytes au1 = sps(true);
+    append(au1, pps());
+    append(au1, slice(true, true, 0, 200));
+    const Bytes au2 = slice(false, false, 0, 150);
+    const Bytes au3 = slice(false, false, 0, 120);
+    Bytes rest = au2;
+    append(rest, au3);
+    for (size_t cut = 0; cut <= rest.size(); cut += (cut < 12 || (cut > 140 && cut < 162) ? 1 : 29)) {
+        SCOPED_TRACE(cut);
+        Cutter c;
+        c.feed(au1);
+        c.feed(Bytes(rest.begin(), rest.begin() + long(cut)));
+        c.feed(Bytes(rest.begin() + long(cut), rest.end()));
+        c.cut.flush();
+        ASSERT_EQ(c.sink.frames.size(), 3u);
+        EXPECT_EQ(c.sink.frames[0].bytes, au1);
+        EXPECT_EQ(c.sink.frames[1].bytes, au2);
+        EXPECT_EQ(c.sink.frames[2].bytes, au3);
+    }
+}
+
+TEST(CutFrames, FieldPairsAndLoneFields)
+{
+    Cutter c;
+    c.cut.setType(4);
+    Bytes top = sps(false);
+    append(top, pps());
+    append(top, slice(true, true, 1, 200, true));
+    c.feed(top);
+    c.feed(slice(true, true, 2, 180, true)); // the pair's second field
+    Bytes lone = nal({0x09}, {0xF0});         // delimiter, then one field
+    append(lone, slice(false, true, 1, 160, true));
+    c.feed(lone);
+    Bytes after = nal({0x06}, {0x05, 0x01, 0x00, 0x80}); // SEI: the field ends alone
+    append(after, slice(false, false, 0, 100, true));
+    c.feed(after);
+    c.cut.flush();
+
+    const auto& frames = c.sink.frames;
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].info.framedatalen, int(top.size()) + 180);
+    EXPECT_EQ(frames[0].info.valid, 0);
+    EXPECT_EQ(frames[0].info.truncated, 0);
+    EXPECT_EQ(frames[0].info.height, 288);
+    EXPECT_EQ(frames[1].bytes, lone);
+    EXPECT_EQ(frames[1].info.valid, 11);
+    EXPECT_EQ(frames[1].info.truncated, 1);
+    EXPECT_EQ(frames[2].bytes, after);
+}
+
+TEST(CutFrames, MarkerFramedStreams)
+{
+    Cutter c;
+    c.cut.setType(129);
+    EXPECT_EQ(c.feed(Bytes(10, 1), 0x80 | 1), 0); // first of two
+    EXPECT_EQ(c.feed(Bytes(5, 2), 0x80 | 2), 0);  // continues, last
+    EXPECT_EQ(c.feed(Bytes(7, 3), 0x80), 0);      // a frame of its own
+    EXPECT_EQ(c.feed(Bytes(9, 4), 0), 0);         // no markers: ignored
+    c.cut.flush();                                // nothing twice
+    ASSERT_EQ(c.sink.frames.size(), 2u);
+    Bytes first(10, 1);
+    first.insert(first.end(), 5, 2);
+    EXPECT_EQ(c.sink.frames[0].bytes, first);
+    EXPECT_EQ(c.sink.frames[0].info.encodetype, 129);
+    EXPECT_EQ(c.sink.frames[0].info.streamtype, 11);
+    EXPECT_EQ(c.sink.frames[1].bytes, Bytes(7, 3));
+
+    // A frame still open at the end of input goes out at flush.
+    Cutter d;
+    d.cut.setType(129);
+    d.feed(Bytes(6, 5), 0x80 | 1);
+    d.cut.flush();
+    ASSERT_EQ(d.sink.frames.size(), 1u);
+    EXPECT_EQ(d.sink.frames[0].bytes, Bytes(6, 5));
+}
+
+TEST(CutFrames, RefusedInputs)
+{
+    Cutter c;
+    c.cut.setType(3); // a codec without a parser
+    EXPECT_EQ(c.feed(Bytes(100, 0)), 13);
+    EXPECT_EQ(c.feed(Bytes(100, 0)), 13);
+    PESPayload none{};
+    EXPECT_EQ(c.cut.input(none), 13);
+    c.cut.flush();
+    EXPECT_TRUE(c.sink.frames.empty());
+}
+
+TEST(CutFrames, AFrameThatNeverEndsIsDroppedAtTheCap)
+{
+    Cutter c;
+    Bytes au1 = sps(true);
+    append(au1, pps());
+    append(au1, slice(true, true, 0, 200));
+    c.feed(au1);
+    // Slice data without a start code, well past the cap.
+    const Bytes chunk(60000, 0x5A);
+    for (int64_t fed = 0; fed <= CCutFrames::kMaxFrame + 200000; fed += int64_t(chunk.size()))
+        EXPECT_EQ(c.feed(chunk), 0);
+    const Bytes au2 = slice(false, false, 0, 150);
+    c.feed(au2);
+    c.cut.flush();
+    ASSERT_FALSE(c.sink.frames.empty());
+    for (const Frame& f : c.sink.frames)
+        EXPECT_LE(f.info.framedatalen, CCutFrames::kMaxFrame);
+    // The stream goes on after the drop: the last frame ends with the
+    // next access unit.
+    const Bytes& last = c.sink.frames.back().bytes;
+    ASSERT_GE(last.size(), au2.size());
+    EXPECT_TRUE(std::equal(au2.begin(), au2.end(), last.end() - long(au2.size())));
+}
