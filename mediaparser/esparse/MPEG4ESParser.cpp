@@ -1,5 +1,6 @@
 #include "mediaparser/esparse/MPEG4ESParser.h"
 
+#include "mediaparser/esparse/NalScan.h"
 #include "mediaparser/esparse/SPBitReader.h"
 
 namespace Zolva {
@@ -105,15 +106,7 @@ int readVideoObjectLayer(CSPBitReader& br, SP_FRAME_INFO& info)
 template <class Found>
 bool anyVop(const uint8_t* data, int len, Found found)
 {
-    if (!data)
-        return false;
-    uint32_t window = 0xFFFFFFFFu;
-    for (int i = 0; i < len; ++i) {
-        window = (window << 8) | data[i];
-        if (window == kVop && found(i + 1))
-            return true;
-    }
-    return false;
+    return anyNalUnit(data, len, [&](int at) { return data[at] == 0xB6 && found(at + 1); });
 }
 
 } // namespace

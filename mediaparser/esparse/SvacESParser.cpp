@@ -21,20 +21,21 @@ enum PictureKind { kNoPicture = 0, kIdrPicture = 1, kOtherPicture = 2 };
 int findSvacPicture(const uint8_t* data, int len, int& sequenceHeader)
 {
     sequenceHeader = -1;
-    if (!data)
-        return kNoPicture;
-    for (int i = 0; i < len - 4; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
-            continue;
-        const int type = CSvacESParser::nalType(data[i + 3]);
+    int picture = kNoPicture;
+    anyNalUnit(data, len, [&](int at) {
+        // A unit needs a byte behind its header byte.
+        if (at + 1 >= len)
+            return true;
+        const int type = CSvacESParser::nalType(data[at]);
         if (type == 1 || type == 3)
-            return kOtherPicture;
-        if (type == 2 || type == 4)
-            return kIdrPicture;
-        if (type == kSequenceHeader)
-            sequenceHeader = i + 3;
-    }
-    return kNoPicture;
+            picture = kOtherPicture;
+        else if (type == 2 || type == 4)
+            picture = kIdrPicture;
+        else if (type == kSequenceHeader)
+            sequenceHeader = at;
+        return picture != kNoPicture;
+    });
+    return picture;
 }
 
 // Reads that fail, leaving the position, when the bits are not there: the

@@ -208,16 +208,22 @@ struct SvacHeader {
     uint32_t b = 30;
 };
 
-// Sequence header unit as the frame parser reads it.
-Bytes svacSequenceHeader(const SvacHeader& h)
+// The fields in front of the size codes.
+void svacProfileFields(BitWriter& w)
 {
-    BitWriter w;
     w.bits(0x42, 8);
     w.bits(0x10, 8);
     w.ue(0);
     w.bits(1, 2);
     w.ue(0);
     w.ue(0);
+}
+
+// Sequence header unit as the frame parser reads it.
+Bytes svacSequenceHeader(const SvacHeader& h)
+{
+    BitWriter w;
+    svacProfileFields(w);
     w.ue(h.widthCode);
     w.ue(h.heightCode);
     w.bits(0, 2);
@@ -317,12 +323,7 @@ TEST(SvacESParser, SequenceHeaderCutAnywhereIsReadOnlyAsFarAsItGoes)
 TEST(SvacESParser, ParameterSetAndSliceReaders)
 {
     BitWriter w;
-    w.bits(0x42, 8);
-    w.bits(0x10, 8);
-    w.ue(0);
-    w.bits(1, 2);
-    w.ue(0);
-    w.ue(0);
+    svacProfileFields(w);
     w.ue(43); // 704
     w.ue(35); // 576
     w.bit(0); // interlaced

@@ -8,6 +8,7 @@
 #include "mediaparser/esparse/H265ESParser.h"
 #include "mediaparser/esparse/MPEG2ESParser.h"
 #include "mediaparser/esparse/MPEG4ESParser.h"
+#include "mediaparser/esparse/NalScan.h"
 #include "mediaparser/esparse/SvacESParser.h"
 #include "mediaparser/streamanalzyer/IStreamAnalzyer.h"
 #include "mediaparser/streamanalzyer/mpeg-2/PESParser.h"
@@ -129,24 +130,29 @@ bool CCutFrames::appendFrame(const uint8_t* data, int length)
 
 int CCutFrames::scanForCodec(const uint8_t* d, int n, uint8_t& svac, uint8_t& h264, uint8_t& h265) const
 {
-    for (int i = 0; i + 3 < n; ++i) {
-        if (!isStartCode(d + i))
-            continue;
-        const uint8_t b = d[i + 3];
-        if (b == 0xB0 || b == 0xB6)
-            return kTypeMPEG4;
-        if (b == 0xB3 || b == 0xB5 || b == 0xB8)
-            return kTypeMPEG2;
+    int found = kTypeUnknown;
+    anyNalUnit(d, n, [&](int at) {
+        const uint8_t b = d[at];
+        if (b == 0xB0 || b == 0xB6) {
+            found = kTypeMPEG4;
+            return true;
+        }
+        if (b == 0xB3 || b == 0xB5 || b == 0xB8) {
+            found = kTypeMPEG2;
+            return true;
+        }
         if (b & 0x80)
-            return kTypeUnknown;
+            return true;
         switch ((b >> 2) & 0xF) {
         case 2: case 4: svac |= 4; break;
         case 7: svac |= 1; break;
         case 8: svac |= 2; break;
         default: break;
         }
-        if ((m_svacEvidence | svac) == 7)
-            return kTypeSVAC;
+        if ((m_svacEvidence | svac) == 7) {
+            found = kTypeSVAC;
+            return true;
+        }
         if (h264RefIdcAgrees(b)) {
             switch (b & 0x1F) {
             case 7: h264 |= 1; break;
@@ -155,8 +161,10 @@ int CCutFrames::scanForCodec(const uint8_t* d, int n, uint8_t& svac, uint8_t& h2
             default: break;
             }
         }
-        if ((m_h264Evidence | h264) == 7)
-            return kTypeH264;
+        if ((m_h264Evidence | h264) == 7) {
+            found = kTypeH264;
+            return true;
+        }
         const int t = (b >> 1) & 0x3F;
         if (t >= 16 && t <= 21)
             h265 |= 8;
@@ -168,19 +176,20 @@ int CCutFrames::scanForCodec(const uint8_t* d, int n, uint8_t& svac, uint8_t& h2
             h265 |= 4;
         else if (t == 39 || t == 40)
             h265 |= 0x10;
-        if (((m_h265Evidence | h265) & 0xF) == 0xF)
-            return kTypeH265;
-        i += 2;
-    }
-    return kTypeUnknown;
+        if (((m_h265Evidence | h265) & 0xF) == 0xF) {
+            found = kTypeH265;
+            return true;
+        }
+        return false;
+    });
+    return found;
 }
 
 int CCutFrames::findSequenceStart(const uint8_t* d, int n) const
 {
-    for (int i = 0; i + 3 < n; ++i) {
-        if (!isStartCode(d + i))
-            continue;
-        const uint8_t b = d[i + 3];
+    int start = -1;
+    anyNalUnit(d, n, [&](int at) {
+        const uint8_t b = d[at];
         bool sequence = false;
         if (m_type == kTypeH264) {
             const int t = b & 0x1F;
@@ -193,9 +202,10 @@ int CCutFrames::findSequenceStart(const uint8_t* d, int n) const
             sequence = t >= 32 && t <= 35;
         }
         if (sequence)
-            return i > 0 && d[i - 1] == 0 ? i - 1 : i;
-    }
-    return -1;
+            start = at - 3 > 0 && d[at - 4] == 0 ? at - 4 : at - 3;
+        return sequence;
+    });
+    return start;
 }
 
 bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
@@ -248,15 +258,10 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
 
 bool CCutFrames::bufferHasPicture() const
 {
-    if (m_type == kTypeMPEG2) {
-        const uint8_t* d = m_frame.data();
-        for (int i = 0; i + 3 < m_frame.size(); ++i) {
-            if (isStartCode(d + i) && d[i + 3] == 0)
-                return true;
-        }
-        return false;
-    }
-    return m_parser && m_parser->HasPicture(m_frame.data(), m_frame.size());
+    const uint8_t* d = m_frame.data();
+    if (m_type == kTypeMPEG2)
+        return anyNalUnit(d, m_frame.size(), [&](int at) { return d[at] == 0; });
+    return m_parser && m_parser->HasPicture(d, m_frame.size());
 }
 
 bool CCutFrames::isBoundary(const uint8_t* sc, bool& force) const
@@ -368,7 +373,8 @@ int CCutFrames::cutPayload(const uint8_t* d, int n, const PESPayload& payload)
     // The last bytes of the previous payload, for start codes across the seam.
     uint8_t before[kProbe];
     const int beforeLength = std::min(kProbe, m_frame.size());
-    std::memcpy(before, m_frame.data() + m_frame.size() - beforeLength, size_t(beforeLength));
+    if (beforeLength > 0)
+        std::memcpy(before, m_frame.data() + m_frame.size() - beforeLength, size_t(beforeLength));
     auto at = [&](int v) { return v < 0 ? before[beforeLength + v] : d[v]; };
     const bool nalCodec = m_type == kTypeH264 || m_type == kTypeH265 || m_type == kTypeSVAC;
 

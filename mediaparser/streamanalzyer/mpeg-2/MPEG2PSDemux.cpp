@@ -5,6 +5,7 @@
 
 #include "mediaparser/esparse/ESClassify.h"
 #include "mediaparser/esparse/H264ESParser.h"
+#include "mediaparser/esparse/NalScan.h"
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
 
 namespace Zolva {
@@ -19,13 +20,6 @@ constexpr int kNoStartCode = -3;
 
 constexpr int kMaxStreamMap = 1024;
 constexpr int32_t kMaxIntervalForRate = 1440000;
-
-// Smallest descriptor (tag and length byte included) whose fields are read.
-constexpr int kTimeDescriptor = 12;
-constexpr int kDeviceDescriptor = 20;
-constexpr int kVideoDescriptor = 16;
-constexpr int kAudioDescriptor = 11;
-constexpr int kClipDescriptor = 10;
 
 bool isLeapYear(int32_t y)
 {
@@ -61,6 +55,11 @@ void readTimeDescriptor(const uint8_t* q, PSUnitInfo& u)
     u.second = ((q[9] << 2) & 0x3F) | q[10] >> 6;
     u.millisecond = ((q[10] << 5) | (q[11] >> 3)) & 0x2FF;
     u.streamInfo = q[11] & 7;
+}
+
+void readDeviceDescriptor(const uint8_t* q, PSUnitInfo& u)
+{
+    std::memcpy(u.device, q + 4, sizeof u.device);
 }
 
 void readVideoDescriptor(const uint8_t* q, PSUnitInfo& u)
@@ -100,6 +99,17 @@ void readClipDescriptor(const uint8_t* q, PSUnitInfo& u)
     if (u.clipHeight == 0 || u.clipHeight > u.height)
         u.clipHeight = u.height;
 }
+
+// The vendor's descriptors: tag, the smallest size (tag and length byte
+// included) whose fields are read, and the reader of the fields.
+const struct {
+    uint8_t tag;
+    int minSize;
+    void (*read)(const uint8_t*, PSUnitInfo&);
+} kDescriptors[] = {
+    {0x40, 12, readTimeDescriptor},  {0x41, 20, readDeviceDescriptor}, {0x42, 16, readVideoDescriptor},
+    {0x43, 11, readAudioDescriptor}, {0x44, 10, readClipDescriptor},
+};
 
 // 45 kHz value of the 33-bit time stamp at q (SCR of a pack header).
 uint32_t halvedScr(const uint8_t* q)
@@ -232,14 +242,17 @@ void CMPEG2PSDemux::runUnits()
 
 void CMPEG2PSDemux::resynchronise()
 {
-    const uint8_t* p = m_input.get();
-    for (int i = m_readPos; i + 4 <= m_inputFill; ++i) {
-        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] == 0xBA) {
-            m_readPos = i;
-            return;
-        }
-    }
-    if (m_inputFill - m_readPos > 3)
+    const uint8_t* p = m_input.get() + m_readPos;
+    int pack = -1;
+    anyNalUnit(p, m_inputFill - m_readPos, [&](int at) {
+        if (p[at] != 0xBA)
+            return false;
+        pack = at - 3;
+        return true;
+    });
+    if (pack >= 0)
+        m_readPos += pack;
+    else if (m_inputFill - m_readPos > 3)
         m_readPos = m_inputFill - 3;
 }
 
@@ -302,29 +315,9 @@ bool CMPEG2PSDemux::readDescriptors(const uint8_t* d, int length)
         if (pos + total > length)
             return false;
         // Fields are read only from descriptors long enough to hold them.
-        switch (q[0]) {
-        case 0x40:
-            if (total >= kTimeDescriptor)
-                readTimeDescriptor(q, m_current);
-            break;
-        case 0x41:
-            if (total >= kDeviceDescriptor)
-                std::memcpy(m_current.device, q + 4, sizeof m_current.device);
-            break;
-        case 0x42:
-            if (total >= kVideoDescriptor)
-                readVideoDescriptor(q, m_current);
-            break;
-        case 0x43:
-            if (total >= kAudioDescriptor)
-                readAudioDescriptor(q, m_current);
-            break;
-        case 0x44:
-            if (total >= kClipDescriptor)
-                readClipDescriptor(q, m_current);
-            break;
-        default:
-            break;
+        for (const auto& kind : kDescriptors) {
+            if (kind.tag == q[0] && total >= kind.minSize)
+                kind.read(q, m_current);
         }
         pos += total;
     }

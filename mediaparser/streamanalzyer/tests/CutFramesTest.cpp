@@ -10,6 +10,7 @@
 #include "mediaparser/streamanalzyer/mpeg-2/PESHelpers.h"
 #include "mediaparser/streamanalzyer/mpeg-2/PESParser.h"
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
+#include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 #include "mediaparser/tests/BitWriter.h"
 #include "tests/support/MediaTools.h"
 
@@ -19,21 +20,6 @@ using PsBuilder::append;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-struct Frame {
-    SP_FRAME_INFO info;
-    Bytes bytes;
-};
-
-class Sink : public IFrameCallBack {
-public:
-    int OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX*) override
-    {
-        frames.push_back({*info, Bytes(info->frameptr, info->frameptr + info->framedatalen)});
-        return 0;
-    }
-    std::vector<Frame> frames;
-};
 
 PESPayload payloadOf(const Bytes& b, uint8_t marker = 0)
 {
@@ -48,7 +34,7 @@ struct Cutter {
     Cutter() { cut.setSink(&sink); }
     int feed(const Bytes& b, uint8_t marker = 0) { return cut.input(payloadOf(b, marker)); }
     CCutFrames cut;
-    Sink sink;
+    ReaderTest::Sink sink;
 };
 
 // Video PES payloads of a program stream, in stream order.
@@ -374,7 +360,7 @@ TEST(CutFrames, AFrameThatNeverEndsIsDroppedAtTheCap)
     c.feed(au2);
     c.cut.flush();
     ASSERT_FALSE(c.sink.frames.empty());
-    for (const Frame& f : c.sink.frames)
+    for (const ReaderTest::Frame& f : c.sink.frames)
         EXPECT_LE(f.info.framedatalen, CCutFrames::kMaxFrame);
     // The stream goes on after the drop: the last frame ends with the
     // next access unit.

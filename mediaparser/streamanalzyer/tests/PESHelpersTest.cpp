@@ -3,8 +3,6 @@
 // headers cut before their PTS are read only as far as they go.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "mediaparser/streamanalzyer/mpeg-2/PESHelpers.h"
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
 
@@ -20,15 +18,6 @@ Bytes hundredBytePacket(uint64_t pts = 0x123456789ull)
     p.pts = pts;
     p.payload.assign(86, 0x5A);
     return pes(p);
-}
-
-// An exactly sized heap copy of the first n bytes, so a read past n trips
-// the sanitizer.
-std::unique_ptr<uint8_t[]> prefix(const Bytes& b, size_t n)
-{
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[n ? n : 1]);
-    std::copy(b.begin(), b.begin() + long(n), copy.get());
-    return copy;
 }
 
 } // namespace
@@ -47,7 +36,7 @@ TEST(PESHelpers, PayloadOfWholeAndCutPackets)
 
     // Cut inside the header, and before the header-length byte.
     for (size_t n : {size_t(12), size_t(8), size_t(5)}) {
-        auto copy = prefix(packet, n);
+        auto copy = exactCopy(packet.data(), n);
         EXPECT_EQ(getPESPayload(copy.get(), int(n), r), n >= 6 ? 100 : 0) << n;
         EXPECT_EQ(r.length, 0) << n;
     }
@@ -73,7 +62,7 @@ TEST(PESHelpers, HeaderRecordAndItsPts)
 
     // Cut before the end of the PTS: no PTS, and no read past the cut.
     for (size_t n : {size_t(12), size_t(13)}) {
-        auto copy = prefix(packet, n);
+        auto copy = exactCopy(packet.data(), n);
         EXPECT_EQ(parsePESHeader(copy.get(), int(n), &h), 0);
         EXPECT_EQ(h.pts, 0u);
         EXPECT_EQ(h.totalLength, 100u);
@@ -121,7 +110,7 @@ TEST(PESHelpers, FrameRateFromSuccessiveTimeStamps)
     const Bytes without = pes(noPts);
     EXPECT_EQ(getPTSFrameRate(without.data(), int(without.size()), last), -1);
     const Bytes packet = hundredBytePacket(90000);
-    auto cut = prefix(packet, 13);
+    auto cut = exactCopy(packet.data(), 13);
     EXPECT_EQ(getPTSFrameRate(cut.get(), 13, last), -1);
     EXPECT_EQ(last, 12600u);
 }

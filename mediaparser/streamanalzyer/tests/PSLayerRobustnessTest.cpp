@@ -34,13 +34,6 @@ public:
     int frames = 0;
 };
 
-std::unique_ptr<uint8_t[]> exactCopy(const uint8_t* d, size_t n)
-{
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[n ? n : 1]);
-    std::copy(d, d + n, copy.get());
-    return copy;
-}
-
 // Random bytes with start codes followed by the unit headers all the codecs
 // and containers here look for.
 Bytes seasoned(std::mt19937& rng, size_t size)

@@ -1,13 +1,23 @@
 // Builds the pieces of MPEG-2 program streams for reader tests: PES packets
-// with time stamps, pack headers, program stream maps with descriptors.
+// with time stamps, pack headers, program stream maps with descriptors; and
+// exact-size copies, so that a read past a piece trips the sanitizer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace PsBuilder {
 
 using Bytes = std::vector<uint8_t>;
+
+inline std::unique_ptr<uint8_t[]> exactCopy(const uint8_t* data, size_t n)
+{
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[n ? n : 1]);
+    std::copy(data, data + n, copy.get());
+    return copy;
+}
 
 inline void append(Bytes& out, const Bytes& more)
 {
