@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "infra/infra3/PrintLog.h"
 #include "mediaparser/esparse/ESClassify.h"
 #include "mediaparser/esparse/FLV1ESParser.h"
 #include "mediaparser/esparse/H264ESParser.h"
@@ -87,6 +88,13 @@ void pesHelpers(const uint8_t* d, int n)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // As in the running program: the parsers' log lines are not printed.
+    Zolva::Infra::setPrintLevel(0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
