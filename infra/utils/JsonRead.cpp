@@ -205,6 +205,108 @@ std::string jsonToString(const Json::Value& v)
     return std::string();
 }
 
+uint64_t jsonToWidth(const Json::Value& v, unsigned bits)
+{
+    uint64_t raw = 0;
+    if (v.isBool()) {
+        raw = v.asBool() ? 1 : 0;
+    } else if (v.type() == Json::intValue) {
+        raw = static_cast<uint64_t>(v.asInt64());
+    } else if (v.type() == Json::uintValue) {
+        raw = v.asUInt64();
+    } else if (v.type() == Json::realValue) {
+        double d = v.asDouble();
+        if (std::isnan(d)) {
+            raw = 0;
+        } else if (d >= 18446744073709551616.0) {
+            raw = std::numeric_limits<uint64_t>::max();
+        } else if (d >= 9223372036854775808.0) {
+            raw = static_cast<uint64_t>(d);
+        } else if (d <= -9223372036854775808.0) {
+            raw = static_cast<uint64_t>(std::numeric_limits<int64_t>::min());
+        } else {
+            raw = static_cast<uint64_t>(static_cast<int64_t>(d));
+        }
+    }
+    if (bits == 0 || bits >= 64) {
+        return raw;
+    }
+    return raw & ((uint64_t(1) << bits) - 1);
+}
+
+bool jsonToTruth(const Json::Value& v)
+{
+    if (v.isString()) {
+        return !v.asString().empty();
+    }
+    return jsonToBool(v);
+}
+
+std::string jsonToText(const Json::Value& v)
+{
+    if (v.isString()) {
+        return v.asString();
+    }
+    if (v.isBool()) {
+        return v.asBool() ? "true" : "false";
+    }
+    return std::string();
+}
+
+bool jsonIsIntegral(const Json::Value& v)
+{
+    Json::ValueType t = v.type();
+    return t == Json::intValue || t == Json::uintValue || t == Json::booleanValue;
+}
+
+Json::Value* jsonMemberToWrite(Json::Value& v, std::string_view key)
+{
+    if (v.isNull()) {
+        v = Json::Value(Json::objectValue);
+    }
+    if (!v.isObject()) {
+        return nullptr;
+    }
+    return &v[std::string(key)];
+}
+
+Json::Value* jsonIndexToWrite(Json::Value& v, int64_t index)
+{
+    if (index < 0 || index > jsonMaxWriteIndex) {
+        return nullptr;
+    }
+    if (v.isNull()) {
+        v = Json::Value(Json::arrayValue);
+    }
+    if (!v.isArray()) {
+        return nullptr;
+    }
+    return &v[Json::ArrayIndex(index)];
+}
+
+Json::Value* jsonPathToWrite(Json::Value& root, std::string_view path)
+{
+    Json::Value* cur = &root;
+    std::string_view key;
+    int64_t index = 0;
+    bool isIndex = false;
+    while (true) {
+        while (!path.empty() && path.front() == '.') {
+            path.remove_prefix(1);
+        }
+        if (path.empty()) {
+            return cur;
+        }
+        if (!nextStep(path, key, index, isIndex)) {
+            return nullptr;
+        }
+        cur = isIndex ? jsonIndexToWrite(*cur, index) : jsonMemberToWrite(*cur, key);
+        if (cur == nullptr) {
+            return nullptr;
+        }
+    }
+}
+
 int32_t jsonGetInt(const Json::Value& obj, std::string_view key, int32_t def)
 {
     const Json::Value& m = jsonMember(obj, key);

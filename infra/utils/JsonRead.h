@@ -53,6 +53,32 @@ bool jsonToBool(const Json::Value& v);
 // Strings as they are, numbers and booleans as text, anything else "".
 std::string jsonToString(const Json::Value& v);
 
+// Conversions of the binary records, which follow the JSON library's own
+// rules rather than the clamping ones above.
+// The integer part of a number (booleans 0/1, anything else 0) cut to a
+// field of `bits` bits (1..64): the value taken modulo 2^bits, so 70000 in
+// a 16-bit field is 4464 and -1 in an 8-bit field 255. Reals outside the
+// 64-bit range are first clamped to it.
+uint64_t jsonToWidth(const Json::Value& v, unsigned bits);
+// The library's truth: true, a non-zero number or a non-empty string.
+bool jsonToTruth(const Json::Value& v);
+// Strings as they are, booleans "true"/"false", anything else "".
+std::string jsonToText(const Json::Value& v);
+// An int, unsigned int or boolean value; never a real, even an integral one.
+bool jsonIsIntegral(const Json::Value& v);
+
+// Writable access that never replaces a value of another kind: the member
+// `key` of an object (a null value becomes an empty object first), element
+// `index` of an array (a null value becomes an array, which grows to hold
+// the index; at most jsonMaxWriteIndex). Null when `v` holds another kind,
+// so the caller can refuse the change instead of losing the value.
+constexpr int64_t jsonMaxWriteIndex = 65535;
+Json::Value* jsonMemberToWrite(Json::Value& v, std::string_view key);
+Json::Value* jsonIndexToWrite(Json::Value& v, int64_t index);
+// The same along a dotted path (jsonPath syntax): missing steps are made;
+// null when a step meets a value of the wrong kind or the path is malformed.
+Json::Value* jsonPathToWrite(Json::Value& root, std::string_view path);
+
 // Typed members: `def` when the member is missing or of the wrong type
 // (a string where a number is wanted, an object where a string is wanted).
 int32_t jsonGetInt(const Json::Value& obj, std::string_view key, int32_t def = 0);

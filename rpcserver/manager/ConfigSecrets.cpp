@@ -11,8 +11,6 @@ namespace Zolva {
 namespace Manager {
 namespace ManagerSvr {
 
-const char* const kSecretMask = "******";
-
 namespace {
 
 bool endsWithNoCase(const std::string& s, const char* tail)

@@ -4,6 +4,8 @@
 // secret.
 #pragma once
 
+#include "infra/utils/SecretMask.h"
+
 namespace Json {
 class Value;
 }
@@ -12,8 +14,8 @@ namespace Zolva {
 namespace Manager {
 namespace ManagerSvr {
 
-// What a client sees in place of a non-empty secret.
-extern const char* const kSecretMask;
+// What a client sees in place of a non-empty secret (shared with DVRIP).
+using Utils::kSecretMask;
 
 bool isSecretMemberName(const char* name);
 // Masks every secret string member of `table` (at any depth). `name` is

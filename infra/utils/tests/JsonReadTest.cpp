@@ -141,3 +141,67 @@ TEST(JsonRead, TypeTestsOfTheDeviceTables)
     EXPECT_FALSE(jsonHasMember(parse("[1]"), "0"));
     EXPECT_FALSE(jsonHasMember(Json::Value(), "z"));
 }
+
+TEST(JsonRead, RecordConversions)
+{
+    struct Case {
+        const char* json;
+        unsigned bits;
+        uint64_t width;
+        bool truth;
+        const char* text;
+        bool integral;
+    };
+    const Case cases[] = {
+        {"[70000]", 16, 4464, true, "", true},
+        {"[-1]", 8, 255, true, "", true},
+        {"[-1]", 32, 0xFFFFFFFFu, true, "", true},
+        {"[4294967297]", 32, 1, true, "", true},
+        {"[300.7]", 8, 44, true, "", false},
+        {"[-2.5]", 16, 0xFFFE, true, "", false},
+        {"[2.0]", 8, 2, true, "", false},  // integral value, still a real
+        {"[1e300]", 64, UINT64_MAX, true, "", false},
+        {"[true]", 8, 1, true, "true", true},
+        {"[false]", 8, 0, false, "false", true},
+        {"[\"12\"]", 32, 0, true, "12", false},
+        {"[\"\"]", 32, 0, false, "", false},
+        {"[null]", 32, 0, false, "", false},
+        {"[[1]]", 32, 0, false, "", false},
+        {"[{}]", 32, 0, false, "", false},
+    };
+    for (const Case& c : cases) {
+        Json::Value v = parse(c.json)[0];
+        EXPECT_EQ(jsonToWidth(v, c.bits), c.width) << c.json;
+        EXPECT_EQ(jsonToTruth(v), c.truth) << c.json;
+        EXPECT_EQ(jsonToText(v), c.text) << c.json;
+        EXPECT_EQ(jsonIsIntegral(v), c.integral) << c.json;
+    }
+}
+
+TEST(JsonRead, WritableAccessNeverReplacesAnotherKind)
+{
+    Json::Value t = parse(R"({"a": {"b": [1, {"c": 2}]}, "s": "text", "n": 5})");
+    Json::Value* m = jsonPathToWrite(t, "a.b[1].c");
+    ASSERT_NE(m, nullptr);
+    *m = 3;
+    EXPECT_EQ(t["a"]["b"][1]["c"], 3);
+    // Missing steps are made, arrays grow to the index.
+    m = jsonPathToWrite(t, "x.y[2].z");
+    ASSERT_NE(m, nullptr);
+    *m = "new";
+    EXPECT_EQ(t["x"]["y"].size(), 3u);
+    EXPECT_EQ(t["x"]["y"][2]["z"], "new");
+
+    // A step that meets another kind, a malformed path or a huge index
+    // gives null and leaves the value as it was.
+    const Json::Value before = t;
+    for (const char* path : {"s.k", "n[0]", "a.b.k", "a[0]", "a.b[x]", "a.b[99999999]"})
+        EXPECT_EQ(jsonPathToWrite(t, path), nullptr) << path;
+    EXPECT_EQ(t, before);
+
+    Json::Value null;
+    ASSERT_NE(jsonIndexToWrite(null, 1), nullptr);
+    EXPECT_TRUE(null.isArray());
+    EXPECT_EQ(jsonIndexToWrite(null, -1), nullptr);
+    EXPECT_EQ(jsonMemberToWrite(null, "k"), nullptr);  // now an array
+}
