@@ -1,0 +1,130 @@
+#include "dvrip/src/config/TextHelpers.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/TcpConnector.h"
+
+namespace Zolva {
+namespace DVRIP {
+
+namespace {
+
+// The address part of an IPv6 text, without a valid "%scope".
+bool ipv6Part(const char* text, std::string& address)
+{
+    const char* percent = std::strchr(text, '%');
+    if (percent == nullptr) {
+        address = text;
+        return true;
+    }
+    if (percent[1] == '\0' || std::strchr(percent + 1, '%') != nullptr)
+        return false;
+    address.assign(text, static_cast<size_t>(percent - text));
+    return true;
+}
+
+bool parseIPv6(const char* text, uint8_t bytes[16])
+{
+    std::string address;
+    return ipv6Part(text, address) && isIPv6Literal(address.c_str()) &&
+           ::inet_pton(AF_INET6, address.c_str(), bytes) == 1;
+}
+
+}  // namespace
+
+const char* formatDecimal(int32_t value)
+{
+    thread_local char buffer[32];
+    std::memset(buffer, 0, sizeof buffer);
+    std::snprintf(buffer, sizeof buffer, "%d", value);
+    return buffer;
+}
+
+int32_t parseDecimal(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    size_t length = std::strlen(text);
+    uint32_t sum = 0;
+    uint32_t scale = 1;
+    for (size_t i = length; i-- > 0;) {
+        uint32_t digit = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(text[i])) - 48);
+        sum += digit * scale;
+        scale *= 10u;
+    }
+    return static_cast<int32_t>(sum);
+}
+
+int getTextValue(const char* text, const char* key, char* buffer, int size)
+{
+    if (text == nullptr || key == nullptr || *key == '\0')
+        return -1;
+    const char* at = std::strstr(text, key);
+    if (at == nullptr)
+        return -1;
+    const char* colon = std::strchr(at + std::strlen(key), ':');
+    if (colon == nullptr) {
+        DVRIP_DEBUG("tracepoint: %s, %d.\n", __FILE__, __LINE__);
+        return -1;
+    }
+    const char* value = colon + 1;
+    while (*value == ' ')
+        ++value;
+    const char* end = std::strstr(value, "\r\n");
+    if (end == nullptr) {
+        DVRIP_DEBUG("tracepoint: %s, %d.\n", __FILE__, __LINE__);
+        return -2;
+    }
+    size_t length = static_cast<size_t>(end - value);
+    if (buffer == nullptr || size <= 0 || length >= static_cast<size_t>(size)) {
+        DVRIP_DEBUG("tracepoint: %s, %d.\n", __FILE__, __LINE__);
+        return -3;
+    }
+    std::memcpy(buffer, value, length);
+    buffer[length] = '\0';
+    return 0;
+}
+
+bool isValidIPv4Address(const char* text)
+{
+    return text != nullptr && isIPv4Literal(text);
+}
+
+bool isValidIPv6Address(const char* text)
+{
+    uint8_t bytes[16];
+    return text != nullptr && parseIPv6(text, bytes);
+}
+
+bool isSameIPv6Prefix(const char* a, const char* b, int32_t prefix)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (*a == '\0' && *b == '\0')
+        return true;
+    uint8_t x[16];
+    uint8_t y[16];
+    if (!parseIPv6(a, x) || !parseIPv6(b, y))
+        return false;
+    if (prefix < 0 || prefix > 128)
+        return false;
+    int words = prefix / 16;
+    for (int w = 0; w < words; ++w) {
+        if (x[2 * w] != y[2 * w] || x[2 * w + 1] != y[2 * w + 1])
+            return false;
+    }
+    int rest = prefix % 16;
+    if (rest == 0)
+        return true;
+    unsigned wx = (static_cast<unsigned>(x[2 * words]) << 8) | x[2 * words + 1];
+    unsigned wy = (static_cast<unsigned>(y[2 * words]) << 8) | y[2 * words + 1];
+    return (wx >> (16 - rest)) == (wy >> (16 - rest));
+}
+
+}  // namespace DVRIP
+}  // namespace Zolva

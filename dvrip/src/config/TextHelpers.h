@@ -1,0 +1,36 @@
+// Text and address helpers of the configuration commands, also used by the
+// server core and the other command handlers: decimal text without the C
+// library's parsing, one value out of "key:value\r\n" lines, and checks of
+// IPv4 and IPv6 address texts. No state; any thread (formatDecimal's buffer
+// is per thread).
+#pragma once
+
+#include <cstdint>
+
+namespace Zolva {
+namespace DVRIP {
+
+// "%d" of the value in a 32-byte buffer that the next call on this thread
+// reuses.
+const char* formatDecimal(int32_t value);
+// Sum of (character code - 48) x 10^(position from the end), wrapping in 32
+// bits; no sign, no digit check. 0 for null.
+int32_t parseDecimal(const char* text);
+// The value after the first occurrence of `key` (plain text, anywhere), its
+// next ':' and the blanks after it, up to the next "\r\n". 0 found (copied
+// with a terminating zero); -1 key or colon missing; -2 no line end; -3 the
+// value does not fit `size` bytes with its zero. The buffer is untouched on
+// every failure.
+int getTextValue(const char* text, const char* key, char* buffer, int size);
+// Dotted-quad IPv4 text.
+bool isValidIPv4Address(const char* text);
+// IPv6 text, with an optional "%scope" (not empty, no second '%'); no
+// brackets or ports.
+bool isValidIPv6Address(const char* text);
+// Whether two IPv6 texts share their first `prefix` bits: true for two
+// empty texts, false for a null or invalid text and for a prefix outside
+// 0..128.
+bool isSameIPv6Prefix(const char* a, const char* b, int32_t prefix);
+
+}  // namespace DVRIP
+}  // namespace Zolva

@@ -1,0 +1,154 @@
+// Decimal text, "key:value" lines and address checks of the configuration
+// commands; the address answers are compared with Python's ipaddress.
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dvrip/src/config/TextHelpers.h"
+#include "tests/support/TestSupport.h"
+
+namespace Zolva {
+namespace DVRIP {
+namespace {
+
+TEST(TextHelpers, ParseAndFormatDecimal)
+{
+    struct Case {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"1234", 1234},
+        {"", 0},
+        {"12a", 169},                 // 100 + 20 + 49: no digit check
+        {"-1", -29},                  // '-' is 45: -3 x 10 + 1, no sign
+        {"4294967296", 0},            // wraps in 32 bits
+        {"2147483648", INT32_MIN},
+        {" 7", -153},                 // a blank is 32 - 48 = -16 tens
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseDecimal(c.text), c.value) << c.text;
+    EXPECT_EQ(parseDecimal(nullptr), 0);
+
+    EXPECT_STREQ(formatDecimal(INT32_MIN), "-2147483648");
+    const char* first = formatDecimal(42);
+    EXPECT_STREQ(first, "42");
+    EXPECT_EQ(formatDecimal(7), first);  // one reused buffer
+}
+
+TEST(TextHelpers, TextValueOfKeyLines)
+{
+    struct Case {
+        const char* text;
+        const char* key;
+        int size;
+        int result;
+        const char* value;  // the buffer after the call ("*" untouched)
+    } cases[] = {
+        {"Enable:  1\r\n", "Enable", 4, 0, "1"},
+        {"Enable:  1\r\n", "Port", 4, -1, "*"},
+        {"Enable: 1", "Enable", 4, -2, "*"},
+        {"Port: 1234\r\n", "Port", 4, -3, "*"},
+        {"Port: 123\r\n", "Port", 4, 0, "123"},
+        {"Enable 1\r\nX:2\r\n", "Enable", 4, 0, "2"},        // the next colon, on a later line
+        {"NoColon\r\n", "NoColon", 4, -1, "*"},
+        {"SubEnable:a \r\nEnable:b\r\n", "Enable", 8, 0, "a "},  // plain text: the tail of a longer key, blanks kept
+        {"Key:\r\n", "Key", 1, 0, ""},
+        {"Key:x\r\n", "", 8, -1, "*"},
+    };
+    for (const Case& c : cases) {
+        char buffer[16];
+        std::memset(buffer, '*', sizeof buffer);
+        buffer[1] = '\0';
+        EXPECT_EQ(getTextValue(c.text, c.key, buffer, c.size), c.result) << c.text << " / " << c.key;
+        EXPECT_STREQ(buffer, c.value) << c.text << " / " << c.key;
+    }
+    char buffer[4] = "*";
+    EXPECT_EQ(getTextValue(nullptr, "K", buffer, 4), -1);
+    EXPECT_EQ(getTextValue("K:1\r\n", nullptr, buffer, 4), -1);
+}
+
+std::string ipv6Text(const uint8_t bytes[16])
+{
+    char text[INET6_ADDRSTRLEN];
+    ::inet_ntop(AF_INET6, bytes, text, sizeof text);
+    return text;
+}
+
+TEST(TextHelpers, AddressesAgreeWithPython)
+{
+    const char* texts[] = {
+        "192.168.1.10", "0.0.0.0", "255.255.255.255", "256.1.1.1", "1.2.3", "1.2.3.4.5", "01.2.3.4", " 1.2.3.4",
+        "1.2.3.4 ", "1..2.3", "", "fe80::1", "::", "::1", "2001:db8::ff", "::ffff:1.2.3.4", "::ffff:1.2.3.04",
+        "1:2:3:4:5:6:7:8", "1:2:3:4:5:6:7:8:9", "1::2::3", "fe80::1%eth0", "fe80::1%3", "fe80::1%", "::1%1%2",
+        "[::1]", "[::1]:80", "::1:", "12345::", "::00001", "1:2:3:4:5:6:1.2.3.4", "FE80::ABCD", "g::1", "1.2.3.4%1",
+    };
+    std::ostringstream questions;
+    std::vector<bool> answers;
+    for (const char* t : texts) {
+        questions << "V4 " << t << "\n";
+        answers.push_back(isValidIPv4Address(t));
+        questions << "V6 " << t << "\n";
+        answers.push_back(isValidIPv6Address(t));
+    }
+    // Prefixes: fixed cases, then random pairs that share a random number
+    // of leading bits, for every length from -2 to 130.
+    struct Pair {
+        const char* a;
+        const char* b;
+    } pairs[] = {{"2001:db8::1", "2001:db8::ff"}, {"2001:db8::1", "2001:db9::1"}, {"", ""},
+                 {"", "::1"}, {"fe80::1%eth0", "fe80::2"}, {"::1", "not"}};
+    std::mt19937 random(24);
+    auto ask = [&](const std::string& a, const std::string& b, int n) {
+        questions << "P " << (a.empty() ? "-" : a) << " " << (b.empty() ? "-" : b) << " " << n << "\n";
+        answers.push_back(isSameIPv6Prefix(a.c_str(), b.c_str(), n));
+    };
+    for (const Pair& p : pairs)
+        for (int n : {-1, 0, 1, 15, 16, 17, 32, 33, 64, 127, 128, 129, 200})
+            ask(p.a, p.b, n);
+    for (int n = -2; n <= 130; ++n) {
+        for (int k = 0; k < 4; ++k) {
+            uint8_t a[16], b[16];
+            for (int i = 0; i < 16; ++i)
+                a[i] = b[i] = static_cast<uint8_t>(random());
+            int shared = static_cast<int>(random() % 129);
+            if (shared < 128)
+                b[shared / 8] ^= static_cast<uint8_t>(0x80 >> (shared % 8));
+            ask(ipv6Text(a), ipv6Text(b), n);
+        }
+    }
+    EXPECT_FALSE(isValidIPv4Address(nullptr));
+    EXPECT_FALSE(isValidIPv6Address(nullptr));
+    EXPECT_FALSE(isSameIPv6Prefix(nullptr, "::1", 0));
+
+    TestSupport::CTempDir dir("vl_address_");
+    std::string input = dir.file("questions");
+    FILE* f = std::fopen(input.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::string text = questions.str();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    int rc = 0;
+    std::string out = TestSupport::runCommand(
+        "python3 '" VL_SOURCE_DIR "/dvrip/src/config/tests/address_reference.py' < '" + input + "'", &rc);
+    ASSERT_EQ(rc, 0) << out;
+    std::istringstream reference(out);
+    std::istringstream asked(text);
+    std::string line, question;
+    size_t i = 0;
+    while (std::getline(reference, line) && std::getline(asked, question)) {
+        ASSERT_LT(i, answers.size());
+        EXPECT_EQ(answers[i], line == "1") << question;
+        ++i;
+    }
+    EXPECT_EQ(i, answers.size());
+}
+
+}  // namespace
+}  // namespace DVRIP
+}  // namespace Zolva
