@@ -17,12 +17,12 @@
 #include "dvrip/src/NetCore.h"
 #include "dvrip/src/SendQueue.h"
 #include "dvrip/src/UserHelper.h"
+#include "dvrip/src/config/DVRIPConfigManager.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Assert.h"
 #include "infra/infra3/File.h"
 #include "infra/infra3/Timer.h"
 #include "infra/utils/JsonRead.h"
-#include "netframework/SockAddrIPv4.h"
 #include "netframework/SockDgram.h"
 #include "netframework/SockStream.h"
 #include "netframework/SslAcceptor.h"
@@ -736,11 +736,7 @@ void CNetWorkService::validateDVRIP(const Json::Value& table, int& options)
         valid = tcp >= 1 && tcp <= 65535 && udp >= 1 && udp <= 65535 && tcp != udp &&
                 table["MaxConnections"].asInt() >= 0;
         // The device's own ports are reserved too: each may keep its own.
-        auto reserved = [](int port) {
-            return NetFramework::CSockAddrIPv4("0.0.0.0", static_cast<uint16_t>(port)).IsReservedPort() ||
-                   port == 37777 || port == 37778;
-        };
-        if (valid && ((tcp != 37777 && reserved(tcp)) || (udp != 37778 && reserved(udp))))
+        if (valid && ((tcp != 37777 && isReservedPort(tcp)) || (udp != 37778 && isReservedPort(udp))))
             valid = false;
     }
     if (!valid)

@@ -1,0 +1,35 @@
+#include "dvrip/src/config/RecordRegistry.h"
+
+#include <iterator>
+
+namespace Zolva {
+namespace DVRIP {
+namespace Config {
+
+namespace {
+
+// Rows as &kGeneralRecord (declared in the record's header); the null row
+// only ends the table.
+const RecordSpec* const kRecords[] = {
+    nullptr,
+};
+
+const TextSpec* const kTexts[] = {
+    nullptr,
+};
+
+}  // namespace
+
+std::span<const RecordSpec* const> registeredRecords()
+{
+    return std::span<const RecordSpec* const>(kRecords, std::size(kRecords) - 1);
+}
+
+std::span<const TextSpec* const> registeredTexts()
+{
+    return std::span<const TextSpec* const>(kTexts, std::size(kTexts) - 1);
+}
+
+}  // namespace Config
+}  // namespace DVRIP
+}  // namespace Zolva
