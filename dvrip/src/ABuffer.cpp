@@ -70,5 +70,13 @@ void CABuffer::reset(int flag)
         Len = 0;
 }
 
+CABuffer& sharedReplyBuffer()
+{
+    // Never destroyed: the service thread may still answer while exit
+    // handlers run.
+    static CABuffer* buffer = new CABuffer;
+    return *buffer;
+}
+
 }  // namespace DVRIP
 }  // namespace Zolva

@@ -36,5 +36,10 @@ private:
     uint32_t Step;
 };
 
+// The process-wide reply buffer of the DVRIP command handlers: a query
+// empties it, appends its reply and sends the whole content. Used on the
+// DVRIP service thread only, like the handlers.
+CABuffer& sharedReplyBuffer();
+
 }  // namespace DVRIP
 }  // namespace Zolva

@@ -7,6 +7,7 @@
 #include "dvrip/src/CompatFilter.h"
 #include "dvrip/src/NetWorkService.h"
 #include "dvrip/src/auth/CmdsUserLogin.h"
+#include "dvrip/src/config/CmdsConfigUpdate.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -31,6 +32,7 @@ void initCommandHandlers()
     std::call_once(once, [] {
         setCompatHandlerMaker(compatSlotUserLogin, &makeUserLogin);
         setCompatHandlerMaker(compatSlotCtrlProc, &makeCtrlProc);
+        setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
         installUserUrlCleanup();
         CNetWorkService::addLoopHook(&startEventCenter);
     });

@@ -1,0 +1,57 @@
+// The configuration types of the binary query (0xA3) and change (0xC1)
+// commands, one row per type and sub-type: forms and converters
+// (ConfigCommand.h). Types without a row answer "not valid" / "not
+// supported".
+#include <atomic>
+#include <iterator>
+
+#include "dvrip/src/config/ConfigCommand.h"
+
+namespace Zolva {
+namespace DVRIP {
+namespace Config {
+
+namespace {
+
+// Rows as {.type = 0, .subType = 0, .query = QueryForm::record,
+// .querySize = 22, .change = ChangeForm::fixed, .changeSize = 22,
+// .record = &kGeneralRecord}; the last row only ends the table.
+const CommandRow kTypeRows[] = {
+    {.type = 0, .subType = anySubType},
+};
+
+const std::span<const CommandRow> kBuiltIn(kTypeRows, std::size(kTypeRows) - 1);
+
+std::atomic<const CommandRow*> g_testRows{nullptr};
+std::atomic<size_t> g_testCount{0};
+
+}  // namespace
+
+std::span<const CommandRow> configTypeRows()
+{
+    const CommandRow* rows = g_testRows.load();
+    return rows ? std::span<const CommandRow>(rows, g_testCount.load()) : kBuiltIn;
+}
+
+void setConfigTypeRowsForTest(std::span<const CommandRow> rows)
+{
+    g_testCount.store(rows.size());
+    g_testRows.store(rows.empty() ? nullptr : rows.data());
+}
+
+const CommandRow* findConfigType(uint8_t type, uint8_t subType, bool& typeKnown)
+{
+    typeKnown = false;
+    for (const CommandRow& row : configTypeRows()) {
+        if (row.type != type)
+            continue;
+        typeKnown = true;
+        if (row.subType == anySubType || row.subType == subType)
+            return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace Config
+}  // namespace DVRIP
+}  // namespace Zolva
