@@ -15,6 +15,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "pylib"))
+import dvrip_config  # noqa: E402
 import dvrip_msg  # noqa: E402
 import zvip  # noqa: E402
 
@@ -53,8 +54,13 @@ def dvrip_messages():
     control = h(0x60, params={8: 1})
     keep = h(0xA1)
     sub = h(0xF1, params=dvrip_msg.le32_params(1) | {12: 1, 13: 0})
+    config = (dvrip_config.query(3) + dvrip_config.query(0, 1) + dvrip_config.change(2, b"\x00" * 88) +
+              dvrip_config.change(124, b"\x01" * 300, sub_type=4) + h(0xA7) + h(0x81) + h(0xD0, ext=b"00:11:22:33:44:55") +
+              dvrip_config.text_request([("TransactionID", 1), ("Method", "GetParameterValues")]) +
+              dvrip_config.json_request({"Request": {"Name": "Record", "OperateType": "GetConfig"}}) +
+              h(0x24, params={8: 1, 16: 40}) + h(0x23, params={8: 4}) + h(0xA8) + h(0xC6, ext=b"a&&b"))
     return [login, wrong, binary, twostep, tls, login + keep + control + logout, login + sub, wrong * 3 + login,
-            h(0x11, ext=b"\x00" * 64)]
+            h(0x11, ext=b"\x00" * 64), login + config, config]
 
 
 def media_streams(work):
@@ -231,6 +237,23 @@ def seeds(target, work):
             req("GetConfig", "Record", 4294967297), req("getconfig", "Record"),
         ]
         return requests + [r + b"\x00" + stored for r in requests]
+    if target == "config_record":
+        stored = json.dumps({
+            "T": {"u8": 300, "flag": "x", "text": "abcdefghijkl", "ip": "1.2.3.400", "name": "B",
+                  "channels": [0, 33, -1, "x"], "colour": [1, 2, 3], "list": [1, {"a": 2}], "a": "mail",
+                  "n": -5, "on": False},
+            "U": [{"Password": "s3cret", "row": 2.5}, "bad"],
+        }).encode()
+        record = bytes(range(60)) * 5
+        texts = [b"mail::25&&1&&2&&false&&1&&&&******&&X=7", b"Name: x\r\nNumber:12\r\n", b"Port: 80\r\n",
+                 b"fe80::1%eth0", b"2001:db8::1"]
+        out = []
+        for k in range(6):
+            out.append(bytes([k, 0xFF]) + record[:60 + 37 * k])
+            out.append(bytes([k, k]) + record[:58] + b"\x00TABLES" + stored)
+        for k, t in enumerate(texts):
+            out.append(bytes([2 + k % 3, 0]) + t + b"\x00TABLES" + stored)
+        return out
     raise SystemExit("unknown target " + target)
 
 

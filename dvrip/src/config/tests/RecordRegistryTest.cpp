@@ -19,6 +19,7 @@
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "dvrip/src/config/RecordRegistry.h"
+#include "dvrip/src/config/tests/EveryKindSpec.h"
 #include "infra/utils/JsonRead.h"
 #include "infra/utils/SecretMask.h"
 
@@ -327,8 +328,7 @@ void textRoundTrips(const TextSpec& spec, std::mt19937_64& random, const std::st
 
 // --- the checks on specs of their own ---------------------------------------
 
-const NameValue kNames[] = {{"A", 0}, {"B", 1}, {"C", 7}, {nullptr, 0}};
-const TableSpec kTables[] = {{"T"}, {"U"}};
+const TableSpec (&kTables)[2] = ConfigTest::kEveryKindTables;
 
 TEST(RecordChecks, LayoutFaultsAreFound)
 {
@@ -364,47 +364,16 @@ TEST(RecordChecks, LayoutFaultsAreFound)
     }
 }
 
-const FieldSpec kEveryKind[] = {
-    Field::u8(0, "T.u8"),
-    Field::boolean(1, 1, "T.flag"),
-    Field::u16(2, "T.u16"),
-    Field::u32(4, "T.u32", fieldSignedJson),
-    Field::i32(8, "T.i32"),
-    Field::f32(12, "T.f32"),
-    Field::text(16, 8, "T.text"),
-    Field::ipv4(24, "T.ip"),
-    Field::bit(28, 1, 3, "T.bit3"),
-    Field::bit(28, 1, 5, "T.bit5"),
-    Field::enumeration(29, 1, "T.name", kNames),
-    Field::mask(32, "T.channels"),
-    Field::colour(36, "T.colour"),
-    Field::repeat(Field::u8(40, "T.list[{i}]"), 4, 1),
-    Field::text(44, 8, "U.Password", fieldSecret),
-    Field::boolean(52, 4, "U.one", fieldBoolIsOne),
-    Field::u16(56, "U.row"),
-};
-
 TEST(RecordChecks, RoundTripsOfEveryKind)
 {
     std::mt19937_64 random(24);
-    RecordSpec device{"EveryKind", 58, kTables, kEveryKind};
-    EXPECT_TRUE(layoutFaults(device).empty());
-    recordRoundTrips(device, random, "EveryKind");
-    RecordSpec unslotted{"Unslotted", 58, kTables, kEveryKind, 60, 16};
+    EXPECT_TRUE(layoutFaults(ConfigTest::kEveryKindRecord).empty());
+    recordRoundTrips(ConfigTest::kEveryKindRecord, random, "EveryKind");
+    RecordSpec unslotted{"Unslotted", 58, kTables, ConfigTest::kEveryKind, 60, 16};
     EXPECT_FALSE(layoutFaults(unslotted).empty());
-
-    // The same fields per channel: "T.u8" becomes "T[{ch}].u8".
-    std::vector<std::string> paths;
-    for (const FieldSpec& f : kEveryKind) {
-        std::string p = f.path;
-        paths.push_back(p.find("{ch}") == std::string::npos ? p.insert(1, "[{ch}]") : p);
-    }
-    std::vector<FieldSpec> perChannel(std::begin(kEveryKind), std::end(kEveryKind));
-    for (size_t i = 0; i < perChannel.size(); ++i)
-        perChannel[i].path = paths[i].c_str();
-    RecordSpec channels{"EveryKindPerChannel", 58, kTables, perChannel, 60, 16};
-    EXPECT_TRUE(layoutFaults(channels).empty());
-    recordRoundTrips(channels, random, "EveryKindPerChannel");
+    ConfigTest::CEveryKindPerChannel channels;
+    EXPECT_TRUE(layoutFaults(channels.spec).empty());
+    recordRoundTrips(channels.spec, random, "EveryKindPerChannel");
 
     // A table that names two codes alike does not survive, and is caught.
     const NameValue twice[] = {{"A", 0}, {"A", 1}, {nullptr, 0}};
@@ -422,24 +391,9 @@ TEST(RecordChecks, RoundTripsOfEveryKind)
 
 TEST(RecordChecks, TextRoundTrips)
 {
-    const TextField fields[] = {
-        {.path = "T.a"},
-        {.path = "T.n", .format = TextFormat::integer, .parse = TextParse::integer},
-        {.path = "T.u", .format = TextFormat::unsignedInteger, .parse = TextParse::unsignedInteger,
-         .separator = "::"},
-        {.path = "T.on", .format = TextFormat::boolWords, .parse = TextParse::boolUnless, .word = "false"},
-        {.path = "T.d", .format = TextFormat::boolDigits, .parse = TextParse::boolIf, .word = "1"},
-        {.path = nullptr, .format = TextFormat::empty, .parse = TextParse::ignore},
-        {.path = "U.Password", .options = fieldSecret},
-        {.path = "U.x", .label = "X="},
-    };
     std::mt19937_64 random(24);
-    textRoundTrips(TextSpec{"Fields", kTables, fields}, random, "Fields");
-    const TextField lines[] = {
-        {.path = "T.a", .label = "Name"},
-        {.path = "T.n", .format = TextFormat::integer, .parse = TextParse::integer, .label = "Number"},
-    };
-    textRoundTrips(TextSpec{"Lines", kTables, lines, TextLayout::lines}, random, "Lines");
+    textRoundTrips(ConfigTest::kEveryTextFields, random, "Fields");
+    textRoundTrips(ConfigTest::kEveryTextLines, random, "Lines");
 }
 
 // --- every registered record, text and type row ------------------------------
