@@ -99,21 +99,6 @@ CmdsCtrlProc::CmdsCtrlProc(conn* c)
 
 CmdsCtrlProc::~CmdsCtrlProc() = default;
 
-const uint8_t* CmdsCtrlProc::extension(uint32_t& length) const
-{
-    uint32_t held = m_pMsg->cabProcMsgBuf.length() - static_cast<uint32_t>(kDvripHeaderSize);
-    length = hdrExtLen(m_pDVRIPHead);
-    if (length > held)
-        length = held;
-    return m_pDVRIPHead + kDvripHeaderSize;
-}
-
-void CmdsCtrlProc::resetReply(uint8_t code)
-{
-    std::memset(m_sendHead, 0, sizeof m_sendHead);
-    fillReplyHead(code);
-}
-
 int CmdsCtrlProc::OnOpStCheckAuthority()
 {
     m_state = stateAllowed;
@@ -127,18 +112,13 @@ int CmdsCtrlProc::OnOpStCheckAuthority()
         allowed = m_pDVRIPHead[8] != 0 ||
                   (m_OprConn->loggedIn && CAuthorityChecker::instance()->checkOperation(m_OprConn, kRestartOperation, 0));
     } else {
-        uint32_t extLength = 0;
-        extension(extLength);
-        allowed = CAuthorityChecker::instance()->check(m_OprConn, m_pDVRIPHead, kDvripHeaderSize + extLength, 0);
+        allowed = requestAllowed();
     }
     if (allowed)
         return stateAllowed;
-    std::string user;
-    if (CUserHelper* helper = GetOperator())
-        helper->getUserName(user);
-    DVRIP_ERROR("%s,%d user[%s], req:[0x%02x] check auth failed!\n", __FILE__, __LINE__, user.c_str(), cmd);
+    logRefused();
     m_state = stateFinished;
-    resetReply(cmd);
+    resetReplyHead(cmd);
     switch (cmd) {
     case 0x1A:
     case 0x1B:
@@ -210,7 +190,7 @@ int CmdsCtrlProc::OnUpdateToolLogin()
     char password[9] = {};
     std::memcpy(name, m_pDVRIPHead + 8, 8);
     std::memcpy(password, m_pDVRIPHead + 16, 8);
-    resetReply(0x10);
+    resetReplyHead(0x10);
     m_sendHead[8] = 1;
     Component::TComPtr<Manager::IUserManager> users = local<Manager::IUserManager>();
     if (!users) {
@@ -286,7 +266,7 @@ int CmdsCtrlProc::OnCtrlSplit()
 
 int CmdsCtrlProc::OnNetAlarmInput()
 {
-    resetReply(0x1A);
+    resetReplyHead(0x1A);
     Component::TComPtr<INetAlarmInputCompact> inputs =
         Component::getComponentInstance<INetAlarmInputCompact>(loginSelection());
     if (!inputs) {
@@ -307,7 +287,7 @@ int CmdsCtrlProc::OnNetAlarmInput()
 
 int CmdsCtrlProc::OnCtrlAlarmOut()
 {
-    resetReply(0x1B);
+    resetReplyHead(0x1B);
     Component::TComPtr<Manager::IConfigManager> config = local<Manager::IConfigManager>();
     if (!config) {
         DVRIP_ERROR("%s::%s:%d Failed to get config manager component!\n", __FILE__, __func__, __LINE__);
@@ -450,7 +430,7 @@ bool CmdsCtrlProc::parseIP(const uint8_t* ext, size_t length, uint8_t* record)
 int CmdsCtrlProc::OnCtrlDevice()
 {
     uint8_t type = m_pDVRIPHead[8];
-    resetReply(0x60);
+    resetReplyHead(0x60);
     m_sendHead[8] = type;
     m_sendHead[14] = m_pDVRIPHead[12];
     m_sendHead[16] = m_pDVRIPHead[16];
@@ -558,7 +538,7 @@ int CmdsCtrlProc::OnCtrlIFrame()
             result = frame->ctrlIFrame(param) ? 0 : 1;
         }
     }
-    resetReply(0x80);
+    resetReplyHead(0x80);
     m_sendHead[8] = result;
     return SendBackHead(0, m_sendHead);
 }
@@ -645,7 +625,7 @@ int CmdsCtrlProc::OnSubConn()
     if (result == 1)
         DVRIP_WARN("CmdsDefaultOperation::OnSubConn ulSequencFlag = 0x%lx error\n",
                    static_cast<unsigned long>(sequence));
-    resetReply(0xF1);
+    resetReplyHead(0xF1);
     writeLE32(m_sendHead + 8, sequence);
     m_sendHead[12] = type;
     m_sendHead[2] = static_cast<uint8_t>(channel / 256);

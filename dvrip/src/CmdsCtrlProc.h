@@ -47,8 +47,6 @@ private:
     int OnSubConn();
 
     std::string getGUIActiveUser();
-    const uint8_t* extension(uint32_t& length) const;
-    void resetReply(uint8_t code);
 };
 
 COperation* makeCtrlProc(conn* c);

@@ -95,6 +95,32 @@ bool nextStep(std::string_view& path, std::string_view& key, int64_t& index, boo
     return true;
 }
 
+// Follows a dotted path from `cur`, one step at a time through `step`
+// (value, is-index, key, index) -> next value or null. Null when a step
+// fails or the path is malformed.
+template <class Value, class Step>
+Value* walkPath(Value* cur, std::string_view path, Step step)
+{
+    std::string_view key;
+    int64_t index = 0;
+    bool isIndex = false;
+    while (true) {
+        while (!path.empty() && path.front() == '.') {
+            path.remove_prefix(1);
+        }
+        if (path.empty()) {
+            return cur;
+        }
+        if (!nextStep(path, key, index, isIndex)) {
+            return nullptr;
+        }
+        cur = step(*cur, isIndex, key, index);
+        if (cur == nullptr) {
+            return nullptr;
+        }
+    }
+}
+
 } // namespace
 
 const Json::Value& jsonNull()
@@ -122,25 +148,12 @@ const Json::Value& jsonIndex(const Json::Value& v, int64_t index)
 
 const Json::Value& jsonPath(const Json::Value& root, std::string_view path)
 {
-    const Json::Value* cur = &root;
-    std::string_view key;
-    int64_t index = 0;
-    bool isIndex = false;
-    while (true) {
-        while (!path.empty() && path.front() == '.') {
-            path.remove_prefix(1);
-        }
-        if (path.empty()) {
-            return *cur;
-        }
-        if (!nextStep(path, key, index, isIndex)) {
-            return jsonNull();
-        }
-        cur = isIndex ? &jsonIndex(*cur, index) : &jsonMember(*cur, key);
-        if (cur->isNull()) {
-            return jsonNull();
-        }
-    }
+    const Json::Value* found =
+        walkPath(&root, path, [](const Json::Value& v, bool isIndex, std::string_view key, int64_t index) {
+            const Json::Value& next = isIndex ? jsonIndex(v, index) : jsonMember(v, key);
+            return next.isNull() ? nullptr : &next;
+        });
+    return found ? *found : jsonNull();
 }
 
 bool jsonIsArrayOrNull(const Json::Value& v)
@@ -286,25 +299,9 @@ Json::Value* jsonIndexToWrite(Json::Value& v, int64_t index)
 
 Json::Value* jsonPathToWrite(Json::Value& root, std::string_view path)
 {
-    Json::Value* cur = &root;
-    std::string_view key;
-    int64_t index = 0;
-    bool isIndex = false;
-    while (true) {
-        while (!path.empty() && path.front() == '.') {
-            path.remove_prefix(1);
-        }
-        if (path.empty()) {
-            return cur;
-        }
-        if (!nextStep(path, key, index, isIndex)) {
-            return nullptr;
-        }
-        cur = isIndex ? jsonIndexToWrite(*cur, index) : jsonMemberToWrite(*cur, key);
-        if (cur == nullptr) {
-            return nullptr;
-        }
-    }
+    return walkPath(&root, path, [](Json::Value& v, bool isIndex, std::string_view key, int64_t index) {
+        return isIndex ? jsonIndexToWrite(v, index) : jsonMemberToWrite(v, key);
+    });
 }
 
 int32_t jsonGetInt(const Json::Value& obj, std::string_view key, int32_t def)

@@ -160,15 +160,6 @@ int CmdsUserLogin::OnOpStOnCommand()
     }
 }
 
-const uint8_t* CmdsUserLogin::extension(uint32_t& length) const
-{
-    uint32_t held = m_pMsg->cabProcMsgBuf.length() - static_cast<uint32_t>(kDvripHeaderSize);
-    length = hdrExtLen(m_pDVRIPHead);
-    if (length > held)
-        length = held;
-    return m_pDVRIPHead + kDvripHeaderSize;
-}
-
 std::string CmdsUserLogin::clientAddress() const
 {
     return std::string(m_OprConn->peerIp, strnlen(m_OprConn->peerIp, sizeof m_OprConn->peerIp));

@@ -55,7 +55,6 @@ private:
     bool loginRPCServer(int32_t& err);
     void baseRPCParams(Json::Value& params);
 
-    const uint8_t* extension(uint32_t& length) const;
     std::string clientAddress() const;
 
     std::string m_userName;

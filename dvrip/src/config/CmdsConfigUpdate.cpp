@@ -7,7 +7,6 @@
 #include "dvrip/src/ABuffer.h"
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/UserHelper.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
@@ -138,21 +137,6 @@ CmdsConfigUpdate::CmdsConfigUpdate(conn* c)
 
 CmdsConfigUpdate::~CmdsConfigUpdate() = default;
 
-const uint8_t* CmdsConfigUpdate::extension(uint32_t& length) const
-{
-    uint32_t held = m_pMsg->cabProcMsgBuf.length() - static_cast<uint32_t>(kDvripHeaderSize);
-    length = hdrExtLen(m_pDVRIPHead);
-    if (length > held)
-        length = held;
-    return m_pDVRIPHead + kDvripHeaderSize;
-}
-
-void CmdsConfigUpdate::resetReplyHead(uint8_t code)
-{
-    std::memset(m_sendHead, 0, sizeof m_sendHead);
-    fillReplyHead(code);
-}
-
 int CmdsConfigUpdate::sendReply(const void* data, uint32_t length)
 {
     return SendBackMessage(m_pMsg ? m_pMsg->words[0] : 0, data, length, 0, 500000);
@@ -236,20 +220,12 @@ int CmdsConfigUpdate::OnOpStCheckAuthority()
     // 0xF4 is checked per parameter by its own handler.
     if (cmd == 0xA7 || cmd == 0xCF || cmd == 0xF4)
         return stateAllowed;
-    bool allowed;
-    if (cmd == 0xD0) {
-        allowed = CAuthorityChecker::instance()->checkOperation(m_OprConn, kNetworkChangeOperation, 0);
-    } else {
-        uint32_t extLength = 0;
-        extension(extLength);
-        allowed = CAuthorityChecker::instance()->check(m_OprConn, m_pDVRIPHead, kDvripHeaderSize + extLength, 0);
-    }
+    bool allowed = cmd == 0xD0
+                       ? CAuthorityChecker::instance()->checkOperation(m_OprConn, kNetworkChangeOperation, 0)
+                       : requestAllowed();
     if (allowed)
         return stateAllowed;
-    std::string name;
-    if (CUserHelper* helper = GetOperator())
-        helper->getUserName(name);
-    DVRIP_ERROR("%s,%d user[%s], req:[0x%02x] check auth failed!\n", __FILE__, __LINE__, name.c_str(), cmd);
+    logRefused();
     m_state = stateFinished;
     if (refusalReply(m_pDVRIPHead, m_sendHead))
         sendReplyHead();

@@ -35,13 +35,10 @@ public:
     // result to the shared reply buffer.
     int resetQueryReply(uint8_t result);
 
-    // For the handlers of the message rows.
+    // For the handlers of the message rows (besides extension() and
+    // resetReplyHead() of the base).
     const uint8_t* requestHead() const { return m_pDVRIPHead; }
-    // The extension, bounded by the bytes received.
-    const uint8_t* extension(uint32_t& length) const;
     uint8_t* replyHead() { return m_sendHead; }
-    // Zeroes the reply header and sets byte 0 and the version byte.
-    void resetReplyHead(uint8_t code);
     int sendReply(const void* data, uint32_t length);
     int sendReplyHead();
     // The 0x24 reply: request bytes 0 and 8, the result in byte 9 and the

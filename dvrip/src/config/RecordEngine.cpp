@@ -324,18 +324,22 @@ bool channelWalk(const RecordSpec& spec, int channel, int channelCount, size_t l
     return length >= spec.size;
 }
 
-int recordFromTables(const RecordSpec& spec, const Json::Value& tables, uint8_t* record, size_t length, int channel,
-                     int channelCount, uint64_t tableMask)
+namespace {
+
+// Converts the records that a channel walk covers, one field at a time.
+template <class Byte, class Convert>
+int convertRecords(const RecordSpec& spec, Byte* record, size_t length, int channel, int channelCount,
+                   uint64_t tableMask, bool toRecord, Convert convert)
 {
     int first = 0;
     int count = 0;
     if (record == nullptr || !channelWalk(spec, channel, channelCount, length, first, count))
         return 1;
     for (int n = 0; n < count; ++n) {
-        uint8_t* rec = record + static_cast<size_t>(n) * spec.stride;
+        Byte* rec = record + static_cast<size_t>(n) * spec.stride;
         int c = spec.stride ? first + n : 0;
-        bool ok = walkFields(spec, tableMask, true, c, [&](const FieldSpec& f, const std::string& path, uint32_t at, int i) {
-            return fieldFromTables(f, tables, path, rec, rec + at, c, i);
+        bool ok = walkFields(spec, tableMask, toRecord, c, [&](const FieldSpec& f, const std::string& path, uint32_t at, int i) {
+            return convert(f, path, rec, rec + at, c, i);
         });
         if (!ok)
             return 1;
@@ -343,23 +347,25 @@ int recordFromTables(const RecordSpec& spec, const Json::Value& tables, uint8_t*
     return 0;
 }
 
+}  // namespace
+
+int recordFromTables(const RecordSpec& spec, const Json::Value& tables, uint8_t* record, size_t length, int channel,
+                     int channelCount, uint64_t tableMask)
+{
+    return convertRecords(spec, record, length, channel, channelCount, tableMask, true,
+                          [&](const FieldSpec& f, const std::string& path, uint8_t* rec, uint8_t* p, int c, int i) {
+                              return fieldFromTables(f, tables, path, rec, p, c, i);
+                          });
+}
+
 int recordToTables(const RecordSpec& spec, const uint8_t* record, size_t length, Json::Value& tables, int channel,
                    int channelCount, uint64_t tableMask)
 {
-    int first = 0;
-    int count = 0;
-    if (record == nullptr || !channelWalk(spec, channel, channelCount, length, first, count))
-        return 1;
-    for (int n = 0; n < count; ++n) {
-        const uint8_t* rec = record + static_cast<size_t>(n) * spec.stride;
-        int c = spec.stride ? first + n : 0;
-        bool ok = walkFields(spec, tableMask, false, c, [&](const FieldSpec& f, const std::string& path, uint32_t at, int i) {
-            return fieldToTables(f, tables, path, rec, rec + at, c, i);
+    return convertRecords(
+        spec, record, length, channel, channelCount, tableMask, false,
+        [&](const FieldSpec& f, const std::string& path, const uint8_t* rec, const uint8_t* p, int c, int i) {
+            return fieldToTables(f, tables, path, rec, p, c, i);
         });
-        if (!ok)
-            return 1;
-    }
-    return 0;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // A record with a field of every kind, for the engine's generic tests and
 // its fuzz target: tables "T" and "U", 58 bytes, device-wide and per
-// channel ("T.u8" becomes "T[{ch}].u8"), and texts in both layouts.
+// channel ("T.u8" becomes "T[{ch}].u8"), and texts in both layouts; and
+// the hex text the record tests compare bytes by.
 #pragma once
 
 #include <string>
@@ -13,6 +14,17 @@ namespace DVRIP {
 namespace ConfigTest {
 
 using namespace Config;
+
+inline std::string hexOf(const uint8_t* p, size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[p[i] >> 4];
+        s += digits[p[i] & 15];
+    }
+    return s;
+}
 
 inline const NameValue kEveryKindNames[] = {{"A", 0}, {"B", 1}, {"C", 7}, {nullptr, 0}};
 inline const TableSpec kEveryKindTables[] = {{"T"}, {"U"}};

@@ -10,6 +10,7 @@
 
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/RecordEngine.h"
+#include "dvrip/src/config/tests/EveryKindSpec.h"
 #include "dvrip/src/config/tests/SpyConfigManager.h"
 #include "infra/utils/JsonRead.h"
 
@@ -19,6 +20,7 @@ namespace Config {
 namespace {
 
 using ConfigTest::CSpyStore;
+using ConfigTest::hexOf;
 using namespace std::string_view_literals;
 
 Json::Value json(const char* text)
@@ -32,17 +34,6 @@ Json::Value json(const char* text)
 bool same(const Json::Value& a, const Json::Value& b)
 {
     return Utils::jsonWriteCompact(a) == Utils::jsonWriteCompact(b);
-}
-
-std::string hexOf(const uint8_t* p, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
 }
 
 std::vector<uint8_t> bytesOf(const std::string& hex)

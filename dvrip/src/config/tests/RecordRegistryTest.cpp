@@ -29,6 +29,7 @@ namespace Config {
 namespace {
 
 constexpr int kChannels = 20;
+using ConfigTest::hexOf;
 
 unsigned kindWidth(FieldKind kind)
 {
@@ -180,17 +181,6 @@ void randomField(const FieldSpec& f, uint8_t* p, std::mt19937_64& random)
         writeLE(p, f.width, r);
         break;
     }
-}
-
-std::string hexOf(const uint8_t* p, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
 }
 
 // The bytes of a field that a round trip must keep (only its bit for a
