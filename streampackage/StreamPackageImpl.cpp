@@ -1,11 +1,13 @@
 #include "streampackage/StreamPackageImpl.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "infra/infra3/Error.h"
 #include "infra/infra3/Version.h"
 #include "infra/memory/Packet.h"
+#include "streampackage/avipacket/AviPacket.h"
 #include "streampackage/davpacket/DavPacket.h"
 #include "streampackage/pspacket/PsPacket.h"
 #include "streampackage/tspacket/TsPacket.h"
@@ -33,6 +35,8 @@ CPackage* newWriter(int32_t typeCode)
         return new (std::nothrow) CPsPacket(typeCode);
     case CTsPacket::kTypeCode:
         return new (std::nothrow) CTsPacket(typeCode);
+    case CAviPacket::kTypeCode:
+        return new (std::nothrow) CAviPacket(typeCode);
     default:
         return nullptr;
     }
@@ -243,6 +247,7 @@ Infra::CVersion CFilePackage::getVersion()
 
 void CFilePackage::startWriter()
 {
+    m_outputFailed = false;
     m_writer->SetOutputCallback(&CFilePackage::onFileOutput, this);
     m_writer->Init();
     m_writer->PackageBegin(nullptr, nullptr);
@@ -277,6 +282,9 @@ bool CFilePackage::open(const char* fileName)
         Infra::setLastError(kPackageFileError);
         return false;
     }
+    // Unbuffered, so that a write the disk refuses fails at once and is
+    // reported with its frame instead of being lost when the file closes.
+    m_file.setvbuf(nullptr, _IONBF, 0);
     startWriter();
     return true;
 }
@@ -287,8 +295,14 @@ int CFilePackage::onFileOutput(SGOutputInfo* info, void* user)
     if (!self || !info)
         return 0;
     if (self->m_file.isOpen()) {
-        self->m_file.seek(info->position64, info->offset_type);
-        self->m_file.write(info->data, info->length);
+        // The writers do not look at what a block cost; a seek or write that
+        // fails (a full disk) is kept here and reported by inputFrame and close.
+        const int64_t at = self->m_file.seek(info->position64, info->offset_type);
+        const bool placed = info->offset_type != kSGOffsetFromStart || at == info->position64;
+        if (!placed || self->m_file.write(info->data, info->length) != int64_t(info->length)) {
+            self->m_outputFailed = true;
+            info->length = 0;
+        }
     } else if (!self->m_proc.empty()) {
         FrameInfoMap map;
         map["fileoffset"] = info->position64;
@@ -315,6 +329,10 @@ bool CFilePackage::inputFrame(uint8_t* data, int32_t length, FrameInfoMap& map)
         Infra::setLastError(kPackageWriterFailed);
         return false;
     }
+    if (m_outputFailed) {
+        Infra::setLastError(kPackageFileError);
+        return false;
+    }
     return true;
 }
 
@@ -328,6 +346,10 @@ bool CFilePackage::close()
     m_writer->Reset();
     if (m_file.isOpen())
         m_file.close();
+    if (m_outputFailed) {
+        Infra::setLastError(kPackageFileError);
+        return false;
+    }
     return true;
 }
 

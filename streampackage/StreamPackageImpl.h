@@ -31,7 +31,7 @@ private:
 enum : uint32_t {
     kPackageNoWriter = 1,
     kPackageWriterFailed = 4,
-    kPackageFileError = 5,
+    kPackageFileError = 5,  // also: a block could not be written to the file
     kPackageNothingPending = 10,
 };
 
@@ -100,6 +100,7 @@ private:
     CStreamPackageDataImpl m_output;
     Infra::CLfsFile m_file;
     OutputProc m_proc;
+    bool m_outputFailed = false;  // a block since open did not reach the file
 };
 
 // The writer a keyword names, or null; stream and file packagers have

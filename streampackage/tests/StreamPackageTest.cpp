@@ -215,4 +215,19 @@ TEST(FilePackageComponent, FailuresAndTheirCodes)
     EXPECT_EQ(getLastError(), 5u);
     EXPECT_FALSE(dav->open("/nonexistent-dir/x.dav"));
     EXPECT_EQ(getLastError(), 5u);
+
+    // A disk that takes nothing: every frame and the close report it, for a
+    // writer that appends and one that writes at file offsets alike.
+    for (const char* type : {"DAV", "AVI"}) {
+        SCOPED_TRACE(type);
+        TComPtr<IFilePackage> full = create<IFilePackage>(type);
+        ASSERT_TRUE(full->open("/dev/full"));
+        Bytes body = {0, 0, 0, 1, 0x65, 1, 2, 3};
+        FrameInfoMap key = videoMap();
+        EXPECT_FALSE(full->inputFrame(body.data(), int32_t(body.size()), key));
+        EXPECT_EQ(getLastError(), 5u);
+        setLastError(0);
+        EXPECT_FALSE(full->close());
+        EXPECT_EQ(getLastError(), 5u);
+    }
 }

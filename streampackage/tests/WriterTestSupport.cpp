@@ -28,6 +28,13 @@ int collect(StreamPackage::SGOutputInfo* info, void* user)
     out->pieces.emplace_back(info->data, info->data + info->length);
     out->bytes.insert(out->bytes.end(), info->data, info->data + info->length);
     out->positions.push_back(info->position64);
+    if (info->offset_type == StreamPackage::kSGOffsetFromStart && info->position64 >= 0) {
+        const size_t at = size_t(info->position64);
+        if (out->file.size() < at + info->length) {
+            out->file.resize(at + info->length);
+        }
+        std::copy(info->data, info->data + info->length, out->file.begin() + std::ptrdiff_t(at));
+    }
     return 1;
 }
 
@@ -281,12 +288,17 @@ void initModules()
     StreamPackage::registerPackageFactories();
 }
 
-std::vector<MediaFrame> h264Frames(const std::string& dir, int frames, uint32_t firstTimestamp)
+namespace {
+
+std::string videoPath(const std::string& dir, const VideoInput& input)
 {
-    const std::string path = dir + "/video.h264";
-    makeMedia("-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v " + std::to_string(frames) +
-              " -pix_fmt yuv420p -c:v libx264 -g 25 -bf 0 -f h264 '" + path + "'");
-    const Bytes input = MediaTools::readFile(path);
+    return dir + "/video-" + input.codec + "-" + std::to_string(input.frames) + "-" + std::to_string(input.gop) +
+           "-" + std::to_string(input.bframes) + (input.x264Params.empty() ? "" : "-" + input.x264Params) +
+           (input.codec == "h264" ? ".h264" : ".m4v");
+}
+
+std::vector<MediaFrame> cutH264(const Bytes& input, uint32_t firstTimestamp)
+{
     initModules();
     Component::TComPtr<StreamParser::IStreamParser> parser = create<StreamParser::IStreamParser>("H264");
     std::vector<MediaFrame> out;
@@ -309,6 +321,72 @@ std::vector<MediaFrame> h264Frames(const std::string& dir, int frames, uint32_t 
         }
     }
     return out;
+}
+
+// Pictures of an MPEG-4 part 2 stream: each runs from behind the previous
+// picture's data to the start code that follows its own picture start code.
+std::vector<MediaFrame> cutMpeg4(const Bytes& input, uint32_t firstTimestamp)
+{
+    std::vector<MediaFrame> out;
+    size_t begin = 0;
+    for (size_t p = 0; p + 4 < input.size(); ++p) {
+        if (input[p] != 0 || input[p + 1] != 0 || input[p + 2] != 1 || input[p + 3] != 0xB6) {
+            continue;
+        }
+        size_t end = p + 4;
+        while (end + 3 <= input.size() && !(input[end] == 0 && input[end + 1] == 0 && input[end + 2] == 1)) {
+            ++end;
+        }
+        if (end + 3 > input.size()) {
+            end = input.size();
+        }
+        static const int64_t kSubTypes[4] = {1, 2, 3, 2};  // I, P, B; S counts as P
+        MediaFrame f;
+        f.bytes.assign(input.begin() + begin, input.begin() + end);
+        f.map = {{"frametype", StreamParser::kMapFrameVideo},
+                 {"framesubtype", kSubTypes[input[p + 4] >> 6]},
+                 {"encodetype", 1},
+                 {"width", 320},
+                 {"height", 240},
+                 {"rate", 25},
+                 {"timestamp", firstTimestamp + 40 * int64_t(out.size())}};
+        out.push_back(f);
+        begin = end;
+        p = end - 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+Bytes videoInputBytes(const std::string& dir, const VideoInput& input)
+{
+    return MediaTools::readFile(videoPath(dir, input));
+}
+
+std::vector<MediaFrame> videoFrames(const std::string& dir, const VideoInput& input, uint32_t firstTimestamp)
+{
+    const std::string path = videoPath(dir, input);
+    const bool h264 = input.codec == "h264";
+    std::string codec = h264 ? "-c:v libx264 -preset ultrafast -bf " + std::to_string(input.bframes) : "-c:v mpeg4";
+    if (h264 && !input.x264Params.empty()) {
+        codec += " -x264-params " + input.x264Params;
+    }
+    if (!h264 && input.bframes) {
+        codec += " -bf " + std::to_string(input.bframes);
+    }
+    makeMedia("-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v " + std::to_string(input.frames) +
+              " -pix_fmt yuv420p " + codec + " -g " + std::to_string(input.gop) + " -f " + (h264 ? "h264" : "m4v") +
+              " '" + path + "'");
+    const Bytes bytes = MediaTools::readFile(path);
+    return h264 ? cutH264(bytes, firstTimestamp) : cutMpeg4(bytes, firstTimestamp);
+}
+
+std::vector<MediaFrame> h264Frames(const std::string& dir, int frames, uint32_t firstTimestamp)
+{
+    VideoInput input;
+    input.frames = frames;
+    return videoFrames(dir, input, firstTimestamp);
 }
 
 std::vector<MediaFrame> aacFrames(const std::string& dir, double seconds, uint32_t firstTimestamp)
@@ -346,6 +424,20 @@ std::vector<MediaFrame> alawFrames(const std::string& dir, double seconds, uint3
     return out;
 }
 
+std::vector<MediaFrame> pcmFrames(const std::string& dir, double seconds, uint32_t firstTimestamp)
+{
+    const std::string path = dir + "/audio.pcm";
+    makeMedia("-t " + std::to_string(seconds) + " -f lavfi -i sine=frequency=440:sample_rate=8000 "
+              "-c:a pcm_s16le -ar 8000 -f s16le '" + path + "'");
+    const Bytes pcm = MediaTools::readFile(path);
+    std::vector<MediaFrame> out;
+    for (size_t p = 0; p < pcm.size(); p += 640) {
+        out.push_back(audioMediaFrame(Bytes(pcm.begin() + p, pcm.begin() + std::min(p + 640, pcm.size())), 30,
+                                      8000, 16, firstTimestamp + 40 * out.size()));
+    }
+    return out;
+}
+
 Bytes joined(const std::vector<MediaFrame>& frames)
 {
     Bytes all;
@@ -354,6 +446,43 @@ Bytes joined(const std::vector<MediaFrame>& frames)
     }
     return all;
 }
+
+namespace {
+
+// The frames in the order a capture would give them: by time stamp, video
+// first on a tie.
+std::vector<const MediaFrame*> interleave(const std::vector<MediaFrame>& video, const std::vector<MediaFrame>& audio)
+{
+    std::vector<const MediaFrame*> order;
+    size_t v = 0;
+    size_t a = 0;
+    while (v < video.size() || a < audio.size()) {
+        const bool takeVideo = a == audio.size() ||
+                               (v < video.size() && video[v].map.at("timestamp") <= audio[a].map.at("timestamp"));
+        order.push_back(takeVideo ? &video[v++] : &audio[a++]);
+    }
+    return order;
+}
+
+const char* kindOf(const MediaFrame& f)
+{
+    return f.map.at("frametype") == StreamParser::kMapFrameVideo ? "video" : "audio";
+}
+
+struct Placer {
+    Bytes* bytes;
+    void take(FrameInfoMap& map, Memory::TSharedPtr<StreamPackage::IStreamPackageData> data)
+    {
+        const size_t at = size_t(map["fileoffset"]);
+        const size_t n = size_t(data->getLength());
+        if (bytes->size() < at + n) {
+            bytes->resize(at + n);
+        }
+        std::copy(data->getData(), data->getData() + n, bytes->begin() + std::ptrdiff_t(at));
+    }
+};
+
+}  // namespace
 
 Bytes packStream(const char* type, const std::vector<MediaFrame>& video, const std::vector<MediaFrame>& audio)
 {
@@ -364,15 +493,12 @@ Bytes packStream(const char* type, const std::vector<MediaFrame>& video, const s
         ADD_FAILURE() << "no packager " << type;
         return stream;
     }
-    size_t v = 0;
-    size_t a = 0;
-    while (v < video.size() || a < audio.size()) {
-        const bool takeVideo = a == audio.size() ||
-                               (v < video.size() && video[v].map.at("timestamp") <= audio[a].map.at("timestamp"));
-        MediaFrame f = takeVideo ? video[v++] : audio[a++];
+    size_t k = 0;
+    for (const MediaFrame* given : interleave(video, audio)) {
+        MediaFrame f = *given;
+        ++k;
         if (!packager->inputFrame(f.bytes.data(), int32_t(f.bytes.size()), f.map)) {
-            ADD_FAILURE() << type << ": " << (takeVideo ? "video" : "audio") << " frame "
-                          << (takeVideo ? v : a) - 1 << " refused";
+            ADD_FAILURE() << type << ": " << kindOf(f) << " frame " << k - 1 << " refused";
             continue;
         }
         Memory::TSharedPtr<StreamPackage::IStreamPackageData> out;
@@ -381,6 +507,34 @@ Bytes packStream(const char* type, const std::vector<MediaFrame>& video, const s
         }
     }
     return stream;
+}
+
+Bytes packFile(const char* type, const std::vector<MediaFrame>& video, const std::vector<MediaFrame>& audio,
+               const std::string& path)
+{
+    initModules();
+    Component::TComPtr<StreamPackage::IFilePackage> toFile = create<StreamPackage::IFilePackage>(type);
+    Component::TComPtr<StreamPackage::IFilePackage> toProc = create<StreamPackage::IFilePackage>(type);
+    Bytes placed;
+    if (!toFile || !toProc) {
+        ADD_FAILURE() << "no file packager " << type;
+        return placed;
+    }
+    Placer placer{&placed};
+    EXPECT_TRUE(toFile->open(path.c_str()));
+    EXPECT_TRUE(toProc->open(StreamPackage::IFilePackage::OutputProc(&Placer::take, &placer)));
+    size_t k = 0;
+    for (const MediaFrame* given : interleave(video, audio)) {
+        ++k;
+        for (StreamPackage::IFilePackage* packager : {toFile.get(), toProc.get()}) {
+            MediaFrame f = *given;
+            EXPECT_TRUE(packager->inputFrame(f.bytes.data(), int32_t(f.bytes.size()), f.map))
+                << type << ": " << kindOf(f) << " frame " << k - 1 << " refused";
+        }
+    }
+    EXPECT_TRUE(toFile->close());
+    EXPECT_TRUE(toProc->close());
+    return placed;
 }
 
 Probe probe(const std::string& path, const std::string& format)

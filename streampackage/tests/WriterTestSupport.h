@@ -29,6 +29,7 @@ struct Output {
     Bytes bytes;                   // all deliveries joined
     std::vector<Bytes> pieces;     // one per delivery
     std::vector<int64_t> positions;
+    Bytes file;  // the deliveries placed at their file offsets (offset type 0)
 
     void attach(Zolva::StreamPackage::CPackage& writer);
 };
@@ -93,19 +94,40 @@ struct MediaFrame {
 
 // Registers the components the tests create.
 void initModules();
-// ffmpeg's test picture as raw H.264 (`frames` pictures, 25 fps, a key frame
-// every 25, no B frames), cut by the "StreamParser" ("H264"); time stamps
-// 40 ms apart from `firstTimestamp`. The last picture stays in the parser.
+// ffmpeg's test picture, 320x240 at 25 fps.
+struct VideoInput {
+    std::string codec = "h264";  // or "mpeg4"
+    int frames = 50;
+    int gop = 25;
+    int bframes = 0;
+    std::string x264Params;  // for one, "slices=4"
+};
+// H.264 is cut by the "StreamParser" ("H264"), which keeps the last picture
+// (frames - 1 come out); MPEG-4 part 2 is cut here at its picture start codes,
+// each picture with the headers before it. Time stamps 40 ms apart from
+// `firstTimestamp`.
+std::vector<MediaFrame> videoFrames(const std::string& dir, const VideoInput& input, uint32_t firstTimestamp = 0);
+// The H.264 of VideoInput's defaults with `frames` pictures.
 std::vector<MediaFrame> h264Frames(const std::string& dir, int frames, uint32_t firstTimestamp = 0);
+// The raw stream videoFrames last made in `dir` (what ffmpeg wrote).
+Bytes videoInputBytes(const std::string& dir, const VideoInput& input);
 // ADTS AAC at 48 kHz, one frame per descriptor.
 std::vector<MediaFrame> aacFrames(const std::string& dir, double seconds, uint32_t firstTimestamp = 0);
 // A-law at 8000 Hz in 320-byte (40 ms) frames.
 std::vector<MediaFrame> alawFrames(const std::string& dir, double seconds, uint32_t firstTimestamp = 0);
+// 16-bit PCM at 8000 Hz in 640-byte (40 ms) frames.
+std::vector<MediaFrame> pcmFrames(const std::string& dir, double seconds, uint32_t firstTimestamp = 0);
 Bytes joined(const std::vector<MediaFrame>& frames);
 
 // Runs the frames, interleaved by time stamp (video first), through a
 // "StreamPackage" of `type`; every frame must be accepted.
 Bytes packStream(const char* type, const std::vector<MediaFrame>& video, const std::vector<MediaFrame>& audio);
+// The frames, interleaved so, through a "FilePackage" of `type` into the file
+// `path`, and once more through an output procedure that places each block
+// at its "fileoffset" in memory: returns what the procedure built. Frames the
+// packager refuses fail the calling test.
+Bytes packFile(const char* type, const std::vector<MediaFrame>& video, const std::vector<MediaFrame>& audio,
+               const std::string& path);
 
 // ffprobe's streams and packets (JSON), and ffmpeg's copy of the video
 // stream as raw H.264, of a file whose format ffmpeg is told.

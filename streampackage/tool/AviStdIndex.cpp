@@ -10,12 +10,6 @@ namespace {
 
 constexpr size_t kHeaderSize = 32;
 
-constexpr uint32_t fourcc(const char (&s)[5])
-{
-    return uint32_t(uint8_t(s[0])) | (uint32_t(uint8_t(s[1])) << 8) |
-           (uint32_t(uint8_t(s[2])) << 16) | (uint32_t(uint8_t(s[3])) << 24);
-}
-
 }  // namespace
 
 AviStdIndex::AviStdIndex()

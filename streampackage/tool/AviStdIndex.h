@@ -21,6 +21,7 @@ public:
     int AddEntry(const uint8_t* entry);
     // Chunk length, 0 while no entry exists.
     size_t Length() const;
+    uint32_t Entries() const { return m_entriesInUse; }
     const uint8_t* Data() const { return m_buffer.Data(); }
 
 private:

@@ -22,5 +22,12 @@ int writeLE32(uint8_t* dst, uint32_t v);
 int writeLE64(uint8_t* dst, uint64_t v);
 int writeCopy16(uint8_t* dst, const uint8_t* src);  // 16 bytes as they are
 
+// A RIFF fourcc as the little-endian word whose bytes spell it in order.
+constexpr uint32_t fourcc(const char (&s)[5])
+{
+    return uint32_t(uint8_t(s[0])) | (uint32_t(uint8_t(s[1])) << 8) | (uint32_t(uint8_t(s[2])) << 16) |
+           (uint32_t(uint8_t(s[3])) << 24);
+}
+
 }  // namespace StreamPackage
 }  // namespace Zolva

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "streampackage/tool/ByteWriter.h"
+
 namespace Zolva {
 namespace StreamPackage {
 
@@ -56,15 +58,11 @@ size_t startCodeAt(const uint8_t* s, size_t length, size_t p)
     return 0;
 }
 
-int annexBToLengthPrefixed(const uint8_t* src, size_t srcLength, uint8_t* dst, size_t capacity)
+// Calls `unit`(begin, length) for every NAL unit behind a start code, in
+// order, until it returns false.
+template <typename F>
+static void forEachUnit(const uint8_t* src, size_t srcLength, F unit)
 {
-    if (!dst || capacity == 0) {
-        return -1;
-    }
-    if (!src) {
-        return 0;
-    }
-    size_t written = 0;
     size_t p = 0;
     while (p + 3 < srcLength) {
         size_t code = startCodeAt(src, srcLength, p);
@@ -74,19 +72,44 @@ int annexBToLengthPrefixed(const uint8_t* src, size_t srcLength, uint8_t* dst, s
         }
         size_t begin = p + code;
         size_t end = nextStartCode(src, srcLength, p + 3);
-        size_t unit = end - begin;
-        if (unit + 4 > capacity - written) {
-            break;
+        if (!unit(begin, end - begin)) {
+            return;
         }
-        dst[written] = uint8_t(unit >> 24);
-        dst[written + 1] = uint8_t(unit >> 16);
-        dst[written + 2] = uint8_t(unit >> 8);
-        dst[written + 3] = uint8_t(unit);
-        std::memcpy(dst + written + 4, src + begin, unit);
-        written += unit + 4;
         p = end;  // always beyond p: the search starts behind the start code
     }
+}
+
+int annexBToLengthPrefixed(const uint8_t* src, size_t srcLength, uint8_t* dst, size_t capacity)
+{
+    if (!dst || capacity == 0) {
+        return -1;
+    }
+    if (!src) {
+        return 0;
+    }
+    size_t written = 0;
+    forEachUnit(src, srcLength, [&](size_t begin, size_t unit) {
+        if (unit + 4 > capacity - written) {
+            return false;
+        }
+        writeBE32(dst + written, uint32_t(unit));
+        std::memcpy(dst + written + 4, src + begin, unit);
+        written += unit + 4;
+        return true;
+    });
     return int(written);
+}
+
+size_t lengthPrefixedSize(const uint8_t* src, size_t srcLength)
+{
+    size_t total = 0;
+    if (src) {
+        forEachUnit(src, srcLength, [&](size_t, size_t unit) {
+            total += unit + 4;
+            return true;
+        });
+    }
+    return total;
 }
 
 int findH264Sps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity)

@@ -17,6 +17,8 @@ size_t startCodeAt(const uint8_t* s, size_t length, size_t p);
 // unit. Stops before the first unit that does not fit; returns the bytes
 // written, -1 for a null destination or a capacity of 0.
 int annexBToLengthPrefixed(const uint8_t* src, size_t srcLength, uint8_t* dst, size_t capacity);
+// Bytes that annexBToLengthPrefixed writes for the whole of `src`.
+size_t lengthPrefixedSize(const uint8_t* src, size_t srcLength);
 
 // Copies the first SPS (PPS) NAL unit, header byte first and start code
 // excluded. Returns its length, 0 when there is none or it exceeds the

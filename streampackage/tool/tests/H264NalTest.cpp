@@ -39,6 +39,12 @@ TEST(AnnexB, ToLengthPrefixed)
     const Bytes empty = {0, 0, 1, 0, 0, 1, 0x09, 0x10};
     EXPECT_EQ(convert(empty, 64), (Bytes{0, 0, 0, 0, 0, 0, 0, 2, 0x09, 0x10}));
 
+    // The size query agrees with the conversion given room enough.
+    for (const Bytes& s : {src, garbage, empty, Bytes{0, 0, 1}, Bytes{1, 2, 3, 4, 5}}) {
+        EXPECT_EQ(lengthPrefixedSize(s.data(), s.size()), convert(s, 64).size());
+    }
+    EXPECT_EQ(lengthPrefixedSize(nullptr, 10), 0u);
+
     int r = 0;
     convert(src, 0, &r);
     EXPECT_EQ(r, -1);
