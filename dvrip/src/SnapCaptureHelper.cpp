@@ -136,9 +136,13 @@ bool CSnapCaptureHelper::startSnap(int channel)
             m_autoStopThread->createThread();
     }
     // Raised before the source starts: its first picture may come at once.
+    // A one-picture request may already have had its picture and lowered
+    // the flag while the source started: it is not raised again, or the
+    // auto-stop would take the feed for a new request and leave it running.
     m_started[channel] = 1;
     const bool started = adapter->start(CSnapAdapter::Proc(&CSnapCaptureHelper::OnSnap, this));
-    m_started[channel] = started ? 1 : 0;
+    if (!started)
+        m_started[channel] = 0;
     return started;
 }
 

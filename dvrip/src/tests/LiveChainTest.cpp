@@ -183,8 +183,10 @@ TEST_F(LiveChainTest, ASnapshotStopsTheCaptureByItselfAfterOnePicture)
             bytes += m.size() - kDvripHeaderSize;
         }
         EXPECT_GT(bytes, 0u);
+        // The helper notes its own end after the capture has stopped: wait for both.
         EXPECT_TRUE(VlTest::waitFor([] { return !captureRunning(); }, std::chrono::seconds(60))) << "round " << round;
-        EXPECT_FALSE(lc->helper()->snapHelper()->isStarted(1));
+        EXPECT_TRUE(VlTest::waitFor([&] { return !lc->helper()->snapHelper()->isStarted(1); },
+                                    std::chrono::seconds(60))) << "round " << round;
     }
     lc.reset();
 }
