@@ -1,6 +1,8 @@
 #include "rpcserver/helper/RequestHelper.h"
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "infra/utils/JsonRead.h"
 
@@ -18,6 +20,50 @@ bool isIntegral(const Json::Value& v)
 {
     const Json::ValueType t = v.type();
     return t == Json::intValue || t == Json::uintValue || t == Json::booleanValue;
+}
+
+// The protocol's integers are 32-bit words: a peer's number in
+// -2^31..2^32-1 (or a boolean) is one, and the readers take its low 32 bits,
+// so -1 read unsigned is 4294967295 and 2^31 read signed is -2^31. A number
+// outside that range counts as a real number, which no integer reader takes.
+bool toWord(const Json::Value& v, uint32_t& word)
+{
+    switch (v.type()) {
+    case Json::booleanValue:
+        word = v.asBool() ? 1u : 0u;
+        return true;
+    case Json::intValue: {
+        const int64_t x = Utils::jsonToInt64(v);
+        if (x < INT32_MIN || x > static_cast<int64_t>(UINT32_MAX))
+            return false;
+        word = static_cast<uint32_t>(x);
+        return true;
+    }
+    case Json::uintValue: {
+        const uint64_t x = Utils::jsonToUInt64(v);
+        if (x > UINT32_MAX)
+            return false;
+        word = static_cast<uint32_t>(x);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// A member that is an integer within the signed 32-bit range (the parse of a
+// peer's number that is neither beyond it nor a real).
+bool isSignedWord(const Json::Value& v, int& out)
+{
+    uint32_t word = 0;
+    if (v.type() == Json::booleanValue || !toWord(v, word))
+        return false;
+    const int64_t x = v.type() == Json::uintValue ? static_cast<int64_t>(Utils::jsonToUInt64(v))
+                                                   : Utils::jsonToInt64(v);
+    if (x > INT32_MAX)
+        return false;
+    out = static_cast<int>(x);
+    return true;
 }
 
 // A name step: the member of an object, nothing for anything else. Null
@@ -85,17 +131,19 @@ namespace Detail {
 
 bool convertParam(const Json::Value& v, int& out)
 {
-    if (!isIntegral(v))
+    uint32_t word = 0;
+    if (!toWord(v, word))
         return false;
-    out = Utils::jsonToInt(v);
+    out = static_cast<int>(word);
     return true;
 }
 
 bool convertParam(const Json::Value& v, unsigned int& out)
 {
-    if (!isIntegral(v))
+    uint32_t word = 0;
+    if (!toWord(v, word))
         return false;
-    out = Utils::jsonToUInt(v);
+    out = word;
     return true;
 }
 
@@ -131,6 +179,16 @@ bool convertParam(const Json::Value& v, Json::Value& out)
 
 } // namespace Detail
 
+float narrowToFloat(double value)
+{
+    const double largest = std::numeric_limits<float>::max();
+    if (value > largest)
+        return std::numeric_limits<float>::max();
+    if (value < -largest)
+        return -std::numeric_limits<float>::max();
+    return static_cast<float>(value);
+}
+
 bool checkRequestObject(const Json::Value& request, uint32_t id)
 {
     return matchesRequestObject(request, id) || hasZeroObjectMember(request) || hasNoObjectMember(request);
@@ -146,19 +204,8 @@ bool hasZeroObjectMember(const Json::Value& request)
     if (!request.isObject())
         return false;
     const Json::Value* object = request.find("object", "object" + 6);
-    if (object == nullptr)
-        return false;
-    // A negative number is not 0 in any reading.
-    switch (object->type()) {
-    case Json::intValue:
-        return object->asLargestInt() == 0;
-    case Json::uintValue:
-        return object->asLargestUInt() == 0;
-    case Json::booleanValue:
-        return !object->asBool();
-    default:
-        return false;
-    }
+    uint32_t word = 1;
+    return object != nullptr && toWord(*object, word) && word == 0;
 }
 
 bool hasNoObjectMember(const Json::Value& request)
@@ -176,10 +223,7 @@ bool getIntMember(const Json::Value& obj, const char* name, int& out)
     if (!obj.isObject() || name == nullptr)
         return false;
     const Json::Value* v = obj.find(name, name + std::strlen(name));
-    if (v == nullptr || v->type() != Json::intValue)
-        return false;
-    out = Utils::jsonToInt(*v);
-    return true;
+    return v != nullptr && isSignedWord(*v, out);
 }
 
 bool getIntOrUIntMember(const Json::Value& obj, const char* name, int& out)
@@ -193,10 +237,12 @@ bool getIntOrUIntMember(const Json::Value& obj, const char* name, int& out)
     }
     if (!obj.isObject() || name == nullptr)
         return false;
+    // The unsigned words beyond the signed range.
     const Json::Value* v = obj.find(name, name + std::strlen(name));
-    if (v == nullptr || v->type() != Json::uintValue)
+    uint32_t word = 0;
+    if (v == nullptr || v->type() == Json::booleanValue || !toWord(*v, word) || word <= INT32_MAX)
         return false;
-    out = static_cast<int>(v->asLargestUInt());
+    out = static_cast<int>(word);
     return true;
 }
 

@@ -19,8 +19,10 @@ const Json::Value* resolveParamPath(const Json::Value& request, const char* path
 
 namespace Detail {
 // Each gives false (and leaves `out`) when the value has a type the target
-// does not accept: int/unsigned take int, unsigned and bool; double takes
-// those and real; bool only bool; string only string.
+// does not accept: int/unsigned take integers of -2^31..2^32-1 and
+// booleans, as 32-bit words (so -1 read unsigned is 4294967295); an integer
+// beyond that range counts as a real; double takes integers, booleans and
+// reals; bool only bool; string only string.
 bool convertParam(const Json::Value& v, int& out);
 bool convertParam(const Json::Value& v, unsigned int& out);
 bool convertParam(const Json::Value& v, double& out);
@@ -50,6 +52,10 @@ inline std::string getParam(const Json::Value& request, const char* path, const 
     return getParam<std::string>(request, path, std::string(def != nullptr ? def : ""));
 }
 
+// A peer's number as the 32-bit float an interface takes: beyond the
+// float range it is the largest float of its sign (NaN stays NaN).
+float narrowToFloat(double value);
+
 // The request may address the object `id`: it names it, names 0, or names
 // none.
 bool checkRequestObject(const Json::Value& request, uint32_t id);
@@ -61,9 +67,11 @@ bool hasNoObjectMember(const Json::Value& request);
 // ".object" reads as a non-zero unsigned number.
 bool hasRequestObject(const Json::Value& request);
 
-// True with the value when the member is a JSON int (unsigned refused).
+// True with the value when the member is an integer of the signed 32-bit
+// range (beyond it a peer's number is unsigned or real: refused).
 bool getIntMember(const Json::Value& obj, const char* name, int& out);
-// An int member that is >= 0, or an unsigned member.
+// An integer member of 0..2^31-1, or one of 2^31..2^32-1 (taken as its
+// 32-bit word).
 bool getIntOrUIntMember(const Json::Value& obj, const char* name, int& out);
 
 struct NameValue {

@@ -1,14 +1,16 @@
-// The parts every JSON-RPC service shares: the session's component lookup
+// The parts every JSON-RPC service shares: the session's component lookups
 // and the answers of the standard methods "factory.getCollect" and
 // "listMethod". Stateless.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include <json/value.h>
 
 #include "infra/component/ChannelComponent.h"
 #include "infra/component/Component.h"
+#include "infra/component/ComponentHelper.h"
 #include "rpcframework/service/RPCServiceBase.h"
 
 namespace Zolva {
@@ -20,6 +22,27 @@ template <class I>
 Component::TComPtr<I> lookupSessionComponent(RPCFramework::CRPCServiceBase& service)
 {
     return Component::getComponentInstance<I>(Component::ComSelChannelInfo(-1, nullptr, service.GetClientID()));
+}
+
+// The component the factory of I registered for the session's target class
+// makes from `keys`, owned by the login's client: the lookup of an instance
+// for one call. Empty (with the lookup's error) when there is none.
+template <class I, class... Keys>
+Component::TComPtr<I> lookupTargetComponent(RPCFramework::CRPCServiceBase& service, const Keys&... keys)
+{
+    // The session's text may change with a new login: use a copy.
+    const Component::ClassID target = service.GetTargetClassID();
+    const std::string className = target.name != nullptr ? target.name : "";
+    Component::IClient* client = nullptr;
+    typename I::IFactory* factory = dynamic_cast<typename I::IFactory*>(
+        Component::Detail::CComponentHelper::getComponentFactoryById(I::iid(), Component::ClassID(className.c_str()),
+                                                                     service.GetClientID(), client));
+    if (factory == nullptr) {
+        if (client != nullptr)
+            Component::Detail::releaseUnknown(client);
+        return Component::TComPtr<I>();
+    }
+    return Component::Detail::wrapInstanceObject<I>(factory->create(keys...), client);
 }
 
 // "factory.getCollect": "result" = the factory's answer, "params"."channels"

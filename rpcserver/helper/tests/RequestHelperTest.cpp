@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include <gtest/gtest.h>
 #include <json/value.h>
 
@@ -34,7 +36,13 @@ TEST(RequestHelperTest, GetParamIntTable)
         {"{\"params\":[1,2]}", -1},
         {"{\"params\":\"x\"}", -1},
         {"[1]", -1},
-        {"{\"params\":{\"channel\":4294967295}}", 2147483647},  // clamped, no throw
+        // 32-bit words: the low 32 bits of -2^31..2^32-1; beyond, a real.
+        {"{\"params\":{\"channel\":4294967295}}", -1},
+        {"{\"params\":{\"channel\":2147483648}}", INT32_MIN},
+        {"{\"params\":{\"channel\":-2147483648}}", INT32_MIN},
+        {"{\"params\":{\"channel\":4294967296}}", -1},
+        {"{\"params\":{\"channel\":-2147483649}}", -1},
+        {"{\"params\":{\"channel\":1e300}}", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(getParam<int>(J(c.request), ".params.channel", -1), c.expected) << c.request;
@@ -53,7 +61,12 @@ TEST(RequestHelperTest, GetParamOtherTypes)
     EXPECT_EQ(getParam<std::string>(r, ".params.s", "d"), "text");
     EXPECT_EQ(getParam(r, ".params.n", "d"), "d");
     EXPECT_EQ(getParam<unsigned int>(r, ".params.n", 0u), 3u);
-    EXPECT_EQ(getParam<unsigned int>(r, ".params.neg", 5u), 0u);  // clamped, no throw
+    EXPECT_EQ(getParam<unsigned int>(r, ".params.neg", 5u), 4294967295u);  // the token -1 of a peer
+    const Json::Value big = J("{\"u\":4294967295,\"over\":4294967296,\"low\":-2147483649}");
+    EXPECT_EQ(getParam<unsigned int>(big, ".u", 5u), 4294967295u);
+    EXPECT_EQ(getParam<unsigned int>(big, ".over", 5u), 5u);
+    EXPECT_EQ(getParam<unsigned int>(big, ".low", 5u), 5u);
+    EXPECT_DOUBLE_EQ(getParam<double>(big, ".over", 0.0), 4294967296.0);  // read as the real it is
     EXPECT_EQ(getParam<int>(r, "params.list[1].a", 0), 8);
     EXPECT_EQ(getParam<int>(r, ".params.list[2].a", -3), -3);
     EXPECT_EQ(getParam<int>(r, ".params.list[x].a", -3), -3);
@@ -83,7 +96,9 @@ TEST(RequestHelperTest, ObjectChecks)
         {"{\"object\":\"1\"}", false, false},
         {"{\"object\":\"77\"}", false, false},
         {"{\"object\":null}", false, false},
-        {"{\"object\":-1}", false, false},
+        {"{\"object\":-1}", false, true},  // the word 4294967295
+        {"{\"object\":4294967296}", false, false},
+        {"{\"object\":4294967373}", false, false},  // 2^32 + 77: a real, not 77
         {"{\"object\":77.0}", false, false},
         {"{\"object\":true}", false, true},
         {"null", true, false},
@@ -102,6 +117,7 @@ TEST(RequestHelperTest, IntMembersAndNameTables)
 {
     Json::Value o = J("{\"i\":5,\"n\":-2,\"s\":\"5\",\"b\":true}");
     o["u"] = Json::Value(Json::UInt(4000000000u));  // an unsigned-typed member
+    o["big"] = Json::Value(Json::Int64(1) << 40);   // beyond 32 bits: a real
     int v = 99;
     EXPECT_TRUE(getIntMember(o, "i", v));
     EXPECT_EQ(v, 5);
@@ -116,6 +132,8 @@ TEST(RequestHelperTest, IntMembersAndNameTables)
     EXPECT_TRUE(getIntOrUIntMember(o, "i", v));
     EXPECT_EQ(v, 5);
     EXPECT_FALSE(getIntOrUIntMember(o, "missing", v));
+    EXPECT_FALSE(getIntMember(o, "big", v));
+    EXPECT_FALSE(getIntOrUIntMember(o, "big", v));
 
     const NameValue table[4] = {{"Auto", 0}, {"Manual", 1}, {"Timing", 2}, {"Manual", 3}};
     EXPECT_EQ(findNameIndex(table, "Manual"), 1);

@@ -1,115 +1,117 @@
 // The RPC host end to end: a real server on a free loopback port over the
-// local device of a temporary program directory, reached by an independent
-// Python client that logs in with the two-step login.
-#include <sys/wait.h>
-#include <unistd.h>
-
+// local device of a temporary program directory, reached by independent
+// Python clients that log in with the two-step login.
 #include <atomic>
-#include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include "app/local/IConfigManager.h"
-#include "app/local/LocalFactories.h"
-#include "app/local/LoginDigest.h"
-#include "app/local/tests/LocalDeviceFixture.h"
-#include "app/local/tests/TestSupport.h"
-#include "infra/component/Component.h"
-#include "infra/component/ComponentModule.h"
-#include "infra/infra3/Thread.h"
 #include "infra/utils/JsonRead.h"
-#include "netframework/NetThread.h"
 #include "rpcframework/server/RPCServer.h"
+#include "rpcserver/helper/RpcService.h"
+#include "rpcserver/helper/GatedSubscribe.h"
 #include "rpcserver/helper/ServiceRegistry.h"
+#include "rpcserver/helper/tests/FakeThing.h"
 #include "rpcserver/host/RpcServerHost.h"
+#include "rpcserver/host/StartupServices.h"
+#include "rpcserver/host/tests/RpcHostFixture.h"
 #include "rpcserver/manager/tests/ConfigFakes.h"
-#include "tests/support/TestSupport.h"
 
 namespace Zolva {
 namespace RPCServer {
 namespace {
 
-const char* const kUser = "admin";
-const char* const kPassword = "Pa55-w0rd";
+const char* const kClient = "rpcserver/host/tests/rpc_host_client.py";
 
-// A minute for each wait: the server's threads end on their own schedule.
-template <class Pred>
-bool waitFor(Pred pred)
+using Fakes::IFakeThing;
+
+// "kitThing" of the group "media", over the test's fake: a secure method,
+// a handler answering a real number, one answering nothing, and a
+// subscription whose events are notified to the client.
+class CKitThingService : public TRpcService<CKitThingService, IFakeThing, Binding::session> {
+public:
+    CKitThingService();
+
+    void poke(Call& c)
+    {
+        const unsigned value = getParam<unsigned int>(c.request, ".params.value", 0u);
+        c.response["params"]["value"] = value;
+        c.result(c.object->poke(value));
+    }
+    void real(Call& c) { c.response["result"] = 1.5; }
+    void nothing(Call&) {}
+    void attach(Call& c)
+    {
+        IFakeThing* thing = c.object.get();
+        const int32_t sid = m_events.attach(IFakeThing::AttachFn(&IFakeThing::attachProc, thing),
+                                            IFakeThing::AttachFn(&IFakeThing::detachProc, thing), c.object);
+        if (sid == -1)
+            return;
+        m_events.bindProc(sid, getParam<unsigned int>(c.request, ".params.proc", 0u),
+                          getParam<int>(c.request, ".id", 0));
+        c.response["params"]["SID"] = sid;
+        c.result(true);
+    }
+
+    void onEvent(const Json::Value& event)
+    {
+        Json::Value targets;
+        if (!m_events.getTargets(targets))
+            return;
+        for (Json::Value& target : targets) {
+            target["method"] = "client.notifyThing";
+            target["params"]["event"] = event;
+            Notify(target, nullptr, 1);
+        }
+    }
+
+private:
+    TGatedSubscribe<IFakeThing::Proc, IFakeThing::AttachFn, Ptr> m_events{gate()};
+};
+
+const CKitThingService::Row kKitRows[] = {
+    {"kitThing.secPoke", Select::own, &CKitThingService::poke, true},
+    {"kitThing.real", Select::none, &CKitThingService::real},
+    {"kitThing.nothing", Select::own, &CKitThingService::nothing},
+    {"kitThing.attach", Select::own, &CKitThingService::attach},
+};
+
+CKitThingService::CKitThingService() : TRpcService(kKitRows)
 {
-    return TestSupport::waitFor(pred, std::chrono::seconds(60));
+    m_events.setNotifyProc(gated(&CKitThingService::onEvent));
 }
 
-class RpcHostTest : public ::testing::Test {
+class RpcHostTest : public RpcHostFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(m_dir.path().empty());
-        ASSERT_EQ(::chdir(m_dir.path().c_str()), 0);
-        m_tables["DVRIP"] = parse(R"({"MCASTAddress":"239.255.42.42","MCASTEnable":false,"MCASTPort":36666,)"
-                                  R"("MonMode":"TCP","MaxConnections":10,"SSLPort":37776,"StreamPolicy":"None",)"
-                                  R"("TCPPort":37777,"UDPPort":37778,"RegisterServer":{"DeviceID":"006609",)"
-                                  R"("Enable":true,"Servers":[{"Address":"10.1.2.3","Port":9500}]}})");
-        m_tables["Service"]["SrvName"] = "Vistrel";
-        m_tables["Service"]["Name"] = kUser;
-        m_tables["Service"]["Password"] = Manager::scramblePassword(kPassword);
-        LocalTest::writeFile(m_dir.file("config1"), Utils::jsonWriteCompact(m_tables));
-        LocalTest::writeFile(m_dir.file("expected.json"), Utils::jsonWriteCompact(m_tables));
-
-        Component::initComponentFramework();
-        Local::initLocalManagerFactories();
-        Local::initLocalClientFactory();
-        ASSERT_TRUE(LocalTest::loadDeviceConfig(m_dir.path()));
-        ASSERT_EQ(NetFramework::CNetThread::CreateThreadPool(2, false), 0);
-    }
-
-    void TearDown() override
-    {
-        CRpcServerHost::instance()->stop();
-        EXPECT_TRUE(waitFor([] { return RPCFramework::CRPCServer::instance() == nullptr; }));
-    }
-
-    void startHost()
-    {
-        ASSERT_TRUE(CRpcServerHost::instance()->start("127.0.0.1", 0));
-        m_port = CRpcServerHost::instance()->listenPort();
-        ASSERT_GT(m_port, 0);
-    }
-
-    static Json::Value parse(const char* text)
-    {
-        Json::Value v;
-        EXPECT_TRUE(Utils::jsonParse(text, v));
-        return v;
-    }
-
-    // Runs one case of the Python client; its exit status, 0 when passed.
     int runClient(const std::string& name, const std::string& extra = std::string())
     {
-        const std::string cmd = std::string("python3 ") + VL_SOURCE_DIR + "/rpcserver/host/tests/rpc_host_client.py" +
-                                " --port " + std::to_string(m_port) + " --case " + name + " --user " + kUser +
-                                " --password '" + kPassword + "' --expect " + m_dir.file("expected.json") +
-                                " --secret '" + kPassword + "' --secret '" +
-                                m_tables["Service"]["Password"].asString() + "' " + extra + " 2>&1";
-        int rc = -1;
-        std::printf("%s", TestSupport::runCommand(cmd, &rc).c_str());
-        return rc;
+        return RpcHostFixture::runClient(kClient, name, extra);
     }
-
-    LocalTest::TempDir m_dir;
-    Json::Value m_tables;
-    int m_port = 0;
 };
 
 TEST_F(RpcHostTest, GetConfigOverTcpAfterLogin)
 {
     startHost();
-    // Only the services this program has reach the registry.
+    // Exactly the services of the start-up table that have a creator reach
+    // the registry.
+    std::map<std::string, std::set<std::string>> present;
+    size_t count = 0;
+    const ServiceEntry* rows = startupServices(count);
+    for (size_t i = 0; i < count; ++i)
+        if (rows[i].create != nullptr)
+            present[rows[i].group].insert(rows[i].name);
+    Json::Value expected(Json::objectValue);
+    for (const auto& group : present)
+        for (const std::string& name : group.second)
+            expected[group.first].append(name);
     Json::Value names;
     CServiceRegistry::instance()->getAllServiceNames(names);
-    EXPECT_EQ(Utils::jsonWriteCompact(names), "{\"manager\":[\"configManager\"]}\n");
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(names.isMember("media") && names.isMember("storage"));
     EXPECT_EQ(runClient("dvrip"), 0);
 }
 
@@ -156,6 +158,37 @@ TEST_F(RpcHostTest, StopClosesTheListenerAndStartComesBack)
     EXPECT_TRUE(CRpcServerHost::instance()->stop());
     startHost();
     EXPECT_EQ(runClient("dvrip"), 0);
+}
+
+TEST_F(RpcHostTest, EveryMethodAnswersMalformedRequests)
+{
+    startHost();
+    EXPECT_EQ(runClient("sweep"), 0);
+}
+
+// The service kit over a real session: secure parameters, a reply's
+// "result" of a wrong type, and a component that goes on firing while the
+// session it notifies closes.
+TEST_F(RpcHostTest, KitServiceOverASession)
+{
+    Fakes::CFakeThing thing;
+    DVRIPTest::TFakeFactory<IFakeThing> factory(&thing);
+    CServiceRegistry::instance()->insert<CKitThingService>("media", "kitThing");
+    startHost();
+    std::atomic<bool> stop{false};
+    std::thread firing([&] {
+        for (int n = 0; !stop; ++n) {
+            thing.fire(Json::Value(n));
+            std::this_thread::yield();
+        }
+    });
+    EXPECT_EQ(runClient("kit"), 0);
+    // The session's end detaches the subscription while events flow.
+    EXPECT_TRUE(waitFor([&] { return thing.attached() == 0; }));
+    stop = true;
+    firing.join();
+    EXPECT_EQ(thing.detachCalls.load(), 1);
+    EXPECT_EQ(thing.lastPoke.load(), 7u);
 }
 
 } // namespace

@@ -1,80 +1,16 @@
 #!/usr/bin/env python3
-"""JSON-RPC client for the RPC host tests: the device's framing
-(tests/pylib/zvip.py) and the two-step digest login, digests from hashlib.
-
-Usage: rpc_host_client.py --port N --case NAME --user U --password P
-                          [--expect FILE] [--secret TEXT]... [--go FILE]
-Exit status 0 when the case passes.
+"""JSON-RPC client for the RPC host tests and the program's first start,
+over tests/pylib/rpc_session.py (command line there).
 """
-import argparse
 import json
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "pylib"))
-import zvip  # noqa: E402
-from checks import Failure, check  # noqa: E402
-from login_digest import digest  # noqa: E402
-from zvip import ERR_INVALID_PARAM, ERR_INVALID_REQUEST, ERR_LOGIN_CHALLENGE, ERR_NOT_IMPLEMENTED  # noqa: E402
-
-
-class Conn(zvip.Reader):
-    def __init__(self, port, secrets):
-        super().__init__(zvip.connect(port, 60))
-        self.session = 0
-        self.next_id = 1
-        self.secrets = [s.encode() for s in secrets if s]
-        self.pending = []  # notifications read while waiting for a reply
-
-    def send(self, method, params=None, **top):
-        rid = self.next_id
-        self.next_id += 1
-        msg = {"method": method, "id": rid, "session": self.session}
-        if params is not None:
-            msg["params"] = params
-        msg.update(top)
-        rid = msg["id"]
-        self.sock.sendall(zvip.frame(msg, self.session, rid))
-        return rid
-
-    def read_message(self):
-        text, binary = self.read_parts()
-        for s in self.secrets:
-            check(s not in text and s not in binary, "a password left the device: %r" % text[:300])
-        return json.loads(text)
-
-    def call(self, method, params=None, **top):
-        rid = self.send(method, params, **top)
-        while True:
-            msg = self.read_message()
-            if "id" in msg and msg.get("id") == rid and "method" not in msg:
-                return msg
-            self.pending.append(msg)
-
-    def notification(self):
-        if self.pending:
-            return self.pending.pop(0)
-        return self.read_message()
-
-
-def login(a):
-    conn = Conn(a.port, a.secret)
-    first = conn.call("global.login", {"clientType": "Python", "userName": a.user, "password": ""})
-    check(first.get("result") is False and first.get("error", {}).get("code") == ERR_LOGIN_CHALLENGE,
-          "challenge %r" % first)
-    conn.session = first["session"]
-    realm = first["params"]["realm"]
-    random = first["params"]["random"]
-    second = conn.call("global.login", {"clientType": "Python", "userName": a.user,
-                                        "password": digest(a.user, a.password, realm, random),
-                                        "passwordType": "Default", "random": random})
-    check(second.get("result") is True, "login refused %r" % second)
-    return conn
-
-
-def code(reply):
-    return reply.get("error", {}).get("code")
+from checks import check  # noqa: E402
+from rpc_session import ERR_UNKNOWN, code, expect, login, message, open_content, run_cases, secure_params  # noqa: E402
+from zvip import ERR_INTERNAL, ERR_INVALID_PARAM, ERR_INVALID_REQUEST, ERR_NOT_IMPLEMENTED  # noqa: E402
 
 
 def case_dvrip(a):
@@ -162,24 +98,92 @@ def case_groups(a):
     second.sock.close()
 
 
-def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--port", type=int, required=True)
-    p.add_argument("--case", required=True)
-    p.add_argument("--user", required=True)
-    p.add_argument("--password", required=True)
-    p.add_argument("--expect")
-    p.add_argument("--secret", action="append", default=[])
-    p.add_argument("--go")
-    a = p.parse_args()
-    try:
-        globals()["case_" + a.case](a)
-    except (Failure, EOFError, OSError, KeyError, ValueError) as e:
-        print("FAILED:", type(e).__name__, e)
-        return 1
-    print("passed")
-    return 0
+def case_services(a):
+    """The media and storage services a client of a freshly started device
+    reaches."""
+    conn = login(a)
+    made = conn.call("devVideoInput.factory.instance", {"channel": 0})
+    check(isinstance(made.get("result"), int) and made["result"] > 0, "devVideoInput instance %r" % made)
+    reply = conn.call("devVideoInput.getMaxSize", object=made["result"])
+    expect(reply, True, what="getMaxSize")
+    check(reply["params"] == {"width": 1920, "hight": 1080}, "getMaxSize %r" % reply)
+    finder = conn.call("mediaFileFind.factory.create")
+    check(isinstance(finder.get("result"), int) and finder["result"] > 0, "mediaFileFind %r" % finder)
+    conn.close()
+
+
+def deep(levels):
+    value = 1
+    for _ in range(levels):
+        value = {"a": [value]}
+    return value
+
+
+# Parameters no handler expects, and "object" members that name nothing.
+MALFORMED_PARAMS = [[1, 2], "text", 4294967296, 1e300, -1e300, deep(100), {"channel": 1e300, "name": [],
+                                                                              "table": "x", "this": -1}]
+MALFORMED_OBJECTS = ["x", 4294967296, 1e300, -1, [1]]
+
+
+def case_sweep(a):
+    """Every method of every service answers malformed requests, and the
+    connection stays."""
+    conn = login(a)
+    services = conn.call("system.listService")["params"]["service"]
+    check("devVideoInput" in services and "mediaFileFind" in services, "services %r" % services)
+    swept = 0
+    for service in services:
+        if service in ("system", "global"):
+            continue
+        listed = conn.call(service + ".listMethod")
+        check(listed.get("result") is True, "%s.listMethod %r" % (service, listed))
+        for method in listed["params"]["method"]:
+            for params in MALFORMED_PARAMS:
+                reply = conn.call(method, params)
+                check("result" in reply or "error" in reply, "%s %r" % (method, reply))
+            for obj in MALFORMED_OBJECTS:
+                reply = conn.call(method, {"channel": 0}, object=obj)
+                check("result" in reply or "error" in reply, "%s %r" % (method, reply))
+            swept += 1
+    check(swept >= 27 + 43 + 8, "only %d methods swept" % swept)
+    reply = conn.call("devVideoInput.getCaps", {"channel": 0})
+    expect(reply, True, what="after the sweep")
+    conn.close()
+
+
+def case_kit(a):
+    """The test service of the host test: a secure method, a real "result",
+    and events flowing when the client goes away."""
+    conn = login(a)
+    wire, key = secure_params({"value": 7}, a.cert)
+    reply = conn.call("kitThing.secPoke", wire)
+    expect(reply, True, what="secure poke")
+    check(open_content(reply["params"]["content"], key) == {"value": 7}, "secure reply %r" % reply)
+    reply = conn.call("kitThing.secPoke", {"value": 7})
+    expect(reply, False, ERR_INTERNAL, "plain parameters to a secure method")
+    check("params" not in reply, "plain answer %r" % reply)
+    wire, key = secure_params({"value": 7}, a.cert)
+    wire["salt"] = wire["salt"][2:] + wire["salt"][:2]
+    expect(conn.call("kitThing.secPoke", wire), False, ERR_INTERNAL, "a salt that does not decrypt")
+
+    reply = conn.call("kitThing.real")
+    check(reply.get("result") == 1.5 and code(reply) == ERR_INTERNAL
+          and message(reply) == "Server internal error!", "real result %r" % reply)
+    reply = conn.call("kitThing.nothing")
+    expect(reply, False, ERR_UNKNOWN, "a handler that sets no error")
+    check(message(reply) == "Unknown error! error code was not set in service!", "message %r" % reply)
+
+    reply = conn.call("kitThing.attach", {"proc": 9})
+    expect(reply, True, what="attach")
+    sid = reply["params"]["SID"]
+    for _ in range(3):
+        n = conn.notification()
+        check(n.get("method") == "client.notifyThing" and n["params"]["SID"] == sid
+              and n.get("callback") == 9 and n.get("id") == reply["id"], "notification %r" % n)
+    print("ready", flush=True)
+    # Gone while the events keep coming.
+    conn.close()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases(globals()))
