@@ -8,9 +8,9 @@ namespace Storage {
 using Local::notImplemented;
 
 bool IMediaFileFind::findFile(const Json::Value&) { return notImplemented(); }
-bool IMediaFileFind::findNextFile(int, int&, Json::Value&) { return notImplemented(); }
+bool IMediaFileFind::findNextFile(unsigned, int&, Json::Value&) { return notImplemented(); }
 bool IMediaFileFind::close() { return notImplemented(); }
-bool IMediaFileFind::getCount(int&) { return notImplemented(); }
+bool IMediaFileFind::getCount(unsigned&) { return notImplemented(); }
 bool IMediaFileFind::setQueryResultOptions(const Json::Value&) { return notImplemented(); }
 
 bool IStorageDeviceManager::getDeviceInfos(const char*, Json::Value&) { return notImplemented(); }

@@ -31,9 +31,9 @@ public:
 
     virtual bool findFile(const Json::Value& condition);
     // found and infos are written only by a finder that finds something.
-    virtual bool findNextFile(int count, int& found, Json::Value& infos);
+    virtual bool findNextFile(unsigned count, int& found, Json::Value& infos);
     virtual bool close();
-    virtual bool getCount(int& count);
+    virtual bool getCount(unsigned& count);
     virtual bool setQueryResultOptions(const Json::Value& options);
 };
 

@@ -20,7 +20,7 @@ bool CMediaFileFind::findFile(const Json::Value&)
     return true;
 }
 
-bool CMediaFileFind::findNextFile(int, int&, Json::Value&)
+bool CMediaFileFind::findNextFile(unsigned, int&, Json::Value&)
 {
     return true;
 }

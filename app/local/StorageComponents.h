@@ -16,7 +16,7 @@ public:
     Infra::CVersion getVersion() override;
 
     bool findFile(const Json::Value& condition) override;
-    bool findNextFile(int count, int& found, Json::Value& infos) override;
+    bool findNextFile(unsigned count, int& found, Json::Value& infos) override;
     bool close() override;
 };
 

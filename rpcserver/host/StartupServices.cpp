@@ -5,10 +5,12 @@
 #include "rpcserver/intelli/IntelliGroup.h"
 #include "rpcserver/manager/ConfigManagerService.h"
 #include "rpcserver/manager/ManagerGroup.h"
+#include "rpcserver/media/DevVideoInputService.h"
 #include "rpcserver/media/MediaGroup.h"
 #include "rpcserver/netapp/NetAppGroup.h"
 #include "rpcserver/record/RecordGroup.h"
 #include "rpcserver/securityapp/SecurityAppGroup.h"
+#include "rpcserver/storage/MediaFileFindService.h"
 #include "rpcserver/storage/StorageGroup.h"
 #include "rpcserver/vehicle/VehicleGroup.h"
 #include "rpcserver/videoinanalyse/VideoInAnalyseGroup.h"
@@ -46,6 +48,8 @@ const SupplierEntry kSuppliers[] = {
 };
 
 using Manager::ManagerSvr::CConfigManagerService;
+using Media::MediaSvr::CDevVideoInputService;
+using Storage::StorageSvr::CMediaFileFindService;
 
 // Rows without a creator name services this program does not have yet.
 const ServiceEntry kServices[] = {
@@ -68,7 +72,7 @@ const ServiceEntry kServices[] = {
     {"media", "devAudioOutput", nullptr},
     {"media", "devVideoDetect", nullptr},
     {"media", "devVideoEncode", nullptr},
-    {"media", "devVideoInput", nullptr},
+    {"media", "devVideoInput", &createService<CDevVideoInputService>},
     {"media", "devVideoOutput", nullptr},
     {"media", "encode", nullptr},
     {"media", "speak", nullptr},
@@ -82,7 +86,7 @@ const ServiceEntry kServices[] = {
     {"netApp", "Nat", nullptr},
     {"netApp", "CertManager", nullptr},
     {"storage", "devStorage", nullptr},
-    {"storage", "mediaFileFind", nullptr},
+    {"storage", "mediaFileFind", &createService<CMediaFileFindService>},
     {"storage", "mediaFile", nullptr},
     {"storage", "storage", nullptr},
     {"storage", "workDirectory", nullptr},

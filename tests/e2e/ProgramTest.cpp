@@ -48,6 +48,10 @@ TEST_F(ProgramTest, FirstStartWritesTheDefaultsAndClosingEndsWithZero)
                                file("expected.json") + "' --secret '" + tables["Service"]["Password"].asString() +
                                "'";
     EXPECT_EQ(system(client.c_str()), 0) << client;
+    // Its video input and media-file search answer that account.
+    const std::string services = std::string("python3 ") + VL_SOURCE_DIR + "/rpcserver/host/tests/rpc_host_client.py" +
+                                 " --port 5000 --case services --user admin --password admin";
+    EXPECT_EQ(system(services.c_str()), 0) << services;
     // And over DVRIP.
     const std::string dvrip = std::string("python3 ") + VL_SOURCE_DIR + "/tests/e2e/dvrip_login.py 37777 admin admin";
     EXPECT_EQ(system(dvrip.c_str()), 0) << dvrip;

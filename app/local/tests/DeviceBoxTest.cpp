@@ -295,7 +295,7 @@ TEST_F(DeviceBoxTest, StorageHasNothing)
     EXPECT_EQ(found, -7);
     EXPECT_EQ(infos, Json::Value("untouched"));
     EXPECT_TRUE(finder->close());
-    int count = 0;
+    unsigned count = 0;
     EXPECT_TRUE(notImplemented(finder->getCount(count)));
 
     // The one finder outlives its takers.

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""JSON-RPC client for the services of the group "media", over
+tests/pylib/rpc_session.py (command line there)."""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "pylib"))
+from checks import check  # noqa: E402
+from rpc_session import ERR_UNKNOWN, code, expect, login, message, run_cases  # noqa: E402
+from zvip import ERR_INVALID_PARAM, ERR_INVALID_REQUEST, ERR_NOT_IMPLEMENTED  # noqa: E402
+
+VIDEO_INPUT_METHODS = [
+    "factory.instance", "destroy", "factory.getCollect", "getMaxSize", "getCaps", "autoFocus", "getFocusStatus",
+    "adjustFocus", "getCoverType", "getCapsEx", "resetEQ", "autoSetMargin", "getVideoInStatus",
+    "testSyncPhaseBright", "cancelTestSyncPhaseBright", "adjustFocusContinuously", "listMethod", "setColor",
+    "getMaxFrameRate", "getCoverCount", "getTitleCount", "setCover", "setBackgroundColor", "ptz",
+    "getCurrentWindow", "setCurrentWindow", "enableAutoIris", "adjustIris", "generateStrobe",
+    "setTempVideoInOptions", "getTempVideoInOptions", "restoreVideoInOptions", "focusRegion", "stopAutoFocus",
+    "getSyncPhaseInfo", "setFishEyeEPtz", "getFishEyeWinInfo", "setVideoSource", "getVideoSource",
+    "getDenoiseInfo", "getExternalSyncState", "setFishEyeOverlay", "resetFocusOptions",
+]
+
+COLOR = {"brightness": 100, "contrast": 0, "saturation": 50, "hue": 100}
+COVER = {"index": 0, "enable": True, "rect": [0, 0, 10, 10], "color": [255, 0, 0, 0]}
+
+# (method, params, error): the parameter checks in front of the device's
+# video input, which answers every operation but two with 0x10030010.
+RANGE_ROWS = [
+    ("setColor", COLOR, ERR_NOT_IMPLEMENTED),
+    ("setColor", dict(COLOR, hue=101), ERR_INVALID_PARAM),
+    ("setColor", dict(COLOR, brightness=-1), ERR_INVALID_PARAM),
+    ("setColor", {k: v for k, v in COLOR.items() if k != "saturation"}, ERR_INVALID_PARAM),
+    ("setColor", dict(COLOR, hue=50.0), ERR_INVALID_PARAM),
+    ("adjustFocusContinuously", {"focus": -1.0, "zoom": 1.0}, ERR_NOT_IMPLEMENTED),
+    ("adjustFocusContinuously", {"focus": 1.01}, ERR_INVALID_PARAM),
+    ("adjustFocusContinuously", {"zoom": -1.5}, ERR_INVALID_PARAM),
+    ("adjustFocusContinuously", {}, ERR_NOT_IMPLEMENTED),
+    ("adjustFocus", {"focus": 1e300, "zoom": -1e300}, ERR_NOT_IMPLEMENTED),
+    ("ptz", {"pan": 1, "tilte": 2, "zoom": 0}, ERR_INVALID_PARAM),
+    ("ptz", {"pan": 1, "tilt": 2}, ERR_INVALID_PARAM),
+    ("ptz", {"zoom": 1e300}, ERR_NOT_IMPLEMENTED),
+    ("setCover", COVER, ERR_NOT_IMPLEMENTED),
+    ("setCover", dict(COVER, color=[255, 0, 0, 256]), ERR_INVALID_PARAM),
+    ("setCover", dict(COVER, color=[255, 0, 0]), ERR_INVALID_PARAM),
+    ("setCover", dict(COVER, rect=[0, 0, 10]), ERR_INVALID_PARAM),
+    ("setCover", dict(COVER, rect=None), ERR_INVALID_PARAM),
+    ("setCover", dict(COVER, index=-1), ERR_INVALID_PARAM),
+    ("setCover", {k: v for k, v in COVER.items() if k != "index"}, ERR_INVALID_PARAM),
+    ("setCover", dict(COVER, rect=[True, 0, 4294967295, -2147483648]), ERR_NOT_IMPLEMENTED),
+    ("setCover", dict(COVER, rect=[0, 0, 10, 4294967296]), ERR_INVALID_PARAM),
+    ("setBackgroundColor", {"color": [1, 2, 3, 4]}, ERR_NOT_IMPLEMENTED),
+    ("setBackgroundColor", {"color": [1, 2, 3, "4"]}, ERR_INVALID_PARAM),
+    ("adjustIris", {"open": 4096}, ERR_NOT_IMPLEMENTED),
+    ("adjustIris", {"open": -4097}, ERR_INVALID_PARAM),
+    ("getMaxFrameRate", {"width": 1920, "height": 1080}, ERR_NOT_IMPLEMENTED),
+    ("getMaxFrameRate", {"width": 1920}, ERR_INVALID_PARAM),
+    ("setCurrentWindow", {"rect": [1, 2, 3, 4]}, ERR_NOT_IMPLEMENTED),
+    ("setCurrentWindow", {"rect": "1,2,3,4"}, ERR_INVALID_PARAM),
+    ("getFishEyeWinInfo", {"winIdSet": [1]}, ERR_NOT_IMPLEMENTED),
+    ("getFishEyeWinInfo", {"winIdSet": []}, ERR_INVALID_PARAM),
+    ("getDenoiseInfo", {"condition": {"a": 1}}, ERR_NOT_IMPLEMENTED),
+    ("getDenoiseInfo", {"condition": {}}, ERR_INVALID_PARAM),
+    ("setFishEyeEPtz", {"a": 1}, ERR_NOT_IMPLEMENTED),
+    ("setFishEyeEPtz", {}, ERR_INVALID_PARAM),
+]
+
+
+def case_videoin(a):
+    conn = login(a)
+    # A channel needs no object: the call works on that channel's input.
+    reply = conn.call("devVideoInput.getCaps", {"channel": 0})
+    expect(reply, True, what="getCaps by channel")
+    check(reply["params"] == {"caps": {"MaxWidth": 1920, "MaxHeight": 1080}}, "caps %r" % reply)
+    expect(conn.call("devVideoInput.getCaps", {"channel": 0}, object=0), False, ERR_INVALID_REQUEST,
+           "getCaps naming object 0")
+    expect(conn.call("devVideoInput.getMaxSize"), False, ERR_INVALID_PARAM, "getMaxSize without an object")
+    expect(conn.call("devVideoInput.factory.instance"), 0, ERR_INVALID_PARAM, "factory.instance without channel")
+
+    obj = conn.call("devVideoInput.factory.instance", {"channel": 0})["result"]
+    second = conn.call("devVideoInput.factory.instance", {"channel": 0})["result"]
+    check(isinstance(obj, int) and obj > 0 and second not in (0, obj), "instances %r %r" % (obj, second))
+    reply = conn.call("devVideoInput.getMaxSize", object=obj)
+    expect(reply, True, what="getMaxSize")
+    check(reply["params"] == {"width": 1920, "hight": 1080}, "getMaxSize %r" % reply)
+    reply = conn.call("devVideoInput.getCoverCount", object=obj)
+    expect(reply, False, ERR_NOT_IMPLEMENTED, "getCoverCount")
+    check(reply["params"] == {"count": 0} and message(reply) == "", "getCoverCount %r" % reply)
+    reply = conn.call("devVideoInput.getCaps", {"channel": 3}, object=second)
+    check(reply["params"] == {"caps": {"MaxWidth": 1920, "MaxHeight": 1080}}, "caps by channel %r" % reply)
+
+    for method, params, err in RANGE_ROWS:
+        expect(conn.call("devVideoInput." + method, params, object=obj), False, err, "%s %r" % (method, params))
+
+    # Methods without an operation behind them answer the error current
+    # before the call.
+    for method in ("setTempVideoInOptions", "getTempVideoInOptions", "restoreVideoInOptions", "getSyncPhaseInfo"):
+        reply = conn.call("devVideoInput." + method, object=obj)
+        expect(reply, False, ERR_UNKNOWN, method)
+        check(message(reply) == "Unknown error! error code was not set in service!", "%s %r" % (method, reply))
+    expect(conn.call("devVideoInput.setTempVideoInOptions", object=obj + second), False, ERR_INVALID_PARAM,
+           "unknown object")
+
+    reply = conn.call("devVideoInput.factory.getCollect")
+    expect(reply, True, what="getCollect")
+    check(reply["params"] == {"channels": 0}, "getCollect %r" % reply)
+    reply = conn.call("devVideoInput.listMethod")
+    expect(reply, True, what="listMethod")
+    check(reply["params"]["method"] == ["devVideoInput." + m for m in VIDEO_INPUT_METHODS],
+          "listMethod %r" % reply["params"])
+
+    expect(conn.call("devVideoInput.destroy", object=obj), True, what="first destroy")
+    expect(conn.call("devVideoInput.destroy", object=obj), False, ERR_INVALID_PARAM, "second destroy")
+    expect(conn.call("devVideoInput.getMaxSize", object=second), True, what="the other instance")
+    conn.close()
+
+
+if __name__ == "__main__":
+    sys.exit(run_cases(globals()))
