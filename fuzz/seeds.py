@@ -254,6 +254,18 @@ def seeds(target, work):
         for k, t in enumerate(texts):
             out.append(bytes([2 + k % 3, 0]) + t + b"\x00TABLES" + stored)
         return out
+    if target == "rpc_services":
+        # (service and object bits, method index, request)
+        requests = [
+            (2, 3, {}), (2, 4, {"params": {"channel": 0}}), (0, 4, {"params": {"channel": 2}, "object": 0}),
+            (2, 17, {"params": {"brightness": 100, "contrast": 0, "saturation": 50, "hue": 100}}),
+            (2, 21, {"params": {"index": 0, "enable": True, "rect": [0, 0, 1, 1], "color": [1, 2, 3, 4]}}),
+            (2, 23, {"params": {"pan": 1, "tilte": 2, "zoom": 1e300}}),
+            (6, 15, {"params": {"focus": -1.0, "zoom": 1.0}}), (2, 35, {"params": {"a": 1}}),
+            (3, 2, {"params": {"condition": {"Channel": 0}}}), (3, 3, {"params": {"count": 4294967295}}),
+            (3, 1, {}), (1, 0, {"subClassID": "Archive"}), (3, 6, {"object": -1}),
+        ]
+        return [bytes([s, m]) + json.dumps(r).encode() for s, m, r in requests] + [b"\x02\x00[1,{\"a\":[]}]"]
     raise SystemExit("unknown target " + target)
 
 

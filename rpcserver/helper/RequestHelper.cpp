@@ -201,11 +201,8 @@ bool matchesRequestObject(const Json::Value& request, uint32_t id)
 
 bool hasZeroObjectMember(const Json::Value& request)
 {
-    if (!request.isObject())
-        return false;
-    const Json::Value* object = request.find("object", "object" + 6);
     uint32_t word = 1;
-    return object != nullptr && toWord(*object, word) && word == 0;
+    return toWord(Utils::jsonMember(request, "object"), word) && word == 0;
 }
 
 bool hasNoObjectMember(const Json::Value& request)

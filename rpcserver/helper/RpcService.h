@@ -47,6 +47,7 @@
 #include "infra/infra3/Error.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/memory/Packet.h"
+#include "infra/utils/JsonRead.h"
 #include "rpcframework/common/RPCEncrypt.h"
 #include "rpcframework/common/RPCErrorCode.h"
 #include "rpcframework/service/RPCServiceBase.h"
@@ -228,10 +229,10 @@ private:
 
     const Row* findRow(const Json::Value& request) const
     {
-        const Json::Value* method = request.isObject() ? request.find("method", "method" + 6) : nullptr;
-        if (method == nullptr || !method->isString())
+        const Json::Value& method = Utils::jsonMember(request, "method");
+        if (!method.isString())
             return nullptr;
-        const std::string name = method->asString();
+        const std::string name = method.asString();
         for (size_t i = 0; i < m_count; ++i)
             if (name == m_table[i].name)
                 return &m_table[i];
