@@ -51,21 +51,6 @@ bool toWord(const Json::Value& v, uint32_t& word)
     }
 }
 
-// A member that is an integer within the signed 32-bit range (the parse of a
-// peer's number that is neither beyond it nor a real).
-bool isSignedWord(const Json::Value& v, int& out)
-{
-    uint32_t word = 0;
-    if (v.type() == Json::booleanValue || !toWord(v, word))
-        return false;
-    const int64_t x = v.type() == Json::uintValue ? static_cast<int64_t>(Utils::jsonToUInt64(v))
-                                                   : Utils::jsonToInt64(v);
-    if (x > INT32_MAX)
-        return false;
-    out = static_cast<int>(x);
-    return true;
-}
-
 // A name step: the member of an object, nothing for anything else. Null
 // counts as an object without members.
 const Json::Value* stepName(const Json::Value* v, const char* begin, const char* end)
@@ -220,7 +205,10 @@ bool getIntMember(const Json::Value& obj, const char* name, int& out)
     if (!obj.isObject() || name == nullptr)
         return false;
     const Json::Value* v = obj.find(name, name + std::strlen(name));
-    return v != nullptr && isSignedWord(*v, out);
+    if (v == nullptr || !Utils::jsonIsSignedInt32(*v))
+        return false;
+    out = Utils::jsonToInt(*v);
+    return true;
 }
 
 bool getIntOrUIntMember(const Json::Value& obj, const char* name, int& out)
