@@ -15,5 +15,7 @@ bool IMediaFileFind::setQueryResultOptions(const Json::Value&) { return notImple
 
 bool IStorageDeviceManager::getDeviceInfos(const char*, Json::Value&) { return notImplemented(); }
 
+bool IStorage::getISCSITargetsAll(Json::Value&) { return notImplemented(); }
+
 } // namespace Storage
 } // namespace Zolva

@@ -1,9 +1,11 @@
-// Storage::IMediaFileFind ("MediaFileFind") and
-// Storage::IStorageDeviceManager ("Storage::StorageDeviceManager").
+// Storage::IMediaFileFind ("MediaFileFind"),
+// Storage::IStorageDeviceManager ("Storage::StorageDeviceManager") and
+// Storage::IStorage ("Storage").
 //
 // The device has no recordings and no disks: the finder finds nothing and
-// the storage manager lists nothing. Operations that are not implemented set
-// the last error 0x10030010 and answer false (the defaults below).
+// the storage manager lists nothing; no component implements IStorage.
+// Operations that are not implemented set the last error 0x10030010 and
+// answer false (the defaults below).
 #pragma once
 
 #include "infra/component/Factory.h"
@@ -53,6 +55,23 @@ public:
 
     // Other parts of the system name getDeviceInfos so.
     bool getDeviceInfo(const char* name, Json::Value& infos) { return getDeviceInfos(name, infos); }
+};
+
+// The device's storage; only the operations that callers here use are
+// declared.
+class IStorage : public Component::IUnknown
+{
+public:
+    class IFactory : public Component::IFactoryUnknown
+    {
+    public:
+        virtual Component::IUnknown* create() = 0;
+    };
+
+    static const char* iid() { return "Storage"; }
+
+    // targets: an array of the iSCSI targets, each with its text "Name".
+    virtual bool getISCSITargetsAll(Json::Value& targets);
 };
 
 } // namespace Storage

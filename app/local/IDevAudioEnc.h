@@ -1,0 +1,46 @@
+// Media::IDevAudioEnc ("DevAudioEnc"): the audio encoder of a channel (the
+// device's microphone), created with (channel, source). No component of
+// this device implements it, so every lookup comes back empty and callers
+// take their failure path. Only the operations that callers here use are
+// declared; each sets the last error 0x10030010 and answers false by
+// default.
+#pragma once
+
+#include "infra/component/Factory.h"
+#include "infra/component/Unknown.h"
+#include "infra/infra3/Function.h"
+
+namespace Json {
+class Value;
+}
+
+namespace Zolva {
+namespace Memory {
+class CPacket;
+}
+
+namespace Media {
+
+class IDevAudioEnc : public Component::IUnknown
+{
+public:
+    // Receives each encoded packet: (a value of the encoder, packet).
+    typedef Infra::TFunction2<void, int, Memory::CPacket&> Proc;
+
+    class IFactory : public Component::IFactoryUnknown
+    {
+    public:
+        virtual Component::IUnknown* create(int channel, int source) = 0;
+    };
+
+    static const char* iid() { return "DevAudioEnc"; }
+
+    virtual bool start(Proc proc);
+    virtual bool stop(Proc proc);
+    // format: "Depth", "Frequency", "Pack", "Compression" and, for AMR,
+    // "Mode".
+    virtual bool setFormat(const Json::Value& format);
+};
+
+} // namespace Media
+} // namespace Zolva

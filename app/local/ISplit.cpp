@@ -1,0 +1,11 @@
+#include "app/local/ISplit.h"
+
+#include "app/local/NotImplemented.h"
+
+namespace Zolva {
+namespace Display {
+
+bool ISplit::setMode(int, int) { return Local::notImplemented(); }
+
+} // namespace Display
+} // namespace Zolva

@@ -1,0 +1,31 @@
+// Display::ISplit ("DisplaySplit"): the split of a local display into
+// windows (its factory is given the split index). No component of this
+// device implements it, so every lookup comes back empty and callers take
+// their failure path. Only the operation that callers here use is
+// declared; it sets the last error 0x10030010 and answers false by default.
+#pragma once
+
+#include "infra/component/Factory.h"
+#include "infra/component/Unknown.h"
+
+namespace Zolva {
+namespace Display {
+
+class ISplit : public Component::IUnknown
+{
+public:
+    class IFactory : public Component::IFactoryUnknown
+    {
+    public:
+        virtual Component::IUnknown* create(int index) = 0;
+    };
+
+    static const char* iid() { return "DisplaySplit"; }
+
+    // mode: 2, 3, 4, 5, 7 for 4, 6, 8, 9, 16 windows; param: the mode's
+    // variant.
+    virtual bool setMode(int mode, int param);
+};
+
+} // namespace Display
+} // namespace Zolva

@@ -1,0 +1,12 @@
+#include "dvrip/src/INetApp.h"
+
+#include "app/local/NotImplemented.h"
+
+namespace Zolva {
+namespace NetApp {
+
+bool INetApp::getDialInfo(const char*, Json::Value&) { return Local::notImplemented(); }
+bool INetApp::getMobileRSSI(const char*, Json::Value&) { return Local::notImplemented(); }
+
+} // namespace NetApp
+} // namespace Zolva
