@@ -5,7 +5,10 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <unistd.h>
 
@@ -55,6 +58,31 @@ public:
 
 private:
     I* m_object;
+};
+
+// Hands out one object for every creation and notes the arguments.
+template <class I, class... Args>
+class TFakeArgsFactory : public I::IFactory {
+public:
+    explicit TFakeArgsFactory(I* object) : m_object(object) { this->registerFactory(I::iid()); }
+    ~TFakeArgsFactory() override { this->unregisterFactory(I::iid()); }
+    const char* clsid() override { return "Local"; }
+    Component::IUnknown* create(Args... args) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_calls.emplace_back(args...);
+        return m_object;
+    }
+    std::vector<std::tuple<Args...>> calls()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_calls;
+    }
+
+private:
+    I* m_object;
+    std::mutex m_lock;
+    std::vector<std::tuple<Args...>> m_calls;
 };
 
 using Zolva::TestSupport::waitFor;
