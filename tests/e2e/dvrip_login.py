@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Logs in to the running program over DVRIP with the independent login
 client of the DVRIP tests: the given account is accepted, a wrong password
-is refused, and the connection stays open after the login.
+is refused, the connection stays open after the login, and network alarm
+inputs can be switched on it.
 
 usage: dvrip_login.py PORT USER PASSWORD
 exit status 0 on success.
@@ -22,6 +23,9 @@ def main():
         h, ext = w.login_text(s, (user + "&&" + password).encode())
         seq = w.expect_success(h, ext, "default account")
         w.expect_open(s, "after the login")
+        # Network alarm inputs are switched: result 0.
+        h = w.control_reply(s, 0x1A, params={12: 1})
+        w.check(h[8] == 0, "0x1A %s" % h.hex())
         bad = w.connect()
         h, _ = w.login_text(bad, (user + "&&" + password + "x").encode())
         w.check(h[0] == 0xB0 and h[8] == 1, "wrong password accepted: %s" % h.hex())

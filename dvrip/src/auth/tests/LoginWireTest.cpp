@@ -13,6 +13,7 @@
 
 #include "dvrip/src/compact/IControlDeviceCompact.h"
 #include "dvrip/src/compact/ILoginInfoCompact.h"
+#include "dvrip/src/compact/tests/FakePtz.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "infra/component/Client.h"
 
@@ -164,7 +165,17 @@ TEST_F(LoginFixture, SubConnectionBindingResults)
 TEST_F(LoginFixture, ControlCommandsOnTheWire)
 {
     start();
+    // A PTZ head on every channel: only the device's own channels get a
+    // PTZ compact, which then reaches the head.
+    DVRIPTest::FakePtz ptz;
+    ptz.caps["Internal"] = 60000;
+    DVRIPTest::TFakeArgsFactory<Comm::IPtz, int> heads(&ptz);
     run("control");
+    std::vector<std::tuple<int>> channels = heads.calls();
+    ASSERT_FALSE(channels.empty());
+    for (const std::tuple<int>& channel : channels)
+        EXPECT_EQ(std::get<0>(channel), 0);
+    EXPECT_EQ(ptz.calls(), std::vector<std::string>{"start Up 5 0 0 0"});
 }
 
 TEST_F(LoginFixture, LoginOnAnAutoRegisterLinkKeepsTheLinkKnown)

@@ -431,11 +431,18 @@ def scenario_control():
     # Alarm outputs without an alarm component: nothing changes, result 0.
     h = control_reply(s, 0x1B, params={8: 0, 12: 1, 13: 0})
     check(h[8] == 0, "0x1B %s" % h.hex())
-    h = control_reply(s, 0x1A, params={12: 1})
-    check(h[8] == 1, "0x1A without its compact %s" % h.hex())
+    # Network alarm inputs are switched: result 0.
+    h = control_reply(s, 0x1A, params={12: 1, 13: 0, 14: 7})
+    check(h[8] == 0, "0x1A %s" % h.hex())
+    # No encoder here takes a forced I-frame: result 1.
     h = control_reply(s, 0x80, params={8: 0, 12: 0})
-    check(h[8] == 1, "0x80 without its compact %s" % h.hex())
-    # No reply for these: the next reply is the probe's.
+    check(h[8] == 1, "0x80 %s" % h.hex())
+    # No reply for these: the next reply is the probe's. PTZ "Up" on a
+    # channel past the device (high byte 0xFF, low byte 0xFF) and on
+    # channel 0; a screen split of 4 windows.
+    s.sendall(header(0x12, chnhi=0xFF, params={9: 0xFF, 10: 0, 12: 5}))
+    s.sendall(header(0x12, params={9: 0, 10: 0, 12: 5}))
+    s.sendall(header(0x17, params={24: 4}))
     s.sendall(header(0x99, params={8: 41}))
     s.sendall(header(0x99, params={8: 43}))
     s.sendall(header(0xC5, ext=b"\x01" * (CHANNELS + 1), params={28: 3}))
