@@ -59,8 +59,13 @@ def dvrip_messages():
               dvrip_config.text_request([("TransactionID", 1), ("Method", "GetParameterValues")]) +
               dvrip_config.json_request({"Request": {"Name": "Record", "OperateType": "GetConfig"}}) +
               h(0x24, params={8: 1, 16: 40}) + h(0x23, params={8: 4}) + h(0xA8) + h(0xC6, ext=b"a&&b"))
+    # Device commands after a login: PTZ on a device channel and past it,
+    # screen split, network alarm inputs, a forced I-frame.
+    devices = (login + h(0x12, params={9: 0, 10: 0, 12: 5}) + h(0x12, params={8: 1, 9: 0, 10: 0}) +
+               h(0x12, chnhi=0xFF, params={9: 0xFF, 10: 0x33}) + h(0x17, params={24: 8, 25: 1}) +
+               h(0x1A, params={12: 1, 13: 0, 14: 7}) + h(0x80, params={8: 0, 12: 0}))
     return [login, wrong, binary, twostep, tls, login + keep + control + logout, login + sub, wrong * 3 + login,
-            h(0x11, ext=b"\x00" * 64), login + config, config]
+            h(0x11, ext=b"\x00" * 64), login + config, config, devices]
 
 
 def media_streams(work):
@@ -266,6 +271,39 @@ def seeds(target, work):
             (3, 1, {}), (1, 0, {"subClassID": "Archive"}), (3, 6, {"object": -1}),
         ]
         return [bytes([s, m]) + json.dumps(r).encode() for s, m, r in requests] + [b"\x02\x00[1,{\"a\":[]}]"]
+    if target == "device_compacts":
+        def le32(v):
+            return bytes((v >> (8 * i)) & 0xFF for i in range(4))
+
+        def ptz(channel, stop, opcode, p1=0, p2=0, p3=0):
+            return bytes([0, channel]) + le32(stop) + le32(opcode) + le32(p1) + le32(p2) + le32(p3)
+        held = ptz(1, 0, 0, 0, 5) + ptz(1, 0, 0, 0, 5) + bytes([1, 0, 1, 1]) + ptz(1, 1, 0)
+        ops = [
+            held,
+            ptz(0, 0, 0x41, 3, 4) + ptz(2, 0, 15, 1, 0, 76) + ptz(3, 0, 0x70, 2) + ptz(200, 0, 4, 0, 0),
+            bytes([2, 0, 20]) + bytes(20) + bytes([2, 3, 20]) + bytes([1, 0, 1, 2]) + bytes(16) +
+            bytes([2, 5, 20]) + bytes([0, 1, 2, 3]) + bytes(16),
+            bytes([3, 128, 0, 3, 0, 2, 3, 0, 3, 3, 0, 4, 3, 0, 5, 3]),
+            bytes([4, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 4, 8, 2, 5, 4, 1, 1, 0x83, 0, 0, 0, 0, 4, 1, 1, 1, 0, 0, 0, 0]),
+            bytes([5, 3, 3]) + b"one" + bytes([2]) + b"tw" + bytes([0]),
+            bytes([6]) + le32(1) + le32(0) + bytes(24) + bytes([0]) + bytes([6]) + le32(8) + le32(1) + bytes(24) +
+            bytes([1]) + bytes([6, 37, 12, 31, 23, 59, 59]) + bytes(26) + bytes([2]),
+            bytes([7, 0, 0, 7, 0xFF, 3, 7, 0, 1, 7, 0x7F]),
+        ]
+        stored = json.dumps({
+            "PtzCaps": {"Type": 2, "Internal": 100},
+            "AlarmCounts": [3, 4],
+            "Alarm": [{"Enable": True}, 5, {}], "AlarmOut": [{"Mode": 0}, {"Mode": 7}],
+            "RecordMode": [{"Mode": 0}, {"Mode": 1, "ModeExtra1": 3}, "x"],
+            "RemoteDevice": {"dev": {"Name": "n" * 80, "PoE": True, "PoEPort": 2}},
+            "Cameras": [{"DeviceID": "dev", "State": 2}, {"DeviceID": 5}],
+            "Mobile": {"WCDMA": 300, "Network": "N" * 20}, "Targets": [{"Name": "t"}, 5],
+            "Ports": [{"Bus": "RS-232"}, {"Bus": "RS-485"}], "ShareComConfig": {"multiCom": {"Enable": True}},
+            "Comm": [{"Attribute": [9600, 8, "None", "1"]}, {"Attribute": "x"}], "Ptz": [{"Attribute": [2400]}],
+            "Talkback": [{"Depth": 8, "Compression": "AMR", "Mode": 3}],
+            "VideoIn": [{"Name": "a"}, 7],
+        }).encode()
+        return ops + [o + b"\x00" + stored for o in ops]
     raise SystemExit("unknown target " + target)
 
 

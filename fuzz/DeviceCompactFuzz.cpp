@@ -1,0 +1,533 @@
+// The device compacts (PTZ, talkback, local alarms, work state, serial
+// ports, channel titles, I-frames, screen split, time) driven by a list of
+// operations, over stored tables and component answers that the input also
+// gives, as a hand-edited "config1" and odd devices could hold them. The
+// input is the operation bytes, optionally followed by a NUL byte and a
+// JSON object of stored tables; its members "PtzCaps", "AlarmCounts",
+// "Ports", "Cameras", "Mobile", "Targets" and "ShareComConfig" are what the
+// fake components answer. The device has four channels; PTZ timers fire
+// only when an operation says so.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "app/local/IConfigManager.h"
+#include "app/local/IDevAudioDec.h"
+#include "app/local/IDevAudioEnc.h"
+#include "app/local/IDevCommPort.h"
+#include "app/local/IDevVideoEnc.h"
+#include "app/local/ILogicDeviceManager.h"
+#include "app/local/IMagicBox.h"
+#include "app/local/IPtz.h"
+#include "app/local/IStorage.h"
+#include "app/local/LocalFactories.h"
+#include "dvrip/src/IAlarm.h"
+#include "dvrip/src/INetApp.h"
+#include "dvrip/src/compact/CompactFactories.h"
+#include "dvrip/src/compact/ILocalAlarmSetCompact.h"
+#include "dvrip/src/compact/IModifyChannelTitleCompact.h"
+#include "dvrip/src/compact/IPtzControlCompact.h"
+#include "dvrip/src/compact/IQueryWorkStateCompact.h"
+#include "dvrip/src/compact/IScreenSplitCompact.h"
+#include "dvrip/src/compact/IShareCommCompact.h"
+#include "dvrip/src/compact/ICtrlIFrameCompact.h"
+#include "dvrip/src/compact/ITalkBackCompact.h"
+#include "dvrip/src/compact/ITimeManagerCompact.h"
+#include "dvrip/src/compact/PtzTimer.h"
+#include "dvrip/src/compact/TimeManagerCompact.h"
+#include "fuzz/support/FuzzSupport.h"
+#include "infra/component/ChannelComponent.h"
+#include "infra/component/Component.h"
+#include "infra/component/ComponentModule.h"
+#include "infra/infra3/PrintLog.h"
+#include "infra/infra3/Time.h"
+#include "infra/infra3/Version.h"
+#include "infra/memory/Packet.h"
+#include "infra/utils/JsonRead.h"
+
+using namespace Zolva;
+using namespace Zolva::Zolva2ProtocolCompact;
+
+namespace {
+
+Json::Value g_tables;
+
+const Json::Value& answer(const char* name)
+{
+    return Utils::jsonMember(g_tables, name);
+}
+
+template <class I>
+class TFuzzComponent : public I {
+public:
+    void destroy() override {}
+    Infra::CVersion getVersion() override { return Infra::CVersion("Fuzz", 1, 0, 0, "", "Jan  1 2020"); }
+};
+
+// Answers the input's tables and checks that every submission is a table
+// the writer can write.
+class FuzzConfigManager : public TFuzzComponent<Manager::IConfigManager> {
+public:
+    bool getConfig(const char* name, Json::Value& table) override
+    {
+        table = Utils::jsonMember(g_tables, name);
+        return true;
+    }
+    bool setConfig(const char*, const Json::Value& table, int& caller, int) override
+    {
+        if (caller == IConfigManager::localCaller)
+            std::abort();  // a peer's write must never be stored
+        Utils::jsonWriteCompact(table);
+        return true;
+    }
+};
+
+class FuzzAlarm : public TFuzzComponent<Comm::IAlarm> {
+public:
+    bool getAlarmInCount(int& n) override
+    {
+        n = Utils::jsonToInt(Utils::jsonIndex(answer("AlarmCounts"), 0));
+        return true;
+    }
+    bool getAlarmOutCount(int& n) override
+    {
+        n = Utils::jsonToInt(Utils::jsonIndex(answer("AlarmCounts"), 1));
+        return true;
+    }
+};
+
+class FuzzPtz : public TFuzzComponent<Comm::IPtz> {
+public:
+    bool getCaps(Json::Value& caps) override
+    {
+        caps = answer("PtzCaps");
+        return true;
+    }
+    bool start(const char* name, int, int, int, int) override { return name != nullptr; }
+    bool stop(const char* name, int, int, int, int) override { return name != nullptr; }
+};
+
+class FuzzCommPort : public TFuzzComponent<Comm::IDevCommPort> {
+public:
+    bool getAttribute(Json::Value& attributes) override
+    {
+        attributes = Utils::jsonIndex(answer("Ports"), m_index);
+        return true;
+    }
+    bool attach(DataProc) override { return true; }
+    bool detach(DataProc) override { return true; }
+    bool write(const uint8_t*, int32_t length, int32_t& written) override
+    {
+        written = length;
+        return true;
+    }
+    int m_index = 0;
+};
+
+class FuzzLogicDevices : public TFuzzComponent<DeviceManager::ILogicDeviceManager> {
+public:
+    bool getConnectState(int channel, const char*, int* state) override
+    {
+        *state = Utils::jsonToInt(Utils::jsonMember(Utils::jsonIndex(answer("Cameras"), channel), "State"));
+        return true;
+    }
+    bool getChannel(int channel, Json::Value& camera) override
+    {
+        camera = Utils::jsonIndex(answer("Cameras"), channel);
+        return !camera.isNull();
+    }
+};
+
+class FuzzNetApp : public TFuzzComponent<NetApp::INetApp> {
+public:
+    bool getNetInfo(Json::Value&) override { return false; }
+    bool getDialInfo(const char*, Json::Value& info) override
+    {
+        info = answer("Mobile");
+        return true;
+    }
+    bool getMobileRSSI(const char*, Json::Value& signal) override
+    {
+        signal = answer("Mobile");
+        return true;
+    }
+};
+
+class FuzzStorage : public TFuzzComponent<Storage::IStorage> {
+public:
+    bool getISCSITargetsAll(Json::Value& targets) override
+    {
+        targets = answer("Targets");
+        return true;
+    }
+};
+
+class FuzzAudioEnc : public TFuzzComponent<Media::IDevAudioEnc> {
+public:
+    bool start(Proc proc) override
+    {
+        // One packet at once, as an encoder's thread would deliver it.
+        Memory::CPacket packet;
+        proc(0, packet);
+        return true;
+    }
+    bool stop(Proc) override { return true; }
+    bool setFormat(const Json::Value& format) override
+    {
+        Utils::jsonWriteCompact(format);
+        return true;
+    }
+};
+
+class FuzzAudioDec : public TFuzzComponent<Media::IDevAudioDec> {
+public:
+    bool start() override { return true; }
+    bool stop() override { return true; }
+    bool play(const uint8_t* data, int32_t length, float) override { return data != nullptr && length >= 0; }
+};
+
+class FuzzMagicBox : public TFuzzComponent<Manager::IMagicBox> {
+public:
+    bool getProductDefinition(const char* name, Json::Value& value) override
+    {
+        if (std::strcmp(name, "ShareComConfig") == 0)
+            value = answer("ShareComConfig");
+        else if (std::strcmp(name, "MaxRemoteInputChannels") == 0)
+            value = 4;
+        return true;
+    }
+};
+
+class FuzzClient : public Component::IClient {
+public:
+    void destroy() override { delete this; }
+    Infra::CVersion getVersion() override { return Infra::CVersion("Fuzz", 1, 0, 0, "", "Jan  1 2020"); }
+    bool checkBroken() override { return false; }
+    bool login() override { return true; }
+    bool logout() override { return true; }
+    bool getID(int& id) override
+    {
+        id = 1;
+        return true;
+    }
+    bool setCurrentTime(const Infra::CTime& time, int) override { return time.year >= 2000; }
+};
+
+template <class I, class Object, class... Args>
+class TFuzzFactory : public I::IFactory {
+public:
+    TFuzzFactory() { this->registerFactory(I::iid()); }
+    const char* clsid() override { return "Local"; }
+    Component::IUnknown* create(Args...) override { return &m_object; }
+
+private:
+    Object m_object;
+};
+
+class FuzzCommPorts : public Comm::IDevCommPort::IFactory {
+public:
+    FuzzCommPorts() { registerFactory(Comm::IDevCommPort::iid()); }
+    const char* clsid() override { return "Local"; }
+    bool query(int& count) override
+    {
+        count = static_cast<int>(answer("Ports").isArray() ? answer("Ports").size() : 0);
+        return true;
+    }
+    Component::IUnknown* create(int port) override
+    {
+        m_port.m_index = port;
+        return &m_port;
+    }
+
+private:
+    FuzzCommPort m_port;
+};
+
+class FuzzClients : public Component::IClient::IFactory {
+public:
+    FuzzClients() { registerFactory(Component::IClient::iid()); }
+    const char* clsid() override { return "Local"; }
+    Component::IUnknown* create(const Component::ServerInfo&) override { return new FuzzClient; }
+};
+
+// PTZ timers that run only when an operation fires them.
+class FuzzTimer : public DVRIP::IPtzTimer {
+public:
+    bool start(const Infra::CTimer::Proc& proc, unsigned int, unsigned int period, unsigned int parameter,
+               unsigned int) override
+    {
+        m_proc = proc;
+        m_parameter = parameter;
+        m_period = period;
+        m_started = true;
+        return true;
+    }
+    bool stop() override
+    {
+        bool was = m_started;
+        m_started = false;
+        return was;
+    }
+    bool stopAndWait() override
+    {
+        m_started = false;
+        return true;
+    }
+    void fire()
+    {
+        if (!m_started)
+            return;
+        if (m_period == 0)
+            m_started = false;
+        m_proc(m_parameter);
+    }
+
+private:
+    Infra::CTimer::Proc m_proc;
+    unsigned int m_parameter = 0;
+    unsigned int m_period = 0;
+    bool m_started = false;
+};
+
+std::vector<FuzzTimer*>* g_timers = nullptr;
+
+std::unique_ptr<DVRIP::IPtzTimer> makeFuzzTimer(const char*)
+{
+    auto timer = std::make_unique<FuzzTimer>();
+    g_timers->push_back(timer.get());
+    return timer;
+}
+
+void noSleep(unsigned int) {}
+
+void onTalkData(int, Memory::CPacket&) {}
+void onPortData(const uint8_t*, int32_t) {}
+
+// Reads the operation bytes; past the end everything reads 0.
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    bool more() const { return m_at < m_size; }
+    uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+    int32_t word()
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(byte()) << (8 * i);
+        return static_cast<int32_t>(v);
+    }
+    // `n` bytes, padded with 0 past the end.
+    std::vector<uint8_t> bytes(size_t n)
+    {
+        std::vector<uint8_t> out(n, 0);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = byte();
+        return out;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+};
+
+template <class I>
+Component::TComPtr<I> compact()
+{
+    return Component::getComponentInstance<I>(Component::ComSelChannelInfo(-1, nullptr, -1));
+}
+
+void ptz(Reader& in)
+{
+    int channel = static_cast<int8_t>(in.byte());
+    Component::TComPtr<IPtzControlCompact> c =
+        Component::getComponentInstance<IPtzControlCompact>(channel, Component::ComSelChannelInfo());
+    std::vector<uint8_t> record = in.bytes(20);
+    if (c)
+        c->ptzControl(record.data());
+}
+
+void fireTimer(Reader& in)
+{
+    if (!g_timers->empty())
+        (*g_timers)[in.byte() % g_timers->size()]->fire();
+}
+
+void localAlarms(Reader& in)
+{
+    Component::TComPtr<ILocalAlarmSetCompact> c = compact<ILocalAlarmSetCompact>();
+    uint8_t op = in.byte();
+    int32_t count = in.byte() % 21;
+    std::vector<uint8_t> states = in.bytes(20);
+    uint8_t has = 0;
+    switch (op % 6) {
+    case 0: c->getAlarmInEnable(states.data(), count); break;
+    case 1: c->getAlarmOutState(states.data(), count, has); break;
+    case 2: c->setAlarmInEnable(states.data(), count); break;
+    case 3: c->setAlarmOutState(states.data(), count); break;
+    case 4: c->getAlarmOutMode(states.data(), count); break;
+    default: c->setAlarmOutMode(states.data(), count); break;
+    }
+}
+
+void workState(Reader& in)
+{
+    Component::TComPtr<IQueryWorkStateCompact> c = compact<IQueryWorkStateCompact>();
+    std::vector<uint8_t> buffer(1024, 0);
+    uint32_t length = in.byte() * 8u;
+    switch (in.byte() % 6) {
+    case 0: c->getRecordState(buffer.data(), length); break;
+    case 1: c->getExtraRecordState(buffer.data(), length); break;
+    case 2: c->getEventState(buffer.data(), length); break;
+    case 3: c->getMobileNetInfo(nullptr, buffer.data()); break;
+    case 4: {
+        std::vector<std::string> names;
+        c->getISCSITargets(names);
+        break;
+    }
+    default: {
+        RemoteDeviceInfo info;
+        std::memset(&info, 0, sizeof info);
+        c->getRemoteDeviceInfo(static_cast<int8_t>(in.byte()), info);
+        break;
+    }
+    }
+    if (length > buffer.size())
+        std::abort();
+}
+
+void serialPort(Reader& in)
+{
+    uint32_t type = in.byte() % 3;
+    uint32_t port = in.byte() % 8;
+    Component::TComPtr<IShareCommCompact> c =
+        Component::getComponentInstance<IShareCommCompact>(type, port, Component::ComSelChannelInfo(-1, nullptr, -1));
+    uint8_t op = in.byte();
+    std::vector<uint8_t> line = in.bytes(4);
+    CommAttribute attribute{line[0], line[1], line[2], line[3]};
+    uint8_t attached = 0;
+    switch (op % 5) {
+    case 0: c->setCommConfig(attribute); break;
+    case 1: c->queryCommStatesAndAttributes(attached, attribute); break;
+    case 2: c->writeCommData(line.data(), 4); break;
+    case 3: c->setCommDataProc((op & 0x80) != 0, IShareCommCompact::DataProc(&onPortData)); break;
+    default: c->setRecordCommData(op); break;
+    }
+}
+
+void titles(Reader& in)
+{
+    std::vector<std::string> list(in.byte() % 8);
+    for (std::string& title : list) {
+        std::vector<uint8_t> text = in.bytes(in.byte() % 16);
+        title.assign(text.begin(), text.end());
+    }
+    compact<IModifyChannelTitleCompact>()->modifyChannelTitle(list);
+}
+
+void singleOperations(Reader& in)
+{
+    std::vector<uint8_t> record = in.bytes(32);
+    switch (in.byte() % 3) {
+    case 0: compact<ICtrlIFrameCompact>()->ctrlIFrame(record.data()); break;
+    case 1: compact<IScreenSplitCompact>()->setScreenSplit(record.data()); break;
+    default: {
+        Infra::CTime time(2000 + record[0], record[1], record[2], record[3], record[4], record[5]);
+        Component::getComponentInstance<ITimeManagerCompact>(Component::ComSelChannelInfo(-1, nullptr, 1))
+            ->setSystemTime(time);
+        break;
+    }
+    }
+}
+
+void talk(Reader& in)
+{
+    TalkBackCompactKey key{static_cast<int8_t>(in.byte()), static_cast<int8_t>(in.byte()), in.byte()};
+    Component::TComPtr<ITalkBackCompact> c =
+        Component::getComponentInstance<ITalkBackCompact>(key, Component::ComSelChannelInfo(-1, nullptr, key.id));
+    if (!c)
+        return;
+    ITalkBackCompact::Proc proc(&onTalkData);
+    const uint8_t ops = in.byte();
+    for (int bit = 0; bit < 8; ++bit) {
+        if ((ops & (1u << bit)) == 0)
+            continue;
+        switch (bit) {
+        case 0: c->init(); break;
+        case 1: c->setAudioInFormat(in.byte()); break;
+        case 2: c->startAudioEnc(proc); break;
+        case 3: c->startAudioDec(); break;
+        case 4: c->putAudioData(reinterpret_cast<const uint8_t*>("data"), 4); break;
+        case 5: c->stopAudioDec(); break;
+        case 6: c->stopAudioEnc(proc); break;
+        default: c->attachAudioDecProc(proc); break;
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    const std::string& dir = VlFuzz::scratchDir();
+    const std::string product = "[InputChannel]\r\nMaxLocalChannel=2\r\nMaxNetChannel=2\r\n";
+    if (!VlFuzz::writeFile(dir + "/ProductDefinition.ini", reinterpret_cast<const uint8_t*>(product.data()),
+                           product.size()) ||
+        ::chdir(dir.c_str()) != 0)
+        std::abort();
+    Component::initComponentFramework();
+    Local::initLocalManagerFactories();
+    Local::initLocalMediaFactories();
+    new TFuzzFactory<Manager::IConfigManager, FuzzConfigManager>();
+    new TFuzzFactory<Manager::IMagicBox, FuzzMagicBox>();
+    new TFuzzFactory<Comm::IAlarm, FuzzAlarm>();
+    new TFuzzFactory<Comm::IPtz, FuzzPtz, int>();
+    new TFuzzFactory<DeviceManager::ILogicDeviceManager, FuzzLogicDevices>();
+    new TFuzzFactory<NetApp::INetApp, FuzzNetApp>();
+    new TFuzzFactory<Storage::IStorage, FuzzStorage>();
+    new TFuzzFactory<Media::IDevAudioEnc, FuzzAudioEnc, int, int>();
+    new TFuzzFactory<Media::IDevAudioDec, FuzzAudioDec, int, int>();
+    new FuzzCommPorts();
+    new FuzzClients();
+    g_timers = new std::vector<FuzzTimer*>;
+    DVRIP::setPtzTimerMaker(&makeFuzzTimer);
+    DVRIP::CTimeManagerCompact::setSleep(&noSleep);
+    DVRIP::initCompactFactories();
+    // The login's client that the time compact finds.
+    Component::ServerInfo server{};
+    static Component::TComPtr<Component::IClient> client =
+        Component::getComponentInstance<Component::IClient>(server, Component::localClassId, Component::emptyServerInfo);
+    Infra::setPrintLevel(0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, '\0', size));
+    const size_t opsSize = split != nullptr ? static_cast<size_t>(split - data) : size;
+    g_tables = Json::Value();
+    if (split != nullptr)
+        Utils::jsonParse(reinterpret_cast<const char*>(split + 1), reinterpret_cast<const char*>(data + size),
+                         g_tables);
+    Reader in(data, opsSize);
+    for (int n = 0; in.more() && n < 64; ++n) {
+        switch (in.byte() % 9) {
+        case 0: ptz(in); break;
+        case 1: fireTimer(in); break;
+        case 2: localAlarms(in); break;
+        case 3: workState(in); break;
+        case 4: serialPort(in); break;
+        case 5: titles(in); break;
+        case 6: singleOperations(in); break;
+        case 7: talk(in); break;
+        default: break;
+        }
+    }
+    return 0;
+}
