@@ -1,4 +1,6 @@
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -79,6 +81,17 @@ TEST(RequestHelperTest, GetParamOtherTypes)
     EXPECT_TRUE(getParam<Json::Value>(r, ".params.nul", Json::Value(1)).isNull());
     EXPECT_EQ(getParam<Json::Value>(r, ".params.none", Json::Value(1)), Json::Value(1));
     EXPECT_EQ(getParam<std::string>(J("{\"params\":[\"name\"]}"), ".params.name", "def"), "def");
+}
+
+TEST(RequestHelperTest, NumbersBeyondTheFloatRangeNarrowToItsEnds)
+{
+    const float largest = std::numeric_limits<float>::max();
+    EXPECT_EQ(narrowToFloat(1e300), largest);
+    EXPECT_EQ(narrowToFloat(-1e300), -largest);
+    EXPECT_EQ(narrowToFloat(std::numeric_limits<double>::infinity()), largest);
+    EXPECT_EQ(narrowToFloat(0.5), 0.5f);
+    EXPECT_EQ(narrowToFloat(-1.0), -1.0f);
+    EXPECT_TRUE(std::isnan(narrowToFloat(std::nan(""))));
 }
 
 TEST(RequestHelperTest, ObjectChecks)

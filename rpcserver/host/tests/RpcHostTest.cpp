@@ -183,8 +183,10 @@ TEST_F(RpcHostTest, KitServiceOverASession)
         }
     });
     EXPECT_EQ(runClient("kit"), 0);
-    // The session's end detaches the subscription while events flow.
+    // The session's end detaches the subscription while events flow, and
+    // the service lets its instance go before the fake does.
     EXPECT_TRUE(waitFor([&] { return thing.attached() == 0; }));
+    EXPECT_TRUE(waitFor([] { return CServiceRegistry::instance()->liveGroupCount("media") == 0; }));
     stop = true;
     firing.join();
     EXPECT_EQ(thing.detachCalls.load(), 1);
