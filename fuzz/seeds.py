@@ -195,6 +195,25 @@ def seeds(target, work):
                 param = bytes([3, 25, 13, 5]) if mode & 1 else b""
                 out.append(bytes([writer, mode]) + param + video + audio + video)
         return out
+    if target == "file_package":
+        # Mode (bit 0 Matroska, bit 1 no begin, bit 2 end twice), RIFF limit
+        # step, then frames: kinds, code, rates, bits, channels, size, two
+        # length bytes, the bytes.
+        def frame(kinds, code, body, rates=0x40):
+            n = len(body)
+            return bytes([kinds, code, rates, 16, 1, 20, (n >> 8) & 0x7F, n & 0xFF]) + body
+        streams = dict(media_streams(work))
+        h264 = streams.get("h264", b"\0\0\0\x01\x67" + b"\x11" * 200)
+        adts = bytes([0xFF, 0xF1, 0x4C, 0x80, 0x20, 0x1F, 0xFC]) + b"\x21" * 249
+        out = []
+        for mode in (0, 1, 4, 5):
+            for limit in (0, 8, 255):
+                video = frame(1, 3, h264[:4000]) + frame(1 | (1 << 2), 3, h264[4000:6000])
+                video += frame(1 | (2 << 2), 1, h264[6000:7000])
+                audio = frame(2, 9, adts) + frame(2, 7, b"\xd5" * 320) + frame(2, 9, adts[:5])
+                again = bytes([1, 3, 0, 0, 0, 0, 0xFF, 0xFF])
+                out.append(bytes([mode, limit]) + video + audio + video + again + video + audio)
+        return out
     if target == "elementary_stream":
         out = []
         for k, (name, data) in enumerate(media_streams(work)):

@@ -9,6 +9,7 @@
 #include "infra/memory/Packet.h"
 #include "streampackage/avipacket/AviPacket.h"
 #include "streampackage/davpacket/DavPacket.h"
+#include "streampackage/mkvpacket/MkvPacket.h"
 #include "streampackage/pspacket/PsPacket.h"
 #include "streampackage/tspacket/TsPacket.h"
 #include "streampackage/tool/FrameDescriptor.h"
@@ -37,6 +38,8 @@ CPackage* newWriter(int32_t typeCode)
         return new (std::nothrow) CTsPacket(typeCode);
     case CAviPacket::kTypeCode:
         return new (std::nothrow) CAviPacket(typeCode);
+    case CMkvPacket::kTypeCode:
+        return new (std::nothrow) CMkvPacket(typeCode);
     default:
         return nullptr;
     }

@@ -297,13 +297,14 @@ std::string videoPath(const std::string& dir, const VideoInput& input)
            (input.codec == "h264" ? ".h264" : ".m4v");
 }
 
-std::vector<MediaFrame> cutH264(const Bytes& input, uint32_t firstTimestamp)
+// The frames the "StreamParser" of `type` cuts from `input`.
+std::vector<MediaFrame> cutWithParser(const Bytes& input, const char* type, uint32_t firstTimestamp)
 {
     initModules();
-    Component::TComPtr<StreamParser::IStreamParser> parser = create<StreamParser::IStreamParser>("H264");
+    Component::TComPtr<StreamParser::IStreamParser> parser = create<StreamParser::IStreamParser>(type);
     std::vector<MediaFrame> out;
     if (!parser) {
-        ADD_FAILURE() << "no H264 stream parser";
+        ADD_FAILURE() << "no " << type << " stream parser";
         return out;
     }
     for (size_t off = 0; off < input.size(); off += 4096) {
@@ -323,46 +324,7 @@ std::vector<MediaFrame> cutH264(const Bytes& input, uint32_t firstTimestamp)
     return out;
 }
 
-// Pictures of an MPEG-4 part 2 stream: each runs from behind the previous
-// picture's data to the start code that follows its own picture start code.
-std::vector<MediaFrame> cutMpeg4(const Bytes& input, uint32_t firstTimestamp)
-{
-    std::vector<MediaFrame> out;
-    size_t begin = 0;
-    for (size_t p = 0; p + 4 < input.size(); ++p) {
-        if (input[p] != 0 || input[p + 1] != 0 || input[p + 2] != 1 || input[p + 3] != 0xB6) {
-            continue;
-        }
-        size_t end = p + 4;
-        while (end + 3 <= input.size() && !(input[end] == 0 && input[end + 1] == 0 && input[end + 2] == 1)) {
-            ++end;
-        }
-        if (end + 3 > input.size()) {
-            end = input.size();
-        }
-        static const int64_t kSubTypes[4] = {1, 2, 3, 2};  // I, P, B; S counts as P
-        MediaFrame f;
-        f.bytes.assign(input.begin() + begin, input.begin() + end);
-        f.map = {{"frametype", StreamParser::kMapFrameVideo},
-                 {"framesubtype", kSubTypes[input[p + 4] >> 6]},
-                 {"encodetype", 1},
-                 {"width", 320},
-                 {"height", 240},
-                 {"rate", 25},
-                 {"timestamp", firstTimestamp + 40 * int64_t(out.size())}};
-        out.push_back(f);
-        begin = end;
-        p = end - 1;
-    }
-    return out;
-}
-
 }  // namespace
-
-Bytes videoInputBytes(const std::string& dir, const VideoInput& input)
-{
-    return MediaTools::readFile(videoPath(dir, input));
-}
 
 std::vector<MediaFrame> videoFrames(const std::string& dir, const VideoInput& input, uint32_t firstTimestamp)
 {
@@ -379,7 +341,15 @@ std::vector<MediaFrame> videoFrames(const std::string& dir, const VideoInput& in
               " -pix_fmt yuv420p " + codec + " -g " + std::to_string(input.gop) + " -f " + (h264 ? "h264" : "m4v") +
               " '" + path + "'");
     const Bytes bytes = MediaTools::readFile(path);
-    return h264 ? cutH264(bytes, firstTimestamp) : cutMpeg4(bytes, firstTimestamp);
+    std::vector<MediaFrame> frames = cutWithParser(bytes, h264 ? "H264" : "MPEG4", firstTimestamp);
+    if (!h264) {
+        // The MPEG-4 reader does not take the rate from ffmpeg's layer header
+        // (it reports 46): the test knows it.
+        for (MediaFrame& f : frames) {
+            f.map["rate"] = 25;
+        }
+    }
+    return frames;
 }
 
 std::vector<MediaFrame> h264Frames(const std::string& dir, int frames, uint32_t firstTimestamp)
@@ -572,10 +542,11 @@ Bytes copyVideo(const std::string& path)
 std::string decodedMd5(const std::string& path, const std::string& format)
 {
     // Only the digest line: ffmpeg also notes what it makes of the other
-    // streams (an MPEG audio decoder meeting G.711, for one).
+    // streams (an MPEG audio decoder meeting G.711, for one). Every decoded
+    // picture counts once, whatever the container's time stamps say.
     const std::string out = MediaTools::runCommand("ffmpeg -nostdin -v error " +
                                                    (format.empty() ? "" : "-f " + format + " ") + "-i '" + path +
-                                                   "' -map 0:v -f md5 - 2>/dev/null");
+                                                   "' -map 0:v -fps_mode passthrough -f md5 - 2>/dev/null");
     const size_t at = out.find("MD5=");
     return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
 }

@@ -102,15 +102,12 @@ struct VideoInput {
     int bframes = 0;
     std::string x264Params;  // for one, "slices=4"
 };
-// H.264 is cut by the "StreamParser" ("H264"), which keeps the last picture
-// (frames - 1 come out); MPEG-4 part 2 is cut here at its picture start codes,
-// each picture with the headers before it. Time stamps 40 ms apart from
+// Cut by the "StreamParser" ("H264" or "MPEG4"), which keeps the last
+// picture (frames - 1 come out). Time stamps 40 ms apart from
 // `firstTimestamp`.
 std::vector<MediaFrame> videoFrames(const std::string& dir, const VideoInput& input, uint32_t firstTimestamp = 0);
 // The H.264 of VideoInput's defaults with `frames` pictures.
 std::vector<MediaFrame> h264Frames(const std::string& dir, int frames, uint32_t firstTimestamp = 0);
-// The raw stream videoFrames last made in `dir` (what ffmpeg wrote).
-Bytes videoInputBytes(const std::string& dir, const VideoInput& input);
 // ADTS AAC at 48 kHz, one frame per descriptor.
 std::vector<MediaFrame> aacFrames(const std::string& dir, double seconds, uint32_t firstTimestamp = 0);
 // A-law at 8000 Hz in 320-byte (40 ms) frames.

@@ -52,7 +52,7 @@ std::vector<std::string> mediainfoFormats(const std::string& path)
 std::string inputMd5(const std::string& dir, const VideoInput& input, const std::vector<MediaFrame>& video)
 {
     const std::string path = dir + "/given." + input.codec;
-    writeFile(path, input.codec == "h264" ? joined(video) : videoInputBytes(dir, input));
+    writeFile(path, joined(video));
     return decodedMd5(path, input.codec == "h264" ? "h264" : "m4v");
 }
 

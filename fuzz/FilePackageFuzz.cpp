@@ -1,0 +1,121 @@
+// The AVI and Matroska file writers fed frames whose descriptors and bytes
+// come from the input: any frame and sub type, encode types the writers take
+// and others, odd rates, sample rates and sizes, ADTS headers that claim any
+// length, the AVI writer with RIFF limits small enough to chain many lists,
+// and files begun again and ended twice.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "infra/infra3/PrintLog.h"
+#include "infra/memory/PacketManager.h"
+#include "streampackage/avipacket/AviPacket.h"
+#include "streampackage/mkvpacket/MkvPacket.h"
+#include "streampackage/tool/FrameDescriptor.h"
+#include "streampackage/tool/Package.h"
+
+using namespace Zolva;
+using namespace Zolva::StreamPackage;
+
+namespace {
+
+const int32_t kSubTypes[] = {0, 1, 2, 8, 18, 19, 20, 21};
+const int32_t kEncodeTypes[] = {1, 2, 3, 4, 10, 12, 14, 16, 22, 26, 31};
+const int32_t kSampleRates[] = {0, 8000, 16000, 44100, 48000, 0x7FFFFFFF, -8000};
+const int32_t kFrameRates[] = {25, 0, 1, 30, -5, 1000, 0x7FFFFFFF};
+
+size_t delivered = 0;
+
+int count(SGOutputInfo* info, void*)
+{
+    // Touch what was delivered: it must lie in memory the writer owns, at a
+    // place in the file a writer of these sizes can reach.
+    if (info->data && info->length) {
+        delivered += info->data[0] + info->data[info->length - 1];
+    }
+    if (info->position64 < 0 || info->position64 > (int64_t(1) << 40)) {
+        __builtin_trap();
+    }
+    return 1;
+}
+
+struct Reader {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    uint8_t byte() { return at < size ? data[at++] : 0; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Memory::CPacketManager::config(Memory::CPacketManager::policySystem);
+    Infra::setPrintLevel(0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2) {
+        return 0;
+    }
+    // The Matroska writer's buffers are large: one for the whole run, begun
+    // anew for every input as a caller reopening a file would.
+    static CMkvPacket* mkv = new CMkvPacket;
+    Reader in{data, size};
+    const uint8_t mode = in.byte();
+    const uint64_t limit = 64 + uint64_t(in.byte()) * 512;
+    CAviPacket avi(CAviPacket::kTypeCode, nullptr, limit);
+    CPackage* writer = (mode & 1) ? static_cast<CPackage*>(mkv) : static_cast<CPackage*>(&avi);
+    writer->SetOutputCallback(&count, nullptr);
+    writer->Init();
+    if (!(mode & 2)) {
+        writer->PackageBegin(nullptr, nullptr);
+    }
+    while (in.at + 8 <= size) {
+        SGFrameInfo d{};
+        d.struct_size = kSGFrameInfoSize;
+        const uint8_t kinds = in.byte();
+        d.frame_type = kinds & 3;
+        d.frame_sub_type = kSubTypes[(kinds >> 2) % std::size(kSubTypes)];
+        const uint8_t code = in.byte();
+        d.encode_type = code < 200 ? kEncodeTypes[code % std::size(kEncodeTypes)] : code;
+        const uint8_t rates = in.byte();
+        d.frame_rate = kFrameRates[rates % std::size(kFrameRates)];
+        d.sample_rate = kSampleRates[(rates >> 4) % std::size(kSampleRates)];
+        d.bits_per_sample = int8_t(in.byte());
+        d.channels = int8_t(in.byte());
+        d.width = int16_t(in.byte() << 4);
+        d.height = d.width;
+        const uint8_t hi = in.byte();
+        const uint8_t lo = in.byte();
+        if (hi == 0xFF && lo == 0xFF) {
+            // Ended and begun again in the middle.
+            writer->PackageEnd(nullptr, nullptr);
+            writer->PackageBegin(nullptr, nullptr);
+            continue;
+        }
+        const size_t length = std::min<size_t>(size_t(hi & 0x7F) << 8 | lo, size - in.at);
+        std::vector<uint8_t> frame(data + in.at, data + in.at + length);
+        in.at += length;
+        d.frame_pointer = frame.empty() ? nullptr : frame.data();
+        d.frame_size = int32_t(frame.size());
+        if (hi & 0x80) {
+            // A frame far larger than the input: the bytes behind are zeros.
+            frame.resize(frame.size() + 0x200000);
+            d.frame_pointer = frame.data();
+            d.frame_size = int32_t(frame.size());
+        }
+        const std::vector<uint8_t> given = frame;
+        writer->InputData(&d);
+        if (frame != given) {
+            __builtin_trap();  // the writers only read the caller's bytes
+        }
+    }
+    writer->PackageEnd(nullptr, nullptr);
+    if (mode & 4) {
+        writer->PackageEnd(nullptr, nullptr);
+    }
+    return 0;
+}

@@ -1,0 +1,234 @@
+// Matroska files of ffmpeg-made video and audio, judged by mkvtoolnix,
+// ffprobe, ffmpeg and mediainfo: 70 s of H.264 with B frames and AAC (cluster
+// times past 65.5 s, key flags only where they belong), sliced pictures with
+// 3-byte start codes, MPEG-4 part 2, and a file without frames.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "infra/component/Component.h"
+#include "streampackage/IStreamPackage.h"
+#include "streampackage/tests/WriterTestSupport.h"
+#include "tests/support/MediaTools.h"
+
+using namespace WriterTest;
+using namespace Zolva;
+
+namespace {
+
+void writeFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+bool haveTools()
+{
+    for (const char* tool : {"ffmpeg", "ffprobe", "mediainfo", "mkvinfo", "mkvmerge", "mkvextract"}) {
+        if (!MediaTools::haveTool(tool)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string run(const std::string& command, int* rc)
+{
+    return MediaTools::runCommand(command + " 2>&1", rc);
+}
+
+// Lines of a tool's output that are not plain information.
+void expectClean(const std::string& tool, const std::string& path)
+{
+    int rc = -1;
+    const std::string out = run(tool + " '" + path + "'", &rc);
+    EXPECT_EQ(rc, 0) << tool << ": " << out;
+    for (const char* bad : {"Error", "error", "Warning", "warning"}) {
+        EXPECT_EQ(out.find(bad), std::string::npos) << tool << ": " << out;
+    }
+}
+
+std::string inputMd5(const std::string& dir, const std::vector<MediaFrame>& video)
+{
+    writeFile(dir + "/given.h264", joined(video));
+    return decodedMd5(dir + "/given.h264", "h264");
+}
+
+struct Packet {
+    int stream;
+    int64_t pts;
+    bool key;
+};
+
+std::vector<Packet> packets(const std::string& path)
+{
+    const Json::Value root = MediaTools::parseJson(MediaTools::runCommand(
+        "ffprobe -v error -show_packets -show_entries packet=stream_index,pts,flags -of json '" + path + "'"));
+    std::vector<Packet> out;
+    for (const Json::Value& p : root["packets"]) {
+        out.push_back({p["stream_index"].asInt(), p.isMember("pts") ? p["pts"].asInt64() : -1,
+                       p["flags"].asString().find('K') != std::string::npos});
+    }
+    return out;
+}
+
+Json::Value identify(const std::string& path)
+{
+    return MediaTools::parseJson(MediaTools::runCommand("mkvmerge -J '" + path + "'"));
+}
+
+}  // namespace
+
+TEST(MkvFfmpeg, SeventySecondsOfH264WithBFramesAndAac)
+{
+    if (!haveTools()) {
+        GTEST_SKIP() << "ffmpeg, mediainfo or mkvtoolnix not installed";
+    }
+    MediaTools::TempDir dir;
+    VideoInput input;
+    input.frames = 1751;
+    input.bframes = 2;
+    const std::vector<MediaFrame> video = videoFrames(dir.path(), input);
+    ASSERT_EQ(video.size(), 1750u);
+    const std::vector<MediaFrame> audio = aacFrames(dir.path(), 70.0);
+    size_t bFrames = 0;
+    for (const MediaFrame& f : video) {
+        bFrames += f.map.at("framesubtype") == 3;
+    }
+    ASSERT_GT(bFrames, 100u) << "the input has no B frames to flag wrongly";
+    const std::string md5 = inputMd5(dir.path(), video);
+    ASSERT_FALSE(md5.empty());
+
+    const std::string path = dir.file("long.mkv");
+    const Bytes placed = packFile("MKV", video, audio, path);
+    EXPECT_EQ(MediaTools::readFile(path), placed);
+    expectClean("mkvinfo -v", path);
+
+    const Json::Value id = identify(path);
+    EXPECT_TRUE(id["errors"].empty()) << id["errors"];
+    EXPECT_TRUE(id["warnings"].empty()) << id["warnings"];
+    const Json::Value& tracks = id["tracks"];
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0]["properties"]["codec_id"].asString(), "V_MPEG4/ISO/AVC");
+    EXPECT_EQ(tracks[0]["properties"]["pixel_dimensions"].asString(), "320x240");
+    EXPECT_EQ(tracks[0]["properties"]["default_duration"].asInt64(), 40000000);
+    EXPECT_EQ(tracks[1]["properties"]["codec_id"].asString(), "A_AAC");
+    EXPECT_EQ(tracks[1]["properties"]["codec_private_data"].asString(), "1188");
+    EXPECT_EQ(tracks[1]["properties"]["audio_sampling_frequency"].asInt(), 48000);
+
+    int rc = -1;
+    run("mkvextract '" + path + "' tracks 0:'" + dir.file("v.h264") + "'", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(decodedMd5(dir.file("v.h264"), "h264"), md5);
+    EXPECT_EQ(decodedMd5(path), md5);
+    // Blocks carry their decode-order times (the descriptor has no other):
+    // ffmpeg decodes every picture, and only notes that the reordered
+    // pictures' times do not increase.
+    std::istringstream complaints(run("ffmpeg -nostdin -v error -xerror -i '" + path + "' -f null -", &rc));
+    EXPECT_EQ(rc, 0);
+    for (std::string line; std::getline(complaints, line);) {
+        EXPECT_NE(line.find("non monotonically increasing dts to muxer"), std::string::npos) << line;
+    }
+
+    // Times keep increasing past 65.5 s; K on key frames and audio only.
+    const std::vector<Packet> all = packets(path);
+    size_t v = 0;
+    size_t a = 0;
+    int64_t last = -1;
+    for (const Packet& p : all) {
+        if (p.stream == 0) {
+            ASSERT_LT(v, video.size());
+            EXPECT_GT(p.pts, last) << v;
+            last = p.pts;
+            EXPECT_EQ(p.key, video[v].map.at("framesubtype") == 1) << v;
+            ++v;
+        } else {
+            EXPECT_TRUE(p.key) << a;
+            ++a;
+        }
+    }
+    EXPECT_EQ(v, video.size());
+    EXPECT_EQ(a, audio.size());
+    EXPECT_EQ(last, 40 * int64_t(video.size() - 1));
+    EXPECT_GT(last, 65536);
+
+    const Json::Value info =
+        MediaTools::parseJson(MediaTools::runCommand("mediainfo --Output=JSON '" + path + "'"))["media"]["track"];
+    ASSERT_EQ(info.size(), 3u);
+    EXPECT_EQ(info[0]["Format"].asString(), "Matroska");
+    EXPECT_EQ(info[1]["Format"].asString(), "AVC");
+    EXPECT_EQ(info[2]["Format"].asString(), "AAC");
+}
+
+// x264's slices behind 3-byte start codes: the blocks decode to the same
+// pictures and the caller's frames are left as they were.
+TEST(MkvFfmpeg, SlicedPicturesAndTheCallersBytes)
+{
+    if (!haveTools()) {
+        GTEST_SKIP() << "ffmpeg, mediainfo or mkvtoolnix not installed";
+    }
+    MediaTools::TempDir dir;
+    VideoInput input;
+    input.frames = 51;
+    input.x264Params = "slices=4";
+    const std::vector<MediaFrame> video = videoFrames(dir.path(), input);
+    ASSERT_EQ(video.size(), 50u);
+    size_t shortCodes = 0;
+    for (const MediaFrame& f : video) {
+        for (size_t k = 1; k + 3 < f.bytes.size(); ++k) {
+            shortCodes += f.bytes[k - 1] != 0 && f.bytes[k] == 0 && f.bytes[k + 1] == 0 && f.bytes[k + 2] == 1;
+        }
+    }
+    ASSERT_GE(shortCodes, 3 * video.size());
+
+    initModules();
+    Component::TComPtr<StreamPackage::IFilePackage> mkv = Component::createComponentObject<StreamPackage::IFilePackage>(
+        std::string("MKV"), Component::localClassId, Component::emptyServerInfo);
+    ASSERT_TRUE(mkv);
+    const std::string path = dir.file("sliced.mkv");
+    ASSERT_TRUE(mkv->open(path.c_str()));
+    for (const MediaFrame& given : video) {
+        MediaFrame f = given;
+        ASSERT_TRUE(mkv->inputFrame(f.bytes.data(), int32_t(f.bytes.size()), f.map));
+        ASSERT_EQ(f.bytes, given.bytes);
+    }
+    ASSERT_TRUE(mkv->close());
+
+    const std::string md5 = inputMd5(dir.path(), video);
+    EXPECT_EQ(decodedMd5(path), md5);
+    int rc = -1;
+    EXPECT_EQ(run("ffmpeg -nostdin -v error -xerror -i '" + path + "' -f null -", &rc), "");
+    run("mkvextract '" + path + "' tracks 0:'" + dir.file("v.h264") + "'", &rc);
+    EXPECT_EQ(decodedMd5(dir.file("v.h264"), "h264"), md5);
+    expectClean("mkvinfo -v", path);
+}
+
+TEST(MkvFfmpeg, Mpeg4PartTwoAndAFileWithoutFrames)
+{
+    if (!haveTools()) {
+        GTEST_SKIP() << "ffmpeg, mediainfo or mkvtoolnix not installed";
+    }
+    MediaTools::TempDir dir;
+    VideoInput input;
+    input.codec = "mpeg4";
+    const std::vector<MediaFrame> video = videoFrames(dir.path(), input);
+    ASSERT_EQ(video.size(), 49u);
+    const std::vector<MediaFrame> audio = aacFrames(dir.path(), 2.0);
+    const std::string path = dir.file("mpeg4.mkv");
+    const Bytes placed = packFile("MKV", video, audio, path);
+    EXPECT_EQ(MediaTools::readFile(path), placed);
+    const Json::Value id = identify(path);
+    ASSERT_EQ(id["tracks"].size(), 2u);
+    EXPECT_EQ(id["tracks"][0]["properties"]["codec_id"].asString(), "V_MPEG4/ISO/ASP");
+    writeFile(dir.file("given.m4v"), joined(video));
+    EXPECT_EQ(decodedMd5(path), decodedMd5(dir.file("given.m4v"), "m4v"));
+    int rc = -1;
+    EXPECT_EQ(run("ffmpeg -nostdin -v error -xerror -i '" + path + "' -f null -", &rc), "");
+    expectClean("mkvinfo -v", path);
+
+    const std::string empty = dir.file("empty.mkv");
+    EXPECT_EQ(packFile("MKV", {}, {}, empty).size(), 59u + 1000 + 12);
+    expectClean("mkvinfo -v", empty);
+    EXPECT_TRUE(identify(empty)["errors"].empty());
+}
