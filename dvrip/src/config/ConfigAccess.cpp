@@ -30,7 +30,7 @@ bool CConfigAccess::write(const char* table, const Json::Value& value)
     if (!m_manager)
         return false;
     int word = 0;
-    bool stored = m_manager->setConfig(table, value, word, changeOption);
+    bool stored = m_manager->setConfig(table, value, word, Manager::IConfigManager::defaultFlags);
     m_result |= word;
     return stored;
 }

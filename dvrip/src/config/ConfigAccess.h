@@ -1,7 +1,7 @@
 // CConfigAccess: one converter call's way to the configuration store. Looks
 // up the configuration manager of the client "Local" when made, reads
 // tables, and hands changed tables back with the DVRIP caller word 0 and the
-// option 0x100, OR-ing the words that come back into the result (the store
+// flags 0x100, OR-ing the words that come back into the result (the store
 // acknowledges such a change without keeping it). Logs the converter
 // messages with the qualified operation name it was given.
 //
@@ -18,9 +18,6 @@ namespace DVRIP {
 
 class CConfigAccess {
 public:
-    // The option word of every DVRIP change.
-    static constexpr int changeOption = 0x100;
-
     // operation: "Zolva::DVRIP::CDVRIPConfigManager::getGeneralConfig" and
     // the like; a missing manager is logged with it.
     explicit CConfigAccess(std::string operation);
@@ -30,8 +27,8 @@ public:
     // getConfig; false (logged) when the store refuses the name or there is
     // no manager. A table that does not exist reads as null.
     bool read(const char* table, Json::Value& value);
-    // setConfig with caller word 0 and changeOption; ORs the word into the
-    // result. The store's answer.
+    // setConfig with caller word 0 and the usual flags (0x100); ORs the
+    // word into the result. The store's answer.
     bool write(const char* table, const Json::Value& value);
     // The OR of the caller words of every write so far.
     int result() const { return m_result; }

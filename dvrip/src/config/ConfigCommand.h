@@ -3,7 +3,7 @@
 //    binary query 0xA3 and change 0xC1, in ConfigTypeTable.cpp. A row names
 //    its query form (R, T, S, L or a handler) and change form (F, P, X or a
 //    handler) and the converter behind them: a RecordSpec or TextSpec of the
-//    record engine, or converter functions where a Part gives code.
+//    record engine, or converter functions where a record needs code.
 //  - MessageRow: the other commands of the configuration handler (0x23,
 //    0x24, 0xA8, 0xC6, 0xD0, 0xF4, 0xF5), in ConfigMessageTable.cpp.
 // A type without a row answers "not valid" to a query (byte 19 = 2) and

@@ -17,9 +17,10 @@
 //     registry: layout inside the size, no overlapping fields, round trips
 //     both ways on random in-domain values, secrets masked and kept.
 //  3. Serve it: one CommandRow in ConfigTypeTable.cpp (ConfigCommand.h).
-// What a record's Part gives as code (a text of several numbers, a value
-// that depends on two tables) goes into a hook of its field; fields marked
-// fieldLossy are left out of the round trips.
+// What a record's description gives as code (a text of several numbers, a
+// value that depends on two tables) goes into a hook of its field; a hook
+// must read back what its other direction wrote, since the round trips run
+// it. Fields marked fieldLossy are left out of the round trips' comparison.
 #pragma once
 
 #include <cstdint>
