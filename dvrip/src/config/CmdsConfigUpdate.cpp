@@ -111,10 +111,13 @@ namespace Config {
 
 bool ConfigRequest::appendRecord(const void* data, uint32_t length)
 {
+    // One append, so that a buffer that cannot grow keeps no header without
+    // its record.
     writeLE32(reply + kHdrExtLen, length);
-    if (replies.append(reply, kDvripHeaderSize) < 0)
-        return false;
-    return length == 0 || replies.append(data, length) >= 0;
+    std::vector<uint8_t> bytes(reply, reply + kDvripHeaderSize);
+    if (length > 0)
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+    return replies.append(bytes.data(), static_cast<uint32_t>(bytes.size())) >= 0;
 }
 
 bool ConfigRequest::appendHeader(uint8_t result)
