@@ -6,8 +6,13 @@
 #include "dvrip/src/CmdsCtrlProc.h"
 #include "dvrip/src/CompatFilter.h"
 #include "dvrip/src/NetWorkService.h"
+#include "dvrip/src/account/CmdsAccount.h"
 #include "dvrip/src/auth/CmdsUserLogin.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
+#include "dvrip/src/devtest/CmdsTestDevice.h"
+#include "dvrip/src/filetransfer/CmdsDownloadFile.h"
+#include "dvrip/src/filetransfer/CmdsTransmitFile.h"
+#include "dvrip/src/upgrade/CmdsSysUpdate.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -33,6 +38,11 @@ void initCommandHandlers()
         setCompatHandlerMaker(compatSlotUserLogin, &makeUserLogin);
         setCompatHandlerMaker(compatSlotCtrlProc, &makeCtrlProc);
         setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
+        setCompatHandlerMaker(compatSlotAccount, &makeAccount);
+        setCompatHandlerMaker(compatSlotSysUpdate, &makeSysUpdate);
+        setCompatHandlerMaker(compatSlotDownloadFile, &makeDownloadFile);
+        setCompatHandlerMaker(compatSlotTransmitFile, &makeTransmitFile);
+        setCompatHandlerMaker(compatSlotTestDevice, &makeTestDevice);
         installUserUrlCleanup();
         CNetWorkService::addLoopHook(&startEventCenter);
     });

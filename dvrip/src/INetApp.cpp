@@ -7,6 +7,7 @@ namespace NetApp {
 
 bool INetApp::getDialInfo(const char*, Json::Value&) { return Local::notImplemented(); }
 bool INetApp::getMobileRSSI(const char*, Json::Value&) { return Local::notImplemented(); }
+bool INetApp::testNetwork() { return Local::notImplemented(); }
 
 } // namespace NetApp
 } // namespace Zolva

@@ -1,12 +1,14 @@
-// NetApp::INetApp ("NetApp"): the device's network applications. No
-// component of this device implements it; callers look it up and take their
-// failure path when it is missing. Only the operations that callers here
-// use are declared; those with a body set the last error 0x10030010 and
-// answer false by default.
+// NetApp::INetApp ("NetApp"): the device's network applications, and
+// NetApp::IDDNSClient ("DDNSClient"): the DDNS client. No component of this
+// device implements either; callers look them up and take their failure
+// path when they are missing. Only the operations that callers here use
+// are declared; those with a body set the last error 0x10030010 and answer
+// false by default.
 #pragma once
 
 #include "infra/component/Factory.h"
 #include "infra/component/Unknown.h"
+#include "infra/infra3/Function.h"
 
 namespace Json {
 class Value;
@@ -33,6 +35,26 @@ public:
     // The signal strengths of the mobile interface `name` ("3G"): integers
     // "TD-SCDMA", "WCDMA", "CDMA1x", "EDGE", "EVDO".
     virtual bool getMobileRSSI(const char* name, Json::Value& signal);
+    // Whether the device's network works, as the network test finds it.
+    virtual bool testNetwork();
+};
+
+class IDDNSClient : public Component::IUnknown {
+public:
+    // The result of a test, on the client's own thread.
+    using TestProc = Infra::TFunction1<void, bool>;
+
+    class IFactory : public Component::IFactoryUnknown {
+    public:
+        virtual Component::IUnknown* create() = 0;
+    };
+
+    static const char* iid() { return "DDNSClient"; }
+
+    // Starts a test of the DDNS service the parameters name ("Protocol",
+    // "Address", "Port", "HostName", "UserName", "Password"); `proc` gets
+    // its result later. False when no test was started.
+    virtual bool test(const Json::Value& params, const TestProc& proc) = 0;
 };
 
 } // namespace NetApp

@@ -49,26 +49,30 @@ bool CParse::parse(const std::string& text)
         DVRIP_ERROR("strSrc or strSpliter empty\n");
         return false;
     }
-    char* rest = new (std::nothrow) char[length + 1];
-    char* token = new (std::nothrow) char[length + 1];
-    if (rest == nullptr || token == nullptr) {
-        DVRIP_ERROR("alloc memory failed.\n");
-        delete[] rest;
-        delete[] token;
-        return false;
-    }
-    std::memcpy(rest, text.c_str(), length + 1);
-    while (rest[0] != '\0') {
-        strSplitFirst(rest, token, rest, d.strSpliter.c_str(), 0);
-        if (d.trim)
-            trimControlChars(token, 0);
-        d.items.emplace_back(token);
-    }
+    // One pass over the text: an item per separator, so a long text of
+    // separators costs no more than its length.
     const std::string& sep = d.strSpliter;
-    if (length >= sep.size() && std::memcmp(text.c_str() + length - sep.size(), sep.data(), sep.size()) == 0)
-        d.items.emplace_back();
-    delete[] rest;
-    delete[] token;
+    const char* src = text.c_str();
+    size_t at = 0;
+    for (;;) {
+        const char* hit = static_cast<const char*>(
+            memmem(src + at, length - at, sep.data(), sep.size()));
+        size_t end = hit != nullptr ? static_cast<size_t>(hit - src) : length;
+        std::string item(src + at, end - at);
+        if (d.trim && !item.empty()) {
+            trimControlChars(&item[0], 0);
+            item.resize(std::strlen(item.c_str()));
+        }
+        d.items.push_back(std::move(item));
+        if (hit == nullptr)
+            break;
+        at = end + sep.size();
+        if (at >= length) {
+            // A text that ends with the separator has an empty last item.
+            d.items.emplace_back();
+            break;
+        }
+    }
     return true;
 }
 
