@@ -1,5 +1,6 @@
 #include "dvrip/src/account/CmdsAccount.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -44,6 +45,8 @@ void splitFirstColon(const std::string& text, std::string& first, std::string& r
 // Request texts are C texts: they end at the first zero byte.
 std::string cText(const uint8_t* data, size_t length)
 {
+    if (length == 0)
+        return std::string();
     const char* p = reinterpret_cast<const char*>(data);
     return std::string(p, strnlen(p, length));
 }

@@ -10,6 +10,7 @@
 #include "dvrip/src/AccountPacking.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/tests/FakeComponent.h"
+#include "dvrip/src/tests/FlipCipher.h"
 #include "rpcframework/service/OptionalComponents.h"
 
 namespace Zolva {
@@ -166,36 +167,10 @@ TEST(AccountPacking, PlainTextReplyIsOneMessage)
     EXPECT_TRUE(messages.empty());
 }
 
-// A cipher that flips every byte (its own inverse).
-class FlipCipher : public DVRIPTest::TFake<RPCServer::IRPCCipher> {
-public:
-    bool run(const char* text, unsigned length, char** buffer, unsigned* size)
-    {
-        if (*size < length) {
-            std::free(*buffer);
-            *buffer = static_cast<char*>(std::malloc(length));
-        }
-        for (unsigned i = 0; i < length; ++i)
-            (*buffer)[i] = static_cast<char>(~text[i]);
-        *size = length;
-        return true;
-    }
-    bool encrypt(const char* text, unsigned length, const std::string&, const std::string&, char** buffer,
-                 unsigned* size) override
-    {
-        return run(text, length, buffer, size);
-    }
-    bool decrypt(const char* text, unsigned length, const std::string&, const std::string&, char** buffer,
-                 unsigned* size) override
-    {
-        return run(text, length, buffer, size);
-    }
-};
-
 TEST(AccountPacking, EncipheredRequestAndReplyInPieces)
 {
     Component::initComponentFramework();
-    FlipCipher cipher;
+    DVRIPTest::FlipCipher cipher;
     DVRIPTest::TFakeFactory<RPCServer::IRPCCipher> factory(&cipher);
 
     std::string plain = "Method:GetUser";

@@ -1,0 +1,63 @@
+// The real DVRIP service of the login tests, talked to by the independent
+// administration client (admin_wire.py). A scenario may stop at "WAIT <tag>"
+// lines; the test's step for that tag runs, then the client goes on.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "dvrip/src/auth/tests/LoginFixture.h"
+
+namespace Zolva {
+namespace DVRIP {
+namespace AdminTest {
+
+class AdminWireFixture : public LoginTest::LoginFixture {
+protected:
+    using Steps = std::map<std::string, std::function<void()>>;
+
+    // Runs a scenario to its end; its output.
+    std::string runAdmin(const std::string& scenario, const Steps& steps = Steps())
+    {
+        std::string cmd = "python3 '" VL_SOURCE_DIR "/dvrip/src/tests/admin_wire.py' " + std::to_string(m_port) +
+                          " '" + LoginTest::kUser + "' '" + LoginTest::kPassword + "' '" + m_dir.path + "' " +
+                          scenario + " 2>&1";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        EXPECT_NE(p, nullptr);
+        if (p == nullptr)
+            return std::string();
+        std::string out;
+        char line[1024];
+        while (std::fgets(line, sizeof line, p) != nullptr) {
+            out += line;
+            std::string text(line);
+            if (text.compare(0, 5, "WAIT ") != 0)
+                continue;
+            std::string tag = text.substr(5);
+            while (!tag.empty() && (tag.back() == '\n' || tag.back() == '\r'))
+                tag.pop_back();
+            auto step = steps.find(tag);
+            EXPECT_NE(step, steps.end()) << "no step for " << tag;
+            if (step != steps.end())
+                step->second();
+            m_dir.write("release." + tag, "");
+        }
+        int rc = ::pclose(p);
+        EXPECT_EQ(rc, 0) << cmd << "\n" << out;
+        return out;
+    }
+
+    // A list type that names the white list and no other test's file.
+    static std::string listKind(const char* what = "")
+    {
+        return std::string("WhiteList_") + what + std::to_string(::getpid());
+    }
+};
+
+}  // namespace AdminTest
+}  // namespace DVRIP
+}  // namespace Zolva
