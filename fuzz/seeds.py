@@ -64,8 +64,26 @@ def dvrip_messages():
     devices = (login + h(0x12, params={9: 0, 10: 0, 12: 5}) + h(0x12, params={8: 1, 9: 0, 10: 0}) +
                h(0x12, chnhi=0xFF, params={9: 0xFF, 10: 0x33}) + h(0x17, params={24: 8, 25: 1}) +
                h(0x1A, params={12: 1, 13: 0, 14: 7}) + h(0x80, params={8: 0, 12: 0}))
+    # Administration after a login: users and groups (plain and enciphered
+    # in pieces), an upgrade, list files, device tests.
+    def account(op, text=b"", **kw):
+        return h(0xA6, ext=text, params={8: op} | kw.get("params", {}))
+    envelope = b"FLIP\r\n\x01\x00p" + bytes(range(40))
+    split = {9: 1, 16: len(envelope), 20: 7}
+    admin = (login + account(1) + account(9) + account(9, b"admin") + account(5) +
+             account(8, b"admin:1:admin:x:1:1, 2:memo:1") + account(10, b"admin:admin:n:n") +
+             account(6, b"5:bob:pw:1:1,2,3:m") + account(2, b"3:g:1, 2:m") +
+             h(0xA6, ext=envelope[:10], params={8: 9, 15: 0} | split) +
+             h(0xA6, ext=envelope[10:], params={8: 9, 15: 1} | split))
+    upgrade = (login + h(0xC7, params={8: 1, 10: 0x73, 11: 0x74, 12: 0x61, 13: 0x72, 14: 0x74}) +
+               h(0xC7, ext=b"package") + h(0xC7, params={10: 0x45, 11: 0x6E, 12: 0x64}))
+    files = (login + h(0xD1, ext=b"Type:WhiteListFuzz\r\nAction:Cover\r\nFileLength:4\r\n\r\n", params={9: 1}) +
+             h(0xD1, ext=b"0123", params={8: 1, 9: 1}) + h(0xD1, params={8: 2, 9: 1}) +
+             h(0xD2, ext=b"Type:BlackListFuzz\r\n\r\n", params={9: 1}) + h(0xD2, params={8: 1, 9: 1}))
+    tests = (login + h(0x62, params={8: 1}) + h(0x62, params={8: 2}) + h(0x62, ext=bytes(120), params={8: 3}) +
+             h(0x62, ext=b"Protocol:RURIDU\r\nPort:80\r\nHostName:h\r\n", params={8: 4}))
     return [login, wrong, binary, twostep, tls, login + keep + control + logout, login + sub, wrong * 3 + login,
-            h(0x11, ext=b"\x00" * 64), login + config, config, devices]
+            h(0x11, ext=b"\x00" * 64), login + config, config, devices, admin, upgrade, files, tests]
 
 
 def media_streams(work):

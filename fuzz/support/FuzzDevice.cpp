@@ -1,5 +1,6 @@
 #include "fuzz/support/FuzzDevice.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,6 +65,9 @@ const DevicePorts& startDevice()
     writeText(dir + "/config1", Utils::jsonWriteStyled(tables));
     if (::chdir(dir.c_str()) != 0)
         fail("cannot enter the scratch folder");
+    // The upgrader writes its package below "Upgrade".
+    if (::mkdir("Upgrade", 0700) != 0)
+        fail("cannot make the upgrade folder");
 
     Component::initComponentFramework();
     Local::initLocalManagerFactories();

@@ -491,6 +491,22 @@ def scenario_devtest_fakes():
     check(h[9] == 0 and body == b"", "DDNS success %s" % h.hex())
 
 
+# --- the running program ------------------------------------------------------
+
+def scenario_e2e():
+    s = login()
+    account(s, 1, code=3)
+    account(s, 10, USER + ":" + PASSWORD + ":new1:new2", code=9)
+    h = download_start(s, b"Type:WhiteList\r\n\r\n")
+    check(h[10] == 10 and le32(h, 16) == 100000, "download start %s" % h.hex())
+    h, text = read_message(s)
+    check((h[0], h[8], h[10]) == (0xD2, 3, 9) and text == b"Type:WhiteList\r\nFileLength:0\r\n\r\n",
+          "export without a record updater %s %r" % (h.hex(), text))
+    upload(s, 0, describe("../WhiteList"), (0, 10), "a type that leaves the folder")
+    h, _ = devtest(s, 3, bytes(120))
+    check(h[9] == 0, "FTP test %s" % h.hex())
+
+
 def main():
     global PORT, USER, PASSWORD, DIR
     PORT = int(sys.argv[1])
