@@ -285,7 +285,7 @@ TEST(AviPacket, OpenDmlChainPastTheRiffLimit)
     int videoFrames = 0;
     for (int k = 0; k < 12; ++k) {
         Bytes v(3000 + k, uint8_t(k));
-        ASSERT_EQ(w.video(v, k % 4 == 0 ? 0 : 1), kSGOk);
+        ASSERT_EQ(w.video(v, k % 4 == 0 ? 0 : k % 4 == 2 ? 2 : 1), kSGOk);  // I, P, B, P
         ++videoFrames;
         Bytes a = adts(200);
         ASSERT_EQ(w.audio(a), kSGOk);
@@ -321,6 +321,7 @@ TEST(AviPacket, OpenDmlChainPastTheRiffLimit)
                 EXPECT_EQ(fourccAt(f, data - 8), ix.id == "ix00" ? "00dc" : "01wb");
                 EXPECT_EQ(le32(f, data - 4), size);
                 if (ix.id == "ix00") {
+                    // Only key frames lack the delta bit: B frames are no seek targets.
                     EXPECT_EQ(le32(f, ix.offset + 36 + 8 * e) >> 31, f[data] % 4 == 0 ? 0u : 1u);
                     ++indexed;
                 }

@@ -423,3 +423,55 @@ TEST(MkvPacket, FullCueTableRefusesKeyFrames)
     EXPECT_EQ(mkv.InputData(&p), kSGOk);
     EXPECT_EQ(mkv.PackageEnd(nullptr, nullptr), kSGOk);
 }
+
+// Past 4 GiB the positions are written 8 bytes wide; the seek area keeps its
+// 500 bytes whatever width the Cues position needs.
+TEST(MkvElements, PositionsPastFourGiBAreWrittenWide)
+{
+    const uint64_t far = uint64_t(5) << 30;
+    Bytes b(600);
+    EbmlCursor seek(b.data(), b.size());
+    ASSERT_TRUE(writeSeekArea(seek, 500, 562, far));
+    EXPECT_EQ(seek.length(), 500u);
+    b.resize(seek.length());
+    const std::vector<Element> area = children(b, 0, b.size());
+    ASSERT_EQ(area.size(), 2u);
+    const std::vector<Element> seeks = children(b, area[0]);
+    ASSERT_EQ(seeks.size(), 3u);
+    const std::vector<Element> cues = children(b, seeks[2]);
+    EXPECT_EQ(cues.at(1).size, 8u);
+    EXPECT_EQ(uintOf(b, cues.at(1)), far);
+    EXPECT_EQ(children(b, seeks[0]).at(1).size, 4u);
+
+    struct Case {
+        uint64_t time, cluster, relative;
+        size_t timeSize, clusterSize, relativeSize;
+    } const cases[] = {
+        {2000, 1000, 6, 4, 4, 2},
+        {uint64_t(1) << 33, far, 70000, 8, 8, 8},
+    };
+    for (const Case& c : cases) {
+        Bytes p(64);
+        EbmlCursor out(p.data(), p.size());
+        ASSERT_TRUE(writeCuePoint(out, c.time, c.cluster, c.relative));
+        p.resize(out.length());
+        const std::vector<Element> point = children(p, 0, p.size());
+        ASSERT_EQ(point.size(), 1u);
+        const std::vector<Element> parts = children(p, point[0]);
+        ASSERT_EQ(parts.size(), 2u);
+        EXPECT_EQ(parts[0].size, c.timeSize);
+        EXPECT_EQ(uintOf(p, parts[0]), c.time);
+        const std::vector<Element> position = children(p, parts[1]);
+        ASSERT_EQ(position.size(), 3u);
+        EXPECT_EQ(position[1].size, c.clusterSize);
+        EXPECT_EQ(uintOf(p, position[1]), c.cluster);
+        EXPECT_EQ(position[2].size, c.relativeSize);
+        EXPECT_EQ(uintOf(p, position[2]), c.relative);
+    }
+
+    // A cursor never writes past its buffer.
+    uint8_t small[10] = {};
+    EbmlCursor tight(small, 9);
+    EXPECT_FALSE(writeCuePoint(tight, 1, 2, 3));
+    EXPECT_EQ(small[9], 0);
+}
