@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/support/FuzzSupport.h"
 #include "infra/infra3/PrintLog.h"
 #include "infra/memory/PacketManager.h"
 #include "streampackage/avipacket/AviPacket.h"
@@ -39,13 +40,6 @@ int count(SGOutputInfo* info, void*)
     return 1;
 }
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t byte() { return at < size ? data[at++] : 0; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -63,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The Matroska writer's buffers are large: one for the whole run, begun
     // anew for every input as a caller reopening a file would.
     static CMkvPacket* mkv = new CMkvPacket;
-    Reader in{data, size};
+    VlFuzz::ByteReader in{data, size};
     const uint8_t mode = in.byte();
     const uint64_t limit = 64 + uint64_t(in.byte()) * 512;
     CAviPacket avi(CAviPacket::kTypeCode, nullptr, limit);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/support/FuzzSupport.h"
 #include "infra/infra3/PrintLog.h"
 #include "infra/memory/Packet.h"
 #include "infra/memory/PacketManager.h"
@@ -36,14 +37,6 @@ int count(SGOutputInfo* info, void*)
     return 1;
 }
 
-// Frame header of the input: 10 bytes, then the frame's bytes.
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t byte() { return at < size ? data[at++] : 0; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -59,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2) {
         return 0;
     }
-    Reader in{data, size};
+    VlFuzz::ByteReader in{data, size};
     const int32_t type = kWriterTypes[in.byte() % std::size(kWriterTypes)];
     const uint8_t mode = in.byte();
     CPackage* writer = type == CTsPacket::kTypeCode ? static_cast<CPackage*>(new CTsPacket(type))

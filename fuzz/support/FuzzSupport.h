@@ -1,7 +1,7 @@
 // Shared pieces of the fuzz targets: a scratch folder per process and a
 // loopback client that plays one input to a server as a hostile peer would
 // (in chunks, then a write shutdown, reading whatever comes back until the
-// server closes or a deadline passes).
+// server closes or a deadline passes), and a byte reader of the input.
 #pragma once
 
 #include <cstddef>
@@ -29,5 +29,13 @@ bool loopbackPair(int& client, int& server);
 // Writes everything to a blocking socket, shuts its sending side and reads
 // until the peer closes or `waitMs` pass without a byte.
 long writeAndDrain(int fd, const uint8_t* data, size_t size, int waitMs = 200);
+
+// Reads an input byte by byte; 0 once it is used up.
+struct ByteReader {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    uint8_t byte() { return at < size ? data[at++] : 0; }
+};
 
 } // namespace VlFuzz

@@ -380,32 +380,35 @@ std::vector<MediaFrame> aacFrames(const std::string& dir, double seconds, uint32
     return out;
 }
 
-std::vector<MediaFrame> alawFrames(const std::string& dir, double seconds, uint32_t firstTimestamp)
+namespace {
+
+// ffmpeg's sine at 8000 Hz as raw `codec` samples, cut every `frameBytes`
+// (40 ms) and described with the map's encode type and sample size.
+std::vector<MediaFrame> rawAudioFrames(const std::string& dir, double seconds, const std::string& codec,
+                                       size_t frameBytes, int64_t encodeType, int64_t bits, uint32_t firstTimestamp)
 {
-    const std::string path = dir + "/audio.alaw";
-    makeMedia("-t " + std::to_string(seconds) + " -f lavfi -i sine=frequency=440:sample_rate=8000 "
-              "-c:a pcm_alaw -ar 8000 -f alaw '" + path + "'");
-    const Bytes alaw = MediaTools::readFile(path);
+    const std::string path = dir + "/audio." + codec;
+    makeMedia("-t " + std::to_string(seconds) + " -f lavfi -i sine=frequency=440:sample_rate=8000 -c:a pcm_" +
+              codec + " -ar 8000 -f " + codec + " '" + path + "'");
+    const Bytes raw = MediaTools::readFile(path);
     std::vector<MediaFrame> out;
-    for (size_t p = 0; p < alaw.size(); p += 320) {
-        out.push_back(audioMediaFrame(Bytes(alaw.begin() + p, alaw.begin() + std::min(p + 320, alaw.size())), 28,
-                                      8000, 8, firstTimestamp + 40 * out.size()));
+    for (size_t p = 0; p < raw.size(); p += frameBytes) {
+        out.push_back(audioMediaFrame(Bytes(raw.begin() + p, raw.begin() + std::min(p + frameBytes, raw.size())),
+                                      encodeType, 8000, bits, firstTimestamp + 40 * out.size()));
     }
     return out;
 }
 
+}  // namespace
+
+std::vector<MediaFrame> alawFrames(const std::string& dir, double seconds, uint32_t firstTimestamp)
+{
+    return rawAudioFrames(dir, seconds, "alaw", 320, 28, 8, firstTimestamp);
+}
+
 std::vector<MediaFrame> pcmFrames(const std::string& dir, double seconds, uint32_t firstTimestamp)
 {
-    const std::string path = dir + "/audio.pcm";
-    makeMedia("-t " + std::to_string(seconds) + " -f lavfi -i sine=frequency=440:sample_rate=8000 "
-              "-c:a pcm_s16le -ar 8000 -f s16le '" + path + "'");
-    const Bytes pcm = MediaTools::readFile(path);
-    std::vector<MediaFrame> out;
-    for (size_t p = 0; p < pcm.size(); p += 640) {
-        out.push_back(audioMediaFrame(Bytes(pcm.begin() + p, pcm.begin() + std::min(p + 640, pcm.size())), 30,
-                                      8000, 16, firstTimestamp + 40 * out.size()));
-    }
-    return out;
+    return rawAudioFrames(dir, seconds, "s16le", 640, 30, 16, firstTimestamp);
 }
 
 Bytes joined(const std::vector<MediaFrame>& frames)
