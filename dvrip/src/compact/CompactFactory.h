@@ -23,43 +23,54 @@ namespace Zolva2ProtocolCompact {
 // Sets the last error 0x10030010 ("not implemented") and answers false.
 bool compactNotImplemented();
 
-// The unused entries at the end of a compact interface's table, which
-// every compact interface has up to entry 32. Each answers "not implemented".
-#define VL_COMPACT_RESERVED_10_TO_32 \
-    virtual bool reserved10() { return compactNotImplemented(); } \
-    virtual bool reserved11() { return compactNotImplemented(); } \
-    virtual bool reserved12() { return compactNotImplemented(); } \
-    virtual bool reserved13() { return compactNotImplemented(); } \
-    virtual bool reserved14() { return compactNotImplemented(); } \
-    virtual bool reserved15() { return compactNotImplemented(); } \
-    virtual bool reserved16() { return compactNotImplemented(); } \
-    virtual bool reserved17() { return compactNotImplemented(); } \
-    virtual bool reserved18() { return compactNotImplemented(); } \
-    virtual bool reserved19() { return compactNotImplemented(); } \
-    virtual bool reserved20() { return compactNotImplemented(); } \
-    virtual bool reserved21() { return compactNotImplemented(); } \
-    virtual bool reserved22() { return compactNotImplemented(); } \
-    virtual bool reserved23() { return compactNotImplemented(); } \
-    virtual bool reserved24() { return compactNotImplemented(); } \
-    virtual bool reserved25() { return compactNotImplemented(); } \
-    virtual bool reserved26() { return compactNotImplemented(); } \
-    virtual bool reserved27() { return compactNotImplemented(); } \
-    virtual bool reserved28() { return compactNotImplemented(); } \
-    virtual bool reserved29() { return compactNotImplemented(); } \
-    virtual bool reserved30() { return compactNotImplemented(); } \
-    virtual bool reserved31() { return compactNotImplemented(); } \
-    virtual bool reserved32() { return compactNotImplemented(); }
+// The unused entries at the end of a compact interface's table: every
+// compact interface has them up to entry 32, the short ones (time, login
+// information) up to entry 16. Each answers "not implemented". A family
+// whose operations end at entry n - 1 ends its interface with
+// VL_COMPACT_RESERVED_<n>_TO_9 (when n is below 10) and then
+// VL_COMPACT_RESERVED_10_TO_32 or VL_COMPACT_RESERVED_10_TO_16.
+#define VL_COMPACT_ENTRY(n) \
+    virtual bool reserved##n() { return compactNotImplemented(); }
 
-#define VL_COMPACT_RESERVED_2_TO_32 \
-    virtual bool reserved2() { return compactNotImplemented(); } \
-    virtual bool reserved3() { return compactNotImplemented(); } \
-    virtual bool reserved4() { return compactNotImplemented(); } \
-    virtual bool reserved5() { return compactNotImplemented(); } \
-    virtual bool reserved6() { return compactNotImplemented(); } \
-    virtual bool reserved7() { return compactNotImplemented(); } \
-    virtual bool reserved8() { return compactNotImplemented(); } \
-    virtual bool reserved9() { return compactNotImplemented(); } \
-    VL_COMPACT_RESERVED_10_TO_32
+#define VL_COMPACT_RESERVED_10_TO_16 \
+    VL_COMPACT_ENTRY(10) \
+    VL_COMPACT_ENTRY(11) \
+    VL_COMPACT_ENTRY(12) \
+    VL_COMPACT_ENTRY(13) \
+    VL_COMPACT_ENTRY(14) \
+    VL_COMPACT_ENTRY(15) \
+    VL_COMPACT_ENTRY(16)
+
+#define VL_COMPACT_RESERVED_17_TO_32 \
+    VL_COMPACT_ENTRY(17) \
+    VL_COMPACT_ENTRY(18) \
+    VL_COMPACT_ENTRY(19) \
+    VL_COMPACT_ENTRY(20) \
+    VL_COMPACT_ENTRY(21) \
+    VL_COMPACT_ENTRY(22) \
+    VL_COMPACT_ENTRY(23) \
+    VL_COMPACT_ENTRY(24) \
+    VL_COMPACT_ENTRY(25) \
+    VL_COMPACT_ENTRY(26) \
+    VL_COMPACT_ENTRY(27) \
+    VL_COMPACT_ENTRY(28) \
+    VL_COMPACT_ENTRY(29) \
+    VL_COMPACT_ENTRY(30) \
+    VL_COMPACT_ENTRY(31) \
+    VL_COMPACT_ENTRY(32)
+
+#define VL_COMPACT_RESERVED_10_TO_32 VL_COMPACT_RESERVED_10_TO_16 VL_COMPACT_RESERVED_17_TO_32
+
+#define VL_COMPACT_RESERVED_9_TO_9 VL_COMPACT_ENTRY(9)
+#define VL_COMPACT_RESERVED_8_TO_9 VL_COMPACT_ENTRY(8) VL_COMPACT_RESERVED_9_TO_9
+#define VL_COMPACT_RESERVED_7_TO_9 VL_COMPACT_ENTRY(7) VL_COMPACT_RESERVED_8_TO_9
+#define VL_COMPACT_RESERVED_6_TO_9 VL_COMPACT_ENTRY(6) VL_COMPACT_RESERVED_7_TO_9
+#define VL_COMPACT_RESERVED_5_TO_9 VL_COMPACT_ENTRY(5) VL_COMPACT_RESERVED_6_TO_9
+#define VL_COMPACT_RESERVED_4_TO_9 VL_COMPACT_ENTRY(4) VL_COMPACT_RESERVED_5_TO_9
+#define VL_COMPACT_RESERVED_3_TO_9 VL_COMPACT_ENTRY(3) VL_COMPACT_RESERVED_4_TO_9
+#define VL_COMPACT_RESERVED_2_TO_9 VL_COMPACT_ENTRY(2) VL_COMPACT_RESERVED_3_TO_9
+
+#define VL_COMPACT_RESERVED_2_TO_32 VL_COMPACT_RESERVED_2_TO_9 VL_COMPACT_RESERVED_10_TO_32
 
 // A factory whose `create` hands out one function-local static compact C
 // (whose destroy does nothing) for the interface I.

@@ -31,9 +31,7 @@ public:
     virtual bool setAlarmOutState(const uint8_t* /*states*/, int32_t /*count*/) { return compactNotImplemented(); }
     virtual bool getAlarmOutMode(uint8_t* /*modes*/, int32_t /*count*/) { return compactNotImplemented(); }
     virtual bool setAlarmOutMode(const uint8_t* /*modes*/, int32_t /*count*/) { return compactNotImplemented(); }
-    virtual bool reserved7() { return compactNotImplemented(); }
-    virtual bool reserved8() { return compactNotImplemented(); }
-    virtual bool reserved9() { return compactNotImplemented(); }
+    VL_COMPACT_RESERVED_7_TO_9
     VL_COMPACT_RESERVED_10_TO_32
 };
 

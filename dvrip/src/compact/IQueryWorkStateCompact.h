@@ -57,7 +57,7 @@ public:
     virtual bool getISCSITargets(std::vector<std::string>& /*names*/) { return compactNotImplemented(); }
     // info: zeroed by the caller.
     virtual bool getRemoteDeviceInfo(int32_t /*channel*/, RemoteDeviceInfo& /*info*/) { return compactNotImplemented(); }
-    virtual bool reserved9() { return compactNotImplemented(); }
+    VL_COMPACT_RESERVED_9_TO_9
     VL_COMPACT_RESERVED_10_TO_32
 };
 

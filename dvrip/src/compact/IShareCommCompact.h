@@ -44,10 +44,7 @@ public:
     {
         return compactNotImplemented();
     }
-    virtual bool reserved6() { return compactNotImplemented(); }
-    virtual bool reserved7() { return compactNotImplemented(); }
-    virtual bool reserved8() { return compactNotImplemented(); }
-    virtual bool reserved9() { return compactNotImplemented(); }
+    VL_COMPACT_RESERVED_6_TO_9
     VL_COMPACT_RESERVED_10_TO_32
 };
 

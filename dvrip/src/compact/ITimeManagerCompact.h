@@ -26,20 +26,8 @@ public:
 
     virtual bool setSystemTime(const Infra::CTime& /*time*/) { return compactNotImplemented(); }
     virtual bool acceptTimeRequest(int32_t /*unused*/) { return compactNotImplemented(); }
-    virtual bool reserved3() { return compactNotImplemented(); }
-    virtual bool reserved4() { return compactNotImplemented(); }
-    virtual bool reserved5() { return compactNotImplemented(); }
-    virtual bool reserved6() { return compactNotImplemented(); }
-    virtual bool reserved7() { return compactNotImplemented(); }
-    virtual bool reserved8() { return compactNotImplemented(); }
-    virtual bool reserved9() { return compactNotImplemented(); }
-    virtual bool reserved10() { return compactNotImplemented(); }
-    virtual bool reserved11() { return compactNotImplemented(); }
-    virtual bool reserved12() { return compactNotImplemented(); }
-    virtual bool reserved13() { return compactNotImplemented(); }
-    virtual bool reserved14() { return compactNotImplemented(); }
-    virtual bool reserved15() { return compactNotImplemented(); }
-    virtual bool reserved16() { return compactNotImplemented(); }
+    VL_COMPACT_RESERVED_3_TO_9
+    VL_COMPACT_RESERVED_10_TO_16
 };
 
 }  // namespace Zolva2ProtocolCompact
