@@ -9,6 +9,7 @@
 // only when an operation says so.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -41,6 +42,7 @@
 #include "dvrip/src/compact/ITimeManagerCompact.h"
 #include "dvrip/src/compact/PtzTimer.h"
 #include "dvrip/src/compact/TimeManagerCompact.h"
+#include "fuzz/support/FuzzComponents.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "infra/component/ChannelComponent.h"
 #include "infra/component/Component.h"
@@ -56,37 +58,16 @@ using namespace Zolva::Zolva2ProtocolCompact;
 
 namespace {
 
+using VlFuzz::FuzzConfigManager;
+using VlFuzz::TFuzzComponent;
+using VlFuzz::TFuzzFactory;
+
 Json::Value g_tables;
 
 const Json::Value& answer(const char* name)
 {
     return Utils::jsonMember(g_tables, name);
 }
-
-template <class I>
-class TFuzzComponent : public I {
-public:
-    void destroy() override {}
-    Infra::CVersion getVersion() override { return Infra::CVersion("Fuzz", 1, 0, 0, "", "Jan  1 2020"); }
-};
-
-// Answers the input's tables and checks that every submission is a table
-// the writer can write.
-class FuzzConfigManager : public TFuzzComponent<Manager::IConfigManager> {
-public:
-    bool getConfig(const char* name, Json::Value& table) override
-    {
-        table = Utils::jsonMember(g_tables, name);
-        return true;
-    }
-    bool setConfig(const char*, const Json::Value& table, int& caller, int) override
-    {
-        if (caller == IConfigManager::localCaller)
-            std::abort();  // a peer's write must never be stored
-        Utils::jsonWriteCompact(table);
-        return true;
-    }
-};
 
 class FuzzAlarm : public TFuzzComponent<Comm::IAlarm> {
 public:
@@ -217,17 +198,6 @@ public:
         return true;
     }
     bool setCurrentTime(const Infra::CTime& time, int) override { return time.year >= 2000; }
-};
-
-template <class I, class Object, class... Args>
-class TFuzzFactory : public I::IFactory {
-public:
-    TFuzzFactory() { this->registerFactory(I::iid()); }
-    const char* clsid() override { return "Local"; }
-    Component::IUnknown* create(Args...) override { return &m_object; }
-
-private:
-    Object m_object;
 };
 
 class FuzzCommPorts : public Comm::IDevCommPort::IFactory {
@@ -380,7 +350,8 @@ void workState(Reader& in)
 {
     Component::TComPtr<IQueryWorkStateCompact> c = compact<IQueryWorkStateCompact>();
     std::vector<uint8_t> buffer(1024, 0);
-    uint32_t length = in.byte() * 8u;
+    // The caller's buffer size, as the handler passes it (at most 1024).
+    uint32_t length = std::min<uint32_t>(in.byte() * 8u, static_cast<uint32_t>(buffer.size()));
     switch (in.byte() % 6) {
     case 0: c->getRecordState(buffer.data(), length); break;
     case 1: c->getExtraRecordState(buffer.data(), length); break;
@@ -495,6 +466,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new TFuzzFactory<Media::IDevAudioDec, FuzzAudioDec, int, int>();
     new FuzzCommPorts();
     new FuzzClients();
+    FuzzConfigManager::tables = &g_tables;
     g_timers = new std::vector<FuzzTimer*>;
     DVRIP::setPtzTimerMaker(&makeFuzzTimer);
     DVRIP::CTimeManagerCompact::setSleep(&noSleep);

@@ -18,6 +18,7 @@
 #include "dvrip/src/IAlarm.h"
 #include "dvrip/src/compact/CompactFactories.h"
 #include "dvrip/src/compact/f5compact/IF5ServiceCompact.h"
+#include "fuzz/support/FuzzComponents.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
@@ -29,32 +30,11 @@ using namespace Zolva;
 
 namespace {
 
+using VlFuzz::FuzzConfigManager;
+using VlFuzz::TFuzzComponent;
+using VlFuzz::TFuzzFactory;
+
 Json::Value g_tables;
-
-template <class I>
-class TFuzzComponent : public I {
-public:
-    void destroy() override {}
-    Infra::CVersion getVersion() override { return Infra::CVersion("Fuzz", 1, 0, 0, "", "Jan  1 2020"); }
-};
-
-// Answers the input's tables and checks that every submission is a table
-// the writer can write.
-class FuzzConfigManager : public TFuzzComponent<Manager::IConfigManager> {
-public:
-    bool getConfig(const char* name, Json::Value& table) override
-    {
-        table = Utils::jsonMember(g_tables, name);
-        return true;
-    }
-    bool setConfig(const char*, const Json::Value& table, int& caller, int) override
-    {
-        if (caller == IConfigManager::localCaller)
-            std::abort();  // a peer's write must never be stored
-        Utils::jsonWriteCompact(table);
-        return true;
-    }
-};
 
 class FuzzAlarm : public TFuzzComponent<Comm::IAlarm> {
 public:
@@ -72,17 +52,6 @@ public:
         caps = Utils::jsonMember(g_tables, "DetectCaps");
         return true;
     }
-};
-
-template <class I, class Object>
-class TFuzzFactory : public I::IFactory {
-public:
-    TFuzzFactory() { this->registerFactory(I::iid()); }
-    const char* clsid() override { return "Local"; }
-    Component::IUnknown* create() override { return &m_object; }
-
-private:
-    Object m_object;
 };
 
 class FuzzVideoDetectFactory : public Media::IDevVideoDetect::IFactory {
@@ -113,6 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new TFuzzFactory<Comm::IAlarm, FuzzAlarm>();
     new FuzzVideoDetectFactory();
     DVRIP::initCompactFactories();
+    FuzzConfigManager::tables = &g_tables;
     Infra::setPrintLevel(0);
     g_service = new Component::TComPtr<Zolva2ProtocolCompact::IF5ServiceCompact>(
         Component::getLocalInstance<Zolva2ProtocolCompact::IF5ServiceCompact>());

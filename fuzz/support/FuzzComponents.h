@@ -1,0 +1,61 @@
+// Components that fuzz targets put in place of the device's: a base whose
+// life the target owns, a factory that hands one object to every lookup
+// (whatever the creation arguments), and a configuration manager that
+// answers the tables of the current input and checks every submission.
+#pragma once
+
+#include <cstdlib>
+
+#include <json/value.h>
+
+#include "app/local/IConfigManager.h"
+#include "infra/component/Factory.h"
+#include "infra/infra3/Version.h"
+#include "infra/utils/JsonRead.h"
+
+namespace VlFuzz {
+
+template <class I>
+class TFuzzComponent : public I {
+public:
+    void destroy() override {}
+    Zolva::Infra::CVersion getVersion() override
+    {
+        return Zolva::Infra::CVersion("Fuzz", 1, 0, 0, "", "Jan  1 2020");
+    }
+};
+
+// Registered for "Local" when made; the target makes it once and keeps it.
+template <class I, class Object, class... Args>
+class TFuzzFactory : public I::IFactory {
+public:
+    TFuzzFactory() { this->registerFactory(I::iid()); }
+    const char* clsid() override { return "Local"; }
+    Zolva::Component::IUnknown* create(Args...) override { return &m_object; }
+
+private:
+    Object m_object;
+};
+
+// Stored tables: the members of *tables, which the target sets per input.
+// A submission must come from a peer's caller (never stored) and be a
+// table the writer can write.
+class FuzzConfigManager : public TFuzzComponent<Zolva::Manager::IConfigManager> {
+public:
+    static inline const Json::Value* tables = nullptr;
+
+    bool getConfig(const char* name, Json::Value& table) override
+    {
+        table = tables != nullptr ? Zolva::Utils::jsonMember(*tables, name) : Json::Value();
+        return true;
+    }
+    bool setConfig(const char*, const Json::Value& table, int& caller, int) override
+    {
+        if (caller == IConfigManager::localCaller)
+            std::abort();  // a peer's write must never be stored
+        Zolva::Utils::jsonWriteCompact(table);
+        return true;
+    }
+};
+
+} // namespace VlFuzz
