@@ -280,31 +280,17 @@ void onTalkData(int, Memory::CPacket&) {}
 void onPortData(const uint8_t*, int32_t) {}
 
 // Reads the operation bytes; past the end everything reads 0.
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    bool more() const { return m_at < m_size; }
-    uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-    int32_t word()
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= static_cast<uint32_t>(byte()) << (8 * i);
-        return static_cast<int32_t>(v);
-    }
+struct Reader : VlFuzz::ByteReader {
+    Reader(const uint8_t* bytes, size_t length) : VlFuzz::ByteReader{bytes, length} {}
+    bool more() const { return at < size; }
     // `n` bytes, padded with 0 past the end.
     std::vector<uint8_t> bytes(size_t n)
     {
         std::vector<uint8_t> out(n, 0);
-        for (size_t i = 0; i < n; ++i)
-            out[i] = byte();
+        for (uint8_t& b : out)
+            b = byte();
         return out;
     }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
 };
 
 template <class I>
