@@ -7,7 +7,6 @@
 // "Ports", "Cameras", "Mobile", "Targets" and "ShareComConfig" are what the
 // fake components answer. The device has four channels; PTZ timers fire
 // only when an operation says so.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -432,14 +431,7 @@ void talk(Reader& in)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const std::string& dir = VlFuzz::scratchDir();
-    const std::string product = "[InputChannel]\r\nMaxLocalChannel=2\r\nMaxNetChannel=2\r\n";
-    if (!VlFuzz::writeFile(dir + "/ProductDefinition.ini", reinterpret_cast<const uint8_t*>(product.data()),
-                           product.size()) ||
-        ::chdir(dir.c_str()) != 0)
-        std::abort();
-    Component::initComponentFramework();
-    Local::initLocalManagerFactories();
+    VlFuzz::startDeviceFolder(2, 2);
     Local::initLocalMediaFactories();
     new TFuzzFactory<Manager::IConfigManager, FuzzConfigManager>();
     new TFuzzFactory<Manager::IMagicBox, FuzzMagicBox>();

@@ -4,7 +4,6 @@
 // request text, optionally followed by a NUL byte and a JSON object of
 // stored tables; its member "DetectCaps" is what the video-detection
 // component reports. The device has two channels and two alarm inputs.
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,14 +13,12 @@
 
 #include "app/local/IConfigManager.h"
 #include "app/local/IDevVideoDetect.h"
-#include "app/local/LocalFactories.h"
 #include "dvrip/src/IAlarm.h"
 #include "dvrip/src/compact/CompactFactories.h"
 #include "dvrip/src/compact/f5compact/IF5ServiceCompact.h"
 #include "fuzz/support/FuzzComponents.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "infra/component/Component.h"
-#include "infra/component/ComponentModule.h"
 #include "infra/infra3/PrintLog.h"
 #include "infra/infra3/Version.h"
 #include "infra/utils/JsonRead.h"
@@ -70,14 +67,7 @@ Component::TComPtr<Zolva2ProtocolCompact::IF5ServiceCompact>* g_service = nullpt
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const std::string& dir = VlFuzz::scratchDir();
-    const std::string product = "[InputChannel]\r\nMaxLocalChannel=2\r\nMaxNetChannel=0\r\n";
-    if (!VlFuzz::writeFile(dir + "/ProductDefinition.ini", reinterpret_cast<const uint8_t*>(product.data()),
-                           product.size()) ||
-        ::chdir(dir.c_str()) != 0)
-        std::abort();
-    Component::initComponentFramework();
-    Local::initLocalManagerFactories();
+    VlFuzz::startDeviceFolder(2, 0);
     new TFuzzFactory<Manager::IConfigManager, FuzzConfigManager>();
     new TFuzzFactory<Comm::IAlarm, FuzzAlarm>();
     new FuzzVideoDetectFactory();

@@ -1,14 +1,21 @@
 // Components that fuzz targets put in place of the device's: a base whose
 // life the target owns, a factory that hands one object to every lookup
 // (whatever the creation arguments), and a configuration manager that
-// answers the tables of the current input and checks every submission.
+// answers the tables of the current input and checks every submission;
+// and the device folder such targets start in.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 #include <json/value.h>
 
 #include "app/local/IConfigManager.h"
+#include "app/local/LocalFactories.h"
+#include "fuzz/support/FuzzSupport.h"
+#include "infra/component/ComponentModule.h"
 #include "infra/component/Factory.h"
 #include "infra/infra3/Version.h"
 #include "infra/utils/JsonRead.h"
@@ -57,5 +64,20 @@ public:
         return true;
     }
 };
+
+// Moves into the scratch folder with a product definition of the given
+// channel limits and registers the framework and the local managers; the
+// process ends when that fails.
+inline void startDeviceFolder(int localChannels, int networkChannels)
+{
+    const std::string& dir = scratchDir();
+    const std::string product = "[InputChannel]\r\nMaxLocalChannel=" + std::to_string(localChannels) +
+                                "\r\nMaxNetChannel=" + std::to_string(networkChannels) + "\r\n";
+    if (!writeFile(dir + "/ProductDefinition.ini", reinterpret_cast<const uint8_t*>(product.data()), product.size()) ||
+        ::chdir(dir.c_str()) != 0)
+        std::abort();
+    Zolva::Component::initComponentFramework();
+    Zolva::Local::initLocalManagerFactories();
+}
 
 } // namespace VlFuzz
