@@ -1,6 +1,6 @@
 #include "mediaparser/esparse/FLV1ESParser.h"
 
-#include "mediaparser/esparse/SPBitReader.h"
+#include "streampackage/frameinfo/SPBitReader.h"
 
 namespace Zolva {
 namespace StreamParser {

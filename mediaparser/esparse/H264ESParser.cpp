@@ -2,7 +2,7 @@
 
 #include "mediaparser/esparse/NalScan.h"
 #include "mediaparser/esparse/Rbsp.h"
-#include "mediaparser/esparse/SPBitReader.h"
+#include "streampackage/frameinfo/SPBitReader.h"
 
 namespace Zolva {
 namespace StreamParser {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "mediaparser/esparse/NalScan.h"
-#include "mediaparser/esparse/SPBitReader.h"
+#include "streampackage/frameinfo/SPBitReader.h"
 #include "mediaparser/utils/ParserLog.h"
 
 namespace Zolva {

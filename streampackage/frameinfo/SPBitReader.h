@@ -3,7 +3,8 @@
 // Reads only inside the range given to init(): bits past its end read as 0,
 // and an Exp-Golomb code never runs past 32 leading zero bits, so parsers fed
 // damaged or truncated headers end with garbage values, never a stray read.
-// Does not own the bytes.
+// Does not own the bytes. Shared by the parsers and the packagers, which
+// read parameter sets for their containers' decoder configurations.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "mediaparser/esparse/SPBitReader.h"
+#include "streampackage/frameinfo/SPBitReader.h"
 
 namespace Zolva {
 namespace StreamParser {
