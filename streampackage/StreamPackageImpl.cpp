@@ -10,6 +10,7 @@
 #include "streampackage/avipacket/AviPacket.h"
 #include "streampackage/davpacket/DavPacket.h"
 #include "streampackage/mkvpacket/MkvPacket.h"
+#include "streampackage/mp4packet/Mp4Packet.h"
 #include "streampackage/pspacket/PsPacket.h"
 #include "streampackage/tspacket/TsPacket.h"
 #include "streampackage/tool/FrameDescriptor.h"
@@ -40,6 +41,13 @@ CPackage* newWriter(int32_t typeCode)
         return new (std::nothrow) CAviPacket(typeCode);
     case CMkvPacket::kTypeCode:
         return new (std::nothrow) CMkvPacket(typeCode);
+    case CMp4Packet::kTypeMp4:
+    case CMp4Packet::kType3gp:
+    case CMp4Packet::kTypeMov:
+    case CMp4Packet::kTypeMp464:
+    case CMp4Packet::kTypeMov64:
+    case CMp4Packet::kTypeMp4NoSeek:
+        return new (std::nothrow) CMp4Packet(typeCode);
     default:
         return nullptr;
     }

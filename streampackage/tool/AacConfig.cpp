@@ -39,5 +39,21 @@ int32_t adtsSampleRate(const uint8_t* frame, size_t length)
     return kSampleRates[(frame[2] >> 2) & 0x0F];
 }
 
+bool makeAacConfig(int32_t sampleRate, int32_t channels, uint8_t config[2])
+{
+    if (!config || sampleRate <= 0) {
+        return false;
+    }
+    // The listed rates are the first 13 entries; the rest are reserved.
+    for (uint8_t index = 0; index < 13; ++index) {
+        if (kSampleRates[index] == sampleRate) {
+            config[0] = uint8_t(0x10 | index >> 1);
+            config[1] = uint8_t((index & 1) << 7 | (channels & 0x0F) << 3);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace StreamPackage
 }  // namespace Zolva

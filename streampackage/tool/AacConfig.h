@@ -24,5 +24,10 @@ uint32_t adtsFrameLength(const uint8_t* frame, size_t length);
 // indexes or when fewer than 3 bytes are given.
 int32_t adtsSampleRate(const uint8_t* frame, size_t length);
 
+// AudioSpecificConfig of AAC LC at `sampleRate` with `channels` (the low four
+// bits): false (nothing written) for a rate without a frequency index, 0
+// among them.
+bool makeAacConfig(int32_t sampleRate, int32_t channels, uint8_t config[2]);
+
 }  // namespace StreamPackage
 }  // namespace Zolva

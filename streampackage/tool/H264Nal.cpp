@@ -21,7 +21,8 @@ size_t nextStartCode(const uint8_t* s, size_t length, size_t from)
     return length;
 }
 
-int findUnit(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity, uint8_t nalType)
+// The first NAL unit whose header byte b has (b & mask) == value.
+int findUnit(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity, uint8_t mask, uint8_t value)
 {
     if (!dst || capacity == 0) {
         return -1;
@@ -30,7 +31,7 @@ int findUnit(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity, u
         return 0;
     }
     for (size_t i = 0; i + 3 < length; ++i) {
-        if (src[i] != 0 || src[i + 1] != 0 || src[i + 2] != 1 || (src[i + 3] & 0x1F) != nalType) {
+        if (src[i] != 0 || src[i + 1] != 0 || src[i + 2] != 1 || (src[i + 3] & mask) != value) {
             continue;
         }
         size_t begin = i + 3;
@@ -114,12 +115,28 @@ size_t lengthPrefixedSize(const uint8_t* src, size_t srcLength)
 
 int findH264Sps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity)
 {
-    return findUnit(src, length, dst, capacity, 7);
+    return findUnit(src, length, dst, capacity, 0x1F, 7);
 }
 
 int findH264Pps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity)
 {
-    return findUnit(src, length, dst, capacity, 8);
+    return findUnit(src, length, dst, capacity, 0x1F, 8);
+}
+
+// H.265 keeps the type in bits 6 to 1 of the first header byte.
+int findHevcVps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity)
+{
+    return findUnit(src, length, dst, capacity, 0x7E, 32 << 1);
+}
+
+int findHevcSps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity)
+{
+    return findUnit(src, length, dst, capacity, 0x7E, 33 << 1);
+}
+
+int findHevcPps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity)
+{
+    return findUnit(src, length, dst, capacity, 0x7E, 34 << 1);
 }
 
 }  // namespace StreamPackage

@@ -1,6 +1,6 @@
-// Start-code helpers of the writers that store H.264 in length-prefixed form
-// (MP4, MKV, FLV), need its parameter sets, or cut a frame at its start codes
-// (program streams).
+// Start-code helpers of the writers that store H.264 and H.265 in
+// length-prefixed form (MP4, MKV, FLV), need their parameter sets, or cut a
+// frame at its start codes (program streams).
 #pragma once
 
 #include <cstddef>
@@ -25,6 +25,10 @@ size_t lengthPrefixedSize(const uint8_t* src, size_t srcLength);
 // capacity, -1 for a null destination or a capacity of 0.
 int findH264Sps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity);
 int findH264Pps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity);
+// The same for the H.265 VPS, SPS and PPS (two-byte NAL unit header).
+int findHevcVps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity);
+int findHevcSps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity);
+int findHevcPps(const uint8_t* src, size_t length, uint8_t* dst, size_t capacity);
 
 }  // namespace StreamPackage
 }  // namespace Zolva

@@ -82,6 +82,8 @@ struct SGPackageParam
     int64_t start_time;          // -1: none
     uint8_t own_clock;           // ZVAV: non-zero stamps frames from the writer's clock
     uint32_t resync_interval;    // ZVAV: seconds between clock re-syncs, 0 none
+    uint32_t reserve_size;       // MP4: zero bytes kept after the file type box, so that
+                                 // the movie box can go before the media; 0 none
 };
 
 class CPackage

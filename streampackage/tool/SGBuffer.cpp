@@ -24,14 +24,20 @@ CSGBuffer::~CSGBuffer()
 int CSGBuffer::Reserve(size_t n)
 {
     m_used = 0;
-    m_capacity = n;
+    m_capacity = 0;
     delete[] m_data;
     m_data = nullptr;
     if (n > kMaxCapacity) {
         return kSGNoMemory;
     }
     m_data = new (std::nothrow) uint8_t[n]();
-    return m_data ? kSGOk : kSGNoMemory;
+    if (!m_data) {
+        return kSGNoMemory;
+    }
+    // Only a buffer that holds bytes has room: a writer that sizes its work
+    // by Capacity() must never be told of room that is not there.
+    m_capacity = n;
+    return kSGOk;
 }
 
 int CSGBuffer::Append(const uint8_t* bytes, size_t n)

@@ -37,3 +37,28 @@ TEST(AacConfig, FromAdtsHeader)
     EXPECT_EQ(adtsFrameLength(h, 6), 0u);
     EXPECT_EQ(adtsSampleRate(h, 2), 0);
 }
+
+TEST(AacConfig, FromRateAndChannels)
+{
+    struct Case {
+        int32_t rate;
+        int32_t channels;
+        bool listed;
+        uint8_t config[2];
+    } const cases[] = {
+        {48000, 2, true, {0x11, 0x90}}, {44100, 1, true, {0x12, 0x08}}, {8000, 2, true, {0x15, 0x90}},
+        {7350, 1, true, {0x16, 0x08}},  {96000, 6, true, {0x10, 0x30}},
+        // The reserved indexes hold 0; a rate of 0 is not listed, nor is an unknown one.
+        {0, 2, false, {}},              {12345, 2, false, {}},         {-48000, 2, false, {}},
+    };
+    for (const Case& c : cases) {
+        uint8_t config[2] = {0xAA, 0xAA};
+        ASSERT_EQ(makeAacConfig(c.rate, c.channels, config), c.listed) << c.rate;
+        if (c.listed) {
+            EXPECT_EQ(config[0], c.config[0]) << c.rate;
+            EXPECT_EQ(config[1], c.config[1]) << c.rate;
+        } else {
+            EXPECT_EQ(config[0], 0xAA);
+        }
+    }
+}

@@ -74,3 +74,20 @@ TEST(AnnexB, FindParameterSets)
     room.resize(300);
     EXPECT_EQ(findH264Pps(big.data(), big.size(), room.data(), room.size()), 300);
 }
+
+TEST(AnnexB, FindHevcParameterSets)
+{
+    // The type sits in bits 6-1 of the first header byte: 0x40 VPS, 0x42 SPS,
+    // 0x44 PPS; 0x26 (IDR) and an H.264 SPS header (0x67 = type 51) are no match.
+    const Bytes au = {0, 0, 0, 1, 0x67, 7, 0, 0, 1, 0x40, 1, 0xA, 0, 0, 1, 0x43, 1, 0xB, 0xC,
+                      0, 0, 0, 1, 0x44, 1, 0xD, 0, 0, 1, 0x26, 1, 0xE};
+    uint8_t out[16] = {};
+    ASSERT_EQ(findHevcVps(au.data(), au.size(), out, sizeof(out)), 3);
+    EXPECT_EQ(Bytes(out, out + 3), (Bytes{0x40, 1, 0xA}));
+    ASSERT_EQ(findHevcSps(au.data(), au.size(), out, sizeof(out)), 4);
+    EXPECT_EQ(Bytes(out, out + 4), (Bytes{0x43, 1, 0xB, 0xC}));
+    ASSERT_EQ(findHevcPps(au.data(), au.size(), out, sizeof(out)), 3);
+    EXPECT_EQ(Bytes(out, out + 3), (Bytes{0x44, 1, 0xD}));
+    EXPECT_EQ(findHevcSps(au.data(), au.size(), out, 3), 0);
+    EXPECT_EQ(findHevcPps(au.data(), au.size(), nullptr, 16), -1);
+}

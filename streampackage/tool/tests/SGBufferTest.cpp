@@ -50,6 +50,11 @@ TEST(SGBuffer, AppendAndWriteResults)
     b.Clear();
     EXPECT_EQ(b.Length(), 0u);
     EXPECT_EQ(b.Capacity(), 12u);
+
+    // A refused reservation leaves no room behind it.
+    EXPECT_EQ(b.Reserve(size_t(1) << 40), kSGNoMemory);
+    EXPECT_EQ(b.Data(), nullptr);
+    EXPECT_EQ(b.Capacity(), 0u);
 }
 
 namespace {
