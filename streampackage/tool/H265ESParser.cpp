@@ -98,8 +98,9 @@ int CH265ESParser::parseSPSForHvcC(const uint8_t* sps, int32_t length, HvcCProfi
     const uint32_t lumaDepth = bits.readUE();
     const uint32_t chromaDepth = bits.readUE();
 
-    // A truncated or damaged SPS must not put what lay past it into the box.
-    if (bits.overrun() || chroma > 3 || lumaDepth > 8 || chromaDepth > 8) {
+    // A truncated or damaged SPS must not put what lay past it into the box,
+    // nor a depth the box's three bits cannot hold.
+    if (bits.overrun() || chroma > 3 || lumaDepth > 7 || chromaDepth > 7) {
         return -1;
     }
     p.chromaFormat = uint8_t(0xFC | chroma);

@@ -26,7 +26,8 @@ class CH265ESParser
 public:
     // `sps` starts at the NAL unit header (no start code). 0 and `out` filled,
     // or -1 and `out` untouched: no bytes, not an SPS, or an SPS that ends
-    // before the bit depths or holds values H.265 does not allow.
+    // before the bit depths or holds values the box cannot carry (a chroma
+    // format above 3, a depth above 15 bits).
     static int parseSPSForHvcC(const uint8_t* sps, int32_t length, HvcCProfile& out);
 };
 
