@@ -1,5 +1,6 @@
 #include "streampackage/mp4packet/Mp4Packet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -236,7 +237,13 @@ int CMp4Packet::packVideo(const SGFrameInfo& info)
         return kSGOk;
     }
     const uint32_t headerRoom = mediaHeaderRoom();
-    if (!bufferRoom(size_t(info.frame_size) + kConversionSlack)) {
+    // The slack covers the usual few 3-byte start codes; a frame with more
+    // gets exactly the room its units need, so that none of them is lost.
+    size_t room = size_t(info.frame_size) + kConversionSlack;
+    if (isLengthPrefixed(encodeType)) {
+        room = std::max(room, lengthPrefixedSize(info.frame_pointer, size_t(info.frame_size)) + headerRoom);
+    }
+    if (!bufferRoom(room)) {
         return kSGNoMemory;
     }
     uint8_t* target = m_buffer.Data() + headerRoom;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <mutex>
 
 #include "infra/component/Component.h"
@@ -28,7 +29,7 @@ int collect(StreamPackage::SGOutputInfo* info, void* user)
     out->pieces.emplace_back(info->data, info->data + info->length);
     out->bytes.insert(out->bytes.end(), info->data, info->data + info->length);
     out->positions.push_back(info->position64);
-    if (info->offset_type == StreamPackage::kSGOffsetFromStart && info->position64 >= 0) {
+    if (out->placeFile && info->offset_type == StreamPackage::kSGOffsetFromStart && info->position64 >= 0) {
         const size_t at = size_t(info->position64);
         if (out->file.size() < at + info->length) {
             out->file.resize(at + info->length);
@@ -290,15 +291,13 @@ void initModules()
 
 namespace {
 
-std::string videoPath(const std::string& dir, const VideoInput& input)
+uint32_t frameTime(uint32_t first, size_t n, int rate)
 {
-    return dir + "/video-" + input.codec + "-" + std::to_string(input.frames) + "-" + std::to_string(input.gop) +
-           "-" + std::to_string(input.bframes) + (input.x264Params.empty() ? "" : "-" + input.x264Params) +
-           (input.codec == "h264" ? ".h264" : ".m4v");
+    return first + uint32_t(n * 1000 / size_t(rate > 0 ? rate : 25));
 }
 
 // The frames the "StreamParser" of `type` cuts from `input`.
-std::vector<MediaFrame> cutWithParser(const Bytes& input, const char* type, uint32_t firstTimestamp)
+std::vector<MediaFrame> cutWithParser(const Bytes& input, const char* type, uint32_t firstTimestamp, int rate)
 {
     initModules();
     Component::TComPtr<StreamParser::IStreamParser> parser = create<StreamParser::IStreamParser>(type);
@@ -316,7 +315,7 @@ std::vector<MediaFrame> cutWithParser(const Bytes& input, const char* type, uint
         Memory::TSharedPtr<StreamParser::IStreamParserData> data;
         while (parser->getFrame(f.map, data)) {
             f.bytes.assign(data->getData(), data->getData() + data->getLength());
-            f.map["timestamp"] = firstTimestamp + 40 * uint32_t(out.size());
+            f.map["timestamp"] = frameTime(firstTimestamp, out.size(), rate);
             out.push_back(f);
             f = MediaFrame();
         }
@@ -324,29 +323,81 @@ std::vector<MediaFrame> cutWithParser(const Bytes& input, const char* type, uint
     return out;
 }
 
+// Each picture from its start-of-image marker to the next one.
+std::vector<MediaFrame> cutJpeg(const Bytes& input, const VideoInput& v, uint32_t firstTimestamp)
+{
+    std::vector<MediaFrame> out;
+    size_t start = 0;
+    for (size_t p = 1; p <= input.size(); ++p) {
+        if (p < input.size() && !(p + 1 < input.size() && input[p] == 0xFF && input[p + 1] == 0xD8)) {
+            continue;
+        }
+        MediaFrame f;
+        f.bytes.assign(input.begin() + std::ptrdiff_t(start), input.begin() + std::ptrdiff_t(p));
+        f.map = {{"frametype", StreamParser::kMapFrameVideo},
+                 {"framesubtype", 1},
+                 {"encodetype", 3},
+                 {"width", 320},
+                 {"height", 240},
+                 {"rate", v.rate},
+                 {"timestamp", frameTime(firstTimestamp, out.size(), v.rate)}};
+        out.push_back(f);
+        start = p;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string videoInputPath(const std::string& dir, const VideoInput& input)
+{
+    return dir + "/video-" + input.codec + "-" + std::to_string(input.frames) + "-" + std::to_string(input.gop) +
+           "-" + std::to_string(input.bframes) + (input.x264Params.empty() ? "" : "-" + input.x264Params) + "-" +
+           std::to_string(input.rate) + "-" + input.pixelFormat + "." + videoInputFormat(input);
+}
+
+std::string videoInputFormat(const VideoInput& input)
+{
+    if (input.codec == "h264") {
+        return "h264";
+    }
+    if (input.codec == "h265") {
+        return "hevc";
+    }
+    return input.codec == "mjpeg" ? "mjpeg" : "m4v";
+}
 
 std::vector<MediaFrame> videoFrames(const std::string& dir, const VideoInput& input, uint32_t firstTimestamp)
 {
-    const std::string path = videoPath(dir, input);
-    const bool h264 = input.codec == "h264";
-    std::string codec = h264 ? "-c:v libx264 -preset ultrafast -bf " + std::to_string(input.bframes) : "-c:v mpeg4";
-    if (h264 && !input.x264Params.empty()) {
-        codec += " -x264-params " + input.x264Params;
+    const std::string path = videoInputPath(dir, input);
+    const std::string bframes = std::to_string(input.bframes);
+    std::string codec;
+    if (input.codec == "h264") {
+        codec = "-c:v libx264 -preset ultrafast -bf " + bframes;
+        if (!input.x264Params.empty()) {
+            codec += " -x264-params " + input.x264Params;
+        }
+    } else if (input.codec == "h265") {
+        codec = "-c:v libx265 -preset ultrafast -x265-params log-level=error:bframes=" + bframes;
+    } else if (input.codec == "mjpeg") {
+        codec = "-c:v mjpeg";
+    } else {
+        codec = "-c:v mpeg4 -bf " + bframes;
     }
-    if (!h264 && input.bframes) {
-        codec += " -bf " + std::to_string(input.bframes);
-    }
-    makeMedia("-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v " + std::to_string(input.frames) +
-              " -pix_fmt yuv420p " + codec + " -g " + std::to_string(input.gop) + " -f " + (h264 ? "h264" : "m4v") +
-              " '" + path + "'");
+    makeMedia("-f lavfi -i testsrc2=size=320x240:rate=" + std::to_string(input.rate) + " -frames:v " +
+              std::to_string(input.frames) + " -pix_fmt " + input.pixelFormat + " " + codec + " -g " +
+              std::to_string(input.gop) + " -f " + videoInputFormat(input) + " '" + path + "'");
     const Bytes bytes = MediaTools::readFile(path);
-    std::vector<MediaFrame> frames = cutWithParser(bytes, h264 ? "H264" : "MPEG4", firstTimestamp);
-    if (!h264) {
+    if (input.codec == "mjpeg") {
+        return cutJpeg(bytes, input, firstTimestamp);
+    }
+    const char* parser = input.codec == "h264" ? "H264" : input.codec == "h265" ? "H265" : "MPEG4";
+    std::vector<MediaFrame> frames = cutWithParser(bytes, parser, firstTimestamp, input.rate);
+    if (input.codec == "mpeg4") {
         // The MPEG-4 reader does not take the rate from ffmpeg's layer header
         // (it reports 46): the test knows it.
         for (MediaFrame& f : frames) {
-            f.map["rate"] = 25;
+            f.map["rate"] = input.rate;
         }
     }
     return frames;
@@ -409,6 +460,23 @@ std::vector<MediaFrame> alawFrames(const std::string& dir, double seconds, uint3
 std::vector<MediaFrame> pcmFrames(const std::string& dir, double seconds, uint32_t firstTimestamp)
 {
     return rawAudioFrames(dir, seconds, "s16le", 640, 30, 16, firstTimestamp);
+}
+
+std::vector<MediaFrame> mp2Frames(const std::string& dir, double seconds, uint32_t firstTimestamp)
+{
+    const std::string path = dir + "/audio.mp2";
+    makeMedia("-t " + std::to_string(seconds) + " -f lavfi -i sine=frequency=440:sample_rate=48000 -ac 2 "
+              "-c:a mp2 -b:a 128k -f mp2 '" + path + "'");
+    const Bytes mp2 = MediaTools::readFile(path);
+    std::vector<MediaFrame> out;
+    // 144 * 128000 / 48000 bytes; 48 kHz frames carry no padding.
+    for (size_t p = 0; p + 384 <= mp2.size(); p += 384) {
+        MediaFrame f = audioMediaFrame(Bytes(mp2.begin() + std::ptrdiff_t(p), mp2.begin() + std::ptrdiff_t(p + 384)),
+                                       38, 48000, 16, firstTimestamp + 24 * out.size());
+        f.map["channels"] = 2;
+        out.push_back(f);
+    }
+    return out;
 }
 
 Bytes joined(const std::vector<MediaFrame>& frames)
@@ -552,6 +620,43 @@ std::string decodedMd5(const std::string& path, const std::string& format)
                                                    "' -map 0:v -fps_mode passthrough -f md5 - 2>/dev/null");
     const size_t at = out.find("MD5=");
     return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+std::string decodedAudioMd5(const std::string& path, const std::string& decoder)
+{
+    const std::string out = MediaTools::runCommand("ffmpeg -nostdin -v error " +
+                                                   (decoder.empty() ? "" : "-c:a " + decoder + " ") + "-i '" + path +
+                                                   "' -map 0:a -f md5 - 2>/dev/null");
+    const size_t at = out.find("MD5=");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+std::string decodeComplaints(const std::string& path)
+{
+    int rc = -1;
+    std::string out =
+        MediaTools::runCommand("ffmpeg -nostdin -v error -xerror -i '" + path + "' -f null - 2>&1", &rc);
+    if (rc != 0) {
+        out += "(exit " + std::to_string(rc) + ")";
+    }
+    return out;
+}
+
+std::vector<std::string> mediainfoFormats(const std::string& path)
+{
+    const Json::Value root =
+        MediaTools::parseJson(MediaTools::runCommand("mediainfo --Output=JSON '" + path + "'"));
+    std::vector<std::string> formats;
+    for (const Json::Value& track : root["media"]["track"]) {
+        formats.push_back(track["@type"].asString() + ":" + track["Format"].asString());
+    }
+    return formats;
+}
+
+void writeFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 }  // namespace WriterTest

@@ -30,6 +30,7 @@ struct Output {
     std::vector<Bytes> pieces;     // one per delivery
     std::vector<int64_t> positions;
     Bytes file;  // the deliveries placed at their file offsets (offset type 0)
+    bool placeFile = true;  // off for a writer a test moves gigabytes on
 
     void attach(Zolva::StreamPackage::CPackage& writer);
 };
@@ -94,18 +95,24 @@ struct MediaFrame {
 
 // Registers the components the tests create.
 void initModules();
-// ffmpeg's test picture, 320x240 at 25 fps.
+// ffmpeg's test picture, 320x240.
 struct VideoInput {
-    std::string codec = "h264";  // or "mpeg4"
+    std::string codec = "h264";  // "mpeg4", "h265" or "mjpeg"
     int frames = 50;
     int gop = 25;
     int bframes = 0;
     std::string x264Params;  // for one, "slices=4"
+    int rate = 25;
+    std::string pixelFormat = "yuv420p";
 };
-// Cut by the "StreamParser" ("H264" or "MPEG4"), which keeps the last
-// picture (frames - 1 come out). Time stamps 40 ms apart from
+// Cut by the "StreamParser" ("H264", "MPEG4" or "H265"), which keeps the
+// last picture (frames - 1 come out); Motion JPEG is cut here, one picture
+// per frame, all of them. Time stamps 1000 / rate ms apart from
 // `firstTimestamp`.
 std::vector<MediaFrame> videoFrames(const std::string& dir, const VideoInput& input, uint32_t firstTimestamp = 0);
+// The file videoFrames made for `input`, and ffmpeg's name of its format.
+std::string videoInputPath(const std::string& dir, const VideoInput& input);
+std::string videoInputFormat(const VideoInput& input);
 // The H.264 of VideoInput's defaults with `frames` pictures.
 std::vector<MediaFrame> h264Frames(const std::string& dir, int frames, uint32_t firstTimestamp = 0);
 // ADTS AAC at 48 kHz, one frame per descriptor.
@@ -114,6 +121,8 @@ std::vector<MediaFrame> aacFrames(const std::string& dir, double seconds, uint32
 std::vector<MediaFrame> alawFrames(const std::string& dir, double seconds, uint32_t firstTimestamp = 0);
 // 16-bit PCM at 8000 Hz in 640-byte (40 ms) frames.
 std::vector<MediaFrame> pcmFrames(const std::string& dir, double seconds, uint32_t firstTimestamp = 0);
+// MPEG audio layer II at 48 kHz, stereo, 128 kbit/s: 384-byte (24 ms) frames.
+std::vector<MediaFrame> mp2Frames(const std::string& dir, double seconds, uint32_t firstTimestamp = 0);
 Bytes joined(const std::vector<MediaFrame>& frames);
 
 // Runs the frames, interleaved by time stamp (video first), through a
@@ -139,5 +148,14 @@ Bytes copyVideo(const std::string& path);
 // "MD5=..." of the decoded pictures of a file (ffmpeg's "md5" muxer); empty
 // when ffmpeg decodes nothing.
 std::string decodedMd5(const std::string& path, const std::string& format = "");
+// The same of the decoded sound, through the named decoder when one is given.
+std::string decodedAudioMd5(const std::string& path, const std::string& decoder = "");
+// What ffmpeg says while it decodes the whole file, errors ending the run;
+// empty for a clean file.
+std::string decodeComplaints(const std::string& path);
+// mediainfo's formats of the container and of each track, "General" first,
+// as "type:format".
+std::vector<std::string> mediainfoFormats(const std::string& path);
+void writeFile(const std::string& path, const Bytes& bytes);
 
 }  // namespace WriterTest

@@ -4,7 +4,6 @@
 // read frame by frame in order.
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "streampackage/avipacket/AviPacket.h"
 #include "streampackage/tests/WriterTestSupport.h"
@@ -14,39 +13,9 @@ using namespace WriterTest;
 
 namespace {
 
-void writeFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 bool haveTools()
 {
     return MediaTools::haveTool("ffmpeg") && MediaTools::haveTool("ffprobe") && MediaTools::haveTool("mediainfo");
-}
-
-// What ffmpeg says while it decodes the whole file, errors ending the run.
-std::string decodeComplaints(const std::string& path)
-{
-    int rc = -1;
-    std::string out =
-        MediaTools::runCommand("ffmpeg -nostdin -v error -xerror -i '" + path + "' -f null - 2>&1", &rc);
-    if (rc != 0) {
-        out += "(exit " + std::to_string(rc) + ")";
-    }
-    return out;
-}
-
-// mediainfo's formats of the container and of each track, "General" first.
-std::vector<std::string> mediainfoFormats(const std::string& path)
-{
-    const Json::Value root =
-        MediaTools::parseJson(MediaTools::runCommand("mediainfo --Output=JSON '" + path + "'"));
-    std::vector<std::string> formats;
-    for (const Json::Value& track : root["media"]["track"]) {
-        formats.push_back(track["@type"].asString() + ":" + track["Format"].asString());
-    }
-    return formats;
 }
 
 std::string inputMd5(const std::string& dir, const VideoInput& input, const std::vector<MediaFrame>& video)

@@ -4,7 +4,6 @@
 // 3-byte start codes, MPEG-4 part 2, and a file without frames.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "infra/component/Component.h"
@@ -16,12 +15,6 @@ using namespace WriterTest;
 using namespace Zolva;
 
 namespace {
-
-void writeFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 bool haveTools()
 {

@@ -25,20 +25,6 @@ constexpr int32_t kMpeg4 = 1;
 constexpr int32_t kAac = 26;
 constexpr int32_t kMpegAudio = 31;
 
-// The deliveries placed at their offsets, as a file would hold them.
-Bytes placed(const WriterTest::Output& out)
-{
-    Bytes file;
-    for (size_t i = 0; i < out.pieces.size(); ++i) {
-        const size_t at = size_t(out.positions[i]);
-        if (file.size() < at + out.pieces[i].size()) {
-            file.resize(at + out.pieces[i].size());
-        }
-        std::copy(out.pieces[i].begin(), out.pieces[i].end(), file.begin() + long(at));
-    }
-    return file;
-}
-
 struct Mp4Run {
     explicit Mp4Run(int32_t type, uint32_t reserve = 0) : writer(type)
     {
@@ -74,7 +60,7 @@ struct Mp4Run {
     Bytes finish()
     {
         EXPECT_EQ(writer.PackageEnd(nullptr, nullptr), kSGOk);
-        return placed(out);
+        return out.file;
     }
 
     CMp4Packet writer;
@@ -212,6 +198,26 @@ TEST(Mp4Packet, FramesThatReachTheFile)
     EXPECT_EQ(be16(&at[36]), 0x100u);
     EXPECT_EQ(be32(&vt[76]), 352u << 16);
     EXPECT_EQ(be32(&vt[80]), 288u << 16);
+}
+
+TEST(Mp4Packet, EveryUnitOfAFrameWithManySlicesIsStored)
+{
+    // 400 slices behind 3-byte start codes grow by 400 bytes, beyond the
+    // usual slack.
+    Bytes frame = h264Frame(20);
+    for (int i = 0; i < 400; ++i) {
+        frame.insert(frame.end(), {0, 0, 1, 0x65, uint8_t(i), 0x77});
+    }
+    for (int32_t type : {CMp4Packet::kTypeMp4, CMp4Packet::kTypeMp4NoSeek}) {
+        Mp4Run run(type);
+        ASSERT_EQ(run.video(frame, 0), kSGOk);
+        const Bytes f = run.finish();
+        const std::vector<Box> top = walk(f);
+        EXPECT_EQ(words(f, trackBox(f, top, "vide", "mdia/minf/stbl/stsz")),
+                  (std::vector<uint32_t>{0, 1, uint32_t(frame.size() + 401)}));
+        const size_t end = chunkOffsets(f, top, "vide")[0] + frame.size() + 401;
+        EXPECT_EQ(Bytes(f.begin() + long(end) - 7, f.begin() + long(end)), (Bytes{0, 0, 0, 3, 0x65, 143, 0x77}));
+    }
 }
 
 TEST(Mp4Packet, ChunkOffsetsAndMediaDataPerType)
@@ -520,6 +526,7 @@ TEST(Mp4Packet, FileTypesOf32BitsStopBefore4GiB)
         SCOPED_TRACE(c.type);
         Mp4Run run(c.type);
         ASSERT_EQ(run.video(key, 0), kSGOk);
+        run.out.placeFile = false;
         run.writer.SetFilePositionForTest(c.position);
         const size_t deliveries = run.out.pieces.size();
         EXPECT_EQ(run.video(key, 0), c.accepted ? kSGOk : kSGNoMemory);

@@ -3,7 +3,6 @@
 // bytes given and decode it to the same pictures without a warning.
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
@@ -11,12 +10,6 @@
 using namespace WriterTest;
 
 namespace {
-
-void writeFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 bool contains(const std::vector<std::string>& list, const std::string& s)
 {

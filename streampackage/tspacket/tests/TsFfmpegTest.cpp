@@ -4,7 +4,6 @@
 // increasing from 0 and across 2^32.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 
 #include "streampackage/tests/WriterTestSupport.h"
@@ -13,12 +12,6 @@
 using namespace WriterTest;
 
 namespace {
-
-void writeFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 Json::Value probePrograms(const std::string& path)
 {
