@@ -261,9 +261,10 @@ void CmdsTransmitFile::sendStateBack(int result)
         DVRIP_WARN("CmdsTransmitFile::sendStateBack : Load file Sync Failed (%d) line : %d\n", result, __LINE__);
         break;
     }
+    // Free the upload before the peer hears that it is over.
+    abandon();
     if (SendBackHead(0, header) < 0)
         DVRIP_WARN("CmdsTransmitFile::sendStateBack() SBM failed. line : %d\n", __LINE__);
-    abandon();
 }
 
 void CmdsTransmitFile::abandon()
