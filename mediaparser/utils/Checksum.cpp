@@ -1,39 +1,9 @@
 #include "mediaparser/utils/Checksum.h"
 
-#include <array>
 #include <cstring>
 
 namespace Zolva {
 namespace StreamParser {
-
-namespace {
-
-constexpr std::array<uint32_t, 256> makeCrcTable()
-{
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
-        t[i] = c;
-    }
-    return t;
-}
-
-constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
-
-} // namespace
-
-uint32_t calcCrc32(const void* data, size_t length)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    uint32_t crc = 0xFFFFFFFFu;
-    if (p) {
-        for (size_t i = 0; i < length; ++i)
-            crc = kCrcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    }
-    return ~crc;
-}
 
 uint32_t calcWordSum32(const void* data, size_t length)
 {

@@ -9,10 +9,6 @@
 namespace Zolva {
 namespace StreamParser {
 
-// CRC-32 of ISO 3309 / IEEE 802.3 (reflected 0xEDB88320, start and final
-// complement). calcCrc32("123456789") == 0xCBF43926.
-uint32_t calcCrc32(const void* data, size_t length);
-
 // Sum modulo 2^32 of the little-endian 32-bit words of the range; a trailing
 // partial word contributes its 1..3 bytes as its low bytes.
 uint32_t calcWordSum32(const void* data, size_t length);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "infra/memory/Packet.h"
+#include "infra/utils/Crc32.h"
 #include "streampackage/davpacket/ZvavFormat.h"
 #include "streampackage/tool/Aes.h"
 #include "streampackage/tool/ByteWriter.h"
@@ -366,7 +367,7 @@ void CDavPacket::BuildExtensions(const SGFrameInfo* info)
     }
 
     uint8_t check[8] = {kZvavTagCheck};
-    writeLE32(check + 1, crc32(info->frame_pointer, size_t(info->frame_size)));
+    writeLE32(check + 1, Utils::crc32(info->frame_pointer, size_t(info->frame_size)));
     check[7] = kZvavCheckCrc32;
     appendRecord(check, sizeof(check));
 

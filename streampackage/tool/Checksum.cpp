@@ -1,40 +1,7 @@
 #include "streampackage/tool/Checksum.h"
 
-#include <array>
-
 namespace Zolva {
 namespace StreamPackage {
-
-namespace {
-
-constexpr std::array<uint32_t, 256> makeCrcTable()
-{
-    std::array<uint32_t, 256> table = {};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) {
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        }
-        table[i] = c;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
-
-}  // namespace
-
-uint32_t crc32(const uint8_t* bytes, size_t n)
-{
-    if (!bytes) {
-        return 0;
-    }
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        c = kCrcTable[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
-    }
-    return c ^ 0xFFFFFFFFu;
-}
 
 uint32_t crc32Mpeg2(const uint8_t* bytes, size_t n)
 {

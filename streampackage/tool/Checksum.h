@@ -1,4 +1,5 @@
-// Check values of the container writers. Null bytes give 0 throughout.
+// Check values of the container writers (the CRC-32 of the frames is
+// Utils::crc32). Null bytes give 0 throughout.
 #pragma once
 
 #include <cstddef>
@@ -7,8 +8,6 @@
 namespace Zolva {
 namespace StreamPackage {
 
-// CRC-32/ISO-HDLC (the CRC of zlib and PNG).
-uint32_t crc32(const uint8_t* bytes, size_t n);
 // CRC-32/MPEG-2 of the PSI sections of ISO/IEC 13818-1: polynomial
 // 0x04C11DB7 taken most significant bit first, start 0xFFFFFFFF, no final
 // complement.

@@ -5,6 +5,7 @@
 
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
+#include "infra/utils/Crc32.h"
 #include "mediaparser/utils/Checksum.h"
 #include "streampackage/davpacket/ZvavFormat.h"
 
@@ -93,7 +94,7 @@ uint32_t bodyCheck(const uint8_t* p, int n, uint8_t algorithm)
         return x;
     }
     case StreamPackage::kZvavCheckCrc32:
-        return calcCrc32(p, size_t(n));
+        return Utils::crc32(p, size_t(n));
     default:
         return 0;
     }
@@ -684,7 +685,7 @@ void CZVAVStream::CheckFrameEnd(CLogicData* data, int pos, SP_FRAME_INFO* info, 
         const uint8_t* frameEnd = info->frameptr + total;
         const bool fills = markLen == bodyLen - waterMark::kSize;
         if (!fills || behind + 4 > frameEnd || readBE32(behind) != tailMagic() ||
-            calcCrc32(info->bodyptr, size_t(markLen)) != mark.crc)
+            Utils::crc32(info->bodyptr, size_t(markLen)) != mark.crc)
             info->valid = 8;
     }
 }

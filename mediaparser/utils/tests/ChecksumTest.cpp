@@ -1,25 +1,11 @@
-// Checksums against zlib's CRC-32 and hand sums, and the 16-bit bit field.
+// Hand sums and the 16-bit bit field.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
-#include <random>
 
 #include "mediaparser/utils/Checksum.h"
 
 using namespace Zolva::StreamParser;
-
-TEST(Checksum, Crc32MatchesZlib)
-{
-    EXPECT_EQ(calcCrc32("123456789", 9), 0xCBF43926u);
-    EXPECT_EQ(calcCrc32("", 0), 0u);
-    std::mt19937 rng(7);
-    std::vector<uint8_t> data(4099);
-    for (auto& b : data)
-        b = uint8_t(rng());
-    for (size_t len : {size_t(1), size_t(3), size_t(64), data.size()})
-        EXPECT_EQ(calcCrc32(data.data(), len), uint32_t(crc32(0, data.data(), uInt(len)))) << len;
-}
 
 TEST(Checksum, WordAndByteSums)
 {

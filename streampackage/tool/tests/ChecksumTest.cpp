@@ -1,28 +1,10 @@
 #include "streampackage/tool/Checksum.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
-#include <random>
 #include <vector>
 
 namespace SP = Zolva::StreamPackage;
-
-TEST(Checksum, Crc32MatchesZlib)
-{
-    std::mt19937 rng(7);
-    for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(255), size_t(4096), size_t(70001)}) {
-        std::vector<uint8_t> data(n);
-        for (auto& b : data) {
-            b = uint8_t(rng());
-        }
-        uint32_t expected = uint32_t(::crc32(0L, data.data(), uInt(n)));
-        EXPECT_EQ(SP::crc32(data.data(), n), expected) << n;
-    }
-    const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(SP::crc32(check, sizeof(check)), 0xCBF43926u);
-    EXPECT_EQ(SP::crc32(nullptr, 10), 0u);
-}
 
 TEST(Checksum, Crc32Mpeg2)
 {
