@@ -69,21 +69,52 @@ bool CSoftVideoEncoder::setFrameRate(int fps)
 
 bool CSoftVideoEncoder::putFrame(int width, int height, Memory::CPacket& picture)
 {
-    while (m_mailboxLock.exchange(1, std::memory_order_acquire) == 1)
-        std::this_thread::yield();
-    m_mailbox.width = width;
-    m_mailbox.height = height;
-    m_mailbox.picture = picture;
-    m_mailboxLock.store(0, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> guard(m_mailboxLock);
+        m_mailbox.width = width;
+        m_mailbox.height = height;
+        m_mailbox.picture = picture;
+        ++m_mailbox.sequence;
+    }
+    m_mailboxPut.notify_one();
     return true;
 }
 
 void CSoftVideoEncoder::takeFrame(Mailbox& out)
 {
-    while (m_mailboxLock.exchange(1, std::memory_order_acquire) == 1)
-        std::this_thread::yield();
+    std::lock_guard<std::mutex> guard(m_mailboxLock);
     out = m_mailbox;
-    m_mailboxLock.store(0, std::memory_order_release);
+}
+
+namespace {
+
+// Longest single wait of the thread: a stop waits no longer than this.
+constexpr uint64_t kWaitStepUs = 50000;
+
+} // namespace
+
+bool CSoftVideoEncoder::waitNewer(uint64_t sequence, uint64_t deadline)
+{
+    std::unique_lock<std::mutex> guard(m_mailboxLock);
+    while (m_mailbox.sequence == sequence && looping()) {
+        const uint64_t now = Infra::getCurrentMicroSecond();
+        if (now >= deadline)
+            return false;
+        const uint64_t step = std::min<uint64_t>(deadline - now, kWaitStepUs);
+        m_mailboxPut.wait_for(guard, std::chrono::microseconds(step));
+    }
+    return m_mailbox.sequence != sequence;
+}
+
+void CSoftVideoEncoder::sleepUntil(uint64_t deadline)
+{
+    for (;;) {
+        const uint64_t now = Infra::getCurrentMicroSecond();
+        if (now >= deadline || !looping())
+            return;
+        const uint64_t step = std::min<uint64_t>(deadline - now, kWaitStepUs);
+        std::this_thread::sleep_for(std::chrono::microseconds(step));
+    }
 }
 
 int32_t CSoftVideoEncoder::bitrateFor(int32_t width, int32_t height)
@@ -119,30 +150,57 @@ EncOpenParam CSoftVideoEncoder::openParam(int32_t width, int32_t height, int32_t
 
 void CSoftVideoEncoder::threadProc()
 {
-    uint64_t reference = Infra::getCurrentMicroSecond();
+    // Pass k is due at start + k periods, counted from the first picture.
+    uint64_t start = 0;
+    uint64_t due = 0;
+    int periodRate = 0;
+    uint64_t encoded = 0; // sequence of the last picture encoded (pictures count from 1)
+    // A picture must hold its three planes; anything else is not encoded.
+    const auto usable = [](const Mailbox& m) {
+        return m.width > 0 && m.height > 0 && m.picture.valid() &&
+               m.picture.size() >= size_t(m.width) * size_t(m.height) * 3 / 2;
+    };
     while (looping()) {
         Mailbox frame;
         takeFrame(frame);
-        // A picture must hold its three planes; anything else is not encoded.
-        const bool usable = frame.width > 0 && frame.height > 0 && frame.picture.valid() &&
-                            frame.picture.size() >= size_t(frame.width) * size_t(frame.height) * 3 / 2;
-        if (!usable) {
+        if (!usable(frame)) {
             sleep(2);
             continue;
         }
-        encodePass(frame);
-
         const int fps = m_frameRate > 0 ? m_frameRate.load() : defaultFrameRate;
         const uint64_t period = 1000000 / uint64_t(fps);
-        const uint64_t now = Infra::getCurrentMicroSecond();
-        const uint64_t elapsed = now - reference;
-        if (elapsed < period) {
-            sleep(static_cast<int>((period - elapsed) / 1000));
-            reference = Infra::getCurrentMicroSecond();
-        } else {
-            LOCAL_LOG(Infra::printLevelDebug, "CSoftVideoEncoder cost time %f ms\n", double(elapsed) / 1000.0);
-            reference = now;
+        uint64_t now = Infra::getCurrentMicroSecond();
+        if (fps != periodRate || start == 0) {
+            periodRate = fps;
+            start = now;
+            due = 0;
         }
+        // A picture already encoded waits for its successor until the next
+        // deadline; at that deadline it is encoded again.
+        if (frame.sequence == encoded) {
+            if (waitNewer(encoded, start + (due + 1) * period))
+                takeFrame(frame);
+            else if (!looping())
+                break;
+            if (!usable(frame))
+                continue;
+        }
+        encodePass(frame);
+        encoded = frame.sequence;
+
+        now = Infra::getCurrentMicroSecond();
+        ++due;
+        const uint64_t next = start + due * period;
+        if (now >= next + period) {
+            // A whole period overrun: the count starts again from now rather
+            // than encoding the missed passes back to back.
+            LOCAL_LOG(Infra::printLevelDebug, "CSoftVideoEncoder cost time %f ms\n",
+                      double(now - (next - period)) / 1000.0);
+            start = now;
+            due = 0;
+            continue;
+        }
+        sleepUntil(next);
     }
 }
 

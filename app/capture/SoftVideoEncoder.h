@@ -2,16 +2,22 @@
 //
 // The capture puts its pictures into a one-entry mailbox (a newer picture
 // replaces the older one, sharing its buffer); the thread "SoftVideoEncoder"
-// encodes the latest picture once per frame period, so the stream keeps a
-// constant frame rate even while the capture is slow or stalled, and hands
-// each encoded buffer to the attached procedures. The bit rate follows the
+// encodes one picture per frame period, with deadlines counted from its
+// first picture so that a late pass does not push the later ones back. A
+// pass takes a picture it has not encoded yet as soon as one arrives before
+// the following deadline, so that a capture at the same rate has each of
+// its pictures encoded once; without one (a stalled capture) it encodes the
+// latest picture again, so the stream keeps its frame rate. Each encoded
+// buffer goes to the attached procedures. The bit rate follows the
 // picture size; the library is reopened whenever size, frame rate or bit
 // rate change. The thread runs while at least one procedure is attached.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "app/capture/IDevVideoEncoder.h"
 #include "infra/infra3/Mutex.h"
@@ -68,9 +74,17 @@ private:
         int width = 0;
         int height = 0;
         Memory::CPacket picture;
+        // Counts the pictures put; tells a new picture from one encoded.
+        uint64_t sequence = 0;
     };
 
     void takeFrame(Mailbox& out);
+    // Waits until a picture newer than `sequence` is put, until `deadline`
+    // (microsecond ticks) or until the thread is told to end; true for a
+    // new picture.
+    bool waitNewer(uint64_t sequence, uint64_t deadline);
+    // Sleeps until `deadline` in steps short enough to notice the end.
+    void sleepUntil(uint64_t deadline);
     void encodePass(const Mailbox& frame);
 
     const Library* m_library;
@@ -89,7 +103,8 @@ private:
     Infra::CMutex m_runMutex;
 
     Mailbox m_mailbox;
-    std::atomic<int> m_mailboxLock{0};
+    std::mutex m_mailboxLock;
+    std::condition_variable m_mailboxPut;
 };
 
 } // namespace Device

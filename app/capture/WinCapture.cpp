@@ -1,11 +1,13 @@
 #include "app/capture/WinCapture.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <json/value.h>
 
 #include "app/local/LocalLog.h"
 #include "infra/component/Component.h"
+#include "infra/infra3/Ticks.h"
 #include "infra/infra3/Version.h"
 #include "infra/memory/Packet.h"
 #include "infra/utils/JsonRead.h"
@@ -100,6 +102,12 @@ bool CWinCapture::setCaptureConfig(const Json::Value& entry)
     const Json::Value& enable = Utils::jsonMember(entry, "Enable");
     if (!enable.isNull())
         s.enabled = Utils::jsonToBool(enable);
+    // The encoder takes one picture per frame period: grabbing more often
+    // only burns the time of the pictures it never sees. A rate of 0 or
+    // less leaves no period, as for the encoder.
+    const Json::Value& rate = Utils::jsonMember(entry, "Framerate");
+    const int frameRate = rate.isNull() ? defaultFrameRate : Utils::jsonToInt(rate);
+    s.frameRate = frameRate > 0 ? std::min(frameRate, 1000) : defaultFrameRate;
 
     int32_t rect[4] = {};
     const bool hasRect = readRect(entry, rect);
@@ -165,15 +173,38 @@ void CWinCapture::threadProc()
 {
     // A connection per run: opened here, closed when the thread ends.
     Platform::CDesktop desktop;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> scratch;
+    // Deadlines run from a fixed start: pass k is due at start + k periods.
+    uint64_t start = Infra::getCurrentMicroSecond();
+    uint64_t due = 0;
+    int periodRate = 0;
     while (looping()) {
-        const int pause = capturePass(desktop, pixels);
-        if (pause > 0)
+        const int pause = capturePass(desktop, scratch);
+        if (pause > 0) {
             sleep(pause);
+            continue;
+        }
+        const int rate = settings().frameRate;
+        const uint64_t now = Infra::getCurrentMicroSecond();
+        const uint64_t period = 1000000 / uint64_t(rate);
+        // A late pass is followed at once by the next one; a new rate, or
+        // a pass that missed a whole deadline (a stall, a pause), starts the
+        // count again from now instead of grabbing the missed pictures back
+        // to back.
+        if (rate != periodRate || now >= start + (due + 2) * period) {
+            periodRate = rate;
+            start = now;
+            due = 0;
+        }
+        ++due;
+        const uint64_t next = start + due * period;
+        // In steps, so that a stop at a low rate is not held up.
+        for (uint64_t t = now; t < next && looping(); t = Infra::getCurrentMicroSecond())
+            sleep(static_cast<int>(std::min<uint64_t>((next - t + 999) / 1000, 50)));
     }
 }
 
-int CWinCapture::capturePass(Platform::CDesktop& desktop, std::vector<uint8_t>& pixels)
+int CWinCapture::capturePass(Platform::CDesktop& desktop, std::vector<uint8_t>& scratch)
 {
     const Settings s = settings();
     if (!s.enabled)
@@ -207,29 +238,34 @@ int CWinCapture::capturePass(Platform::CDesktop& desktop, std::vector<uint8_t>& 
         return 50;
     }
 
-    const size_t rowBytes = size_t(width) * 3;
-    pixels.resize(rowBytes * size_t(height));
-    if (!desktop.grab(s.window, rect.left, rect.top, width, height, pixels.data(), rowBytes)) {
+    // The shared-memory image itself goes to the scaler when it can.
+    Platform::PixelView pixels;
+    if (!desktop.grabView(s.window, rect.left, rect.top, width, height, scratch, pixels)) {
         reportWarning();
         return 50;
     }
 
     Memory::CPacket picture(size_t(width) * size_t(height) * 3 / 2);
-    if (!picture.valid() || !convert(pixels.data(), width, height, picture))
+    if (!picture.valid() || !convert(pixels, width, height, picture))
         return 50;
     reportNormal();
+    ++m_grabs;
     m_procs(width, height, picture);
     return 0;
 }
 
-bool CWinCapture::convert(const uint8_t* bgr, int32_t width, int32_t height, Memory::CPacket& picture)
+bool CWinCapture::convert(const Platform::PixelView& pixels, int32_t width, int32_t height,
+                          Memory::CPacket& picture)
 {
-    if (m_scaler == nullptr || width != m_scalerWidth || height != m_scalerHeight) {
+    if (m_scaler == nullptr || width != m_scalerWidth || height != m_scalerHeight ||
+        pixels.layout != m_scalerLayout) {
         SCALE_close(m_scaler);
-        const ScaleOpenParam param{width, height, width, width, height, width, SCALE_SRC_BGR24, SCALE_DST_YV12, 0, 0};
+        const int32_t format = pixels.layout == Platform::PixelView::bgrx32 ? SCALE_SRC_BGRA : SCALE_SRC_BGR24;
+        const ScaleOpenParam param{width, height, width, width, height, width, format, SCALE_DST_YV12, 0, 0};
         m_scaler = SCALE_open(&param);
         m_scalerWidth = m_scaler != nullptr ? width : 0;
         m_scalerHeight = m_scaler != nullptr ? height : 0;
+        m_scalerLayout = pixels.layout;
         if (m_scaler == nullptr)
             return false;
     }
@@ -237,7 +273,10 @@ bool CWinCapture::convert(const uint8_t* bgr, int32_t width, int32_t height, Mem
     const size_t luma = size_t(width) * size_t(height);
     // The chroma pointers go over as (Cr, Cb) into a destination whose
     // memory order is then Y, Cb, Cr: the encoder's input.
-    const ScalePicture src{{const_cast<uint8_t*>(bgr), nullptr, nullptr, nullptr}, {width * 3, 0, 0, 0}};
+    if (pixels.stride > size_t(INT32_MAX))
+        return false;
+    const ScalePicture src{{const_cast<uint8_t*>(pixels.data), nullptr, nullptr, nullptr},
+                           {static_cast<int32_t>(pixels.stride), 0, 0, 0}};
     const ScalePicture dst{{out, out + luma * 5 / 4, out + luma, nullptr}, {width, width / 2, width / 2, 0}};
     if (SCALE_start(m_scaler, &src, &dst) != 0)
         return false;

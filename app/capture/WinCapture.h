@@ -1,7 +1,9 @@
 // Device::CWinCapture: the capture of one video channel: a whole screen, a
 // rectangle of a screen, a window's client area or a rectangle of it,
-// grabbed over and over on the thread "WinCapThread" and converted to planar
-// YUV 4:2:0 for the attached procedures (the channel's local stream source).
+// grabbed on the thread "WinCapThread" at the task's frame rate (deadlines
+// counted from the thread's start, so that late passes do not push the
+// later ones back) and converted to planar YUV 4:2:0 for the attached
+// procedures (the channel's local stream source).
 //
 // Configured from the channel's "DevVideoIn" entry on the caller's thread;
 // the thread takes a copy of the settings under the configuration lock at
@@ -11,6 +13,7 @@
 // (one for configuration, one per thread run) and its scaler.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -49,7 +52,12 @@ public:
         Platform::NativeWindow window = 0;
         Platform::DesktopRect rect;
         int screen = -1;
+        // "Framerate" of the entry: the grabs per second.
+        int frameRate = defaultFrameRate;
     };
+
+    // Grabs per second without a usable "Framerate"; the encoder's default.
+    static constexpr int defaultFrameRate = 25;
 
     explicit CWinCapture(int channel);
     ~CWinCapture() override;
@@ -64,6 +72,8 @@ public:
 
     // A copy of the current settings (for the tests and the thread).
     Settings settings();
+    // Pictures grabbed and handed on since construction.
+    uint64_t grabCount() const { return m_grabs.load(); }
 
     // W raised to a multiple of 4, H to an even number: the sizes of the
     // pictures handed on.
@@ -74,9 +84,10 @@ protected:
     void threadProc() override;
 
 private:
-    // One pass of the thread; answers the milliseconds to sleep after it.
-    int capturePass(Platform::CDesktop& desktop, std::vector<uint8_t>& pixels);
-    bool convert(const uint8_t* bgr, int32_t width, int32_t height, Memory::CPacket& picture);
+    // One pass of the thread; answers the milliseconds to sleep after it,
+    // or 0 after a picture (the next one is due at the next deadline).
+    int capturePass(Platform::CDesktop& desktop, std::vector<uint8_t>& scratch);
+    bool convert(const Platform::PixelView& pixels, int32_t width, int32_t height, Memory::CPacket& picture);
     void reportWarning();
     void reportNormal();
 
@@ -97,6 +108,8 @@ private:
     SCALE_HANDLE m_scaler = nullptr;
     int32_t m_scalerWidth = 0;
     int32_t m_scalerHeight = 0;
+    int m_scalerLayout = 0;
+    std::atomic<uint64_t> m_grabs{0};
 };
 
 } // namespace Device

@@ -398,19 +398,24 @@ bool CDesktop::getWindowIcon(NativeWindow window, int size, DesktopIcon& icon)
     return true;
 }
 
-bool CDesktop::grab(NativeWindow drawable, int x, int y, int width, int height, uint8_t* bgr, size_t stride)
-{
-    DesktopInternal& d = *m_internal;
-    if (width <= 0 || height <= 0 || bgr == nullptr || stride < size_t(width) * 3 || drawable == 0)
-        return false;
-    if (!d.open())
-        return false;
+namespace {
 
-    // The part of the drawable that can be read, in its own coordinates: all
-    // of the root window; for a window, what of it lies on the screen (X
-    // refuses to read the rest).
+// What of a width × height grab at (x, y) can be read from a drawable.
+struct GrabArea {
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+    bool covered = false; // the whole rectangle
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+} // namespace
+
+// The part of the drawable that can be read, in its own coordinates: all
+// of the root window; for a window, what of it lies on the screen (X
+// refuses to read the rest).
+static bool grabArea(DesktopInternal& d, CDesktop& desktop, NativeWindow drawable, int x, int y, int width,
+                     int height, XWindowAttributes& attr, GrabArea& area)
+{
     const Window w = static_cast<Window>(drawable);
-    XWindowAttributes attr;
     if (!d.attributes(w, attr))
         return false;
     DesktopRect readable{0, 0, attr.width, attr.height};
@@ -419,28 +424,68 @@ bool CDesktop::grab(NativeWindow drawable, int x, int y, int width, int height, 
             return false;
         DesktopRect onRoot, client;
         int rootWidth = 0, rootHeight = 0;
-        if (!getWindowGeometry(drawable, onRoot, client) || !d.rootSize(rootWidth, rootHeight))
+        if (!desktop.getWindowGeometry(drawable, onRoot, client) || !d.rootSize(rootWidth, rootHeight))
             return false;
         readable.left = std::max(0, -onRoot.left);
         readable.top = std::max(0, -onRoot.top);
         readable.right = std::min(attr.width, rootWidth - onRoot.left);
         readable.bottom = std::min(attr.height, rootHeight - onRoot.top);
     }
+    area.left = std::max<int64_t>(x, readable.left);
+    area.top = std::max<int64_t>(y, readable.top);
+    area.right = std::min<int64_t>(int64_t(x) + width, readable.right);
+    area.bottom = std::min<int64_t>(int64_t(y) + height, readable.bottom);
+    area.covered = area.left == x && area.top == y && area.right == int64_t(x) + width &&
+                   area.bottom == int64_t(y) + height;
+    return true;
+}
 
-    const int64_t left = std::max<int64_t>(x, readable.left);
-    const int64_t top = std::max<int64_t>(y, readable.top);
-    const int64_t right = std::min<int64_t>(int64_t(x) + width, readable.right);
-    const int64_t bottom = std::min<int64_t>(int64_t(y) + height, readable.bottom);
-    const bool covered = left == x && top == y && right == int64_t(x) + width && bottom == int64_t(y) + height;
-    if (!covered)
+bool CDesktop::grab(NativeWindow drawable, int x, int y, int width, int height, uint8_t* bgr, size_t stride)
+{
+    DesktopInternal& d = *m_internal;
+    if (width <= 0 || height <= 0 || bgr == nullptr || stride < size_t(width) * 3 || drawable == 0)
+        return false;
+    if (!d.open())
+        return false;
+    XWindowAttributes attr;
+    GrabArea area;
+    if (!grabArea(d, *this, drawable, x, y, width, height, attr, area))
+        return false;
+    if (!area.covered)
         for (int row = 0; row < height; ++row)
             std::memset(bgr + size_t(row) * stride, 0, size_t(width) * 3);
-    if (right <= left || bottom <= top)
+    if (area.empty())
         return true;
 
-    uint8_t* at = bgr + size_t(top - y) * stride + size_t(left - x) * 3;
-    return d.grabber->read(w, attr.visual, attr.depth, static_cast<int>(left), static_cast<int>(top),
-                           static_cast<int>(right - left), static_cast<int>(bottom - top), at, stride);
+    uint8_t* at = bgr + size_t(area.top - y) * stride + size_t(area.left - x) * 3;
+    return d.grabber->read(static_cast<Window>(drawable), attr.visual, attr.depth, static_cast<int>(area.left),
+                           static_cast<int>(area.top), static_cast<int>(area.right - area.left),
+                           static_cast<int>(area.bottom - area.top), at, stride);
+}
+
+bool CDesktop::grabView(NativeWindow drawable, int x, int y, int width, int height, std::vector<uint8_t>& scratch,
+                        PixelView& view)
+{
+    DesktopInternal& d = *m_internal;
+    if (width <= 0 || height <= 0 || drawable == 0 || !d.open())
+        return false;
+    XWindowAttributes attr;
+    GrabArea area;
+    if (!grabArea(d, *this, drawable, x, y, width, height, attr, area))
+        return false;
+    if (area.covered && d.grabber->readBgrx(static_cast<Window>(drawable), attr.visual, attr.depth, x, y, width,
+                                            height, view.data, view.stride)) {
+        view.layout = PixelView::bgrx32;
+        return true;
+    }
+    const size_t stride = size_t(width) * 3;
+    scratch.resize(stride * size_t(height));
+    if (!grab(drawable, x, y, width, height, scratch.data(), stride))
+        return false;
+    view.data = scratch.data();
+    view.stride = stride;
+    view.layout = PixelView::bgr24;
+    return true;
 }
 
 bool CDesktop::usesSharedMemory() const

@@ -72,6 +72,13 @@ public:
     // written) for a bad size, a stride below width × 3, a window that is
     // not viewable, or a failed read.
     bool grab(NativeWindow drawable, int x, int y, int width, int height, uint8_t* bgr, size_t stride);
+    // The same grab without a copy where it can be had: when the rectangle
+    // lies wholly on the drawable and the shared-memory image holds 32-bit
+    // BGRX pixels, `view` points into that image. Otherwise the pixels are
+    // grabbed into `scratch` as BGR24 rows (resized to fit) and `view`
+    // points there. The view is valid until the next call on this object.
+    bool grabView(NativeWindow drawable, int x, int y, int width, int height, std::vector<uint8_t>& scratch,
+                  PixelView& view);
 
     // Whether the last grabs could use shared memory (for diagnostics).
     bool usesSharedMemory() const;

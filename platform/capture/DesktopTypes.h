@@ -21,6 +21,15 @@ struct DesktopRect {
     bool operator==(const DesktopRect&) const = default;
 };
 
+// Grabbed pixels: rows of `stride` bytes, top row first, in one of two
+// layouts (bytes blue, green, red; or blue, green, red, unused).
+struct PixelView {
+    enum Layout { bgr24 = 0, bgrx32 = 1 };
+    const uint8_t* data = nullptr;
+    size_t stride = 0;
+    Layout layout = bgr24;
+};
+
 // An X window id; 0 is no window.
 typedef uint64_t NativeWindow;
 

@@ -1,6 +1,7 @@
 #include "app/capture/WinCapture.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "app/capture/tests/CaptureFixture.h"
@@ -224,6 +225,44 @@ TEST_F(WinCaptureTest, ThreadRunsWhileAProcIsAttached)
     b.latest(w, h, pic);
     EXPECT_EQ(w, 160); // 1280 × 1024 / 8192
     EXPECT_EQ(h, 60);
+}
+
+// The task's "Framerate" paces the grabs: over a stretch of time the capture
+// grabs no more pictures than the rate allows (a loaded machine can only
+// make it fewer), whole-screen pictures included, which it hands to the
+// scaler straight from the shared-memory image.
+TEST_F(WinCaptureTest, GrabsAtMostTheTaskFrameRate)
+{
+    struct Case {
+        const char* entry;
+        int rate;
+    } cases[] = {
+        {R"({"Enable": true, "Screen": 0, "Framerate": 10})", 10},
+        {R"({"Enable": true, "Screen": 0, "Rect": [0, 0, 4096, 4096], "Framerate": 4})", 4},
+    };
+    for (const Case& c : cases) {
+        CWinCapture capture(0);
+        capture.setCaptureConfig(task(c.entry));
+        EXPECT_EQ(capture.settings().frameRate, c.rate);
+        CPictureSink sink;
+        capture.start(sink.proc());
+        ASSERT_TRUE(waitForPictures(sink)) << c.entry;
+        const auto from = std::chrono::steady_clock::now();
+        const uint64_t before = capture.grabCount();
+        CWinCapture::sleep(2000);
+        const uint64_t grabs = capture.grabCount() - before;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        capture.stop(sink.proc());
+        EXPECT_GT(grabs, 0u) << c.entry;
+        EXPECT_LE(double(grabs), c.rate * seconds + 1.0) << c.entry << " in " << seconds << " s";
+        EXPECT_EQ(uint64_t(sink.count()), capture.grabCount()) << c.entry;
+    }
+    // No rate, or one of 0 or less: the encoder's default.
+    CWinCapture capture(0);
+    capture.setCaptureConfig(task(R"({"Screen": 0})"));
+    EXPECT_EQ(capture.settings().frameRate, CWinCapture::defaultFrameRate);
+    capture.setCaptureConfig(task(R"({"Screen": 0, "Framerate": -3})"));
+    EXPECT_EQ(capture.settings().frameRate, CWinCapture::defaultFrameRate);
 }
 
 } // namespace CaptureTest

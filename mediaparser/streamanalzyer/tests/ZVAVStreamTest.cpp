@@ -100,7 +100,7 @@ std::vector<Frame> read(const Bytes& stream, bool zlav = false, size_t piece = 0
 
 Bytes crcRecord(const Bytes& body, int32_t delta = 0)
 {
-    uint32_t c = Utils::crc32(body.data(), body.size()) + uint32_t(delta);
+    uint32_t c = Zolva::Utils::crc32(body.data(), body.size()) + uint32_t(delta);
     return {0x88, uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24), 0, 0, 2};
 }
 
@@ -412,7 +412,7 @@ TEST(ZVAVStream, BodyCheckValues)
 TEST(ZVAVStream, Watermarks)
 {
     const Bytes mark = {'m', 'a', 'r', 'k', '!', '?'};
-    const uint32_t crc = Utils::crc32(mark.data(), mark.size());
+    const uint32_t crc = Zolva::Utils::crc32(mark.data(), mark.size());
     auto body = [&](const char* kind, uint32_t c, uint32_t len) {
         Bytes b(kind, kind + 4);
         b.resize(12);

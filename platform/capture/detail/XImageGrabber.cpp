@@ -37,6 +37,12 @@ uint8_t channel(unsigned long pixel, unsigned long mask)
 
 } // namespace
 
+bool isBgrx(const XImage* image)
+{
+    return image->bits_per_pixel == 32 && image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+           image->blue_mask == 0xff && image->byte_order == LSBFirst;
+}
+
 void convertToBgr(const XImage* image, int width, int height, uint8_t* out, size_t stride)
 {
     const bool bgrx = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 &&
@@ -103,6 +109,20 @@ bool CXImageGrabber::readShm(Drawable drawable, Visual* visual, int depth, int x
     if (ok != True || trap.failed())
         return false; // a window gone or unmapped: the caller's fallback fails the same way
     convertToBgr(m_image, width, height, out, stride);
+    return true;
+}
+
+bool CXImageGrabber::readBgrx(Drawable drawable, Visual* visual, int depth, int x, int y, int width, int height,
+                              const uint8_t*& rows, size_t& stride)
+{
+    if (!m_shmWorks || !ensureShmImage(visual, depth, width, height) || !isBgrx(m_image))
+        return false;
+    CXErrorTrap trap(m_display);
+    const Bool ok = XShmGetImage(m_display, drawable, m_image, x, y, AllPlanes);
+    if (ok != True || trap.failed())
+        return false;
+    rows = reinterpret_cast<const uint8_t*>(m_image->data);
+    stride = size_t(m_image->bytes_per_line);
     return true;
 }
 

@@ -27,6 +27,13 @@ public:
     bool read(Drawable drawable, Visual* visual, int depth, int x, int y, int width, int height, uint8_t* out,
               size_t stride);
 
+    // Reads the rectangle into the shared-memory image and hands out its
+    // rows when they hold 32-bit BGRX pixels (the common true-colour
+    // layout); valid until the next read. False, reading nothing further,
+    // without shared memory, for another layout or on an X error.
+    bool readBgrx(Drawable drawable, Visual* visual, int depth, int x, int y, int width, int height,
+                  const uint8_t*& rows, size_t& stride);
+
     bool usesSharedMemory() const { return m_shmWorks; }
 
 private:
@@ -43,6 +50,10 @@ private:
     Visual* m_imageVisual = nullptr;
     int m_imageDepth = 0;
 };
+
+// True when the image's pixels are 32-bit words of blue, green, red and an
+// unused byte in memory order.
+bool isBgrx(const XImage* image);
 
 // Converts the pixels of an image into BGR rows.
 void convertToBgr(const XImage* image, int width, int height, uint8_t* out, size_t stride);

@@ -25,33 +25,44 @@ bool near(int a, int b)
 
 } // namespace
 
-// The capture's call: BGR rows in, the chroma pointers handed over as
-// (Y, Cr, Cb) so that memory holds Y, Cb, Cr: the encoder's I420.
+// The capture's call: BGR rows (24-bit, or 32-bit with an unused byte and
+// padded rows, as the shared-memory grab hands them over) in, the chroma
+// pointers handed over as (Y, Cr, Cb) so that memory holds Y, Cb, Cr: the
+// encoder's I420.
 TEST(Scale, SolidColoursLandInI420Order)
 {
     const int w = 40, h = 30;
-    const ScaleOpenParam param{w, h, w, w, h, w, SCALE_SRC_BGR24, SCALE_DST_YV12, 0, 0};
-    SCALE_HANDLE s = SCALE_open(&param);
-    ASSERT_NE(s, nullptr);
-    for (const Colour& c : colours) {
-        std::vector<uint8_t> bgr(size_t(w) * h * 3);
-        for (size_t i = 0; i < bgr.size(); i += 3) {
-            bgr[i] = c.b;
-            bgr[i + 1] = c.g;
-            bgr[i + 2] = c.r;
+    struct Format {
+        int32_t code;
+        int bytes;
+        int stride;
+    } formats[] = {{SCALE_SRC_BGR24, 3, w * 3}, {SCALE_SRC_BGRA, 4, w * 4 + 16}};
+    for (const Format& f : formats) {
+        const ScaleOpenParam param{w, h, w, w, h, w, f.code, SCALE_DST_YV12, 0, 0};
+        SCALE_HANDLE s = SCALE_open(&param);
+        ASSERT_NE(s, nullptr);
+        for (const Colour& c : colours) {
+            std::vector<uint8_t> bgr(size_t(f.stride) * h, 0x5A);
+            for (int row = 0; row < h; ++row)
+                for (int col = 0; col < w; ++col) {
+                    uint8_t* p = bgr.data() + size_t(row) * f.stride + size_t(col) * f.bytes;
+                    p[0] = c.b;
+                    p[1] = c.g;
+                    p[2] = c.r;
+                }
+            std::vector<uint8_t> pic(size_t(w) * h * 3 / 2, 0xEE);
+            const size_t luma = size_t(w) * h;
+            ScalePicture src{{bgr.data(), nullptr, nullptr, nullptr}, {f.stride, 0, 0, 0}};
+            ScalePicture dst{{pic.data(), pic.data() + luma * 5 / 4, pic.data() + luma, nullptr}, {w, w / 2, w / 2, 0}};
+            ASSERT_EQ(SCALE_start(s, &src, &dst), 0);
+            EXPECT_TRUE(near(pic[0], c.y)) << c.name << " Y " << int(pic[0]) << " format " << f.code;
+            EXPECT_TRUE(near(pic[luma - 1], c.y)) << c.name << " format " << f.code;
+            EXPECT_TRUE(near(pic[luma], c.cb)) << c.name << " Cb " << int(pic[luma]) << " format " << f.code;
+            EXPECT_TRUE(near(pic[luma * 5 / 4], c.cr)) << c.name << " Cr " << int(pic[luma * 5 / 4]) << " format " << f.code;
+            EXPECT_TRUE(near(pic.back(), c.cr)) << c.name << " format " << f.code;
         }
-        std::vector<uint8_t> pic(size_t(w) * h * 3 / 2, 0xEE);
-        const size_t luma = size_t(w) * h;
-        ScalePicture src{{bgr.data(), nullptr, nullptr, nullptr}, {w * 3, 0, 0, 0}};
-        ScalePicture dst{{pic.data(), pic.data() + luma * 5 / 4, pic.data() + luma, nullptr}, {w, w / 2, w / 2, 0}};
-        ASSERT_EQ(SCALE_start(s, &src, &dst), 0);
-        EXPECT_TRUE(near(pic[0], c.y)) << c.name << " Y " << int(pic[0]);
-        EXPECT_TRUE(near(pic[luma - 1], c.y)) << c.name;
-        EXPECT_TRUE(near(pic[luma], c.cb)) << c.name << " Cb " << int(pic[luma]);
-        EXPECT_TRUE(near(pic[luma * 5 / 4], c.cr)) << c.name << " Cr " << int(pic[luma * 5 / 4]);
-        EXPECT_TRUE(near(pic.back(), c.cr)) << c.name;
+        SCALE_close(s);
     }
-    SCALE_close(s);
 }
 
 TEST(Scale, TopRowStaysOnTop)
