@@ -142,6 +142,10 @@ void runVellicor(int argc, char** argv)
 
     TComPtr<IService> service = local<IService>();
     if (service && service->isAnotherInstance()) {
+        // The print level is 0 by now; whoever started this copy from a
+        // terminal or a service manager still learns why it does nothing.
+        std::fprintf(stderr, "Vellicor is already running: this copy shows its warning and ends\n");
+        std::fflush(stderr);
         const bool confirmed = service->showWarning("SoftRun");
         service = TComPtr<IService>();
         delete app;

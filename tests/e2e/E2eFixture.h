@@ -237,8 +237,10 @@ protected:
     virtual std::string screenGeometry() const { return "1280x720x24"; }
 
     // Starts a program in the folder with the bench's display and marker
-    // folder, plus `extra` environment entries.
-    pid_t start(const std::string& exe, const std::vector<std::string>& extra = {}, const char* argv0 = "Vellicor")
+    // folder, plus `extra` environment entries; its standard error goes to
+    // the file `errors` when one is named.
+    pid_t start(const std::string& exe, const std::vector<std::string>& extra = {}, const char* argv0 = "Vellicor",
+                const std::string& errors = std::string())
     {
         std::vector<std::string> envText;
         for (char** e = environ; *e != nullptr; ++e) {
@@ -257,6 +259,8 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, m_dir.c_str());
+        if (!errors.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = -1;
         const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, args, env.data());
         posix_spawn_file_actions_destroy(&actions);

@@ -91,7 +91,7 @@ TEST_F(ProgramTest, SecondInstanceShowsTheWarningAndEndsWithOne)
 {
     const pid_t first = startProgram();
     const std::string before = readFile(file("config1"));
-    const pid_t second = start(file("Vellicor"));
+    const pid_t second = start(file("Vellicor"), {}, "Vellicor", file("second.err"));
     const Window warning = waitWindow(kWarnTitle);
     ASSERT_NE(warning, 0u) << "the already-running dialog did not show";
     EXPECT_EQ(windows(kMainTitle).size(), 1u) << "the second start shows no main window";
@@ -100,6 +100,7 @@ TEST_F(ProgramTest, SecondInstanceShowsTheWarningAndEndsWithOne)
     // The dialog's one button, "我知道了", spans its bottom.
     ASSERT_TRUE(click(warning, 175, 185));
     EXPECT_EQ(waitExit(second), 1);
+    EXPECT_NE(readFile(file("second.err")).find("already running"), std::string::npos) << "one line says why";
     EXPECT_TRUE(running(first));
     EXPECT_EQ(readFile(file("config1")), before);
 
