@@ -142,7 +142,7 @@ void CCaptureHelper::filterTCPMode(const uint8_t* message, size_t length)
         }
         helper->setTransMode(CVideoCaptureHelper::transTcp);
         if (action == 1)
-            helper->startVideoCapture();
+            startOrRefuse(*helper, i);
         else if (action == 0)
             helper->stopVideoCapture();
     }
@@ -188,7 +188,7 @@ void CCaptureHelper::filterUDPMode(const uint8_t* message, size_t length)
     if (action == 1) {
         helper->setUdpSocket(m_conn->dgram);
         helper->setUdpAddr(receiver);
-        helper->startVideoCapture();
+        startOrRefuse(*helper, channel);
     } else if (action == 2) {
         helper->stopVideoCapture();
     }
@@ -252,9 +252,17 @@ void CCaptureHelper::filterNoChnLimit(const uint8_t* message, size_t length)
         helper->setTransMode(CVideoCaptureHelper::transTcp);
     }
     if (action == 1)
-        helper->startVideoCapture();
+        startOrRefuse(*helper, channel);
     else if (action == 0)
         helper->stopVideoCapture();
+}
+
+void CCaptureHelper::startOrRefuse(CVideoCaptureHelper& helper, int channel)
+{
+    // A viewer that cannot be served (the channel serves its limit, has no
+    // stream or its stream does not start) is told so, not left waiting.
+    if (!helper.startVideoCapture())
+        m_adapter->sendRefuse(channel);
 }
 
 int RegisterVideoMonitorFilter(conn* c)

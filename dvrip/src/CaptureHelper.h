@@ -4,7 +4,8 @@
 // 28 = 10) from stream requests, reads a stream request in its layout
 // (header byte 26: 0 per channel, 1 UDP, 8 text), checks the user's right
 // for each channel and starts or stops the stream helpers. A start or stop
-// has no reply; a refused channel gets a refusal header.
+// has no reply; a refused channel, and a start that cannot be served, get a
+// refusal header.
 //
 // One per connection, owned by the filter record; owns the snapshot helper
 // and the stream adapter, not the connection. Runs on the DVRIP
@@ -23,6 +24,7 @@ namespace DVRIP {
 
 class CSnapCaptureHelper;
 class CVideoCaptureAdapter;
+class CVideoCaptureHelper;
 
 class CCaptureHelper {
 public:
@@ -57,6 +59,8 @@ private:
     static bool isServable(int channel, int streamType);
     // A UDP receiver must be the address the session logged in from.
     bool isPeerAddress(const in_addr& address) const;
+    // Starts the helper; a start that fails is answered with the refusal.
+    void startOrRefuse(CVideoCaptureHelper& helper, int channel);
 
     conn* m_conn;
     CSnapCaptureHelper* m_snap = nullptr;

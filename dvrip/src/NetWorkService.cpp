@@ -545,20 +545,32 @@ size_t CNetWorkService::registeredCount()
     return m_conns.size();
 }
 
+int CNetWorkService::maxConnections(int whenMissing)
+{
+    Component::TComPtr<IConfigManager> config = configManager();
+    if (!config) {
+        DVRIP_ERROR("%s::%s:%d Failed to get config manager component!\n", __FILE__, __func__, __LINE__);
+        return -1;
+    }
+    Json::Value table;
+    config->getConfig("DVRIP", table);
+    if (!table.isObject())
+        table = dvripTable();
+    return Utils::jsonGetInt(table, "MaxConnections", whenMissing);
+}
+
+int CNetWorkService::defaultMaxConnections()
+{
+    return Utils::jsonGetInt(defaultDVRIPTable(), "MaxConnections");
+}
+
 bool CNetWorkService::SetUserConnCount(bool increment)
 {
     int maxConnections = 0;
     if (increment) {
-        Component::TComPtr<IConfigManager> config = configManager();
-        if (!config) {
-            DVRIP_ERROR("%s::%s:%d Failed to get config manager component!\n", __FILE__, __func__, __LINE__);
+        maxConnections = this->maxConnections();
+        if (maxConnections < 0)
             return false;
-        }
-        Json::Value table;
-        config->getConfig("DVRIP", table);
-        if (!table.isObject())
-            table = dvripTable();
-        maxConnections = Utils::jsonGetInt(table, "MaxConnections");
     }
     Infra::CGuard guard(m_countLock);
     int count = m_userCount + (increment ? 1 : -1);

@@ -102,6 +102,11 @@ public:
     bool sendAutoRegConn(int index, int link, tagMsgHdr* chain);
 
     bool getQosConfig(Json::Value& qos);
+    // "MaxConnections" of the "DVRIP" table: the logged-in users allowed,
+    // and the live viewers one channel serves; `whenMissing` for a table
+    // without it, -1 without a configuration.
+    int maxConnections(int whenMissing = 0);
+    static int defaultMaxConnections();
     bool supportSSL() const { return m_bSupportSSL; }
     NetFramework::CSslAcceptor* getSslAcceptor() const { return m_sslAcceptor; }
     void QueryDeviceLine();

@@ -18,6 +18,7 @@
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
+#include "dvrip/src/LiveFeed.h"
 #include "dvrip/src/MediaDatagram.h"
 #include "dvrip/src/NetCore.h"
 #include "dvrip/src/NetWorkService.h"
@@ -95,11 +96,9 @@ CVideoCaptureHelper::~CVideoCaptureHelper()
                                true);
         }
     }
-    if (m_source && m_started.load()) {
-        if (m_runMode == transUdp)
-            m_source->stop(Stream::IStreamSource::Proc(&CVideoCaptureHelper::OnUdpCapture, this));
-        else
-            m_source->stop(Stream::IStreamSource::Proc(&CVideoCaptureHelper::OnTcpCapture, this));
+    if (m_started.load()) {
+        detachSource(m_runMode == transUdp ? Stream::IStreamSource::Proc(&CVideoCaptureHelper::OnUdpCapture, this)
+                                           : Stream::IStreamSource::Proc(&CVideoCaptureHelper::OnTcpCapture, this));
         m_started = false;
     }
     if (m_session != nullptr) {
@@ -178,6 +177,23 @@ Component::TComPtr<Stream::IStreamSource> CVideoCaptureHelper::getStreamSrc()
     return m_source;
 }
 
+bool CVideoCaptureHelper::attachSource(const Stream::IStreamSource::Proc& proc)
+{
+    // Live viewers of a channel share one consumer of its source.
+    if (m_preRecord == 0)
+        return CLiveFeed::of(m_channel, m_streamType)->join(proc);
+    Component::TComPtr<Stream::IStreamSource> source = getStreamSrc();
+    return source && source->start(proc);
+}
+
+bool CVideoCaptureHelper::detachSource(const Stream::IStreamSource::Proc& proc)
+{
+    if (m_preRecord == 0)
+        return CLiveFeed::of(m_channel, m_streamType)->leave(proc);
+    Component::TComPtr<Stream::IStreamSource> source = getStreamSrc();
+    return source && source->stop(proc);
+}
+
 bool CVideoCaptureHelper::startVideoCapture()
 {
     if (m_channel < 0 || m_streamType < 0) {
@@ -195,15 +211,14 @@ bool CVideoCaptureHelper::startVideoCapture()
                    "Zolva::DVRIP::CVideoCaptureHelper::startVideoCapture", m_channel, m_streamType);
         return true;
     }
-    Component::TComPtr<Stream::IStreamSource> source = getStreamSrc();
-    if (!source) {
+    if (m_preRecord != 0 && !getStreamSrc()) {
         DVRIP_WARN("%s:%d, startVideoCapture getStreamSource is failed!\n", __FILE__, __LINE__);
         return false;
     }
     bool started = false;
     if (m_transMode == transUdp) {
         m_runMode = transUdp;
-        started = source->start(Stream::IStreamSource::Proc(&CVideoCaptureHelper::OnUdpCapture, this));
+        started = attachSource(Stream::IStreamSource::Proc(&CVideoCaptureHelper::OnUdpCapture, this));
     } else {
         NetTransmit::CSession* session = getSession();
         if (session == nullptr)
@@ -221,7 +236,7 @@ bool CVideoCaptureHelper::startVideoCapture()
         }
         if (m_sessionStarted) {
             m_runMode = transTcp;
-            started = source->start(Stream::IStreamSource::Proc(&CVideoCaptureHelper::OnTcpCapture, this));
+            started = attachSource(Stream::IStreamSource::Proc(&CVideoCaptureHelper::OnTcpCapture, this));
         }
     }
     m_started = started;
@@ -251,8 +266,7 @@ bool CVideoCaptureHelper::stopVideoCapture()
     }
     if (!m_started.load())
         return true;
-    Component::TComPtr<Stream::IStreamSource> source = getStreamSrc();
-    if (!source) {
+    if (m_preRecord != 0 && !getStreamSrc()) {
         DVRIP_WARN("%s:%d, stopVideoCapture getStreamSource is failed!\n", __FILE__, __LINE__);
         return false;
     }
@@ -263,13 +277,13 @@ bool CVideoCaptureHelper::stopVideoCapture()
         if (session == nullptr)
             return false;
         CBandLimitManager::instance()->stop(Function::IBandLimit::Proc(&CVideoCaptureHelper::onBandLimit, this));
-        m_started = !source->stop(Stream::IStreamSource::Proc(&CVideoCaptureHelper::OnTcpCapture, this));
+        m_started = !detachSource(Stream::IStreamSource::Proc(&CVideoCaptureHelper::OnTcpCapture, this));
         if (!m_started.load()) {
             session->stop();
             m_sessionStarted = session->isStarted();
         }
     } else {
-        m_started = !source->stop(Stream::IStreamSource::Proc(&CVideoCaptureHelper::OnUdpCapture, this));
+        m_started = !detachSource(Stream::IStreamSource::Proc(&CVideoCaptureHelper::OnUdpCapture, this));
     }
     return !m_started.load();
 }

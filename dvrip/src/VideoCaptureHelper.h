@@ -2,8 +2,9 @@
 // to one DVRIP client. Over TCP it feeds a transmit session that writes the
 // frames on the client's media socket behind 0xBC media headers; over UDP
 // it cuts every frame into datagrams for the receiver the client named.
-// Frames come from the channel's shared stream source ("StreamSource" of
-// "Local.MediaRealStream"); the helper attaches its own callback there.
+// Frames come from the channel's stream source ("StreamSource" of
+// "Local.MediaRealStream") through the live feed that all viewers of the
+// channel and stream type share; the helper joins it with its callback.
 //
 // Doesn't own the connection or the sockets. Start, stop and destruction
 // run on the thread that serves the requests (the DVRIP network service);
@@ -19,6 +20,7 @@
 #include <cstdint>
 
 #include "infra/component/ComPtr.h"
+#include "infra/infra3/Function.h"
 #include "infra/infra3/Mutex.h"
 #include "nettransmit/Transmit.h"
 
@@ -102,6 +104,10 @@ public:
 private:
     void setQosOption();
     Component::TComPtr<Stream::IStreamSource> getStreamSrc();
+    // Attaches or detaches a frame callback: through the channel's shared
+    // live feed, or on a pre-record source of its own.
+    bool attachSource(const Infra::TFunction1<void, Stream::CMediaFrame&>& proc);
+    bool detachSource(const Infra::TFunction1<void, Stream::CMediaFrame&>& proc);
     void readMaxSvcLevel();
     void setIFrame();
     uint32_t clientAddress() const;

@@ -17,6 +17,8 @@ constexpr int kScreenHeight = 565;
 constexpr int kPictureWidth = 1012;
 constexpr int kPictureHeight = 566;
 constexpr int kRate = 10;
+// Logged-in users, and viewers of one channel.
+constexpr int kMaxConnections = 12;
 
 int freePort(int type)
 {
@@ -58,7 +60,7 @@ protected:
         tables["Service"]["Password"] = storedPassword(kPassword);
         tables["DVRIP"]["TCPPort"] = m_port;
         tables["DVRIP"]["UDPPort"] = freePort(SOCK_DGRAM);
-        tables["DVRIP"]["MaxConnections"] = 10;
+        tables["DVRIP"]["MaxConnections"] = kMaxConnections;
         Json::Value task(Json::objectValue);
         task["Enable"] = true;
         task["Screen"] = 0;
@@ -144,6 +146,16 @@ TEST_F(LiveViewTest, RefusedStartSnapshotAndUdpStream)
     startDevice();
     runClient("other", "'" + m_dir + "' " + std::to_string(kPictureWidth) + " " + std::to_string(kPictureHeight) +
                            " " + std::to_string(m_pid));
+    EXPECT_TRUE(waitUntil([this] { return !captureRunning(); }));
+    stopDevice();
+}
+
+// As many viewers as the connection limit all receive the channel; one more
+// viewer of it is refused rather than left without frames.
+TEST_F(LiveViewTest, EveryViewerUpToTheLimitReceivesTheChannelAndOneMoreIsRefused)
+{
+    startDevice();
+    runClient("many", std::to_string(kMaxConnections));
     EXPECT_TRUE(waitUntil([this] { return !captureRunning(); }));
     stopDevice();
 }

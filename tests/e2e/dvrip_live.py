@@ -15,6 +15,7 @@ frames (24-byte header, extension length in byte 22, total length in bytes
 usage:
   dvrip_live.py live  PORT USER PASSWORD SECONDS OUTDIR WIDTH HEIGHT RATE PID
   dvrip_live.py other PORT USER PASSWORD OUTDIR WIDTH HEIGHT PID
+  dvrip_live.py many  PORT USER PASSWORD VIEWERS
 exit status 0 when every check holds; failures are printed.
 """
 import json
@@ -24,6 +25,7 @@ import socket
 import struct
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
@@ -278,6 +280,50 @@ def run_other(port, user, password, outdir, width, height, pid):
     print("OTHER pieces=%d datagrams=%d frames=%d" % (pieces, datagrams, len(reader.frames)), flush=True)
 
 
+def run_many(port, user, password, viewers):
+    """`viewers` logins each watch channel 0 and all receive its frames; one
+    more viewer of the channel (the first login asking for its sub stream)
+    is refused with the refusal header."""
+    links = []
+    for _ in range(viewers):
+        main, seq = login(port, user, password)
+        links.append((main, seq, bind_media(port, seq, 1)))
+    for main, _, _ in links:
+        main.sendall(header(0x11, params={8: 1}))
+    counts = [0] * viewers
+    errors = []
+
+    def watch(i, media):
+        reader = ZvavReader()
+        media.settimeout(WAIT)
+        try:
+            while len(reader.frames) < 5:
+                h, payload = read_message(media)
+                check(h[0] == 0xBC and h[8] == 0, "media header %s" % h.hex())
+                reader.feed(payload)
+        except (Failure, OSError) as e:
+            errors.append("viewer %d: %s" % (i, e))
+        counts[i] = len(reader.frames)
+
+    threads = [threading.Thread(target=watch, args=(i, link[2])) for i, link in enumerate(links)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    check(not errors, "; ".join(errors))
+    check(min(counts) >= 5, "frames per viewer %s" % counts)
+
+    main = links[0][0]
+    main.sendall(header(0x11, b"\x01", params={8: 1}))
+    h, ext = read_message(main)
+    check(h[0] == 0xBC and h[16] == 1 and not ext and h.count(0) == 30, "refusal header %s" % h.hex())
+    for main, seq, media in links:
+        main.sendall(header(0x11, params={8: 0}))
+        logout(main, seq)
+        media.close()
+    print("MANY viewers=%d frames=%s" % (viewers, counts), flush=True)
+
+
 def main():
     try:
         mode, port, user, password = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
@@ -285,6 +331,8 @@ def main():
             seconds, outdir = float(sys.argv[5]), sys.argv[6]
             width, height, rate, pid = (int(v) for v in sys.argv[7:11])
             run_live(port, user, password, seconds, outdir, width, height, rate, pid)
+        elif mode == "many":
+            run_many(port, user, password, int(sys.argv[5]))
         else:
             outdir = sys.argv[5]
             width, height, pid = (int(v) for v in sys.argv[6:9])

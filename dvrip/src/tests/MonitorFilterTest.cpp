@@ -112,6 +112,31 @@ TEST_F(MonitorFilterTest, RefusedChannelGetsOneRefusalHeaderAndTheOthersGoOn)
     EXPECT_TRUE(isRefusal(reply)) << reply.size();
 }
 
+// A start that cannot be served (no stream for the channel, or a stream
+// that does not start) is answered with the refusal, in every layout.
+TEST_F(MonitorFilterTest, AStartThatCannotBeServedIsRefused)
+{
+    startDevice(2);
+    m_sources->missing = {1};
+    m_sources->source(0, 0)->startResult = false;
+    LiveConn lc;
+    lc.bindMedia(0);
+    lc.bindMedia(1);
+    UdpReceiver rx;
+    const std::vector<uint8_t> requests[] = {
+        monitorRequest({{8, 1}, {9, 2}}),
+        monitorRequest({{8, 2}, {9, 1}}),
+        monitorRequest({{26, 1}}, udpExtension("127.0.0.1", rx.port, 0, 1, 0)),
+        monitorRequest({{26, 8}}, textRequest("1", "0", "1", "tcp")),
+    };
+    for (const std::vector<uint8_t>& request : requests) {
+        EXPECT_EQ(lc.request(request), filterConsumed);
+        EXPECT_TRUE(isRefusal(readMessage(lc.main.peer))) << request[26] + 0;
+    }
+    EXPECT_EQ(m_sources->source(0, 0)->consumers(), 0);
+    EXPECT_TRUE(readSome(lc.main.peer, 100).empty());
+}
+
 TEST_F(MonitorFilterTest, LayoutSelectionAndUnsupportedModes)
 {
     startDevice(1);
