@@ -56,6 +56,17 @@ void CCommandOperation::logRefused()
                 m_pDVRIPHead[kHdrCmd]);
 }
 
+bool CCommandOperation::allowedOrRefused(uint8_t replyCode)
+{
+    m_state = stateAllowed;
+    if (requestAllowed())
+        return true;
+    logRefused();
+    m_state = stateFinished;
+    resetReplyHead(replyCode);
+    return false;
+}
+
 int CCommandOperation::OnOpStEndDataSafe()
 {
     m_state = stateCommand;

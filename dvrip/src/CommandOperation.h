@@ -24,6 +24,11 @@ public:
     bool requestAllowed() const;
     // Logs a refused request with the session's user name.
     void logRefused();
+    // The rights step of a handler whose refusal is one reply header: true,
+    // with the state allowed, when the request may run; otherwise the
+    // refusal is logged, the request ends and m_sendHead is a fresh reply
+    // `replyCode` for the caller to fill and send.
+    bool allowedOrRefused(uint8_t replyCode);
 };
 
 }  // namespace DVRIP

@@ -137,7 +137,7 @@ void CmdsAccount::dispatch()
         onAddGroup();
         break;
     case opDeleteGroup:
-        onDeleteGroup();
+        onDelete("delete group", &Manager::IUserManager::deleteGroup);
         break;
     case opModifyGroup:
         onModifyGroup();
@@ -149,7 +149,7 @@ void CmdsAccount::dispatch()
         onAddUser();
         break;
     case opDeleteUser:
-        onDeleteUser();
+        onDelete("delete user", &Manager::IUserManager::deleteUser);
         break;
     case opModifyUser:
         onModifyUser();
@@ -228,13 +228,13 @@ void CmdsAccount::onAddGroup()
     finishChange("add group", Utils::jsonGetString(group, "Name"), ok, users.get());
 }
 
-void CmdsAccount::onDeleteGroup()
+void CmdsAccount::onDelete(const char* what, bool (Manager::IUserManager::*remove)(const std::string&))
 {
     Component::TComPtr<Manager::IUserManager> users = userManager(false);
     if (!users)
         return;
-    bool ok = users->deleteGroup(m_text) && users->saveFile();
-    finishChange("delete group", m_text, ok, users.get());
+    bool ok = (users.get()->*remove)(m_text) && users->saveFile();
+    finishChange(what, m_text, ok, users.get());
 }
 
 void CmdsAccount::onModifyGroup()
@@ -305,14 +305,6 @@ void CmdsAccount::onAddUser()
     finishChange("add user", name, ok, users.get());
 }
 
-void CmdsAccount::onDeleteUser()
-{
-    Component::TComPtr<Manager::IUserManager> users = userManager(false);
-    if (!users)
-        return;
-    bool ok = users->deleteUser(m_text) && users->saveFile();
-    finishChange("delete user", m_text, ok, users.get());
-}
 
 void CmdsAccount::onModifyUser()
 {

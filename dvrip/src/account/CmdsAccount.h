@@ -52,11 +52,11 @@ private:
 
     void onAuthorityList();
     void onAddGroup();
-    void onDeleteGroup();
+    // Deletes the group or user the text names.
+    void onDelete(const char* what, bool (Manager::IUserManager::*remove)(const std::string&));
     void onModifyGroup();
     void onQueryGroup();
     void onAddUser();
-    void onDeleteUser();
     void onModifyUser();
     void onQueryUser();
     void onModifyPassword();

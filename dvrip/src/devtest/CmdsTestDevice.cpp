@@ -61,12 +61,8 @@ CmdsTestDevice::~CmdsTestDevice()
 
 int CmdsTestDevice::OnOpStCheckAuthority()
 {
-    m_state = stateAllowed;
-    if (requestAllowed())
-        return m_state;
-    logRefused();
-    m_state = stateFinished;
-    reply(false);
+    if (!allowedOrRefused(kCommand))
+        reply(false);
     return m_state;
 }
 

@@ -78,12 +78,8 @@ CmdsDownloadFile::~CmdsDownloadFile()
 
 int CmdsDownloadFile::OnOpStCheckAuthority()
 {
-    m_state = stateAllowed;
-    if (requestAllowed())
+    if (allowedOrRefused(kCommand))
         return m_state;
-    logRefused();
-    m_state = stateFinished;
-    resetReplyHead(kCommand);
     m_sendHead[8] = 0;
     m_sendHead[9] = 1;
     m_sendHead[10] = resultNoAuthority;

@@ -66,12 +66,8 @@ CmdsTransmitFile::~CmdsTransmitFile()
 
 int CmdsTransmitFile::OnOpStCheckAuthority()
 {
-    m_state = stateAllowed;
-    if (requestAllowed())
+    if (allowedOrRefused(kCommand))
         return m_state;
-    logRefused();
-    m_state = stateFinished;
-    resetReplyHead(kCommand);
     m_sendHead[8] = 0;
     m_sendHead[10] = resultNoAuthority;
     sendReply();

@@ -112,12 +112,8 @@ CmdsSysUpdate::~CmdsSysUpdate()
 
 int CmdsSysUpdate::OnOpStCheckAuthority()
 {
-    m_state = stateAllowed;
-    if (requestAllowed())
+    if (allowedOrRefused(kReplyCommand))
         return m_state;
-    logRefused();
-    m_state = stateFinished;
-    resetReplyHead(kReplyCommand);
     m_sendHead[24] = 15;
     sendReply(m_sendHead);
     return m_state;
