@@ -139,6 +139,12 @@ def scenario_account_rights():
     account(s, 8, USER + ":1:" + USER + ":x:2:2, 3:mine", code=14)
     account(s, 8, USER + ":1:" + USER + ":x:1:1, 2, 3:mine", code=14)
     account(s, 1, code=0)
+    # Nor may he upgrade the device.
+    upgrade_start(s)
+    h, _ = read_message(s)
+    expect = bytearray(32)
+    expect[0], expect[3], expect[24] = 0xBA, 0x68, 15
+    check(h == bytes(expect), "upgrade without the right: %s" % h.hex())
 
 
 def flip(data):

@@ -144,11 +144,14 @@ private:
     FakeUserManager* m_users;
 };
 
-// Login clients that hold every right but "Account".
+// Login clients that hold every right but "Account" and "SysUpdate".
 class NoAccountClient : public Component::CLocalClient {
 public:
     using CLocalClient::CLocalClient;
-    bool hasAuthority(const char* right) override { return std::string(right) != "Account"; }
+    bool hasAuthority(const char* right) override
+    {
+        return std::string(right) != "Account" && std::string(right) != "SysUpdate";
+    }
 };
 
 class NoAccountClientFactory : public Component::IClient::IFactory {
@@ -193,7 +196,7 @@ TEST_F(AccountWireTest, RecordsThroughAUserManager)
     EXPECT_EQ(calls[4].second, parse(R"({"new": "n", "old": "old"})"));
 }
 
-TEST_F(AccountWireTest, WithoutTheRightAUserChangesOnlyHisOwnPasswordAndMemo)
+TEST_F(AccountWireTest, WithoutTheRightAUserChangesOnlyHisOwnPasswordAndMemoAndDoesNotUpgrade)
 {
     start();
     NoAccountClientFactory clients;
