@@ -1,8 +1,10 @@
-// The AVI and Matroska file writers fed frames whose descriptors and bytes
-// come from the input: any frame and sub type, encode types the writers take
-// and others, odd rates, sample rates and sizes, ADTS headers that claim any
-// length, the AVI writer with RIFF limits small enough to chain many lists,
-// and files begun again and ended twice.
+// The AVI, Matroska and MP4 file writers fed frames whose descriptors and
+// bytes come from the input: any frame and sub type, encode types the writers
+// take and others, odd rates, sample rates and sizes, ADTS headers that claim
+// any length, the AVI writer with RIFF limits small enough to chain many
+// lists, the six MP4 file types with a movie box reserve and files moved
+// close to 4 GiB, seek data asked for in between, and files begun again and
+// ended twice. The input also goes to the H.265 SPS reader of hvcC.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "infra/memory/PacketManager.h"
 #include "streampackage/avipacket/AviPacket.h"
 #include "streampackage/mkvpacket/MkvPacket.h"
+#include "streampackage/mp4packet/Mp4Packet.h"
+#include "streampackage/tool/H265ESParser.h"
 #include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/Package.h"
 
@@ -24,6 +28,8 @@ const int32_t kSubTypes[] = {0, 1, 2, 8, 18, 19, 20, 21};
 const int32_t kEncodeTypes[] = {1, 2, 3, 4, 10, 12, 14, 16, 22, 26, 31};
 const int32_t kSampleRates[] = {0, 8000, 16000, 44100, 48000, 0x7FFFFFFF, -8000};
 const int32_t kFrameRates[] = {25, 0, 1, 30, -5, 1000, 0x7FFFFFFF};
+const int32_t kMp4Types[] = {CMp4Packet::kTypeMp4,   CMp4Packet::kType3gp,   CMp4Packet::kTypeMov,
+                             CMp4Packet::kTypeMp464, CMp4Packet::kTypeMov64, CMp4Packet::kTypeMp4NoSeek};
 
 size_t delivered = 0;
 
@@ -59,13 +65,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static CMkvPacket* mkv = new CMkvPacket;
     VlFuzz::ByteReader in{data, size};
     const uint8_t mode = in.byte();
-    const uint64_t limit = 64 + uint64_t(in.byte()) * 512;
+    const uint8_t option = in.byte();
+    HvcCProfile profile;
+    CH265ESParser::parseSPSForHvcC(data + 2, int32_t(size - 2), profile);
+
+    // Mode: bit 0 Matroska, bit 1 no begin, bit 2 end twice, bit 3 MP4 (the
+    // option byte picks the type, bits 4-6 a reserve, bit 7 a jump to just
+    // below 4 GiB); for AVI the option byte sets the RIFF limit.
+    const uint64_t limit = 64 + uint64_t(option) * 512;
     CAviPacket avi(CAviPacket::kTypeCode, nullptr, limit);
-    CPackage* writer = (mode & 1) ? static_cast<CPackage*>(mkv) : static_cast<CPackage*>(&avi);
+    CMp4Packet mp4(kMp4Types[option % std::size(kMp4Types)]);
+    CPackage* writer = (mode & 8)   ? static_cast<CPackage*>(&mp4)
+                       : (mode & 1) ? static_cast<CPackage*>(mkv)
+                                    : static_cast<CPackage*>(&avi);
     writer->SetOutputCallback(&count, nullptr);
     writer->Init();
+    SGPackageParam param{};
+    param.reserve_size = uint32_t((mode >> 4) & 7) * 200;
     if (!(mode & 2)) {
-        writer->PackageBegin(nullptr, nullptr);
+        writer->PackageBegin(&param, nullptr);
+    }
+    if ((mode & 8) && (mode & 0x80)) {
+        mp4.SetFilePositionForTest(0xFFFFFFFFull - uint64_t(option) * 64);
     }
     while (in.at + 8 <= size) {
         SGFrameInfo d{};
@@ -87,7 +108,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (hi == 0xFF && lo == 0xFF) {
             // Ended and begun again in the middle.
             writer->PackageEnd(nullptr, nullptr);
-            writer->PackageBegin(nullptr, nullptr);
+            writer->PackageBegin(&param, nullptr);
+            continue;
+        }
+        if (hi == 0xFF && lo == 0xFE) {
+            SGOutputInfo seek{};
+            const int n = writer->GetSeekInfo(&seek);
+            if (n > 0) {
+                delivered += seek.data[0] + seek.data[n - 1];
+            }
             continue;
         }
         const size_t length = std::min<size_t>(size_t(hi & 0x7F) << 8 | lo, size - in.at);

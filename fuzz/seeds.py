@@ -231,6 +231,17 @@ def seeds(target, work):
                 audio = frame(2, 9, adts) + frame(2, 7, b"\xd5" * 320) + frame(2, 9, adts[:5])
                 again = bytes([1, 3, 0, 0, 0, 0, 0xFF, 0xFF])
                 out.append(bytes([mode, limit]) + video + audio + video + again + video + audio)
+        # MP4 (mode bit 3): each type with H.264, H.265 or MPEG-4 and AAC or
+        # MPEG audio, with a reserve, near 4 GiB, seek data in between.
+        seek = bytes([1, 3, 0, 0, 0, 0, 0xFF, 0xFE])
+        mp2 = bytes([0xFF, 0xFD, 0xA4, 0x00]) + b"\x55" * 572
+        for name, code in (("h264", 3), ("hevc", 5), ("m4v", 0)):
+            data = streams.get(name, b"\0\0\x01" + b"\x11" * 200)
+            for kind in range(6):
+                mode = 8 | (0x30 if kind == 1 else 0) | (0x80 if kind == 4 else 0)
+                video = frame(1, code, data[:4000]) + frame(1 | (1 << 2), code, data[4000:6000])
+                audio = frame(2, 9, adts) + frame(2, 10, mp2) + frame(3, 0, b"data")
+                out.append(bytes([mode, kind]) + video + audio + seek + video + audio)
         return out
     if target == "elementary_stream":
         out = []
