@@ -187,7 +187,7 @@ bool CMp4Packet::fitsFile(uint64_t offset, uint64_t size) const
     }
     // One media data box covers everything from its header to this
     // sample's end; without seeking each sample has a box of its own.
-    return isNoSeekVariant(m_variant) || offset + size - m_mediaDataPosition <= kMax32;
+    return isNoSeekVariant(m_variant) || offset + size <= m_mediaDataPosition + kMax32;
 }
 
 int CMp4Packet::storeSample(int32_t trackType, Mp4Sample& sample, bool copy)
@@ -211,6 +211,20 @@ int CMp4Packet::storeSample(int32_t trackType, Mp4Sample& sample, bool copy)
     }
     writeBlock(block, headerRoom + size_t(sample.size), m_filePosition, true);
     return kSGOk;
+}
+
+int CMp4Packet::storeFrame(int32_t trackType, const SGFrameInfo& info)
+{
+    const uint32_t headerRoom = mediaHeaderRoom();
+    if (!bufferRoom(size_t(info.frame_size) + headerRoom)) {
+        return kSGNoMemory;
+    }
+    Mp4Sample sample;
+    sample.data = info.frame_pointer;
+    sample.size = uint32_t(info.frame_size);
+    sample.subType = info.frame_sub_type;
+    sample.offset = m_filePosition + headerRoom;
+    return storeSample(trackType, sample, true);
 }
 
 int CMp4Packet::packVideo(const SGFrameInfo& info)
@@ -292,16 +306,7 @@ int CMp4Packet::packAudio(const SGFrameInfo& info)
     if (info.ma_cur_channel != m_audioChannel || encodeType != m_audioEncodeType) {
         return kSGOk;
     }
-    const uint32_t headerRoom = mediaHeaderRoom();
-    if (!bufferRoom(size_t(info.frame_size) + headerRoom)) {
-        return kSGNoMemory;
-    }
-    Mp4Sample sample;
-    sample.data = info.frame_pointer;
-    sample.size = uint32_t(info.frame_size);
-    sample.subType = info.frame_sub_type;
-    sample.offset = m_filePosition + headerRoom;
-    return storeSample(kTrackAudio, sample, true);
+    return storeFrame(kTrackAudio, info);
 }
 
 // Data frames go into the media data after the video track exists; no track
@@ -319,16 +324,7 @@ int CMp4Packet::packData(const SGFrameInfo& info)
         m_moov->Init(kTrackData, nullptr);
         m_dataSetUp = true;
     }
-    const uint32_t headerRoom = mediaHeaderRoom();
-    if (!bufferRoom(size_t(info.frame_size) + headerRoom)) {
-        return kSGNoMemory;
-    }
-    Mp4Sample sample;
-    sample.data = info.frame_pointer;
-    sample.size = uint32_t(info.frame_size);
-    sample.subType = info.frame_sub_type;
-    sample.offset = m_filePosition + headerRoom;
-    return storeSample(kTrackData, sample, true);
+    return storeFrame(kTrackData, info);
 }
 
 int CMp4Packet::PackageEnd(const SGPackageParam*, Memory::CPacket*)

@@ -79,6 +79,8 @@ private:
     // `copy` its bytes are copied into the block first, else they already lie
     // there behind the room for a media data header.
     int storeSample(int32_t trackType, Mp4Sample& sample, bool copy);
+    // The caller's frame as it is, as one sample.
+    int storeFrame(int32_t trackType, const SGFrameInfo& info);
     void writeBlock(const uint8_t* data, size_t length, uint64_t position, bool advance);
     void destroyBoxes();
     uint32_t mediaHeaderRoom() const;

@@ -198,6 +198,38 @@ TEST(FilePackageComponent, WritesFramesToAFileOrAProcedure)
     EXPECT_EQ(le32(collected.data() + 12), collected.size());
 }
 
+TEST(FilePackageComponent, Mp4SeekDataIsTheMovieBoxAtItsPlace)
+{
+    struct Collector {
+        std::vector<std::pair<int64_t, Bytes>> blocks;
+        void take(FrameInfoMap& map, DataPtr data)
+        {
+            blocks.emplace_back(map["fileoffset"], Bytes(data->getData(), data->getData() + data->getLength()));
+        }
+    } collector;
+    TComPtr<IFilePackage> f = create<IFilePackage>("mp4");
+    ASSERT_TRUE(f->open(IFilePackage::OutputProc(&Collector::take, &collector)));
+    Bytes key = {0, 0, 0, 1, 0x67, 0x42, 0, 0x1E, 0, 0, 0, 1, 0x68, 0xCE, 0, 0, 0, 1, 0x65, 1, 2, 3};
+    FrameInfoMap map = videoMap();
+    ASSERT_TRUE(f->inputFrame(key.data(), int32_t(key.size()), map));
+    DataPtr seek;
+    FrameInfoMap where;
+    ASSERT_TRUE(f->getSeekData(seek, where));
+    EXPECT_EQ(where["seekpos"], int64_t(48 + key.size()));
+    EXPECT_EQ(where["seektype"], 0);
+    const Bytes movie(seek->getData(), seek->getData() + seek->getLength());
+    ASSERT_GT(movie.size(), 8u);
+    EXPECT_EQ(memcmp(movie.data() + 4, "moov", 4), 0);
+    ASSERT_TRUE(f->close());
+    // The file ends with that movie box at that place; the media data size
+    // is rewritten last.
+    ASSERT_GE(collector.blocks.size(), 2u);
+    const auto& [at, bytes] = collector.blocks[collector.blocks.size() - 2];
+    EXPECT_EQ(at, where["seekpos"]);
+    EXPECT_EQ(bytes, movie);
+    EXPECT_EQ(collector.blocks.back().first, 40);
+}
+
 TEST(FilePackageComponent, FailuresAndTheirCodes)
 {
     TComPtr<IFilePackage> none = create<IFilePackage>("zvps");
@@ -218,7 +250,7 @@ TEST(FilePackageComponent, FailuresAndTheirCodes)
 
     // A disk that takes nothing: every frame and the close report it, for a
     // writer that appends and one that writes at file offsets alike.
-    for (const char* type : {"DAV", "AVI"}) {
+    for (const char* type : {"DAV", "AVI", "MP4"}) {
         SCOPED_TRACE(type);
         TComPtr<IFilePackage> full = create<IFilePackage>(type);
         ASSERT_TRUE(full->open("/dev/full"));

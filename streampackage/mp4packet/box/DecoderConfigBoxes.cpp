@@ -41,20 +41,28 @@ bool isConfigStart(uint8_t code)
     }
 }
 
+// The frame that sets a parameter-set box up: only the first one, and only
+// when it has bytes.
+const Mp4VideoParams* firstKeyFrame(int32_t trackType, const Mp4TrackParams* params, bool& setUp)
+{
+    if (!params || trackType != kTrackVideo || setUp) {
+        return nullptr;
+    }
+    setUp = true;
+    return params->video.frame ? &params->video : nullptr;
+}
+
 }  // namespace
 
 // ---- avcC ----
 
 int CBox_avcC::Init(int32_t trackType, const Mp4TrackParams* params)
 {
-    if (!params || trackType != kTrackVideo || m_setUp) {
+    const Mp4VideoParams* frame = firstKeyFrame(trackType, params, m_setUp);
+    if (!frame) {
         return 0;
     }
-    m_setUp = true;
-    const Mp4VideoParams& v = params->video;
-    if (!v.frame) {
-        return 0;
-    }
+    const Mp4VideoParams& v = *frame;
     const int sps = findH264Sps(v.frame, v.frameLength, m_sps, sizeof(m_sps));
     if (sps > 0) {
         m_spsLength = uint32_t(sps);
@@ -92,14 +100,11 @@ uint32_t CBox_avcC::WriteData(CSGBuffer* b)
 
 int CBox_hvcC::Init(int32_t trackType, const Mp4TrackParams* params)
 {
-    if (!params || trackType != kTrackVideo || m_setUp) {
+    const Mp4VideoParams* frame = firstKeyFrame(trackType, params, m_setUp);
+    if (!frame) {
         return 0;
     }
-    m_setUp = true;
-    const Mp4VideoParams& v = params->video;
-    if (!v.frame) {
-        return 0;
-    }
+    const Mp4VideoParams& v = *frame;
     int (*const finders[3])(const uint8_t*, size_t, uint8_t*, size_t) = {findHevcVps, findHevcSps, findHevcPps};
     for (int i = 0; i < 3; ++i) {
         ParameterSet& set = m_sets[i];
