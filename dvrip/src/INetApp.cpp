@@ -8,6 +8,7 @@ namespace NetApp {
 bool INetApp::getDialInfo(const char*, Json::Value&) { return Local::notImplemented(); }
 bool INetApp::getMobileRSSI(const char*, Json::Value&) { return Local::notImplemented(); }
 bool INetApp::testNetwork() { return Local::notImplemented(); }
+int INetApp::getNetInterfaces(Json::Value&) { return Local::notImplemented() ? 1 : 0; }
 
 } // namespace NetApp
 } // namespace Zolva

@@ -37,6 +37,9 @@ public:
     virtual bool getMobileRSSI(const char* name, Json::Value& signal);
     // Whether the device's network works, as the network test finds it.
     virtual bool testNetwork();
+    // The network interfaces as an array of objects with "Name" (the
+    // mobile modem is "3G"), "Type" and "Valid"; non-zero on success.
+    virtual int getNetInterfaces(Json::Value& interfaces);
 };
 
 class IDDNSClient : public Component::IUnknown {

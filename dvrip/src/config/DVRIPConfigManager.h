@@ -39,6 +39,14 @@ public:
     int getText(const Config::TextSpec& spec, std::string& text);
     int setText(const Config::TextSpec& spec, std::string_view text);
 
+    // The device's web page for the connection with this sequence id:
+    // "http://<address of the default interface>:<web port>/config/index.htm?"
+    // and the Base64 text of "username=<user>&password=<password>" of the
+    // connection's login. 0 with the address; -1 when the connection has
+    // no login or a table or member is missing (the text may then hold the
+    // part built so far). The address carries the password: never log it.
+    int getURLInfo(uint32_t sequence, std::string& address);
+
     int32_t& nesting() { return m_nesting; }
 
 private:

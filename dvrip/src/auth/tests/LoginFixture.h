@@ -57,6 +57,10 @@ struct Options {
     bool tls = false;
     bool rpcServer = true;
     std::string key;  // empty: the service's default key
+    std::string password = kPassword;  // the account's
+    // More tables of "config1" (members of this object), beside those the
+    // fixture writes.
+    Json::Value tables{Json::objectValue};
 };
 
 class LoginFixture : public ::testing::Test {
@@ -68,14 +72,15 @@ protected:
         if (options.tls) {
             ASSERT_TRUE(TestSupport::makeTestCertificate(m_dir.path, "rsa:2048"));
         }
-        Json::Value tables(Json::objectValue);
+        Json::Value tables = options.tables.isObject() ? options.tables : Json::Value(Json::objectValue);
         Json::Value& dvrip = tables["DVRIP"];
         dvrip["TCPPort"] = 0;
         dvrip["UDPPort"] = 0;
         dvrip["MaxConnections"] = options.maxConnections;
         dvrip["TLSCertPath"] = m_dir.path;
         tables["Service"]["Name"] = kUser;
-        tables["Service"]["Password"] = Manager::scramblePassword(kPassword);
+        tables["Service"]["Password"] = Manager::scramblePassword(options.password);
+        m_password = options.password;
         m_dir.write("config1", Utils::jsonWriteStyled(tables));
         ASSERT_TRUE(LocalTest::loadDeviceConfig(m_dir.path));
 
@@ -109,8 +114,10 @@ protected:
     }
 
     // Runs a scenario; its output (the "SEQ <n>" line) or a failure.
-    std::string run(const std::string& scenario, const char* user = kUser, const char* password = kPassword)
+    std::string run(const std::string& scenario, const char* user = kUser, const char* password = nullptr)
     {
+        if (password == nullptr)
+            password = m_password.c_str();
         std::string cmd = "python3 '" VL_SOURCE_DIR "/dvrip/src/auth/tests/login_wire.py' " + std::to_string(m_port) +
                           " " + std::to_string(m_channels) + " '" + user + "' '" + password + "' " + hexOf(m_key) +
                           " " + scenario;
@@ -127,7 +134,7 @@ protected:
     {
         std::string release = m_dir.path + "/release";
         std::string cmd = "python3 '" VL_SOURCE_DIR "/dvrip/src/auth/tests/login_wire.py' " + std::to_string(m_port) +
-                          " " + std::to_string(m_channels) + " '" + kUser + "' '" + kPassword + "' " + hexOf(m_key) +
+                          " " + std::to_string(m_channels) + " '" + kUser + "' '" + m_password + "' " + hexOf(m_key) +
                           " " + scenario + " '" + release + "' 2>&1";
         FILE* p = ::popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
@@ -161,6 +168,7 @@ protected:
     uint16_t m_port = 0;
     int m_channels = 0;
     std::string m_key;
+    std::string m_password = kPassword;
 };
 
 }  // namespace LoginTest
