@@ -106,6 +106,18 @@ def media_streams(work):
                 made.append((name, f.read()))
         except (OSError, subprocess.SubprocessError):
             pass
+    # Containers with video and audio.
+    av = ["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi",
+          "-i", "sine=sample_rate=8000", "-t", "0.6"]
+    for name, args in [("flv", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac", "-f", "flv"]),
+                       ("flv1", ["-c:v", "flv1", "-c:a", "pcm_alaw", "-f", "flv"])]:
+        out = os.path.join(work, name)
+        try:
+            subprocess.run(av + args + [out], check=True, timeout=60)
+            with open(out, "rb") as f:
+                made.append((name, f.read()))
+        except (OSError, subprocess.SubprocessError):
+            pass
     return made
 
 

@@ -20,6 +20,10 @@ public:
     // remembered. Any other record takes encodetype, deinterlace, width,
     // height, mediaflag and rate of the remembered one (0 before the first).
     SP_FRAME_INFO* fillFrameInfo(SP_FRAME_INFO* info);
+    // The two halves of fillFrameInfo, for readers whose key frames are
+    // told apart otherwise or keep a rate of 0.
+    void rememberKeyFrame(const SP_FRAME_INFO& info) { m_keyFrameInfo = info; }
+    void takeKeyFrameFields(SP_FRAME_INFO* info) const;
 
     // Video and audio frame sequence numbers: the first call answers 1.
     int32_t nextCounterValue() { return ++m_counter; }

@@ -2,10 +2,12 @@
 
 #include <new>
 
+#include "mediaparser/streamanalzyer/flvstream/FlvStream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawH264Stream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawH265Stream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawMPEG2Stream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawMPEG4Stream.h"
+#include "mediaparser/streamanalzyer/rawstream/RawSvacStream.h"
 #include "mediaparser/streamanalzyer/zvavstream/ZLAVStream.h"
 
 namespace Zolva {
@@ -35,12 +37,16 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
         return new (std::nothrow) CRawMPEG4Stream();
     case 8:
         return new (std::nothrow) CZVAVStream();
+    case 18:
+        return new (std::nothrow) CFlvStream();
     case 22:
         return new (std::nothrow) CRawH264Stream();
     case 23:
         return new (std::nothrow) CRawH265Stream();
     case 25:
         return new (std::nothrow) CRawMPEG2Stream();
+    case 26:
+        return new (std::nothrow) CRawSvacStream();
     case 150:
         return new (std::nothrow) CZLAVStream();
     default:

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,24 @@ ProbeStream probeStream(const std::string& path)
     if (s.rateDen == 0)
         s.rateDen = 1;
     return s;
+}
+
+std::vector<ProbePacket> probePackets(const std::string& path, const std::string& stream, const std::string& options)
+{
+    std::string out = runCommand("ffprobe -v error " + options + " -select_streams " + stream +
+                                 " -show_entries packet=pos,size,dts_time,flags -of json '" + path + "'");
+    Json::Value root = parseJson(out);
+    std::vector<ProbePacket> packets;
+    for (const Json::Value& p : root["packets"]) {
+        ProbePacket k;
+        k.pos = std::stoll(p.get("pos", "-1").asString());
+        k.size = std::stoi(p.get("size", "0").asString());
+        const std::string dts = p.get("dts_time", "0").asString();
+        k.dtsMs = std::llround(std::strtod(dts.c_str(), nullptr) * 1000.0);
+        k.key = p.get("flags", "").asString().find('K') != std::string::npos;
+        packets.push_back(k);
+    }
+    return packets;
 }
 
 namespace {

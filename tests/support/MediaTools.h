@@ -45,6 +45,18 @@ struct ProbeStream {
 std::vector<ProbeFrame> probeFrames(const std::string& path);
 ProbeStream probeStream(const std::string& path);
 
+struct ProbePacket {
+    int64_t pos = -1;
+    int size = 0;
+    int64_t dtsMs = 0; // decoding time, rounded to milliseconds
+    bool key = false;
+};
+
+// Packets of one stream ("v:0", "a:0", ...) in file order, as the demuxer
+// reads them; `options` go in front of the input (for example "-f aac").
+std::vector<ProbePacket> probePackets(const std::string& path, const std::string& stream,
+                                      const std::string& options = "");
+
 struct Unit {
     size_t offset;
     size_t length;

@@ -23,6 +23,10 @@ Bytes seasoned(std::mt19937& rng, size_t size)
         {0, 0, 1, 0xF0, 0x10, 0x08}, {0, 0, 1, 0x20, 0x00, 0xC8, 0x88}, {0, 0, 1, 0xB2}, {0, 0, 1, 0xB3}, {'Z', 'V', 'A', 'V'}, {'z', 'v', 'a', 'v'},
         {'Z', 'L', 'A', 'V'}, {'z', 'l', 'a', 'v'}, {0, 0, 1, 0xBA}, {0x47}, {'R', 'I', 'F', 'F'},
         {0xFF, 0xFF, 0xFF, 0xFF}, {0x80}, {0x9C, 0xFF}, {0x99, 0xFF, 0xFF},
+        // SVAC sequence header and slices; FLV tags (AVC, AAC) and header.
+        {0, 0, 1, 0x1C}, {0, 0, 1, 0x08, 0x80}, {0, 0, 1, 0x04, 0x40},
+        {0x09, 0, 0, 0x30, 0, 0, 0, 0, 0, 0, 0, 0x17, 0x01}, {0x09, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0x17, 0x00},
+        {0x08, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0xAF, 0x01}, {0, 0, 0, 0x20}, {'F', 'L', 'V', 1},
     };
     Bytes out;
     std::uniform_int_distribution<int> byte(0, 255), pick(0, int(std::size(kPatterns)) - 1), coin(0, 3);
@@ -102,7 +106,7 @@ void run(CStreamAnalyzer& a, const Bytes& data, std::mt19937& rng)
 TEST(GarbageInput, EveryReaderSurvivesSeasonedNoise)
 {
     std::mt19937 rng(20240601);
-    for (int32_t type : {0, 1, 8, 21, 22, 23, 25, 150}) {
+    for (int32_t type : {0, 1, 8, 18, 21, 22, 23, 25, 26, 150}) {
         SCOPED_TRACE(type);
         for (int round = 0; round < 6; ++round) {
             CStreamAnalyzer a;
@@ -137,7 +141,7 @@ TEST(GarbageInput, DamagedZvavFrames)
 TEST(GarbageInput, TruncatedAndEmptyPieces)
 {
     std::mt19937 rng(5);
-    for (int32_t type : {0, 1, 8, 21, 22, 23, 25, 150}) {
+    for (int32_t type : {0, 1, 8, 18, 21, 22, 23, 25, 26, 150}) {
         CStreamAnalyzer a;
         a.prepare(type);
         const uint8_t one = 0;
