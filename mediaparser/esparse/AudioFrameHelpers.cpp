@@ -5,6 +5,19 @@
 namespace Zolva {
 namespace StreamParser {
 
+bool readADTSHeader(const uint8_t* d, int len, int32_t& sampleRate, int32_t& channels)
+{
+    static const int32_t kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                       22050, 16000, 12000, 11025, 8000,  7350};
+    if (!d || len < 7)
+        return false;
+    const int index = (d[2] >> 2) & 0xF;
+    if (index < 13)
+        sampleRate = kRates[index];
+    channels = (d[2] & 1) << 2 | d[3] >> 6;
+    return true;
+}
+
 int mpegAudioSamplesPerFrame(int versionBits, int layerBits)
 {
     if (versionBits == 0 || versionBits == 2) {

@@ -26,6 +26,10 @@ int countADTSFrames(const uint8_t* data, int len);
 // Playing time of an audio frame record in milliseconds, from its encode
 // type, body and sample rate; 0 when it cannot be told.
 double audioFrameDuration(const SP_FRAME_INFO& info);
+// Sampling rate (indexes 0..12 of ISO/IEC 14496-3; larger ones leave it
+// unchanged) and channel configuration of the ADTS header at data; false
+// (nothing written) for fewer than 7 bytes.
+bool readADTSHeader(const uint8_t* data, int len, int32_t& sampleRate, int32_t& channels);
 // 7-byte ADTS header for a raw AAC payload from a 2-byte (at least)
 // AudioSpecificConfig; 0, or -1 when config is missing or too short.
 int buildADTSHeader(const uint8_t* config, int configLength, int payloadLength, uint8_t out[7]);

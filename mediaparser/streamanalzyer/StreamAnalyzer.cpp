@@ -3,6 +3,7 @@
 #include <new>
 
 #include "mediaparser/streamanalzyer/flvstream/FlvStream.h"
+#include "mediaparser/streamanalzyer/psstream/PSStream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawH264Stream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawH265Stream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawMPEG2Stream.h"
@@ -35,6 +36,9 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
     case 1:
     case 21:
         return new (std::nothrow) CRawMPEG4Stream();
+    case 7:
+    case 31:
+        return new (std::nothrow) CPSStream();
     case 8:
         return new (std::nothrow) CZVAVStream();
     case 18:

@@ -95,6 +95,55 @@ int64_t calendarToTime(const SPCalendar& c)
     return int64_t(mktime(&tmv));
 }
 
+namespace {
+bool isLeapYear(int32_t y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+} // namespace
+
+int32_t daysInMonth(int32_t month, int32_t year)
+{
+    switch (month) {
+    case 2: return isLeapYear(year) ? 29 : 28;
+    case 4: case 6: case 9: case 11: return 30;
+    default: return 31;
+    }
+}
+
+void advanceCalendar(SPCalendar& c, uint64_t milliseconds)
+{
+    uint64_t v = uint64_t(uint32_t(c.millisecond)) + milliseconds;
+    c.millisecond = int32_t(v % 1000);
+    v = uint32_t(c.second) + v / 1000;
+    c.second = int32_t(v % 60);
+    v = uint32_t(c.minute) + v / 60;
+    c.minute = int32_t(v % 60);
+    v = uint32_t(c.hour) + v / 60;
+    c.hour = int32_t(v % 24);
+    // Whole years at a time from New Year's day, so that a large step
+    // costs few rounds.
+    for (uint64_t days = v / 24; days > 0;) {
+        const int32_t yearDays = isLeapYear(c.year) ? 366 : 365;
+        if (c.month == 1 && c.day == 1 && days >= uint64_t(yearDays)) {
+            days -= uint64_t(yearDays);
+            ++c.year;
+            continue;
+        }
+        const int32_t monthDays = daysInMonth(c.month, c.year);
+        if (c.day < monthDays && days <= uint64_t(monthDays - c.day)) {
+            c.day += int32_t(days);
+            break;
+        }
+        days -= uint64_t(c.day < monthDays ? monthDays - c.day : 0) + 1;
+        c.day = 1;
+        if (++c.month > 12) {
+            c.month = 1;
+            ++c.year;
+        }
+    }
+}
+
 int32_t waveFormatToEncodeType(uint32_t tag)
 {
     static const struct {

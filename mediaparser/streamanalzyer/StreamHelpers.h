@@ -39,6 +39,12 @@ SPCalendar timeToCalendar(int64_t seconds);
 SPCalendar mp4TimeToCalendar(uint64_t seconds);
 // Local time read as standard time (no daylight saving); millisecond ignored.
 int64_t calendarToTime(const SPCalendar& calendar);
+// Moves the calendar on by `milliseconds`, carrying into seconds, minutes,
+// hours and days; a day past the month's end (Gregorian leap years) becomes
+// day 1 of the next month, month 13 month 1 of the next year.
+void advanceCalendar(SPCalendar& calendar, uint64_t milliseconds);
+// Days of the month (1-12) in the year; 31 for any other month.
+int32_t daysInMonth(int32_t month, int32_t year);
 
 // WAVE format tag to the library's audio encode type; 0 for an unknown tag.
 int32_t waveFormatToEncodeType(uint32_t formatTag);

@@ -6,6 +6,7 @@
 #include "mediaparser/streamanalzyer/HikPrivateCheck.h"
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
+#include "mediaparser/streamanalzyer/psstream/PSStream.h"
 #include "mediaparser/streamanalzyer/zvavstream/ZLAVStream.h"
 
 namespace Zolva {
@@ -69,7 +70,7 @@ bool isOlderStartCode(uint32_t v)
 
 bool isProgramStreamCode(uint32_t v)
 {
-    return v == 0x1BA || v == 0x1BB || (v >= 0x1BC && v <= 0x1FF);
+    return isPSStartCode(v);
 }
 
 bool isRmTag(uint32_t v)

@@ -21,20 +21,6 @@ constexpr int kNoStartCode = -3;
 constexpr int kMaxStreamMap = 1024;
 constexpr int32_t kMaxIntervalForRate = 1440000;
 
-bool isLeapYear(int32_t y)
-{
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int32_t daysInMonth(int32_t month, int32_t year)
-{
-    switch (month) {
-    case 2: return isLeapYear(year) ? 29 : 28;
-    case 4: case 6: case 9: case 11: return 30;
-    default: return 31;
-    }
-}
-
 bool isVideoStreamType(int st)
 {
     return st == 0x02 || st == 0x10 || st == 0x1B || st == 0x24 || st == 0xB0;
@@ -178,23 +164,22 @@ int32_t CMPEG2PSDemux::hikEncodeType(int32_t streamType)
 
 void CMPEG2PSDemux::advanceCalendar(PSUnitInfo& u, uint32_t milliseconds)
 {
-    int64_t v = int64_t(u.millisecond) + milliseconds;
-    u.millisecond = int32_t(v % 1000);
-    v = u.second + v / 1000;
-    u.second = int32_t(v % 60);
-    v = u.minute + v / 60;
-    u.minute = int32_t(v % 60);
-    v = u.hour + v / 60;
-    u.hour = int32_t(v % 24);
-    for (int64_t days = v / 24; days > 0; --days) {
-        if (++u.day <= daysInMonth(u.month, u.year))
-            continue;
-        u.day = 1;
-        if (++u.month > 12) {
-            u.month = 1;
-            ++u.year;
-        }
-    }
+    SPCalendar c;
+    c.year = u.year;
+    c.month = u.month;
+    c.day = u.day;
+    c.hour = u.hour;
+    c.minute = u.minute;
+    c.second = u.second;
+    c.millisecond = u.millisecond;
+    StreamParser::advanceCalendar(c, milliseconds);
+    u.year = c.year;
+    u.month = c.month;
+    u.day = c.day;
+    u.hour = c.hour;
+    u.minute = c.minute;
+    u.second = c.second;
+    u.millisecond = c.millisecond;
 }
 
 uint32_t CMPEG2PSDemux::inputData(int endOfBlock, const uint8_t* data, int length)

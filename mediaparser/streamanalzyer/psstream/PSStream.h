@@ -1,0 +1,157 @@
+// CPSStream: reads MPEG-2 program streams (ISO/IEC 13818-1), the standard
+// ones and the maker's ZVPS variant, into video, audio and private-data
+// frames. Two stages: the base's scan cuts the bytes into packs (pack header
+// to pack header); the inner sink walks each pack's PES packets. A stream
+// map updates the stream tables, an audio PES becomes one audio frame, a
+// private-stream-1 PES one data frame, and video payloads go to the frame
+// cutter, whose whole frames come back to the inner sink to be completed.
+//
+// Besides the standard map it reads the maker's 20-byte ZVES descriptors
+// (the stream becomes type 31) and the other vendor's descriptors, tags
+// 0x40..0x44 (type 145).
+//
+// Owns its cutter, descriptor records and copies of delivered video frames
+// (freed at the next ParseData). Audio and data frames point into the logic
+// data. One thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "mediaparser/streamanalzyer/FrameHelper.h"
+#include "mediaparser/streamanalzyer/SPBuffers.h"
+#include "mediaparser/streamanalzyer/StreamHelpers.h"
+#include "mediaparser/streamanalzyer/StreamParseBase.h"
+#include "mediaparser/streamanalzyer/mpeg-2/CutFrames.h"
+
+namespace Zolva {
+namespace StreamParser {
+
+// Pack header, system header and the PES stream ids 0x1BC..0x1FF.
+bool isPSStartCode(uint32_t word);
+
+// 6 + PES_packet_length of the packet at `pes`; 0 for null or fewer than 6 bytes.
+int pesPacketLength(const uint8_t* pes, int available);
+
+// Appends the payloads of the private-stream, audio 0xC0 and video 0xE0
+// packets of a PS buffer to `out`; 0, or -1 for null arguments or fewer
+// than 7 bytes. The scan ends at a packet whose header is cut off.
+int extractPSPayloads(const uint8_t* data, int length, SPGrowBuffer& out);
+
+class CPSStream : public CStreamParseBase, private IFrameCallBack {
+public:
+    // The other vendor's 40-byte media information header.
+    static constexpr int kHikMediaInfoSize = 40;
+
+    CPSStream();
+    ~CPSStream() override;
+
+    int GetStreamType() override { return m_streamType; }
+    // "drop_frames_before_i" and "auto_detect_video_encode_type"; false for
+    // any other name.
+    bool SetOption(const char* name, int64_t value) override;
+    // End of input: the last pack is walked and the cutter's frame delivered.
+    int FlushData(CLogicData* data, IFrameCallBack* sink) override;
+
+    // Audio parameters of the other vendor's header in front of its stream.
+    void setHIKMediaInfo(const uint8_t* header);
+
+protected:
+    bool IsFrameHeader(uint32_t window) override;
+    bool BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex) override;
+    void CheckFrameEnd(CLogicData*, int, SP_FRAME_INFO*, SP_FRAME_INFO_EX*) override {}
+    bool IsHeaderWord(uint32_t window) override { return IsFrameHeader(window); }
+    void DeliverFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex) override;
+    void BeginParse() override { m_frameCopies.clear(); }
+
+private:
+    struct HikVideo {
+        int32_t width = 0;
+        int32_t height = 0;
+        uint8_t interlaced = 0;
+        int32_t frameInterval = 0; // 90 kHz
+    };
+    struct HikAudio {
+        uint8_t channelFlag = 0;
+        int32_t sampleRate = 0;
+        int32_t bitRate = 0;
+    };
+    struct HikMediaInfo {
+        int32_t channels = 0;
+        int32_t bitsPerSample = 0;
+        int32_t sampleRate = 0;
+        int32_t bitRate = 0;
+    };
+    struct ZvesAudio {
+        int32_t encodeType = 0;
+        int32_t sampleRate = 0;
+        int32_t bitsPerSample = 0;
+        int32_t channels = 0;
+    };
+
+    // Inner sink: packs (stream type 7) and cut frames (stream type 11).
+    int OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex) override;
+
+    int trySkipPSHeader(CLogicData* data, int s) const;
+    int trySkipPESOrSystemHeader(CLogicData* data, int p, bool packetMode) const;
+
+    void processPack(const uint8_t* pack, int length);
+    int parsePSMapTable(const uint8_t* p, int len);
+    void readDescriptors(const uint8_t* d, int length, uint32_t key);
+    // Bytes the descriptor at d (of `left` bytes) takes.
+    int readHikDescriptor(const uint8_t* d, int left);
+    bool isPSVideoStream(uint32_t startCode);
+    bool isPSAudioStream(uint32_t startCode);
+    int handleVideoPES(const uint8_t* p, int len);
+    int buildAndCallBackAudioFrame(const uint8_t* p, int len);
+    int handlePrivatePES(const uint8_t* p, int len);
+    void setAudioParameters(SP_FRAME_INFO& info, const uint8_t* payload, int length);
+    void deliverCutFrame(SP_FRAME_INFO* info);
+    void advanceFrameTime(SP_FRAME_INFO& info);
+    void emit(SP_FRAME_INFO& info);
+
+    int32_t m_streamType = 7;
+    bool m_autoDetect = false;
+    bool m_dropBeforeI = false;
+    bool m_iFrameSeen = false;
+    uint64_t m_previousVideoPts = 0;
+    uint64_t m_currentVideoPts = 0;
+    int64_t m_lastVideoTimestamp = 0;
+    int64_t m_lastAudioTimestamp = 0;
+    int64_t m_lastDataTimestamp = 0;
+    int64_t m_elapsedVideo = 0;
+    int64_t m_elapsedAudio = 0;
+    int64_t m_elapsedData = 0;
+    std::unique_ptr<uint8_t[]> m_pZVVideoInfo;
+    std::unique_ptr<ZvesAudio> m_pZVAudioInfo;
+    std::unique_ptr<uint8_t> m_pHIKStream;
+    std::unique_ptr<uint8_t[]> m_pHIKDevice;
+    std::unique_ptr<HikVideo> m_pHIKVideo;
+    std::unique_ptr<HikAudio> m_pHIKAudio;
+    std::unique_ptr<HikMediaInfo> m_hikMediaInfo;
+    SPCalendar m_streamTime;
+    SPCalendar m_frameTime;
+    SP_FRAME_INFO m_keyFrame{};
+    SPCalendar m_keyFrameTime;
+    int32_t m_videoSeq = 1;
+    int32_t m_audioSeq = 1;
+    int32_t m_dataSeq = 1;
+    int32_t m_ptsFrameRate = 0;
+    int32_t m_audioEncodeType = 0;
+    int32_t m_videoEncodeType = 0;
+    // Where the scan of an incomplete pack goes on, from its start; valid
+    // for the pack at m_resumePack only.
+    int m_resumeOffset = 0;
+    uint32_t m_resumeWindow = 0xFFFFFFFFu;
+    int64_t m_resumePack = -1;
+    uint32_t m_resumeClears = 0;
+    CCutFrames m_cutter;
+    OwnedBufferList m_frameCopies;
+    std::map<uint32_t, uint8_t> m_streamMap;
+    int32_t m_privateSubType = 1;
+    uint8_t m_truncated = 0;
+};
+
+} // namespace StreamParser
+} // namespace Zolva
