@@ -254,13 +254,13 @@ TsWalk walkTransportStream(const Bytes& s)
     return walk;
 }
 
-LogCapture::LogCapture() : m_level(Infra::getPrintLevel())
+LogCapture::LogCapture(int level) : m_level(Infra::getPrintLevel())
 {
     {
         std::lock_guard<std::mutex> lock(g_logMutex);
         g_log.clear();
     }
-    Infra::setPrintLevel(Infra::printLevelWarn);
+    Infra::setPrintLevel(level);
     Infra::attachPrint(Infra::PrintListener(&onLog));
 }
 

@@ -76,10 +76,11 @@ struct TsWalk {
 };
 TsWalk walkTransportStream(const Bytes& stream);
 
-// Lines printed by the log while it lives (print level set to warnings).
+// Lines printed by the log while it lives (print level set to warnings,
+// or to the level given).
 class LogCapture {
 public:
-    LogCapture();
+    explicit LogCapture(int level = 3);
     ~LogCapture();
     bool contains(const std::string& text) const;
 

@@ -241,8 +241,11 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
     }
     // Small blocks are kept, and so are larger ones that carry parameter
     // sets or pictures: an encoder's long SEI can push the first picture
-    // into the next packet.
-    const bool evidence = (svac | h264 | h265) != 0;
+    // into the next packet. A large unit of its own (a writer that puts
+    // every NAL unit in a packet) keeps what the blocks before it showed.
+    const bool stored = (m_svacEvidence | m_h264Evidence | m_h265Evidence) != 0;
+    const bool unit = n > 4 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || (d[2] == 0 && d[3] == 1));
+    const bool evidence = (svac | h264 | h265) != 0 || (stored && unit);
     if ((n <= kSmallBlock || evidence) && m_detection.size() <= kMaxDetection) {
         if (m_detection.append(d, n, false) != kSPOk)
             SP_LOG(2, "Dynamic Buffer append buffer error.\n");

@@ -251,6 +251,24 @@ TEST(CutFrames, ParameterSetsInSmallPacketsStartTheFirstFrame)
     d.feed(Bytes(200, 0x44));
     d.feed(idr);
     EXPECT_EQ(d.cut.type(), 0);
+
+    // A long SEI unit in a packet of its own between the parameter sets and
+    // the picture (our own program-stream writer cuts frames so) belongs to
+    // the first frame.
+    Cutter e;
+    const Bytes sei = nal({0x06}, Bytes(300, 0x55));
+    e.feed(s);
+    e.feed(p);
+    e.feed(sei);
+    e.feed(idr);
+    e.feed(next);
+    e.cut.flush();
+    ASSERT_EQ(e.sink.frames.size(), 2u);
+    Bytes withSei = s;
+    append(withSei, p);
+    append(withSei, sei);
+    append(withSei, idr);
+    EXPECT_EQ(e.sink.frames[0].bytes, withSei);
 }
 
 TEST(CutFrames, StartCodesSplitOverTwoPayloads)

@@ -1,0 +1,329 @@
+// The program-stream reader with our own writers ("ps", "zvps", "gdps") and
+// with hand-built packs: the writer's frames come back byte for byte, the
+// ZVES and the other vendor's descriptors give their fields, the options
+// work, and the payload extractor stays inside its buffer.
+#include <gtest/gtest.h>
+
+#include "infra/infra3/PrintLog.h"
+#include "mediaparser/streamanalzyer/SPBuffers.h"
+#include "mediaparser/streamanalzyer/StreamAnalyzer.h"
+#include "mediaparser/streamanalzyer/StreamHelpers.h"
+#include "mediaparser/streamanalzyer/psstream/PSStream.h"
+#include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
+#include "mediaparser/streamanalzyer/tests/PsBuilder.h"
+#include "streampackage/tests/WriterTestSupport.h"
+#include "tests/support/MediaTools.h"
+
+using namespace Zolva::StreamParser;
+using namespace PsBuilder;
+using ContainerCheck::framesOfType;
+using ContainerCheck::joinedBodies;
+using ReaderTest::Driver;
+
+namespace {
+
+bool haveFfmpeg()
+{
+    return MediaTools::haveTool("ffmpeg") && MediaTools::haveTool("ffprobe");
+}
+
+std::vector<Bytes> bodies(const std::vector<const ReaderTest::Frame*>& frames)
+{
+    std::vector<Bytes> out;
+    for (const ReaderTest::Frame* f : frames)
+        out.push_back(f->body);
+    return out;
+}
+
+std::vector<Bytes> bytesOf(const std::vector<WriterTest::MediaFrame>& frames)
+{
+    std::vector<Bytes> out;
+    for (const WriterTest::MediaFrame& f : frames)
+        out.push_back(f.bytes);
+    return out;
+}
+
+// Reads a whole stream in pieces of 1000 bytes and flushes.
+std::unique_ptr<Driver> readAll(const Bytes& stream, CPSStream* reader = nullptr)
+{
+    auto driver = std::make_unique<Driver>(reader ? reader : new CPSStream());
+    driver->feedAll(stream, 1000);
+    driver->flush();
+    return driver;
+}
+
+Bytes pack(std::initializer_list<Bytes> units)
+{
+    Bytes b = packHeader(0);
+    for (const Bytes& u : units)
+        append(b, u);
+    return b;
+}
+
+Bytes zvesAudio(uint16_t code, uint32_t rate, uint16_t bits, uint16_t channels)
+{
+    const uint32_t bias = 0x1234;
+    const uint32_t r = rate + bias;
+    return {'Z', 'V', 'E', 'S', 0, 1, uint8_t(code >> 8), uint8_t(code), uint8_t(r >> 24), uint8_t(r >> 16),
+            uint8_t(r >> 8), uint8_t(r), uint8_t((bits + bias) >> 8), uint8_t(bits + bias),
+            uint8_t((channels + bias) >> 8), uint8_t(channels + bias), 0, 0, 0, 0};
+}
+
+// The other vendor's stream descriptor for a date and time.
+Bytes hikTime(int year, int month, int day, int hour, int minute, int second, int ms)
+{
+    Bytes d = {0x40, 10, 'H', 'K', 0, 0, uint8_t(year - 2000), 0, 0, 0, 0, 0};
+    d[7] = uint8_t(month << 4 | day >> 1);
+    d[8] = uint8_t((day & 1) << 7 | hour << 2 | minute >> 4);
+    d[9] = uint8_t((minute & 0xF) << 4 | second >> 2);
+    d[10] = uint8_t((second & 3) << 6 | ms >> 5);
+    d[11] = uint8_t((ms & 0x1F) << 3 | 5);
+    return d;
+}
+
+Bytes hikVideo(uint16_t width, uint16_t height, uint32_t interval)
+{
+    return {0x42, 14, 0, 0, 0, 0, uint8_t(width >> 8), uint8_t(width), uint8_t(height >> 8), uint8_t(height),
+            0x80, 0, 0, uint8_t(interval >> 15), uint8_t(interval >> 7), uint8_t(interval << 1)};
+}
+
+Bytes hikAudio(uint32_t rate, uint32_t bitRate)
+{
+    return {0x43, 9, 0, 0, 1, uint8_t(rate >> 14), uint8_t(rate >> 6), uint8_t(rate << 2),
+            uint8_t(bitRate >> 14), uint8_t(bitRate >> 6), uint8_t(bitRate << 2)};
+}
+
+Bytes audioPes(uint64_t pts, const Bytes& payload)
+{
+    Pes p;
+    p.id = 0xC0;
+    p.pts = pts;
+    p.payload = payload;
+    return pes(p);
+}
+
+Bytes videoPes(uint64_t pts, const Bytes& payload)
+{
+    Pes p;
+    p.pts = pts;
+    p.payload = payload;
+    return pes(p);
+}
+
+} // namespace
+
+TEST(PSStream, OwnWritersGiveTheirFramesBack)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    MediaTools::TempDir dir;
+    const auto video = WriterTest::h264Frames(dir.path(), 51);
+    const auto aac = WriterTest::aacFrames(dir.path(), 2.0);
+    const auto alaw = WriterTest::alawFrames(dir.path(), 2.0);
+    struct Case {
+        const char* type;
+        const std::vector<WriterTest::MediaFrame>& audio;
+        int32_t streamType;
+        int32_t audioEncode;
+        int32_t sampleRate;
+    } cases[] = {{"ps", aac, 7, 26, 48000}, {"zvps", aac, 31, 26, 48000}, {"gdps", alaw, 7, 14, 8000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const Bytes stream = WriterTest::packStream(c.type, video, c.audio);
+        auto driver = readAll(stream);
+        const auto v = framesOfType(*driver, 1);
+        const auto a = framesOfType(*driver, 2);
+        EXPECT_TRUE(bodies(v) == bytesOf(video));
+        EXPECT_TRUE(bodies(a) == bytesOf(c.audio));
+        ASSERT_FALSE(v.empty());
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(v[0]->info.framesubtype, 0);
+        EXPECT_EQ(v[0]->info.width, 320);
+        EXPECT_EQ(v[1]->info.timestamp - v[0]->info.timestamp, 40);
+        for (const auto* f : a) {
+            EXPECT_EQ(f->info.streamtype, c.streamType);
+            EXPECT_EQ(f->info.encodetype, c.audioEncode);
+            EXPECT_EQ(f->info.samplespersec, c.sampleRate);
+            EXPECT_EQ(f->info.channels, 1);
+            EXPECT_EQ(f->info.bitspersample, 16);
+        }
+        EXPECT_EQ(v.back()->info.streamtype, c.streamType);
+        if (c.streamType == 31) {
+            // The first video frame carries the packed date of the first
+            // video descriptor, found here by its tag.
+            size_t at = 0;
+            while (at + 24 <= stream.size() && !(std::equal(stream.begin() + at, stream.begin() + at + 4,
+                                                            "ZVES") && stream[at - 3] == 0xE0))
+                ++at;
+            ASSERT_LT(at + 24, stream.size());
+            const SPCalendar date = unpackDateTime(readLE32(&stream[at + 16]));
+            EXPECT_GE(date.year, 2024);
+            const SP_FRAME_INFO& f = v[0]->info;
+            EXPECT_EQ(f.year, date.year);
+            EXPECT_EQ(f.month, date.month);
+            EXPECT_EQ(f.day, date.day);
+            EXPECT_EQ(f.hour, date.hour);
+            EXPECT_EQ(f.minute, date.minute);
+            EXPECT_EQ(f.second, date.second);
+        }
+    }
+}
+
+TEST(PSStream, DropFramesBeforeTheFirstIFrame)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    MediaTools::TempDir dir;
+    const auto video = WriterTest::h264Frames(dir.path(), 5);
+    ASSERT_GE(video.size(), 3u);
+    const Bytes a0(100, 0x11), a1(100, 0x22);
+    Bytes stream = pack({audioPes(90000, a0)});
+    append(stream, pack({videoPes(90000, video[0].bytes)}));
+    append(stream, pack({videoPes(93600, video[1].bytes)}));
+    append(stream, pack({audioPes(93600, a1)}));
+    append(stream, pack({videoPes(97200, video[2].bytes)}));
+    for (bool drop : {false, true}) {
+        SCOPED_TRACE(drop);
+        auto* reader = new CPSStream();
+        EXPECT_TRUE(reader->SetOption("drop_frames_before_i", drop));
+        EXPECT_FALSE(reader->SetOption("drop_frames_before_ps_map", 1));
+        auto driver = readAll(stream, reader);
+        EXPECT_EQ(framesOfType(*driver, 1).size(), 3u);
+        const auto audio = bodies(framesOfType(*driver, 2));
+        EXPECT_TRUE(audio == (drop ? std::vector<Bytes>{a1} : std::vector<Bytes>{a0, a1}));
+    }
+}
+
+TEST(PSStream, ChangedMapTypeIsLoggedAndUsed)
+{
+    WriterTest::LogCapture log(Zolva::Infra::printLevelInfo);
+    // G.711 (0x90) first, then AAC (0x0F) for the same id.
+    const Bytes adts = {0xFF, 0xF1, 0x60, 0x40, 0x10, 0x1F, 0xFC, 1, 2, 3};
+    Bytes stream = pack({streamMap({}, {{0x90, 0xC0, {}}}), audioPes(90000, adts)});
+    append(stream, pack({streamMap({}, {{0x0F, 0xC0, {}}}), audioPes(93600, adts)}));
+    auto driver = readAll(stream);
+    const auto audio = framesOfType(*driver, 2);
+    ASSERT_EQ(audio.size(), 2u);
+    EXPECT_EQ(audio[0]->info.encodetype, 14);
+    EXPECT_EQ(audio[0]->info.samplespersec, 8000);
+    EXPECT_EQ(audio[1]->info.encodetype, 26);
+    // ADTS sampling-frequency index 8 and channel configuration 1.
+    EXPECT_EQ(audio[1]->info.samplespersec, 16000);
+    EXPECT_EQ(audio[1]->info.channels, 1);
+    EXPECT_EQ(audio[1]->info.timestamp, 93600 / 90);
+    EXPECT_TRUE(log.contains("stream type of 000001C0 changed, old value:144, new value:15"));
+}
+
+TEST(PSStream, ZvesAudioDescriptorWinsOverTheMap)
+{
+    WriterTest::LogCapture log;
+    const Bytes stream = pack({streamMap({}, {{0x90, 0xC0, zvesAudio(22, 44100, 8, 2)}}), audioPes(0, {9, 9})});
+    CPSStream* reader = new CPSStream();
+    auto driver = readAll(stream, reader);
+    const auto audio = framesOfType(*driver, 2);
+    ASSERT_EQ(audio.size(), 1u);
+    EXPECT_EQ(audio[0]->info.encodetype, 22);
+    EXPECT_EQ(audio[0]->info.samplespersec, 44100);
+    EXPECT_EQ(audio[0]->info.bitspersample, 8);
+    EXPECT_EQ(audio[0]->info.channels, 2);
+    EXPECT_EQ(audio[0]->info.streamtype, 31);
+    EXPECT_EQ(reader->GetStreamType(), 31);
+    EXPECT_TRUE(log.contains("EncodeType in ZVES is not same with PS MAP."));
+}
+
+TEST(PSStream, ZvesOutsideAStreamIsSkippedWhole)
+{
+    // A ZVES tag among the program descriptors whose bytes 4.. look like a
+    // video descriptor: skipping only the tag would read that.
+    Bytes zves = {'Z', 'V', 'E', 'S'};
+    append(zves, hikVideo(1234, 567, 3600));
+    zves.resize(20, 0);
+    const Bytes stream = pack({streamMap(zves, {{0x90, 0xC0, {}}}), audioPes(0, {1})});
+    CPSStream* reader = new CPSStream();
+    auto driver = readAll(stream, reader);
+    ASSERT_EQ(framesOfType(*driver, 2).size(), 1u);
+    EXPECT_EQ(reader->GetStreamType(), 31);
+    EXPECT_EQ(framesOfType(*driver, 2)[0]->info.streamtype, 31);
+}
+
+TEST(PSStream, OtherVendorDescriptors)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    MediaTools::TempDir dir;
+    const auto video = WriterTest::h264Frames(dir.path(), 4);
+    // 2020-02-29 23:59:59.990: the P frame 40 ms later is on 1 March.
+    const Bytes time = hikTime(2020, 2, 29, 23, 59, 59, 0x1E6);
+    const Bytes map = streamMap(time, {{0x1B, 0xE0, hikVideo(704, 576, 3600)}, {0x90, 0xC0, hikAudio(8000, 64000)}});
+    Bytes stream = pack({map, videoPes(90000, video[0].bytes), audioPes(90000, {1, 2, 3})});
+    append(stream, pack({videoPes(93600, video[1].bytes)}));
+    append(stream, pack({videoPes(97200, video[2].bytes)}));
+    CPSStream* reader = new CPSStream();
+    auto driver = readAll(stream, reader);
+    EXPECT_EQ(reader->GetStreamType(), 145);
+    const auto v = framesOfType(*driver, 1);
+    const auto a = framesOfType(*driver, 2);
+    ASSERT_EQ(v.size(), 3u);
+    ASSERT_EQ(a.size(), 1u);
+    const SP_FRAME_INFO& key = v[0]->info;
+    EXPECT_EQ(key.width, 704);
+    EXPECT_EQ(key.height, 576);
+    EXPECT_EQ(key.rate, 25);
+    EXPECT_EQ(key.streamtype, 145);
+    // The millisecond field keeps the mask 0x2FF: 0x1E6 reads as 0x0E6.
+    EXPECT_EQ(std::vector<int>({key.year, key.month, key.day, key.hour, key.minute, key.second, key.millisecond}),
+              std::vector<int>({2020, 2, 29, 23, 59, 59, 0xE6}));
+    const SP_FRAME_INFO& next = v[2]->info;
+    EXPECT_EQ(next.timestamp - key.timestamp, 80);
+    EXPECT_EQ(std::vector<int>({next.year, next.month, next.day, next.second, next.millisecond}),
+              std::vector<int>({2020, 2, 29, 59, 0xE6 + 80}));
+    const SP_FRAME_INFO& sound = a[0]->info;
+    EXPECT_EQ(sound.samplespersec, 8000);
+    EXPECT_EQ(sound.bitspersec, 64000u);
+    EXPECT_EQ(sound.bitspersample, 8);
+    EXPECT_EQ(sound.channels, 1);
+    EXPECT_EQ(sound.year, 2020);
+
+    // Refused descriptors: a wrong company mark, a video descriptor that is
+    // too short. The stream keeps its type and the picture its own size.
+    WriterTest::LogCapture log;
+    Bytes badTime = time;
+    badTime[3] = 'X';
+    Bytes shortVideo = hikVideo(704, 576, 3600);
+    shortVideo[1] = 12;
+    shortVideo.resize(14);
+    Bytes refused = pack({streamMap(badTime, {{0x1B, 0xE0, shortVideo}}), videoPes(90000, video[0].bytes)});
+    append(refused, pack({videoPes(93600, video[1].bytes)}));
+    CPSStream* plain = new CPSStream();
+    auto again = readAll(refused, plain);
+    EXPECT_EQ(plain->GetStreamType(), 7);
+    ASSERT_EQ(framesOfType(*again, 1).size(), 2u);
+    EXPECT_EQ(framesOfType(*again, 1)[0]->info.width, 320);
+    EXPECT_EQ(framesOfType(*again, 1)[0]->info.year, 0);
+    EXPECT_TRUE(log.contains("Wrong compony mark, need:'HK', actual:'HX'."));
+    EXPECT_TRUE(log.contains("Descriptor len is too small, MAYBE not HIK Video descriptor."));
+}
+
+TEST(PSStream, PayloadExtractor)
+{
+    const Bytes payloadA = {1, 2, 3}, payloadV = {4, 5, 6, 7};
+    Bytes ps = pack({streamMap({}, {{0x0F, 0xC0, {}}}), audioPes(0, payloadA), videoPes(0, payloadV)});
+    SPGrowBuffer out;
+    EXPECT_EQ(extractPSPayloads(ps.data(), int(ps.size()), out), 0);
+    EXPECT_EQ(Bytes(out.data(), out.data() + out.size()), (Bytes{1, 2, 3, 4, 5, 6, 7}));
+    // A start code whose packet header the buffer cuts off ends the scan.
+    for (size_t cut = 1; cut <= 6; ++cut) {
+        Bytes b = audioPes(0, payloadA);
+        append(b, {0, 0, 1, 0xE0, 0, 9, 0x80, 0, 0});
+        b.resize(b.size() - 9 + cut);
+        auto exact = exactCopy(b.data(), b.size());
+        SPGrowBuffer o;
+        EXPECT_EQ(extractPSPayloads(exact.get(), int(b.size()), o), 0);
+        EXPECT_EQ(o.size(), 3);
+    }
+    EXPECT_EQ(extractPSPayloads(nullptr, 10, out), -1);
+    EXPECT_EQ(extractPSPayloads(ps.data(), 6, out), -1);
+    EXPECT_EQ(pesPacketLength(ps.data() + 14, 5), 0);
+    EXPECT_TRUE(isPSStartCode(0x1BA) && isPSStartCode(0x1BB) && isPSStartCode(0x1FF));
+    EXPECT_FALSE(isPSStartCode(0x1B9) || isPSStartCode(0x100) || isPSStartCode(0x2BA));
+}
