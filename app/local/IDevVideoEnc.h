@@ -32,7 +32,10 @@ public:
     static const char* iid() { return "DevVideoEnc"; }
 
     virtual bool getChipId(int& id);
+    // The bit-rate capacity of the encoder's chips.
     virtual bool getChipsLadenBitrate(unsigned int& bitrate);
+    // The short name of the same operation.
+    bool getCLB(unsigned int& bitrate) { return getChipsLadenBitrate(bitrate); }
     virtual bool getCompressionTypes(Json::Value& types);
     virtual bool getCoverCount(int& count);
     virtual bool getTitleCount(int& count);

@@ -16,6 +16,11 @@ bool IMediaFileFind::setQueryResultOptions(const Json::Value&) { return notImple
 bool IStorageDeviceManager::getDeviceInfos(const char*, Json::Value&) { return notImplemented(); }
 
 bool IStorage::getISCSITargetsAll(Json::Value&) { return notImplemented(); }
+bool IStorage::getDeviceNames(Json::Value&) { return notImplemented(); }
+
+bool IDevStorage::IFactory::getCollect(Json::Value&) { return notImplemented(); }
+bool IDevStorage::getDeviceInfo(Json::Value&) { return notImplemented(); }
+bool IDevStorage::getBadBlock(const char*, uint64_t&) { return notImplemented(); }
 
 } // namespace Storage
 } // namespace Zolva

@@ -1,12 +1,16 @@
 // Storage::IMediaFileFind ("MediaFileFind"),
-// Storage::IStorageDeviceManager ("Storage::StorageDeviceManager") and
-// Storage::IStorage ("Storage").
+// Storage::IStorageDeviceManager ("Storage::StorageDeviceManager"),
+// Storage::IStorage ("Storage") and Storage::IDevStorage ("DevStorage").
 //
 // The device has no recordings and no disks: the finder finds nothing and
-// the storage manager lists nothing; no component implements IStorage.
+// the storage manager lists nothing; no component implements IStorage or
+// IDevStorage.
 // Operations that are not implemented set the last error 0x10030010 and
 // answer false (the defaults below).
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 #include "infra/component/Factory.h"
 #include "infra/component/Unknown.h"
@@ -72,6 +76,30 @@ public:
 
     // targets: an array of the iSCSI targets, each with its text "Name".
     virtual bool getISCSITargetsAll(Json::Value& targets);
+    // names: an array of the storage devices' names.
+    virtual bool getDeviceNames(Json::Value& names);
+};
+
+// One storage device (disk), made by its name or by a number.
+class IDevStorage : public Component::IUnknown
+{
+public:
+    class IFactory : public Component::IFactoryUnknown
+    {
+    public:
+        virtual Component::IUnknown* create(const std::string& name) = 0;
+        virtual Component::IUnknown* create(int pointer) = 0;
+        // names: an array of the storage devices' names.
+        virtual bool getCollect(Json::Value& names);
+    };
+
+    static const char* iid() { return "DevStorage"; }
+
+    // info: the device with "Name", "PhysicNo" (integer), "Volume" (text)
+    // and "Partitions" (objects with "Name").
+    virtual bool getDeviceInfo(Json::Value& info);
+    // The bad blocks of a partition.
+    virtual bool getBadBlock(const char* partition, uint64_t& count);
 };
 
 } // namespace Storage

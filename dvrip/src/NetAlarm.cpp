@@ -7,7 +7,7 @@
 #include "app/local/IEventManager.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/IAlarm.h"
-#include "dvrip/src/ILocales.h"
+#include "app/local/ILocales.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
 

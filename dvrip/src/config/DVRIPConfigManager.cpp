@@ -31,7 +31,7 @@ bool readAll(CConfigAccess& access, std::span<const Config::TableSpec> tables, J
     for (size_t k = 0; k < tables.size(); ++k) {
         Json::Value table;
         if (!access.read(tables[k].name, table)) {
-            if (!(tables[k].options & Config::tableOptional))
+            if (!(tables[k].options & (Config::tableOptional | Config::tableOptionalGet)))
                 return false;
             mask &= ~(uint64_t(1) << k);
             continue;

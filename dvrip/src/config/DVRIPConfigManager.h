@@ -16,6 +16,10 @@
 #include <string>
 #include <string_view>
 
+namespace Json {
+class Value;
+}
+
 namespace Zolva {
 namespace DVRIP {
 
@@ -23,6 +27,9 @@ namespace Config {
 struct RecordSpec;
 struct TextSpec;
 }  // namespace Config
+
+struct tagLogEntryLines;
+struct tagSyncChipInfo;
 
 class CDVRIPConfigManager {
 public:
@@ -46,6 +53,53 @@ public:
     // no login or a table or member is missing (the text may then hold the
     // part built so far). The address carries the password: never log it.
     int getURLInfo(uint32_t sequence, std::string& address);
+
+    // --- display, maintenance and device-information records ---
+    // GUI record of type 8 (96 bytes).
+    int getGUISetConfig(uint8_t* record, size_t length);
+    int setGUISetConfig(const uint8_t* record, size_t length);
+    // The channel titles of command 0xA8, "&&" between two, into a buffer
+    // of *length bytes (zeroed first). The text is cut to the buffer (then
+    // without a terminating zero); *length becomes its length when shorter.
+    // channel -1: every entry of "VideoIn"; else that entry's title alone.
+    int getChannelTitleConfig(char* buffer, int channel, int* length);
+    // Auto-maintenance record of type 18 (24 bytes).
+    int getAutoMaintainConfig(uint8_t* record, size_t length);
+    int setAutoMaintainConfig(const uint8_t* record, size_t length);
+    // Custom titles of type 44: 960 bytes per channel, channel -1 for all N
+    // one after another. A query fills only the channels and titles that
+    // "VideoWidget" has; a change writes all eight titles of each.
+    int getOSDConfig(uint8_t* buffer, size_t length, int channel);
+    int setOSDConfig(const uint8_t* buffer, size_t length, int channel);
+    // Machine record of type 46 (256 bytes).
+    int getMachineConfig(uint8_t* record, size_t length);
+    int setMachineConfig(const uint8_t* record, size_t length);
+    // Sync-chip information of type 16: 1 filled, 0 (untouched) when the
+    // encoder or video input of channel 0 is missing.
+    int getSyncChipChannelsInfo(tagSyncChipInfo& info);
+    // The information of the storage device whose "PhysicNo" is `physicNo`
+    // (the first of the device list); false when none has it.
+    bool getDeviceInfo(int physicNo, Json::Value& out);
+    // The shortest "FileHoldTime" of the "StorageGroup" table; false when no
+    // group has one.
+    bool getShortestStorageGroupFileHoldTime(int32_t& out);
+
+    // --- log text of the DVRIP log query (LogItemText.h) ---
+    // Appends the entries of `items` (typed by name, rendered through the
+    // locale) to `text`; `count` loses one for every item that is not sent.
+    // -1 without a locale component (nothing appended).
+    int parseLogItem(const Json::Value& items, std::string& text, int& count);
+    // The same for items that carry the DVRIP code and plain texts; 0.
+    int parseLogItem2(const Json::Value& items, std::string& text, int& count);
+    // The copy of a log detail with member names and words translated.
+    void RecursionInfo(const Json::Value& in, Json::Value& out);
+    // A text with its words translated and every `name` cut out; false
+    // without a locale component.
+    bool translateSingle(const Json::Value& in, const std::string& name, Json::Value& out);
+    // Appends the rendering of a (translated) detail; -1 when it meets an
+    // object without a locale component.
+    int getLogDetailString(const Json::Value& value, std::string& text);
+    int appendLogEntry(const tagLogEntryLines& lines, std::string& text);
 
     int32_t& nesting() { return m_nesting; }
 

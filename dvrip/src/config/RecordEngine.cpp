@@ -75,6 +75,8 @@ bool fieldFromTables(const FieldSpec& f, const Json::Value& tables, const std::s
                      uint8_t* p, int channel, int index)
 {
     const Json::Value& v = Utils::jsonPath(tables, path);
+    if ((f.options & fieldGetIfPresent) && v.isNull())
+        return true;
     const unsigned width = f.width;
     switch (f.kind) {
     case FieldKind::U8:

@@ -2,6 +2,9 @@
 
 #include <iterator>
 
+#include "dvrip/src/config/GuiRecords.h"
+#include "dvrip/src/config/MaintainRecords.h"
+
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
@@ -11,6 +14,10 @@ namespace {
 // Rows as &kGeneralRecord (declared in the record's header); the null row
 // only ends the table.
 const RecordSpec* const kRecords[] = {
+    &kGuiSetRecord,
+    &kAutoMaintainRecord,
+    &kMachineRecord,
+    &kOsdTitleRecord,
     nullptr,
 };
 

@@ -69,6 +69,7 @@ enum FieldOption : uint32_t {
     fieldSecret = 1u << 5,        // a password or key: a get shows the mask for a
                                   // non-empty one, a set given the mask keeps the stored one
     fieldLossy = 1u << 6,         // does not survive a round trip (left out of the generic tests)
+    fieldGetIfPresent = 1u << 7,  // a get leaves the bytes when the member is absent (or null)
 };
 
 struct FieldSpec;
@@ -202,6 +203,7 @@ constexpr FieldSpec setOnly(FieldSpec f)
 enum TableOption : uint32_t {
     tableOptional = 1u << 0,  // a failed getConfig skips its fields instead of failing
     tableReadOnly = 1u << 1,  // read by a set, never written back
+    tableOptionalGet = 1u << 2,  // optional for a get only; a set still fails without it
 };
 
 struct TableSpec {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dvrip/src/IAlarm.h"
-#include "dvrip/src/ILocales.h"
+#include "app/local/ILocales.h"
 #include "dvrip/src/NetAlarm.h"
 #include "dvrip/src/tests/DeviceFixture.h"
 #include "dvrip/src/tests/FakeEventManager.h"
