@@ -319,6 +319,37 @@ def seeds(target, work):
         for k, t in enumerate(texts):
             out.append(bytes([2 + k % 3, 0]) + t + b"\x00TABLES" + stored)
         return out
+    if target == "config_converters":
+        titles = [{"FrontColor": [255, 0, 0, 128], "BackColor": [1, -2, 300, "x"], "Rect": [1, 2, 3, -1],
+                   "PreviewBlend": True, "EncodeBlend": 2, "Text": "T" * 70}] * 10
+        stored = json.dumps({
+            "VideoIn": [{"Name": "A", "RemoteName": "R"}, {"Name": 5}, {}, 7],
+            "ChannelTitle": [{"Name": "T"}],
+            "VideoWidget": [{"CustomTitle": titles}, {"CustomTitle": "x"}, 5],
+            "AutoMaintain": {"AutoRebootDay": 7, "AutoRebootHour": 300},
+            "StorageGlobal": {"FileHoldTime": 30},
+            "StorageGroup": [{}, {"FileHoldTime": 7}, {"FileHoldTime": 2.5}, {"FileHoldTime": True}],
+            "GUISet": [{"WindowAlpha": 300}], "MonitorTour": [{"Mask": [1, 2]}], "VideoOut": "x",
+            "General": {"MachineName": "m" * 80},
+            "DeviceNames": ["sda", 5, "sdb", ""],
+            "Disks": {"sda": {"PhysicNo": 2.0}, "sdb": {"PhysicNo": 1, "Name": "sdb"}},
+            "Capacity": 67108864, "Caps": {"SyncChipChannels": 1},
+            "Words": {"Data": "Type", "Name": "", "camera": "Name Name", "Account.LogIn": "Login"},
+            "Items": [
+                {"Type": "Account.LogIn", "User": "u", "Time": "2018-03-02 10:05:07",
+                 "Detail": {"Data": {"Name": "Name of camera"}, "CfgIndex": [1, 2.5, True, None], "Type": 1,
+                            "Big": 18446744073709551615, "Neg": -9223372036854775808, "Deep": {"a": [{"b": "c"}]}}},
+                None, {"Type": "EventStart", "Detail": {"Code": "VideoMotion"}},
+                {"Type": 5, "Time": "9999999999-1-1 1:1:1", "Operation": 1, "Detail": "x\n" * 3000},
+                {"Type": True}, "text", 7,
+            ],
+        }).encode()
+        record = bytes(range(256)) * 12
+        out = []
+        for k in range(9):
+            out.append(bytes([k, 0xFF, 64]) + record[:960 * 4] + b"\x00TABLES" + stored)
+            out.append(bytes([k, 1, 7]) + record[:300] + b"\x00TABLES" + stored)
+        return out
     if target == "rpc_services":
         # (service and object bits, method index, request)
         requests = [
