@@ -110,7 +110,9 @@ def media_streams(work):
     av = ["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi",
           "-i", "sine=sample_rate=8000", "-t", "0.6"]
     for name, args in [("flv", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac", "-f", "flv"]),
-                       ("flv1", ["-c:v", "flv1", "-c:a", "pcm_alaw", "-f", "flv"])]:
+                       ("flv1", ["-c:v", "flv1", "-c:a", "pcm_alaw", "-f", "flv"]),
+                       ("avi", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac", "-f", "avi"]),
+                       ("avi_mjpeg", ["-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "avi"])]:
         out = os.path.join(work, name)
         try:
             subprocess.run(av + args + [out], check=True, timeout=60)

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "mediaparser/streamanalzyer/avistream/AVIStream.h"
 #include "mediaparser/streamanalzyer/flvstream/FlvStream.h"
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawH264Stream.h"
@@ -41,6 +42,8 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
         return new (std::nothrow) CPSStream();
     case 8:
         return new (std::nothrow) CZVAVStream();
+    case 14:
+        return new (std::nothrow) CAVIStream();
     case 18:
         return new (std::nothrow) CFlvStream();
     case 22:

@@ -27,6 +27,11 @@ Bytes seasoned(std::mt19937& rng, size_t size)
         {0, 0, 1, 0x1C}, {0, 0, 1, 0x08, 0x80}, {0, 0, 1, 0x04, 0x40},
         {0x09, 0, 0, 0x30, 0, 0, 0, 0, 0, 0, 0, 0x17, 0x01}, {0x09, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0x17, 0x00},
         {0x08, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0xAF, 0x01}, {0, 0, 0, 0x20}, {'F', 'L', 'V', 1},
+        // AVI chunk ids with sizes, lists and indexes.
+        {'0', '0', 'd', 'c', 0x10, 0, 0, 0}, {'0', '1', 'w', 'b', 0x08, 0, 0, 0}, {'0', '0', 'd', 'b', 0xF0, 0xFF, 0xFF, 0xFF},
+        {'L', 'I', 'S', 'T', 0x40, 0, 0, 0, 'h', 'd', 'r', 'l'}, {'s', 't', 'r', 'h'}, {'v', 'i', 'd', 's'},
+        {'a', 'u', 'd', 's'}, {'i', 'd', 'x', '1'}, {'i', 'n', 'd', 'x'}, {'J', 'U', 'N', 'K', 0x20, 0, 0, 0},
+        {'i', 'x', '0', '0'}, {'A', 'V', 'I', ' '},
     };
     Bytes out;
     std::uniform_int_distribution<int> byte(0, 255), pick(0, int(std::size(kPatterns)) - 1), coin(0, 3);
@@ -106,7 +111,7 @@ void run(CStreamAnalyzer& a, const Bytes& data, std::mt19937& rng)
 TEST(GarbageInput, EveryReaderSurvivesSeasonedNoise)
 {
     std::mt19937 rng(20240601);
-    for (int32_t type : {0, 1, 7, 8, 18, 21, 22, 23, 25, 26, 31, 150}) {
+    for (int32_t type : {0, 1, 7, 8, 14, 18, 21, 22, 23, 25, 26, 31, 150}) {
         SCOPED_TRACE(type);
         for (int round = 0; round < 6; ++round) {
             CStreamAnalyzer a;
@@ -141,7 +146,7 @@ TEST(GarbageInput, DamagedZvavFrames)
 TEST(GarbageInput, TruncatedAndEmptyPieces)
 {
     std::mt19937 rng(5);
-    for (int32_t type : {0, 1, 7, 8, 18, 21, 22, 23, 25, 26, 31, 150}) {
+    for (int32_t type : {0, 1, 7, 8, 14, 18, 21, 22, 23, 25, 26, 31, 150}) {
         CStreamAnalyzer a;
         a.prepare(type);
         const uint8_t one = 0;
