@@ -10,6 +10,7 @@
 #include "mediaparser/streamanalzyer/rawstream/RawMPEG2Stream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawMPEG4Stream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawSvacStream.h"
+#include "mediaparser/streamanalzyer/tsstream/TSStream.h"
 #include "mediaparser/streamanalzyer/zvavstream/ZLAVStream.h"
 
 namespace Zolva {
@@ -42,6 +43,8 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
         return new (std::nothrow) CPSStream();
     case 8:
         return new (std::nothrow) CZVAVStream();
+    case 12:
+        return new (std::nothrow) CTSStream();
     case 14:
         return new (std::nothrow) CAVIStream();
     case 18:

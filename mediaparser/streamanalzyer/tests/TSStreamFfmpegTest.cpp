@@ -1,0 +1,129 @@
+// The transport-stream reader against ffmpeg's MPEG-TS files (H.264 and
+// H.265 with AAC, MPEG-2 video with MPEG audio, two programs), fed in
+// pieces of many sizes and with garbage between packets: the video frames
+// are ffprobe's frames and ffmpeg's stream copy byte for byte, the audio is
+// ffmpeg's audio copy, and both last frames come out at the end of input.
+#include <gtest/gtest.h>
+
+#include "mediaparser/streamanalzyer/StreamAnalyzer.h"
+#include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
+#include "tests/support/MediaTools.h"
+
+using namespace Zolva::StreamParser;
+using namespace ContainerCheck;
+using ReaderTest::Driver;
+
+namespace {
+
+const char kSource[] = "-f lavfi -i testsrc2=size=640x360:rate=25 -f lavfi -i sine=sample_rate=48000 -t 4 ";
+
+// Garbage of 1..300 bytes (no sync byte among them) after every 37th
+// packet. A sync byte in the packet before it at the garbage's length would
+// look like a cut packet followed by a whole one (the reader then gives up
+// the packet): such lengths are not used.
+Bytes withGarbage(const Bytes& ts, std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> length(1, 300), byte(0, 255);
+    Bytes out;
+    for (size_t off = 0, k = 0; off < ts.size(); off += 188, ++k) {
+        out.insert(out.end(), ts.begin() + off, ts.begin() + std::min(off + 188, ts.size()));
+        if (k % 37 == 36) {
+            int n = length(rng);
+            while (n < 188 && off + size_t(n) < ts.size() && ts[off + size_t(n)] == 0x47)
+                ++n;
+            for (; n > 0; --n) {
+                const int b = byte(rng);
+                out.push_back(uint8_t(b == 0x47 ? 0x48 : b));
+            }
+        }
+    }
+    return out;
+}
+
+struct TsCase {
+    const char* codecs;
+    const char* rawVideo;
+    bool codedSize;
+    const char* rawAudio;
+};
+
+} // namespace
+
+TEST(TSStreamFfmpeg, StreamsInPiecesAndWithGarbage)
+{
+    if (!MediaTools::haveTool("ffmpeg") || !MediaTools::haveTool("ffprobe"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    const TsCase cases[] = {
+        {"-c:v libx264 -bf 2 -c:a aac", "h264", false, "adts"},
+        {"-c:v libx265 -x265-params log-level=error -c:a aac", "hevc", true, "adts"},
+        {"-c:v mpeg2video -bf 2 -c:a mp2", "mpeg2video", false, "mp2"},
+    };
+    MediaTools::TempDir dir;
+    std::mt19937 rng(12);
+    for (const TsCase& c : cases) {
+        SCOPED_TRACE(c.codecs);
+        const std::string path = dir.file("o.ts");
+        ASSERT_TRUE(makeStream(std::string(kSource) + c.codecs + " -g 25 -f mpegts", path));
+        const Bytes data = MediaTools::readFile(path);
+        const Bytes audioCopy = ffmpegBytes("-i '" + path + "' -map 0:a -c copy -f " + c.rawAudio);
+        ASSERT_FALSE(audioCopy.empty());
+        const Bytes damaged = withGarbage(data, rng);
+        const struct {
+            size_t piece; // 0: random sizes
+            const Bytes& stream;
+        } runs[] = {{188, data}, {4096, data}, {65536, data}, {0, data}, {0, damaged}};
+        for (const auto& run : runs) {
+            SCOPED_TRACE("pieces of " + std::to_string(run.piece) + (&run.stream == &damaged ? ", damaged" : ""));
+            Driver driver(CStreamAnalyzer::createStreamAnalyzer(12));
+            feedPieces(driver, run.stream, run.piece, rng);
+            driver.flush();
+            const auto video = framesOfType(driver, 1);
+            expectVideoLikeFfprobe(video, path, c.codedSize, c.rawVideo);
+            const auto audio = framesOfType(driver, 2);
+            EXPECT_TRUE(joinedBodies(audio) == audioCopy);
+            for (const auto& f : driver.sink.frames) {
+                EXPECT_EQ(f.info.streamtype, 12);
+                EXPECT_EQ(f.info.programcount, 1);
+                EXPECT_EQ(f.info.matotalchannels, 1);
+                EXPECT_EQ(f.info.macurchannel, 0);
+            }
+            ASSERT_FALSE(audio.empty());
+            // From the ADTS header; MPEG audio keeps the default.
+            EXPECT_EQ(audio[0]->info.samplespersec, std::string(c.rawAudio) == "adts" ? 48000 : 16000);
+            EXPECT_EQ(video[0]->info.rate, 25);
+        }
+    }
+}
+
+TEST(TSStreamFfmpeg, TwoProgramsNumberTheirStreams)
+{
+    if (!MediaTools::haveTool("ffmpeg") || !MediaTools::haveTool("ffprobe"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    MediaTools::TempDir dir;
+    const std::string path = dir.file("two.ts");
+    // Program 1: two video streams; program 2: the audio.
+    ASSERT_TRUE(makeStream(std::string(kSource) +
+                               "-map 0:v -map 0:v -map 1:a -c:v libx264 -g 25 -c:a aac "
+                               "-program program_num=1:st=0:st=1 -program program_num=2:st=2 -f mpegts",
+                           path));
+    Driver driver(CStreamAnalyzer::createStreamAnalyzer(12));
+    std::mt19937 rng(2);
+    feedPieces(driver, MediaTools::readFile(path), 0, rng);
+    driver.flush();
+    std::vector<const ReaderTest::Frame*> first, second;
+    for (const auto* f : framesOfType(driver, 1)) {
+        EXPECT_EQ(f->info.programnumber, 1);
+        EXPECT_EQ(f->info.programcount, 2);
+        EXPECT_EQ(f->info.matotalchannels, 2);
+        (f->info.macurchannel == 0 ? first : second).push_back(f);
+    }
+    expectVideoLikeFfprobe(first, path, false, "h264", 0);
+    expectVideoLikeFfprobe(second, path, false, "h264", 1);
+    const auto audio = framesOfType(driver, 2);
+    ASSERT_FALSE(audio.empty());
+    for (const auto* f : audio) {
+        EXPECT_EQ(f->info.programnumber, 2);
+        EXPECT_EQ(f->info.matotalchannels, 1);
+    }
+    EXPECT_TRUE(joinedBodies(audio) == ffmpegBytes("-i '" + path + "' -map 0:a -c copy -f adts"));
+}
