@@ -1,14 +1,21 @@
 // The stream parser front end: detection of the stream type from the first
 // bytes and the reader it picks, or the reader a type name asks for, fed in
-// pieces, with every frame taken out and read through.
+// pieces, with every frame taken out and read through. The named reader is
+// then driven once more on its own up to the end of input (FlushData), as
+// the file front end drives it.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
+#include "mediaparser/streamanalzyer/LogicData.h"
+#include "mediaparser/streamanalzyer/StreamAnalyzer.h"
+#include "mediaparser/streamanalzyer/psstream/PSStream.h"
 #include "mediaparser/streamparser/IStreamParser.h"
 #include "mediaparser/streamparser/StreamParserModule.h"
+#include "mediaparser/streamparser/StreamTypeName.h"
 
 using namespace Zolva;
 using namespace Zolva::StreamParser;
@@ -18,6 +25,45 @@ namespace {
 // "UNKNOWN" detects; the others go straight to their reader.
 const char* const kTypes[] = {"UNKNOWN", "ZVAV", "ZVPS", "PS", "TS", "RTP", "RAW", "H264", "H265", "MPEG4",
                               "MPEG2", "SVAC", "NEW", "HB", "ZVPT", "AUDIO", "DVR", "HIKPRIV", "FLV", "AVI"};
+
+void touch(const uint8_t* p, int32_t length)
+{
+    volatile uint8_t sum = 0;
+    for (int32_t i = 0; p != nullptr && i < length; ++i)
+        sum = static_cast<uint8_t>(sum + p[i]);
+}
+
+class Sink : public IFrameCallBack {
+public:
+    int OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX*) override
+    {
+        touch(info->frameptr, info->framedatalen);
+        return 0;
+    }
+};
+
+void readToTheEnd(int32_t streamType, const std::vector<uint8_t>& bytes, size_t piece)
+{
+    std::unique_ptr<IStreamAnalzyer> reader(CStreamAnalyzer::createStreamAnalyzer(streamType));
+    if (!reader)
+        return;
+    Sink sink;
+    CLogicData window;
+    window.init();
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+        // Each piece in a block of its exact size.
+        const size_t n = std::min(piece, bytes.size() - at);
+        std::unique_ptr<uint8_t[]> copy(new uint8_t[n]);
+        std::copy(bytes.begin() + long(at), bytes.begin() + long(at + n), copy.get());
+        if (window.setInput(copy.get(), static_cast<int>(n)) == 0)
+            reader->ParseData(&window, &sink);
+    }
+    reader->FlushData(&window, &sink);
+    if (streamType == 7 || streamType == 31) {
+        SPGrowBuffer payloads;
+        extractPSPayloads(bytes.data(), static_cast<int>(bytes.size()), payloads);
+    }
+}
 
 } // namespace
 
@@ -59,5 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     int64_t value = 0;
     parser->getParam("streamtype", &value);
+    readToTheEnd(streamTypeFromName(type), bytes, piece);
     return 0;
 }

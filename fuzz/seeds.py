@@ -112,7 +112,9 @@ def media_streams(work):
     for name, args in [("flv", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac", "-f", "flv"]),
                        ("flv1", ["-c:v", "flv1", "-c:a", "pcm_alaw", "-f", "flv"]),
                        ("avi", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac", "-f", "avi"]),
-                       ("avi_mjpeg", ["-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "avi"])]:
+                       ("avi_mjpeg", ["-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "avi"]),
+                       ("ts_av", ["-c:v", "libx264", "-bf", "2", "-c:a", "aac", "-f", "mpegts"]),
+                       ("vob_av", ["-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"])]:
         out = os.path.join(work, name)
         try:
             subprocess.run(av + args + [out], check=True, timeout=60)
@@ -198,6 +200,11 @@ def seeds(target, work):
         for k, (name, data) in enumerate(media_streams(work)):
             out.append(bytes([0, 8]) + data[:60000])
             out.append(bytes([k + 1, 1]) + data[:20000])
+            # Program and transport streams under their own names (3 PS,
+            # 2 ZVPS, 4 TS) in pieces of 129 and 2 bytes.
+            for kind in {"ps": (3, 2), "vob_av": (3, 2), "ts": (4,), "ts_av": (4,)}.get(name, ()):
+                out.append(bytes([kind, 2]) + data[:40000])
+                out.append(bytes([kind, 0]) + data[:3000])
         return out
     if target == "file_parser":
         out = []

@@ -111,7 +111,7 @@ void run(CStreamAnalyzer& a, const Bytes& data, std::mt19937& rng)
 TEST(GarbageInput, EveryReaderSurvivesSeasonedNoise)
 {
     std::mt19937 rng(20240601);
-    for (int32_t type : {0, 1, 7, 8, 14, 18, 21, 22, 23, 25, 26, 31, 150}) {
+    for (int32_t type : {0, 1, 7, 8, 12, 14, 18, 21, 22, 23, 25, 26, 31, 150}) {
         SCOPED_TRACE(type);
         for (int round = 0; round < 6; ++round) {
             CStreamAnalyzer a;
@@ -146,7 +146,7 @@ TEST(GarbageInput, DamagedZvavFrames)
 TEST(GarbageInput, TruncatedAndEmptyPieces)
 {
     std::mt19937 rng(5);
-    for (int32_t type : {0, 1, 7, 8, 14, 18, 21, 22, 23, 25, 26, 31, 150}) {
+    for (int32_t type : {0, 1, 7, 8, 12, 14, 18, 21, 22, 23, 25, 26, 31, 150}) {
         CStreamAnalyzer a;
         a.prepare(type);
         const uint8_t one = 0;
