@@ -9,6 +9,7 @@ reads first (chunk size, stream type, way in).
 """
 import json
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -82,8 +83,13 @@ def dvrip_messages():
              h(0xD2, ext=b"Type:BlackListFuzz\r\n\r\n", params={9: 1}) + h(0xD2, params={8: 1, 9: 1}))
     tests = (login + h(0x62, params={8: 1}) + h(0x62, params={8: 2}) + h(0x62, ext=bytes(120), params={8: 3}) +
              h(0x62, ext=b"Protocol:RURIDU\r\nPort:80\r\nHostName:h\r\n", params={8: 4}))
+    # Talk after a login: audio before and after a start, device audio on
+    # and off, a stop.
+    talk = (login + h(0x1D, ext=b"\x01" * 320, params={8: 2}) + h(0x1D, params={8: 2, 13: 4}) +
+            h(0xC0, params={12: 1}) + h(0x1D, ext=b"\x02" * 80, params={8: 2}) + h(0xC0, params={12: 0}) +
+            h(0x1D, params={8: 3}) + h(0x1D, params={8: 9}))
     return [login, wrong, binary, twostep, tls, login + keep + control + logout, login + sub, wrong * 3 + login,
-            h(0x11, ext=b"\x00" * 64), login + config, config, devices, admin, upgrade, files, tests]
+            h(0x11, ext=b"\x00" * 64), login + config, config, devices, admin, upgrade, files, tests, talk]
 
 
 def media_streams(work):
@@ -371,6 +377,14 @@ def seeds(target, work):
             (3, 1, {}), (1, 0, {"subClassID": "Archive"}), (3, 6, {"object": -1}),
         ]
         return [bytes([s, m]) + json.dumps(r).encode() for s, m, r in requests] + [b"\x02\x00[1,{\"a\":[]}]"]
+    if target == "talk_link":
+        def msg(cmd, payload=b"", kind=0):
+            return bytes([cmd, 0, 0, 0]) + struct.pack("<I", len(payload)) + bytes([kind]) + bytes(23) + payload
+        audio = msg(0x1D, bytes(range(200)))
+        return [bytes([0]) + audio, bytes([1]) + b"\x00\x00" + audio + msg(0xA1, kind=1) + audio[:40],
+                bytes([3]) + msg(0x1D)[:4] + struct.pack("<I", 5000) + bytes(24) + audio,
+                bytes([2]) + msg(0xA1)[:4] + struct.pack("<I", 0xFFFFFFF8) + bytes(60),
+                bytes([200]) + audio * 60]
     if target == "device_compacts":
         def le32(v):
             return bytes((v >> (8 * i)) & 0xFF for i in range(4))

@@ -12,6 +12,7 @@
 #include "dvrip/src/devtest/CmdsTestDevice.h"
 #include "dvrip/src/filetransfer/CmdsDownloadFile.h"
 #include "dvrip/src/filetransfer/CmdsTransmitFile.h"
+#include "dvrip/src/talk/CmdsOnAudioData.h"
 #include "dvrip/src/upgrade/CmdsSysUpdate.h"
 
 namespace Zolva {
@@ -43,6 +44,7 @@ void initCommandHandlers()
         setCompatHandlerMaker(compatSlotDownloadFile, &makeDownloadFile);
         setCompatHandlerMaker(compatSlotTransmitFile, &makeTransmitFile);
         setCompatHandlerMaker(compatSlotTestDevice, &makeTestDevice);
+        setCompatHandlerMaker(compatSlotOnAudioData, &makeOnAudioData);
         installUserUrlCleanup();
         CNetWorkService::addLoopHook(&startEventCenter);
     });

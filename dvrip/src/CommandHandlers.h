@@ -1,6 +1,7 @@
 // initCommandHandlers: the command-handler module's initialiser. Installs
 // the makers of the handler classes built so far (login and logout,
-// control, configuration, accounts, upgrade, list files, device tests),
+// control, configuration, accounts, upgrade, list files, device tests,
+// talk),
 // the end-of-session hook of the login's user-URL table, and the start of
 // the application event centre on the service thread. Called once at
 // start-up, before the DVRIP server starts, and by test mains.

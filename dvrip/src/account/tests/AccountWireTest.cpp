@@ -9,7 +9,6 @@
 #include <json/value.h>
 
 #include "app/local/IUserManager.h"
-#include "app/local/LocalClient.h"
 #include "dvrip/src/account/AccountRecords.h"
 #include "dvrip/src/tests/AdminWireFixture.h"
 #include "dvrip/src/tests/FakeComponent.h"
@@ -144,27 +143,6 @@ private:
     FakeUserManager* m_users;
 };
 
-// Login clients that hold every right but "Account" and "SysUpdate".
-class NoAccountClient : public Component::CLocalClient {
-public:
-    using CLocalClient::CLocalClient;
-    bool hasAuthority(const char* right) override
-    {
-        return std::string(right) != "Account" && std::string(right) != "SysUpdate";
-    }
-};
-
-class NoAccountClientFactory : public Component::IClient::IFactory {
-public:
-    NoAccountClientFactory() { registerFactory(Component::IClient::iid()); }
-    ~NoAccountClientFactory() override { unregisterFactory(Component::IClient::iid()); }
-    const char* clsid() override { return "Local"; }
-    Component::IUnknown* create(const Component::ServerInfo&) override
-    {
-        return new NoAccountClient(Component::CLocalClient::nextId());
-    }
-};
-
 using AccountWireTest = AdminWireFixture;
 
 TEST_F(AccountWireTest, ThisDevicesAnswers)
@@ -199,7 +177,7 @@ TEST_F(AccountWireTest, RecordsThroughAUserManager)
 TEST_F(AccountWireTest, WithoutTheRightAUserChangesOnlyHisOwnPasswordAndMemoAndDoesNotUpgrade)
 {
     start();
-    NoAccountClientFactory clients;
+    CLackingRightClientFactory clients({"Account", "SysUpdate"});
     FakeUserManager users;
     FakeUserManagerFactory factory(&users);
     runAdmin("account_rights");
