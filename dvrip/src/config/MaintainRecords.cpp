@@ -142,16 +142,20 @@ using Config::kOsdFirstTitle;
 using Config::kOsdRecordSize;
 using Config::kOsdTitleCount;
 
-// The channels of a custom-title call: all N records for -1, else one.
-// False for a channel outside -1..N-1 or a buffer shorter than the records.
-bool osdChannels(const void* buffer, size_t length, int channel, int& first, int& count)
+// The start of a custom-title call: the channels it covers (all N records
+// for -1, else one) and the stored "VideoWidget". False for a channel
+// outside -1..N-1, a buffer shorter than the records or a failed read.
+bool osdStart(const void* buffer, size_t length, int channel, CConfigAccess& access, Json::Value& widgets,
+              int& first, int& count)
 {
     int n = CDVRIPMagicBox::instance()->getChannelCount();
     if (buffer == nullptr || channel < -1 || channel > n - 1)
         return false;
     first = channel == -1 ? 0 : channel;
     count = channel == -1 ? n : 1;
-    return static_cast<uint64_t>(count) * kOsdRecordSize <= length;
+    if (static_cast<uint64_t>(count) * kOsdRecordSize > length)
+        return false;
+    return access && access.read("VideoWidget", widgets);
 }
 
 // The titles an entry has, at most eight; an entry without "CustomTitle"
@@ -193,13 +197,11 @@ bool titlesFromRecord(const uint8_t* record, Json::Value& entry)
 int CDVRIPConfigManager::getOSDConfig(uint8_t* buffer, size_t length, int channel)
 {
     static const char* const kOperation = "Zolva::DVRIP::CDVRIPConfigManager::getOSDConfig";
-    int first = 0;
-    int count = 0;
-    if (!osdChannels(buffer, length, channel, first, count))
-        return 1;
     CConfigAccess access(kOperation);
     Json::Value widgets;
-    if (!access || !access.read("VideoWidget", widgets))
+    int first = 0;
+    int count = 0;
+    if (!osdStart(buffer, length, channel, access, widgets, first, count))
         return 1;
     if (!Utils::jsonIsArrayOrNull(widgets)) {
         DVRIP_ERROR("%s::%s:%d is failed!\n", __FILE__, kOperation, __LINE__);
@@ -219,13 +221,11 @@ int CDVRIPConfigManager::getOSDConfig(uint8_t* buffer, size_t length, int channe
 int CDVRIPConfigManager::setOSDConfig(const uint8_t* buffer, size_t length, int channel)
 {
     static const char* const kOperation = "Zolva::DVRIP::CDVRIPConfigManager::setOSDConfig";
-    int first = 0;
-    int count = 0;
-    if (!osdChannels(buffer, length, channel, first, count))
-        return 1;
     CConfigAccess access(kOperation);
     Json::Value widgets;
-    if (!access || !access.read("VideoWidget", widgets))
+    int first = 0;
+    int count = 0;
+    if (!osdStart(buffer, length, channel, access, widgets, first, count))
         return 1;
     // Every record converts before the table is written, so a refused one
     // leaves the stored table whole.

@@ -12,7 +12,7 @@
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/DeviceQueries.h"
 #include "dvrip/src/config/tests/EveryKindSpec.h"
-#include "dvrip/src/config/tests/RecordFixtures.h"
+#include "dvrip/src/config/tests/ConverterTestSupport.h"
 #include "dvrip/src/config/tests/SpyConfigManager.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "infra/utils/JsonRead.h"
@@ -21,20 +21,13 @@ namespace Zolva {
 namespace DVRIP {
 namespace {
 
+using ConfigTest::converter;
+using ConfigTest::parseJson;
+
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeFactory;
 
-Json::Value parse(const std::string& text)
-{
-    Json::Value v;
-    EXPECT_TRUE(Utils::jsonParse(text, v)) << text;
-    return v;
-}
 
-CDVRIPConfigManager& converter()
-{
-    return *CDVRIPConfigManager::instance();
-}
 
 // --- disk information ---------------------------------------------------------
 
@@ -51,7 +44,7 @@ public:
 
 class FakeDisk : public TFake<Storage::IDevStorage> {
 public:
-    FakeDisk(const std::string& text, bool answer) : info(parse(text)), answer(answer) {}
+    FakeDisk(const std::string& text, bool answer) : info(parseJson(text)), answer(answer) {}
     bool getDeviceInfo(Json::Value& out) override
     {
         out = info;
@@ -92,7 +85,7 @@ protected:
 
 TEST_F(DiskInfo, TheFirstDeviceWithTheNumberWins)
 {
-    m_storage.names = parse(R"(["real", 2, "none", "refuses", "text", "first", "second", "flag"])");
+    m_storage.names = parseJson(R"(["real", 2, "none", "refuses", "text", "first", "second", "flag"])");
     disk("real", R"({"Name":"real","PhysicNo":2.0})");
     disk("refuses", R"({"Name":"refuses","PhysicNo":2})", false);
     disk("text", R"({"Name":"text","PhysicNo":"2"})");
@@ -116,10 +109,10 @@ TEST_F(DiskInfo, ABrokenListFindsNothing)
     disk("sda", R"({"Name":"sda","PhysicNo":0})");
     Json::Value out;
     for (const char* names : {"null", R"({"sda":1})", R"("sda")"}) {
-        m_storage.names = parse(names);
+        m_storage.names = parseJson(names);
         EXPECT_FALSE(converter().getDeviceInfo(0, out)) << names;
     }
-    m_storage.names = parse(R"(["sda"])");
+    m_storage.names = parseJson(R"(["sda"])");
     m_storage.answer = false;
     EXPECT_FALSE(converter().getDeviceInfo(0, out));
     m_storage.answer = true;
@@ -150,14 +143,14 @@ TEST(StorageGroupHoldTime, TheShortestIntegralHoldTime)
         {"null", false, 0},
     };
     for (const Case& c : cases) {
-        store.spy.tables["StorageGroup"] = parse(c.groups);
+        store.spy.tables["StorageGroup"] = parseJson(c.groups);
         int32_t hold = 99;
         EXPECT_EQ(converter().getShortestStorageGroupFileHoldTime(hold), c.found) << c.groups;
         EXPECT_EQ(hold, c.hold) << c.groups;
     }
 
     int32_t hold = 99;
-    store.spy.tables["StorageGroup"] = parse(R"({"FileHoldTime":1})");
+    store.spy.tables["StorageGroup"] = parseJson(R"({"FileHoldTime":1})");
     EXPECT_FALSE(converter().getShortestStorageGroupFileHoldTime(hold));
     store.spy.refused.insert("StorageGroup");
     EXPECT_FALSE(converter().getShortestStorageGroupFileHoldTime(hold));
@@ -283,7 +276,7 @@ TEST_F(SyncChip, ChannelsWithAnEncoderAndTheSyncChipFlag)
     };
     for (const Case& c : cases) {
         m_encoders->channels = c.encoders;
-        m_input.caps = parse(c.caps);
+        m_input.caps = parseJson(c.caps);
         tagSyncChipInfo info;
         EXPECT_EQ(converter().getSyncChipChannelsInfo(info), 1) << c.caps;
         EXPECT_EQ(info.channels, c.channels) << c.caps;
@@ -293,7 +286,7 @@ TEST_F(SyncChip, ChannelsWithAnEncoderAndTheSyncChipFlag)
     // The wire record of capacity 4194304 on four encoders with the flag.
     m_encoders->channels = 1000;
     m_encoder.capacity = 4194304;
-    m_input.caps = parse(R"({"SyncChipChannels":1})");
+    m_input.caps = parseJson(R"({"SyncChipChannels":1})");
     tagSyncChipInfo info;
     ASSERT_EQ(converter().getSyncChipChannelsInfo(info), 1);
     uint8_t record[kSyncChipRecordSize + 1] = {};

@@ -11,7 +11,7 @@
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/MaintainRecords.h"
 #include "dvrip/src/config/tests/EveryKindSpec.h"
-#include "dvrip/src/config/tests/RecordFixtures.h"
+#include "dvrip/src/config/tests/ConverterTestSupport.h"
 #include "dvrip/src/config/tests/SpyConfigManager.h"
 #include "infra/utils/JsonRead.h"
 
@@ -19,16 +19,13 @@ namespace Zolva {
 namespace DVRIP {
 namespace {
 
+using ConfigTest::converter;
+using ConfigTest::parseJson;
+
 using ConfigTest::bytesOf;
 using ConfigTest::hexOf;
 using ConfigTest::recordFixture;
 
-Json::Value parse(const std::string& text)
-{
-    Json::Value v;
-    EXPECT_TRUE(Utils::jsonParse(text, v)) << text;
-    return v;
-}
 
 std::string compact(const Json::Value& v)
 {
@@ -36,10 +33,6 @@ std::string compact(const Json::Value& v)
     return s.substr(0, s.size() - 1);
 }
 
-CDVRIPConfigManager& converter()
-{
-    return *CDVRIPConfigManager::instance();
-}
 
 // A record as a caller hands it: bytes the converter must not touch are 0xAA.
 std::vector<uint8_t> callers(size_t size)
@@ -49,8 +42,7 @@ std::vector<uint8_t> callers(size_t size)
 
 std::vector<uint8_t> fixture(const std::string& name)
 {
-    std::string bytes = bytesOf(recordFixture(name));
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return bytesOf(recordFixture(name));
 }
 
 class Records : public ::testing::Test {
@@ -65,11 +57,11 @@ protected:
 
 TEST_F(Records, GuiRecordBothWays)
 {
-    tables()["GUISet"] = parse(R"([{"WindowAlpha":300,"TimeTitleEnable":true,"ChannelTitleEnable":false,
+    tables()["GUISet"] = parseJson(R"([{"WindowAlpha":300,"TimeTitleEnable":true,"ChannelTitleEnable":false,
         "ScreenSaveEnable":1,"ScreenSaveTime":10,"Other":"kept"}])");
     tables()["MonitorTour"] =
-        parse(R"([{"Enable":true,"Interval":70000,"Mask":[1,2,4,8,16,32,64,128,256,512,1024,2048,4096,8192,16384,32768]}])");
-    tables()["VideoOut"] = parse(R"([{"Margin":[1,2,3,250],"Color":{"Brightness":50,"Contrast":60,"Hue":9}}])");
+        parseJson(R"([{"Enable":true,"Interval":70000,"Mask":[1,2,4,8,16,32,64,128,256,512,1024,2048,4096,8192,16384,32768]}])");
+    tables()["VideoOut"] = parseJson(R"([{"Margin":[1,2,3,250],"Color":{"Brightness":50,"Contrast":60,"Hue":9}}])");
 
     std::vector<uint8_t> record = callers(96);
     ASSERT_EQ(converter().getGUISetConfig(record.data(), record.size()), 0);
@@ -122,7 +114,7 @@ TEST_F(Records, ChannelTitles)
         {R"([{"Name":"A"}])", 8, 64, 1, nullptr, 64},
     };
     for (const Case& c : cases) {
-        tables()["VideoIn"] = parse(c.videoIn);
+        tables()["VideoIn"] = parseJson(c.videoIn);
         std::vector<char> buffer(c.buffer + 1, 'x');
         int length = c.buffer;
         EXPECT_EQ(converter().getChannelTitleConfig(buffer.data(), c.channel, &length), c.result) << c.videoIn;
@@ -149,7 +141,7 @@ TEST_F(Records, ChannelTitles)
     EXPECT_EQ(length, static_cast<int>(expected.size()));
 
     // "ChannelTitle" stands in for a "VideoIn" the store refuses.
-    tables()["ChannelTitle"] = parse(R"([{"Name":"T"}])");
+    tables()["ChannelTitle"] = parseJson(R"([{"Name":"T"}])");
     spy().refused.insert("VideoIn");
     length = 64;
     ASSERT_EQ(converter().getChannelTitleConfig(buffer.data(), -1, &length), 0);
@@ -165,9 +157,9 @@ TEST_F(Records, ChannelTitles)
 
 TEST_F(Records, AutoMaintainRecordBothWays)
 {
-    tables()["AutoMaintain"] = parse(R"({"AutoRebootDay":7,"AutoRebootHour":3,"Other":1})");
-    tables()["StorageGlobal"] = parse(R"({"FileHoldTime":30})");
-    tables()["StorageGroup"] = parse(R"([{"FileHoldTime":15},{"FileHoldTime":7}])");
+    tables()["AutoMaintain"] = parseJson(R"({"AutoRebootDay":7,"AutoRebootHour":3,"Other":1})");
+    tables()["StorageGlobal"] = parseJson(R"({"FileHoldTime":30})");
+    tables()["StorageGroup"] = parseJson(R"([{"FileHoldTime":15},{"FileHoldTime":7}])");
     std::vector<uint8_t> record = callers(24);
     ASSERT_EQ(converter().getAutoMaintainConfig(record.data(), record.size()), 0);
     EXPECT_EQ(hexOf(record.data(), record.size()), recordFixture("maintain"));
@@ -185,7 +177,7 @@ TEST_F(Records, AutoMaintainRecordBothWays)
         ASSERT_EQ(converter().setAutoMaintainConfig(sent.data(), sent.size()), 0);
         std::string day = compact(spy().lastChange("AutoMaintain")["AutoRebootDay"]);
         EXPECT_EQ(day, code <= 8 ? days[code] : "-1") << code;
-        tables()["AutoMaintain"]["AutoRebootDay"] = parse(day);
+        tables()["AutoMaintain"]["AutoRebootDay"] = parseJson(day);
         ASSERT_EQ(converter().getAutoMaintainConfig(record.data(), record.size()), 0);
         EXPECT_EQ(record[8], code <= 8 ? code : 0) << code;
     }
@@ -195,13 +187,13 @@ TEST_F(Records, AutoMaintainRecordBothWays)
         uint8_t code;
     } others[] = {{"8", 0}, {"-2", 0}, {"\"7\"", 2}, {"7.9", 1}, {"null", 2}};
     for (const Day& d : others) {
-        tables()["AutoMaintain"]["AutoRebootDay"] = parse(d.json);
+        tables()["AutoMaintain"]["AutoRebootDay"] = parseJson(d.json);
         ASSERT_EQ(converter().getAutoMaintainConfig(record.data(), record.size()), 0);
         EXPECT_EQ(record[8], d.code) << d.json;
     }
 
     // Hold time: the low byte, without a group to limit it.
-    tables()["StorageGroup"] = parse("[{}]");
+    tables()["StorageGroup"] = parseJson("[{}]");
     tables()["StorageGlobal"]["FileHoldTime"] = 300;
     ASSERT_EQ(converter().getAutoMaintainConfig(record.data(), record.size()), 0);
     EXPECT_EQ(record[10], 44);
@@ -228,7 +220,7 @@ Json::Value tenTitles()
             t["FrontColor"][k] = i == 0 ? (k == 0 ? 255 : k == 3 ? 128 : 0) : i * (k + 1);
             t["BackColor"][k] = k + 1;
         }
-        t["Rect"] = parse("[" + std::to_string(i) + "," + std::to_string(20 + i) + "," + std::to_string(300 + i) +
+        t["Rect"] = parseJson("[" + std::to_string(i) + "," + std::to_string(20 + i) + "," + std::to_string(300 + i) +
                           "," + (i == 7 ? std::string("-1") : std::to_string(400 + i)) + "]");
         t["PreviewBlend"] = i % 2 == 1;
         t["EncodeBlend"] = i % 3 == 0;
@@ -249,6 +241,7 @@ TEST_F(Records, CustomTitlesQuery)
     std::vector<uint8_t> records = callers(3 * kOsdRecordSize);
     ASSERT_EQ(converter().getOSDConfig(records.data(), records.size(), -1), 0);
     EXPECT_EQ(hexOf(records.data(), kOsdRecordSize), recordFixture("osd"));
+    EXPECT_EQ(hexOf(records.data() + 192, 4), "ff000080");  // [255, 0, 0, 128]: 2147483903
     std::vector<uint8_t> untouched = callers(kOsdRecordSize);
     for (int ch : {1, 2})
         EXPECT_EQ(hexOf(records.data() + ch * kOsdRecordSize, kOsdRecordSize), hexOf(untouched.data(), kOsdRecordSize));
@@ -267,7 +260,7 @@ TEST_F(Records, CustomTitlesQuery)
     for (int ch : {-2, 3})
         EXPECT_EQ(converter().getOSDConfig(one.data(), one.size(), ch), 1) << ch;
     EXPECT_EQ(converter().getOSDConfig(records.data(), 3 * kOsdRecordSize - 1, -1), 1);
-    tables()["VideoWidget"] = parse(R"({"CustomTitle":[]})");
+    tables()["VideoWidget"] = parseJson(R"({"CustomTitle":[]})");
     EXPECT_EQ(converter().getOSDConfig(one.data(), one.size(), 0), 1);
 }
 
@@ -277,7 +270,7 @@ TEST_F(Records, CustomTitlesChange)
     tables()["VideoWidget"] = Json::Value(Json::arrayValue);
     tables()["VideoWidget"][0]["CustomTitle"] = tenTitles();
     tables()["VideoWidget"][0]["CustomTitle"][0]["Extra"] = "kept";
-    tables()["VideoWidget"][1]["CustomTitle"] = parse(R"([{"Text":"old"},{"Text":"old"}])");
+    tables()["VideoWidget"][1]["CustomTitle"] = parseJson(R"([{"Text":"old"},{"Text":"old"}])");
 
     std::vector<uint8_t> sent = fixture("osd");
     ASSERT_EQ(converter().setOSDConfig(sent.data(), sent.size(), 0), 0);
@@ -314,7 +307,7 @@ TEST_F(Records, CustomTitlesChange)
 
 TEST_F(Records, MachineRecordBothWays)
 {
-    tables()["General"] = parse(R"({"MachineName":"Cam-1","Other":2})");
+    tables()["General"] = parseJson(R"({"MachineName":"Cam-1","Other":2})");
     tables()["General"]["MachineAddress"] = std::string(70, 'A');
     std::vector<uint8_t> record = callers(256);
     ASSERT_EQ(converter().getMachineConfig(record.data(), record.size()), 0);
@@ -327,7 +320,7 @@ TEST_F(Records, MachineRecordBothWays)
 
     // Absent members keep the caller's bytes; a name that fills its field
     // without a NUL is taken whole.
-    tables()["General"] = parse(R"({"MachineName":"x"})");
+    tables()["General"] = parseJson(R"({"MachineName":"x"})");
     record = callers(256);
     ASSERT_EQ(converter().getMachineConfig(record.data(), record.size()), 0);
     EXPECT_EQ(record[64], 0xAA);

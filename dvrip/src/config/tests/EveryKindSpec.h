@@ -1,7 +1,7 @@
 // A record with a field of every kind, for the engine's generic tests and
 // its fuzz target: tables "T" and "U", 58 bytes, device-wide and per
 // channel ("T.u8" becomes "T[{ch}].u8"), and texts in both layouts; and
-// the hex text the record tests compare bytes by.
+// the hex text the record tests compare bytes by, and its bytes.
 #pragma once
 
 #include <string>
@@ -24,6 +24,15 @@ inline std::string hexOf(const uint8_t* p, size_t n)
         s += digits[p[i] & 15];
     }
     return s;
+}
+
+// The bytes of a hex text.
+inline std::vector<uint8_t> bytesOf(const std::string& hex)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
 }
 
 inline const NameValue kEveryKindNames[] = {{"A", 0}, {"B", 1}, {"C", 7}, {nullptr, 0}};

@@ -8,6 +8,7 @@
 #include "app/local/ILocales.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/LogItemText.h"
+#include "dvrip/src/config/tests/ConverterTestSupport.h"
 #include "dvrip/src/config/tests/SpyConfigManager.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "infra/utils/JsonRead.h"
@@ -15,6 +16,9 @@
 namespace Zolva {
 namespace DVRIP {
 namespace {
+
+using ConfigTest::converter;
+using ConfigTest::parseJson;
 
 // A locale that knows the words it is given and keeps every other text.
 class FakeLocales : public DVRIPTest::TFake<Manager::ILocales> {
@@ -27,17 +31,7 @@ public:
     std::map<std::string, std::string> words;
 };
 
-Json::Value parse(const std::string& text)
-{
-    Json::Value v;
-    EXPECT_TRUE(Utils::jsonParse(text, v)) << text;
-    return v;
-}
 
-CDVRIPConfigManager& converter()
-{
-    return *CDVRIPConfigManager::instance();
-}
 
 class LogItemText : public ::testing::Test {
 protected:
@@ -49,7 +43,7 @@ protected:
     std::string detailOf(const Json::Value& detail)
     {
         Json::Value items(Json::arrayValue);
-        items.append(parse(R"({"Type":"Account.LogIn"})"));
+        items.append(parseJson(R"({"Type":"Account.LogIn"})"));
         items[0]["Detail"] = detail;
         std::string text;
         int count = 1;
@@ -68,17 +62,17 @@ TEST_F(LogItemText, WithoutLocaleNothingIsWrittenOrCounted)
     m_factory.reset();
     std::string text = "kept";
     int count = 5;
-    EXPECT_EQ(converter().parseLogItem(parse(std::string("[") + kLogin + "]"), text, count), -1);
+    EXPECT_EQ(converter().parseLogItem(parseJson(std::string("[") + kLogin + "]"), text, count), -1);
     EXPECT_EQ(text, "kept");
     EXPECT_EQ(count, 5);
-    EXPECT_EQ(converter().getLogDetailString(parse(R"({"a":1})"), text), -1);
-    EXPECT_EQ(converter().getLogDetailString(parse("[1]"), text), 0);
+    EXPECT_EQ(converter().getLogDetailString(parseJson(R"({"a":1})"), text), -1);
+    EXPECT_EQ(converter().getLogDetailString(parseJson("[1]"), text), 0);
 }
 
 TEST_F(LogItemText, EntriesAreNumberedAndItemsWithoutCodeLeaveTheCount)
 {
     m_locale.words = {{"Account.LogIn", "Login"}, {"Account.LogOut", "Logout"}};
-    Json::Value items = parse(std::string("[") + kLogin +
+    Json::Value items = parseJson(std::string("[") + kLogin +
                               R"(, {"Type":"Unknown.Kind"}, null, {"Type":1280},
                                  {"Type":"Account.LogOut","User":7,"Time":"2018-3-2 9:5:7"},
                                  {"Type":"EventStop","Detail":{"Code":"VideoMotion"}}])");
@@ -103,7 +97,7 @@ TEST_F(LogItemText, EntriesAreNumberedAndItemsWithoutCodeLeaveTheCount)
 TEST_F(LogItemText, PlainItemsCarryTheirCodeAndTexts)
 {
     m_factory.reset();  // the plain variant needs no locale
-    Json::Value items = parse(R"([
+    Json::Value items = parseJson(R"([
         {"Type":1280,"User":"u","Time":"2018-03-02 10:05:07","Operation":"op","Context":"ctx","Detail":"d"},
         {"Type":10},
         {"Type":"1280","Operation":3,"Detail":{"a":1}},
@@ -123,7 +117,7 @@ TEST_F(LogItemText, PlainItemsCarryTheirCodeAndTexts)
 
 TEST_F(LogItemText, DetailsRenderDataFirstAndTypeNever)
 {
-    Json::Value detail = parse(R"({"Code":"X","Index":3,"Type":"T","Data":"D","CfgIndex":2,
+    Json::Value detail = parseJson(R"({"Code":"X","Index":3,"Type":"T","Data":"D","CfgIndex":2,
         "Inner":{"Data":1,"CfgIndex":2,"Type":3,"w":-9000000000},
         "List":[1,-2,1.5,true,null]})");
     detail["Inner"]["v"] = Json::Value(Json::UInt64(4294967295u));
@@ -134,26 +128,26 @@ TEST_F(LogItemText, DetailsRenderDataFirstAndTypeNever)
 
     // The names compared are the translated ones.
     m_locale.words = {{"Data", "Daten"}, {"Type", "Art"}, {"Code", "Kode"}};
-    EXPECT_EQ(detailOf(parse(R"({"Code":"X","Data":"D","Type":"T"})")), "D\nKode:X\n");
+    EXPECT_EQ(detailOf(parseJson(R"({"Code":"X","Data":"D","Type":"T"})")), "D\nKode:X\n");
 }
 
 TEST_F(LogItemText, TextsAreCleanedOfTheirOwnMemberOnly)
 {
     m_locale.words = {{"camera", "Kamera"}, {"Name", "Titel"}};
     // Words are translated, then the member's untranslated name is cut out.
-    EXPECT_EQ(detailOf(parse(R"({"Name":"Name of camera, Name2"})")), "Titel:Titel of Kamera, 2\n");
+    EXPECT_EQ(detailOf(parseJson(R"({"Name":"Name of camera, Name2"})")), "Titel:Titel of Kamera, 2\n");
     m_locale.words = {{"camera", "Kamera"}};
-    EXPECT_EQ(detailOf(parse(R"({"Name":"Name of camera, Name2"})")), "Name: of Kamera, 2\n");
+    EXPECT_EQ(detailOf(parseJson(R"({"Name":"Name of camera, Name2"})")), "Name: of Kamera, 2\n");
     // The next bare text is not cleaned of the name of the call before.
     EXPECT_EQ(detailOf(Json::Value("Name of camera")), "Name of Kamera\n");
-    EXPECT_EQ(detailOf(parse(R"(["Name x"])")), "Name x\n\n");
+    EXPECT_EQ(detailOf(parseJson(R"(["Name x"])")), "Name x\n\n");
 
     Json::Value out;
     EXPECT_TRUE(converter().translateSingle(Json::Value("a-Name-b Name\xC3\xA9"), "Name", out));
     EXPECT_EQ(out.asString(), "a--b \xC3\xA9");
     // Two names of one translation end in one member, the later one.
     m_locale.words = {{"A", "X"}, {"B", "X"}};
-    converter().RecursionInfo(parse(R"({"A":1,"B":2,"C":[{"A":"camera"}]})"), out);
+    converter().RecursionInfo(parseJson(R"({"A":1,"B":2,"C":[{"A":"camera"}]})"), out);
     EXPECT_EQ(Utils::jsonWriteCompact(out), "{\"C\":[{\"X\":\"camera\"}],\"X\":2}\n");
 }
 
@@ -170,7 +164,7 @@ TEST_F(LogItemText, LongDetailsAreCutAtTheirLastLineFeed)
         EXPECT_EQ(detailOf(Json::Value(detail)), detail.substr(0, c.kept)) << c.lineFeedAt;
 
         Json::Value items(Json::arrayValue);
-        items.append(parse(R"({"Type":5})"));
+        items.append(parseJson(R"({"Type":5})"));
         items[0]["Detail"] = detail;
         std::string text;
         int count = 1;
@@ -186,7 +180,7 @@ TEST_F(LogItemText, TheTextStopsAfter24000CharactersAndCountsOnlyWhatItHolds)
     for (bool plain : {true, false}) {
         Json::Value items(Json::arrayValue);
         for (int i = 0; i < 10; ++i) {
-            Json::Value item = parse(plain ? R"({"Type":5})" : R"({"Type":"Account.LogIn"})");
+            Json::Value item = parseJson(plain ? R"({"Type":5})" : R"({"Type":"Account.LogIn"})");
             item["Detail"] = std::string(4000, 'x');
             items.append(item);
         }

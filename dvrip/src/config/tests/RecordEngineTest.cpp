@@ -20,6 +20,7 @@ namespace Config {
 namespace {
 
 using ConfigTest::CSpyStore;
+using ConfigTest::bytesOf;
 using ConfigTest::hexOf;
 using namespace std::string_view_literals;
 
@@ -34,14 +35,6 @@ Json::Value json(const char* text)
 bool same(const Json::Value& a, const Json::Value& b)
 {
     return Utils::jsonWriteCompact(a) == Utils::jsonWriteCompact(b);
-}
-
-std::vector<uint8_t> bytesOf(const std::string& hex)
-{
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
 }
 
 const NameValue kModes[] = {{"TCP", 0}, {"UDP", 1}, {"MCAST", 2}, {nullptr, 0}};

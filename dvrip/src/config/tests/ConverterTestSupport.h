@@ -1,5 +1,6 @@
-// Hex records packed by an independent Python script (record_fixtures.py)
-// from the layout tables, by fixture name.
+// Helpers of the converter tests: hex records packed by an independent
+// Python script (record_fixtures.py) from the layout tables, by fixture
+// name; JSON from text; the converter.
 #pragma once
 
 #include <map>
@@ -7,7 +8,10 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <json/value.h>
 
+#include "dvrip/src/config/DVRIPConfigManager.h"
+#include "infra/utils/JsonRead.h"
 #include "tests/support/TestSupport.h"
 
 namespace Zolva {
@@ -33,13 +37,16 @@ inline std::string recordFixture(const std::string& name)
     return it == fixtures.end() ? std::string() : it->second;
 }
 
-// The bytes of a hex text.
-inline std::string bytesOf(const std::string& hex)
+inline Json::Value parseJson(const std::string& text)
 {
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
+    Json::Value v;
+    EXPECT_TRUE(Utils::jsonParse(text, v)) << text;
+    return v;
+}
+
+inline CDVRIPConfigManager& converter()
+{
+    return *CDVRIPConfigManager::instance();
 }
 
 }  // namespace ConfigTest
