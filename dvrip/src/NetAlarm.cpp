@@ -5,9 +5,9 @@
 
 #include "app/local/IConfigManager.h"
 #include "app/local/IEventManager.h"
+#include "app/local/ILocales.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/IAlarm.h"
-#include "app/local/ILocales.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
 

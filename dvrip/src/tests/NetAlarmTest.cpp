@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dvrip/src/IAlarm.h"
 #include "app/local/ILocales.h"
+#include "dvrip/src/IAlarm.h"
 #include "dvrip/src/NetAlarm.h"
 #include "dvrip/src/tests/DeviceFixture.h"
 #include "dvrip/src/tests/FakeEventManager.h"
