@@ -38,7 +38,11 @@ std::string textOf(const uint8_t* data, uint32_t length)
     return std::string(reinterpret_cast<const char*>(data), n);
 }
 
-void runQuery(const CommandRow& row, ConfigRequest& request)
+}  // namespace
+
+namespace Config {
+
+void runQueryForm(const CommandRow& row, ConfigRequest& request)
 {
     CDVRIPConfigManager* converter = CDVRIPConfigManager::instance();
     if (row.queryOptions & queryMarksByte24)
@@ -77,7 +81,7 @@ void runQuery(const CommandRow& row, ConfigRequest& request)
     }
 }
 
-int runChange(const CommandRow& row, ConfigRequest& request)
+int runChangeForm(const CommandRow& row, ConfigRequest& request)
 {
     CDVRIPConfigManager* converter = CDVRIPConfigManager::instance();
     switch (row.change) {
@@ -104,10 +108,6 @@ int runChange(const CommandRow& row, ConfigRequest& request)
     }
     return 1;
 }
-
-}  // namespace
-
-namespace Config {
 
 bool ConfigRequest::appendRecord(const void* data, uint32_t length)
 {
@@ -294,7 +294,7 @@ int CmdsConfigUpdate::OnQueryConfig()
         uint32_t extLength = 0;
         const uint8_t* ext = extension(extLength);
         ConfigRequest request{*this, m_pDVRIPHead, ext, extLength, m_sendHead, replies, {}};
-        runQuery(*row, request);
+        runQueryForm(*row, request);
     }
     if (replies.length() == 0)
         resetQueryReply(2);
@@ -324,7 +324,7 @@ int CmdsConfigUpdate::OnModifyConfig()
         DVRIP_TRACE("CmdsConfigUpdate::OnModifyConfig:cmd[%#x] is not supported\n", type);
         m_sendHead[8] = 3;
     } else {
-        int32_t flags = runChange(*row, request);
+        int32_t flags = runChangeForm(*row, request);
         // 1 is the failure value of the converters and handlers: no caller
         // word carries flags here, so it is no restart request.
         if (flags & 0x20) {

@@ -111,6 +111,12 @@ struct MessageRow {
 };
 
 std::span<const CommandRow> configTypeRows();
+
+// What the frame runs of a row between its reply header and its answer:
+// the query form (appending to the request's reply buffer) and the change
+// form (its result flags).
+void runQueryForm(const CommandRow& row, ConfigRequest& request);
+int runChangeForm(const CommandRow& row, ConfigRequest& request);
 std::span<const MessageRow> configMessageRows();
 
 // The row of a type and sub-type; null when there is none. `typeKnown` says

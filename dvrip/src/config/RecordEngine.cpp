@@ -70,6 +70,17 @@ bool isMask(const std::string& text)
     return text == Utils::kSecretMask;
 }
 
+bool writeAt(Json::Value& tables, const std::string& path, const Json::Value& value)
+{
+    Json::Value* target = Utils::jsonPathToWrite(tables, path);
+    if (target == nullptr) {
+        DVRIP_TRACE("%s(%d)--member on the way to \"%s\" is of another kind\n", __FILE__, __LINE__, path.c_str());
+        return false;
+    }
+    *target = value;
+    return true;
+}
+
 // tables -> field bytes.
 bool fieldFromTables(const FieldSpec& f, const Json::Value& tables, const std::string& path, uint8_t* record,
                      uint8_t* p, int channel, int index)
@@ -118,7 +129,7 @@ bool fieldFromTables(const FieldSpec& f, const Json::Value& tables, const std::s
         }
         if (f.options & fieldEnumLeave)
             return true;
-        if (f.options & fieldEnumDefault) {
+        if (f.options & (fieldEnumDefault | fieldEnumGetDefault)) {
             writeLE(p, width, static_cast<uint32_t>(f.fallback));
             return true;
         }
@@ -170,6 +181,11 @@ bool fieldToTables(const FieldSpec& f, Json::Value& tables, const std::string& p
         return f.hook(c);
     }
     uint64_t raw = f.kind == FieldKind::Text ? 0 : readLE(p, width);
+    if (f.maximum != 0 && (raw < f.minimum || raw > f.maximum)) {
+        DVRIP_TRACE("%s(%d)--\"%s\" out of range: %llu\n", __FILE__, __LINE__, path.c_str(),
+                    static_cast<unsigned long long>(raw));
+        return false;
+    }
     Json::Value value;
     switch (f.kind) {
     case FieldKind::U8:
@@ -238,13 +254,7 @@ bool fieldToTables(const FieldSpec& f, Json::Value& tables, const std::string& p
     case FieldKind::Hook:
         break;
     }
-    Json::Value* target = Utils::jsonPathToWrite(tables, path);
-    if (target == nullptr) {
-        DVRIP_TRACE("%s(%d)--member on the way to \"%s\" is of another kind\n", __FILE__, __LINE__, path.c_str());
-        return false;
-    }
-    *target = value;
-    return true;
+    return writeAt(tables, path, value);
 }
 
 // Converts the fields of the selected tables for one channel's record.
@@ -266,6 +276,11 @@ bool walkFields(const RecordSpec& spec, uint64_t tableMask, bool toRecord, int c
 }
 
 }  // namespace
+
+bool writeTables(FieldContext& context, const std::string& path, const Json::Value& value)
+{
+    return context.writable != nullptr && writeAt(*context.writable, path, value);
+}
 
 int tableOfPath(std::span<const TableSpec> tables, const char* path)
 {
@@ -328,14 +343,29 @@ bool channelWalk(const RecordSpec& spec, int channel, int channelCount, size_t l
 
 namespace {
 
+bool requiredMembersPresent(std::span<const TableSpec> specs, const Json::Value& tables, uint64_t tableMask)
+{
+    for (size_t k = 0; k < specs.size(); ++k) {
+        if (specs[k].required == nullptr || !selected(tableMask, static_cast<int>(k)))
+            continue;
+        if (!Utils::jsonHasMember(Utils::jsonMember(tables, specs[k].name ? specs[k].name : ""), specs[k].required)) {
+            DVRIP_TRACE("getConfig return false at line(%d)\n", __LINE__);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Converts the records that a channel walk covers, one field at a time.
 template <class Byte, class Convert>
 int convertRecords(const RecordSpec& spec, Byte* record, size_t length, int channel, int channelCount,
-                   uint64_t tableMask, bool toRecord, Convert convert)
+                   uint64_t tableMask, bool toRecord, const Json::Value& tables, Convert convert)
 {
     int first = 0;
     int count = 0;
     if (record == nullptr || !channelWalk(spec, channel, channelCount, length, first, count))
+        return 1;
+    if (toRecord && !requiredMembersPresent(spec.tables, tables, tableMask))
         return 1;
     for (int n = 0; n < count; ++n) {
         Byte* rec = record + static_cast<size_t>(n) * spec.stride;
@@ -354,7 +384,7 @@ int convertRecords(const RecordSpec& spec, Byte* record, size_t length, int chan
 int recordFromTables(const RecordSpec& spec, const Json::Value& tables, uint8_t* record, size_t length, int channel,
                      int channelCount, uint64_t tableMask)
 {
-    return convertRecords(spec, record, length, channel, channelCount, tableMask, true,
+    return convertRecords(spec, record, length, channel, channelCount, tableMask, true, tables,
                           [&](const FieldSpec& f, const std::string& path, uint8_t* rec, uint8_t* p, int c, int i) {
                               return fieldFromTables(f, tables, path, rec, p, c, i);
                           });
@@ -364,7 +394,7 @@ int recordToTables(const RecordSpec& spec, const uint8_t* record, size_t length,
                    int channelCount, uint64_t tableMask)
 {
     return convertRecords(
-        spec, record, length, channel, channelCount, tableMask, false,
+        spec, record, length, channel, channelCount, tableMask, false, tables,
         [&](const FieldSpec& f, const std::string& path, const uint8_t* rec, const uint8_t* p, int c, int i) {
             return fieldToTables(f, tables, path, rec, p, c, i);
         });

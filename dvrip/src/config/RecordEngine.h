@@ -39,6 +39,10 @@ int textFromTables(const TextSpec& spec, const Json::Value& tables, std::string&
 // The text ends at its first NUL.
 int textToTables(const TextSpec& spec, std::string_view text, Json::Value& tables, uint64_t tableMask = allTables);
 
+// A set hook's write of `value` at `path` of the tables; false (the
+// conversion fails) when a step on the way holds another kind.
+bool writeTables(FieldContext& context, const std::string& path, const Json::Value& value);
+
 // Index of the table whose name is the path's first step, -1 when none.
 int tableOfPath(std::span<const TableSpec> tables, const char* path);
 // The path with "{ch}" and "{i}" replaced by the numbers.

@@ -70,6 +70,8 @@ enum FieldOption : uint32_t {
                                   // non-empty one, a set given the mask keeps the stored one
     fieldLossy = 1u << 6,         // does not survive a round trip (left out of the generic tests)
     fieldGetIfPresent = 1u << 7,  // a get leaves the bytes when the member is absent (or null)
+    fieldEnumGetDefault = 1u << 8,  // an unknown name converts as `fallback` in a get; an
+                                    // unknown code still fails a set
 };
 
 struct FieldSpec;
@@ -104,6 +106,10 @@ struct FieldSpec {
     uint16_t count = 1;           // repeats of the field ("{i}" = 0..count-1)
     uint16_t step = 0;            // bytes between repeats
     int32_t fallback = 0;         // Enum with fieldEnumDefault
+    // Unsigned integers: a set fails on a value outside minimum..maximum
+    // (maximum 0: any value).
+    uint32_t minimum = 0;
+    uint32_t maximum = 0;
 };
 
 // Makers of the field rows.
@@ -187,6 +193,13 @@ constexpr FieldSpec repeat(FieldSpec f, uint16_t count, uint16_t step)
     f.step = step;
     return f;
 }
+// A set accepts only minimum..maximum.
+constexpr FieldSpec limited(FieldSpec f, uint32_t minimum, uint32_t maximum)
+{
+    f.minimum = minimum;
+    f.maximum = maximum;
+    return f;
+}
 constexpr FieldSpec getOnly(FieldSpec f)
 {
     f.dir = FieldDir::getOnly;
@@ -209,6 +222,9 @@ enum TableOption : uint32_t {
 struct TableSpec {
     const char* name;
     uint32_t options = 0;
+    // A get fails when the table is not an object holding this member (a
+    // set that needs it checks before it converts).
+    const char* required = nullptr;
 };
 
 struct RecordSpec {

@@ -90,6 +90,49 @@ int getTextValue(const char* text, const char* key, char* buffer, int size)
     return 0;
 }
 
+int scanDecimals(const char* text, const char* format, int32_t* values, int count)
+{
+    if (text == nullptr || format == nullptr || values == nullptr)
+        return 0;
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* p = text;
+    int done = 0;
+    for (const char* f = format; *f != '\0' && done < count;) {
+        if (blank(*f)) {
+            while (blank(*p))
+                ++p;
+            ++f;
+            continue;
+        }
+        if (*f != '%') {
+            if (*p++ != *f++)
+                return done;
+            continue;
+        }
+        int width = 0;
+        for (++f; *f >= '0' && *f <= '9'; ++f)
+            width = width < 100000 ? width * 10 + (*f - '0') : width;
+        if (*f++ != 'd')
+            return done;
+        while (blank(*p))
+            ++p;
+        int used = 0;
+        bool negative = false;
+        if (*p == '-' || *p == '+') {
+            negative = *p++ == '-';
+            ++used;
+        }
+        uint32_t v = 0;
+        int digits = 0;
+        for (; (width == 0 || used < width) && *p >= '0' && *p <= '9'; ++used, ++digits)
+            v = v * 10u + static_cast<uint32_t>(*p++ - '0');
+        if (digits == 0)
+            return done;
+        values[done++] = static_cast<int32_t>(negative ? 0u - v : v);
+    }
+    return done;
+}
+
 bool isValidIPv4Address(const char* text)
 {
     return text != nullptr && isIPv4Literal(text);

@@ -22,6 +22,13 @@ int32_t parseDecimal(const char* text);
 // value does not fit `size` bytes with its zero. The buffer is untouched on
 // every failure.
 int getTextValue(const char* text, const char* key, char* buffer, int size);
+// sscanf's reading of "%d" conversions: `format` holds "%d" or "%Nd"
+// (a field width, the sign counted in it), blanks that match any run of
+// white space (none too), and other characters that must match. Numbers
+// wrap in 32 bits instead of overflowing. Stores at most `count` values and
+// returns how many conversions succeeded before the first mismatch; the
+// values after it are left alone.
+int scanDecimals(const char* text, const char* format, int32_t* values, int count);
 // Dotted-quad IPv4 text.
 bool isValidIPv4Address(const char* text);
 // IPv6 text, with an optional "%scope" (not empty, no second '%'); no

@@ -265,6 +265,51 @@ TEST(RecordEngine, StoreReadsAndWritesTablesInOrder)
     EXPECT_EQ(converter->setRecord(kOrderRecord, change, 4), 1);
 }
 
+// A table needed only by the query's optional reading, a member a query
+// needs, a range a change checks, a default only a query takes.
+const TableSpec kGuardTables[] = {{"Net", 0, "eth0"}, {"Extra", tableOptionalGet}};
+const FieldSpec kGuardFields[] = {
+    Field::u8(0, "Net.eth0.a"),
+    Field::limited(Field::u16(1, "Net.b"), 1, 150),
+    Field::enumeration(3, 1, "Net.mode", kModes, fieldEnumGetDefault, 1),
+    Field::u8(4, "Extra.c"),
+};
+const RecordSpec kGuardRecord{"Guard", 5, kGuardTables, kGuardFields};
+
+TEST(RecordEngine, RequiredMembersRangesAndQueryDefaults)
+{
+    CSpyStore store;
+    store.spy.tables = json(R"({"Net": {"eth0": {"a": 7}, "b": 9, "mode": "RTP"}, "Extra": {"c": 3}})");
+    CDVRIPConfigManager* converter = CDVRIPConfigManager::instance();
+    uint8_t record[5] = {};
+    ASSERT_EQ(converter->getRecord(kGuardRecord, record, sizeof record), 0);
+    EXPECT_EQ(hexOf(record, 5), "0709000103");  // an unknown mode reads as the default
+    store.spy.refused = {"Extra"};
+    std::memset(record, 0xEE, sizeof record);
+    ASSERT_EQ(converter->getRecord(kGuardRecord, record, sizeof record), 0);
+    EXPECT_EQ(record[4], 0xEE);
+    // ... while the change needs the table.
+    const uint8_t change[5] = {1, 150, 0, 2, 4};
+    EXPECT_EQ(converter->setRecord(kGuardRecord, change, sizeof change), 1);
+    EXPECT_EQ(store.spy.changedTables(), (std::vector<std::string>{"Net"}));
+    store.spy.refused.clear();
+    store.spy.changes.clear();
+    EXPECT_EQ(converter->setRecord(kGuardRecord, change, sizeof change), 0);
+    EXPECT_TRUE(same(store.spy.lastChange("Net"), json(R"({"eth0": {"a": 1}, "b": 150, "mode": "MCAST"})")));
+
+    // Values outside the range, and codes the table lacks, are refused.
+    for (auto [at, value] : {std::pair{1, 0}, {1, 151}, {3, 3}}) {
+        uint8_t bad[5] = {1, 150, 0, 2, 4};
+        bad[at] = static_cast<uint8_t>(value);
+        store.spy.changes.clear();
+        EXPECT_EQ(converter->setRecord(kGuardRecord, bad, sizeof bad), 1) << at << "=" << value;
+        EXPECT_TRUE(store.spy.changes.empty());
+    }
+    // A query fails without the member it needs.
+    store.spy.tables["Net"].removeMember("eth0");
+    EXPECT_EQ(converter->getRecord(kGuardRecord, record, sizeof record), 1);
+}
+
 TEST(RecordEngine, WithoutAConfigurationManagerEveryCallFails)
 {
     ConfigTest::CFrameworkUp framework;

@@ -178,6 +178,8 @@ void randomField(const FieldSpec& f, uint8_t* p, std::mt19937_64& random)
     case FieldKind::Hook:
         break;
     default:
+        if (f.maximum != 0)
+            r = f.minimum + r % (uint64_t(f.maximum) - f.minimum + 1);
         writeLE(p, f.width, r);
         break;
     }

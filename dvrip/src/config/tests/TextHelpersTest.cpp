@@ -2,6 +2,7 @@
 // commands; the address answers are compared with Python's ipaddress.
 #include <arpa/inet.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -39,6 +40,45 @@ TEST(TextHelpers, ParseAndFormatDecimal)
     const char* first = formatDecimal(42);
     EXPECT_STREQ(first, "42");
     EXPECT_EQ(formatDecimal(7), first);  // one reused buffer
+}
+
+TEST(TextHelpers, ScanDecimalsReadsAsSscanf)
+{
+    // The C library's sscanf is the reference wherever it is defined (no
+    // number beyond 32 bits).
+    const char* dst = "%d&&%d,%d,%d,%d,%d,%d::%d,%d,%d,%d,%d,%d";
+    const char* section = "%d %2d:%2d:%2d-%2d:%2d:%2d";
+    struct Case {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {dst, "1&&2020,3,5,0,2,30::2021,10,5,0,3,45"}, {dst, "1&&2020,3,5,0,2::2021,10,5,0,3"},
+        {dst, " 01&& -2020,+3, 5,0,2,30::2021"},      {dst, "1 &&2020"},
+        {dst, "&&2020"},                              {dst, ""},
+        {dst, "1&&2020,3,5,0,2,30::2021,10,5,0,3,45,77"},
+        {section, "1 06:30:00-18:00:00"},             {section, "0 6:3:0-18:00:00"},
+        {section, "1\t\n123:00:00-00:00:00"},         {section, "1 12:3456:00-00:00:00"},
+        {section, "2 -1:+2:00-00:00:00"},             {section, "1 06:30:00 - 18:00:00"},
+        {section, "1 06-30"},                         {section, "x"},
+        {section, "1   06:30:00-18:00:0"},            {section, "7"},
+    };
+    for (const Case& c : cases) {
+        int32_t ours[13];
+        int theirs[13];
+        for (int i = 0; i < 13; ++i)
+            ours[i] = theirs[i] = -12345;
+        int n = scanDecimals(c.text, c.format, ours, 13);
+        int m = std::sscanf(c.text, c.format, &theirs[0], &theirs[1], &theirs[2], &theirs[3], &theirs[4], &theirs[5],
+                            &theirs[6], &theirs[7], &theirs[8], &theirs[9], &theirs[10], &theirs[11], &theirs[12]);
+        EXPECT_EQ(n, m < 0 ? 0 : m) << c.text;
+        for (int i = 0; i < 13; ++i)
+            EXPECT_EQ(ours[i], theirs[i]) << c.text << " value " << i;
+    }
+    // Beyond 32 bits the number wraps instead of overflowing.
+    int32_t v = 0;
+    EXPECT_EQ(scanDecimals("4294967297", "%d", &v, 1), 1);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(scanDecimals(nullptr, "%d", &v, 1), 0);
 }
 
 TEST(TextHelpers, TextValueOfKeyLines)
