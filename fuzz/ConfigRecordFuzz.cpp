@@ -4,8 +4,11 @@
 // received record or text, and optionally the marker "\0TABLES" followed by
 // the stored tables as JSON. Every registered record and text is reachable,
 // besides a record of every field kind (device-wide and per channel) and
-// texts in both layouts. A crash, a sanitizer report or a conversion that
-// writes outside its buffers is a finding.
+// texts in both layouts; so is every row of the configuration types, whose
+// query or change runs against a store that answers the input's tables
+// and a network application that lists one wired interface. A crash, a
+// sanitizer report, a conversion that writes outside its buffers or a
+// peer's change that would be stored is a finding.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,10 +16,17 @@
 
 #include <json/value.h>
 
+#include "dvrip/src/ABuffer.h"
+#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/INetApp.h"
+#include "dvrip/src/config/CaptureSize.h"
+#include "dvrip/src/config/CmdsConfigUpdate.h"
+#include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "dvrip/src/config/RecordRegistry.h"
 #include "dvrip/src/config/TextHelpers.h"
 #include "dvrip/src/config/tests/EveryKindSpec.h"
+#include "fuzz/support/FuzzComponents.h"
 #include "infra/infra3/PrintLog.h"
 #include "infra/utils/JsonRead.h"
 
@@ -57,9 +67,42 @@ void fuzzText(const TextSpec& spec, std::string_view received, const Json::Value
         Utils::jsonWriteCompact(tables);
 }
 
+class FuzzNetApp : public VlFuzz::TFuzzComponent<NetApp::INetApp> {
+public:
+    bool getNetInfo(Json::Value&) override { return false; }
+    int getNetInterfaces(Json::Value& interfaces) override
+    {
+        Utils::jsonParse(R"([{"Name": "eth0"}, {"Name": "3G"}])", interfaces);
+        return 1;
+    }
+};
+
+// A row of the configuration types as the command frame runs it: the
+// query into a reply buffer, or the change with the received extension.
+void fuzzRow(const CommandRow& row, bool query, std::string_view received)
+{
+    CmdsConfigUpdate operation(nullptr);
+    uint8_t head[32] = {};
+    head[16] = row.type;
+    uint8_t reply[32] = {};
+    CABuffer replies;
+    std::vector<uint8_t> ext(received.begin(), received.end());
+    ConfigRequest request{operation, head, ext.data(), static_cast<uint32_t>(ext.size()), reply, replies, {}};
+    if (query)
+        runQueryForm(row, request);
+    else
+        runChangeForm(row, request);
+}
+
 void fuzzHelpers(std::string_view received, int channel)
 {
     std::string text(received);
+    int32_t numbers[13];
+    scanDecimals(text.c_str(), "%d&&%d,%d,%d,%d,%d,%d::%d,%d,%d,%d,%d,%d", numbers, 13);
+    scanDecimals(text.c_str(), text.c_str(), numbers, 13);
+    CaptureSize size{};
+    getResolutionByCaptureSize(&size, channel);
+    isCaptureSizeSupported(channel * 1000, channel * -7000, channel);
     char value[16];
     getTextValue(text.c_str(), "Port", value, sizeof value);
     getTextValue(text.c_str(), text.substr(0, 3).c_str(), value, channel & 15);
@@ -70,11 +113,18 @@ void fuzzHelpers(std::string_view received, int channel)
     isSameIPv6Prefix(text.substr(0, half).c_str(), text.substr(half).c_str(), channel * 3);
 }
 
+Json::Value g_stored;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Infra::setPrintLevel(0);
+    VlFuzz::startDeviceFolder(kChannels, 0);
+    new VlFuzz::TFuzzFactory<Manager::IConfigManager, VlFuzz::FuzzConfigManager>();
+    new VlFuzz::TFuzzFactory<NetApp::INetApp, FuzzNetApp>();
+    VlFuzz::FuzzConfigManager::tables = &g_stored;
+    CDVRIPMagicBox::instance()->setCountsForTest(0, kChannels);
     return 0;
 }
 
@@ -90,10 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const TextSpec* t : registeredTexts())
         texts.push_back(t);
 
-    size_t choice = data[0] % (records.size() + texts.size() + 1);
+    std::span<const CommandRow> rows = configTypeRows();
+    size_t choice = data[0] % (records.size() + texts.size() + 1 + 2 * rows.size());
     int channel = static_cast<int>(static_cast<int8_t>(data[1]));
     std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
-    Json::Value stored(Json::objectValue);
+    Json::Value& stored = g_stored;
+    stored = Json::Value(Json::objectValue);
     size_t marker = rest.find(std::string_view(kMarker, sizeof kMarker));
     std::string_view received = rest.substr(0, marker);
     if (marker != std::string_view::npos) {
@@ -105,7 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzzRecord(*records[choice], channel, received, stored);
     else if (choice < records.size() + texts.size())
         fuzzText(*texts[choice - records.size()], received, stored);
-    else
+    else if (choice == records.size() + texts.size())
         fuzzHelpers(received, channel);
+    else {
+        size_t r = choice - records.size() - texts.size() - 1;
+        fuzzRow(rows[r / 2], r % 2 == 0, received);
+    }
     return 0;
 }

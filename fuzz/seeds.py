@@ -56,6 +56,11 @@ def dvrip_messages():
     keep = h(0xA1)
     sub = h(0xF1, params=dvrip_msg.le32_params(1) | {12: 1, 13: 0})
     config = (dvrip_config.query(3) + dvrip_config.query(0, 1) + dvrip_config.change(2, b"\x00" * 88) +
+              dvrip_config.query(0) + dvrip_config.query(2) + dvrip_config.query(2, 1) + dvrip_config.query(126) +
+              dvrip_config.query(127) + dvrip_config.change(0, bytes(range(22))) +
+              dvrip_config.change(0, b"1&&2024,3,5,0,2", sub_type=1) + dvrip_config.change(1, bytes(range(16))) +
+              dvrip_config.change(2, bytes(468), sub_type=1) + dvrip_config.change(126, bytes(range(40)) * 16) +
+              dvrip_config.change(127, bytes(range(180)) * 4) +
               dvrip_config.change(124, b"\x01" * 300, sub_type=4) + h(0xA7) + h(0x81) + h(0xD0, ext=b"00:11:22:33:44:55") +
               dvrip_config.text_request([("TransactionID", 1), ("Method", "GetParameterValues")]) +
               dvrip_config.json_request({"Request": {"Name": "Record", "OperateType": "GetConfig"}}) +
@@ -333,6 +338,18 @@ def seeds(target, work):
             out.append(bytes([k, k]) + record[:58] + b"\x00TABLES" + stored)
         for k, t in enumerate(texts):
             out.append(bytes([2 + k % 3, 0]) + t + b"\x00TABLES" + stored)
+        # The rows of the configuration types (their selectors follow the
+        # records, texts and helpers) over the tables of the record tests.
+        tables_file = os.path.join(HERE, "..", "dvrip", "src", "config", "tests", "config1_records.json")
+        with open(tables_file, "rb") as f:
+            tables = json.dumps(json.load(f), separators=(",", ":")).encode()
+        bodies = [record[:22], b"1&&2024,3,5,0,2,0::2024,10,5,0,3,0", record[:16], record[:88],
+                  (b"fe80::1".ljust(44, b"\0") + b"2001:db8::2".ljust(40, b"\0") + bytes([64, 0, 0, 0]) +
+                   b"2001:db8::1".ljust(40, b"\0") + bytes(4) + b"2001:db8::53".ljust(40, b"\0") * 2 +
+                   bytes(256)),
+                  record[:300] + record[:300] + record[:40], record[:300] * 3]
+        for k in range(40):
+            out.append(bytes([12 + k % 20, 0xFF]) + bodies[k % len(bodies)] + b"\x00TABLES" + tables)
         return out
     if target == "config_converters":
         titles = [{"FrontColor": [255, 0, 0, 128], "BackColor": [1, -2, 300, "x"], "Rect": [1, 2, 3, -1],

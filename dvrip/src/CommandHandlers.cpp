@@ -9,6 +9,7 @@
 #include "dvrip/src/account/CmdsAccount.h"
 #include "dvrip/src/auth/CmdsUserLogin.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
+#include "dvrip/src/config/NetworkRecords.h"
 #include "dvrip/src/devtest/CmdsTestDevice.h"
 #include "dvrip/src/filetransfer/CmdsDownloadFile.h"
 #include "dvrip/src/filetransfer/CmdsTransmitFile.h"
@@ -46,6 +47,7 @@ void initCommandHandlers()
         setCompatHandlerMaker(compatSlotTestDevice, &makeTestDevice);
         setCompatHandlerMaker(compatSlotOnAudioData, &makeOnAudioData);
         installUserUrlCleanup();
+        Config::installNetRecordAccess();
         CNetWorkService::addLoopHook(&startEventCenter);
     });
 }

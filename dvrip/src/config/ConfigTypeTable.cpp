@@ -5,7 +5,11 @@
 #include <atomic>
 #include <iterator>
 
+#include "dvrip/src/config/ColourRecords.h"
 #include "dvrip/src/config/ConfigCommand.h"
+#include "dvrip/src/config/EncodeRecords.h"
+#include "dvrip/src/config/GeneralRecords.h"
+#include "dvrip/src/config/NetworkRecords.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -17,6 +21,20 @@ namespace {
 // .querySize = 22, .change = ChangeForm::fixed, .changeSize = 22,
 // .record = &kGeneralRecord}; the last row only ends the table.
 const CommandRow kTypeRows[] = {
+    {.type = 0, .subType = 0, .query = QueryForm::record, .querySize = 22, .queryOptions = queryMarksByte24,
+     .change = ChangeForm::fixed, .changeSize = 22, .record = &kGeneralRecord},
+    {.type = 0, .subType = 1, .query = QueryForm::text, .change = ChangeForm::text, .getText = &getDSTConfig,
+     .setText = &setDSTConfig},
+    {.type = 1, .query = QueryForm::record, .querySize = 16, .change = ChangeForm::fixed, .changeSize = 16,
+     .record = &kCommRecord},
+    {.type = 2, .subType = 0, .query = QueryForm::record, .querySize = 88, .change = ChangeForm::fixed,
+     .changeSize = 88, .getRecord = &getNetConfig, .setRecord = &setNetConfig},
+    {.type = 2, .subType = 1, .query = QueryForm::record, .querySize = 468, .change = ChangeForm::handler,
+     .getRecord = &getNetIPv6Config, .changeHandler = &changeNetIPv6},
+    {.type = 126, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryColorConfig,
+     .changeHandler = &changeColorConfig},
+    {.type = 127, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryEncodeConfig,
+     .changeHandler = &changeEncodeConfig},
     {.type = 0, .subType = anySubType},
 };
 

@@ -2,8 +2,12 @@
 
 #include <iterator>
 
+#include "dvrip/src/config/ColourRecords.h"
+#include "dvrip/src/config/EncodeRecords.h"
+#include "dvrip/src/config/GeneralRecords.h"
 #include "dvrip/src/config/GuiRecords.h"
 #include "dvrip/src/config/MaintainRecords.h"
+#include "dvrip/src/config/NetworkRecords.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -18,10 +22,17 @@ const RecordSpec* const kRecords[] = {
     &kAutoMaintainRecord,
     &kMachineRecord,
     &kOsdTitleRecord,
+    &kGeneralRecord,
+    &kCommRecord,
+    &kNetRecord,
+    &kNetIPv6Record,
+    &kEncodeRecord,
+    &kColourRecord,
     nullptr,
 };
 
 const TextSpec* const kTexts[] = {
+    &kDSTText,
     nullptr,
 };
 

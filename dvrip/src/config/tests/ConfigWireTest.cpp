@@ -1,20 +1,63 @@
 // The configuration commands on the real DVRIP service with the real login,
-// spoken to by an independent Python client (config_wire.py).
+// spoken to by an independent Python client (config_wire.py) whose records
+// are packed from their layouts (config_records.py).
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "dvrip/src/INetApp.h"
 #include "dvrip/src/auth/tests/LoginFixture.h"
+#include "dvrip/src/config/tests/ConfigTestSupport.h"
+#include "dvrip/src/config/tests/SpyConfigManager.h"
+#include "dvrip/src/tests/FakeComponent.h"
 
 namespace Zolva {
 namespace DVRIP {
 namespace LoginTest {
 namespace {
 
+using ConfigTest::parseJson;
+using ConfigTest::same;
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The tables the Python client's expectations are written for.
+Json::Value recordTables()
+{
+    Json::Value tables;
+    EXPECT_TRUE(Utils::jsonParse(fileText(VL_SOURCE_DIR "/dvrip/src/config/tests/config1_records.json"), tables));
+    return tables;
+}
+
+class COneWiredInterface : public DVRIPTest::TFake<NetApp::INetApp> {
+public:
+    bool getNetInfo(Json::Value&) override { return false; }
+    int getNetInterfaces(Json::Value& list) override
+    {
+        list = parseJson(R"([{"Name": "eth0", "Valid": true}, {"Name": "3G", "Type": "WCDMA"}])");
+        return 1;
+    }
+};
+
 class ConfigWireTest : public LoginFixture {
 protected:
+    void startWithRecords()
+    {
+        Options options;
+        options.tables = recordTables();
+        start(options);
+    }
     void scenario(const std::string& name)
     {
         std::string cmd = "python3 '" VL_SOURCE_DIR "/dvrip/src/config/tests/config_wire.py' " +
-                          std::to_string(m_port) + " '" + kUser + "' '" + kPassword + "' " + name + " 2>&1";
+                          std::to_string(m_port) + " '" + kUser + "' '" + kPassword + "' " + name + " " +
+                          std::to_string(m_channels) + " 2>&1";
         int rc = 0;
         std::string out = CoreTest::shell(cmd, &rc);
         EXPECT_EQ(rc, 0) << cmd << "\n" << out;
@@ -25,6 +68,82 @@ TEST_F(ConfigWireTest, UnservedTypesAndSilentCommands)
 {
     start();
     scenario("unserved");
+}
+
+TEST_F(ConfigWireTest, RecordsOfEveryServedTypeAndNothingStored)
+{
+    startWithRecords();
+    const std::string before = fileText(m_dir.path + "/config1");
+    ASSERT_FALSE(before.empty());
+    scenario("records");
+    // The changes were acknowledged, not stored.
+    EXPECT_EQ(fileText(m_dir.path + "/config1"), before);
+}
+
+TEST_F(ConfigWireTest, ChangesReachTheStoreAsJson)
+{
+    startWithRecords();
+    // From here on a spy holds the same tables and keeps what each change
+    // would store.
+    ConfigTest::CSpyStore store;
+    ASSERT_TRUE(Utils::jsonParse(fileText(m_dir.path + "/config1"), store.spy.tables));
+    COneWiredInterface netApp;
+    DVRIPTest::TFakeFactory<NetApp::INetApp> netAppFactory(&netApp);
+    scenario("changes");
+
+    struct Member {
+        const char* table;
+        const char* path;  // below the table; empty: the whole table
+        const char* value;
+    } members[] = {
+        {"General", "LocalNo", "9"},
+        {"VideoStandard", "", R"("NTSC")"},
+        {"Language", "", R"("Bosnian")"},
+        {"StorageGroup", "", R"([{"Name": "ReadWrite", "OverWrite": false}])"},
+        {"MediaGlobal", "", R"({"PacketLength": 2})"},
+        {"GUISet", "", R"({"AutoLogout": 0})"},
+        {"Locales", "", R"({"TimeFormat": "yyyy-MM-dd HH:mm:ss", "DSTEnable": true,
+            "DSTStart": {"Year": 2024, "Month": 3, "Week": 5, "Day": 0, "Hour": 2, "Minute": 0},
+            "DSTEnd": {"Year": 2024, "Month": 10, "Week": 5, "Day": 0, "Hour": 3, "Minute": 0}})"},
+        {"Comm", "", R"([{"ProtocolName": "PTZ", "Attribute": [9600, 7, "Even", "2"]}])"},
+        {"Network", "", R"({"Hostname": "cam-7", "DefaultInterface": "eth0", "eth0": {"IPAddress": "10.0.0.5",
+            "SubnetMask": "255.0.0.0", "DefaultGateway": "10.0.0.1", "DnsServers": ["1.1.1.1", "8.8.4.4"]}})"},
+        {"DVRIP", "MaxConnections", "1"},
+        {"DVRIP", "MonMode", R"("UDP")"},
+        {"DVRIP", "MCASTEnable", "true"},
+        {"DVRIP", "MCASTAddress", R"("239.1.2.3")"},
+        {"Web", "", R"({"Port": 8080})"},
+        {"Https", "", R"({"Port": 8443, "Enable": false})"},
+        {"AlarmServer", "", R"({"Enable": true, "Address": "10.0.0.9", "Port": 15003})"},
+        {"IPv6", "", R"({"eth0": {"LinkLocalAddress": "fe80::7", "IPAddress": "2001:db8::108", "Prefix": 48,
+            "DefaultGateway": "2001:db8:0:1::1", "DhcpEnable": 1,
+            "DnsServers": ["2001:db8::53", "2001:db8::54"]}})"},
+        {"Encode", "[0].MainFormat[0].Video", R"({"Compression": "H.264", "Width": 704, "Height": 576,
+            "BitRateControl": "MBR", "Quality": 5, "FPS": 12, "BitRate": 8192, "GOP": 60})"},
+        {"Encode", "[0].MainFormat[0].VideoEnable", "true"},
+        {"Encode", "[0].MainFormat[0].AudioEnable", "true"},
+        {"Encode", "[3].MainFormat[1].Video.Width", "1280"},
+        // Four channels: the first four of the sixteen records.
+        {"VideoColor", "[3]", R"([{"Brightness": 1, "Contrast": 2, "Saturation": 3, "Hue": 4,
+            "TimeSection": "1 06:30:00-18:00:00"}, {"Brightness": 5, "Contrast": 6, "Saturation": 7, "Hue": 8,
+            "TimeSection": "0 18:00:00-06:30:00"}])"},
+        {"VideoInOptions", "[2]", R"({"Snapshot": {"Gain": 5, "GainAuto": true},
+            "NightOptions": {"Gain": 100, "GainAuto": false}, "Mirror": false})"},
+    };
+    for (const Member& m : members) {
+        Json::Value changed = store.spy.lastChange(m.table);
+        const Json::Value& value = *m.path ? Utils::jsonPath(changed, m.path) : changed;
+        EXPECT_TRUE(same(value, parseJson(m.value))) << m.table << m.path << ": " << Utils::jsonWriteCompact(value);
+    }
+    // Channel 1's record was refused whole, the others converted.
+    Json::Value tables = recordTables();
+    EXPECT_EQ(store.spy.lastChange("VideoColor").size(), 4u);
+    EXPECT_TRUE(same(store.spy.lastChange("Encode")[1], tables["Encode"][1]));
+    EXPECT_TRUE(same(store.spy.lastChange("VideoWidget")[1], tables["VideoWidget"][1]));
+    for (const auto& change : store.spy.changes) {
+        EXPECT_EQ(change.callerWord, 0) << change.table;
+        EXPECT_EQ(change.option, 0x100) << change.table;
+    }
 }
 
 }  // namespace

@@ -5,19 +5,21 @@ Logs in with the text login (login_wire.py), then runs a scenario of
 configuration requests (tests/pylib/dvrip_config.py) against the real DVRIP
 service.
 
-usage: config_wire.py PORT USER PASSWORD SCENARIO
+usage: config_wire.py PORT USER PASSWORD SCENARIO [CHANNELS]
 exit status 0 on success.
 """
 import os
 import socket
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "auth", "tests"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "tests", "pylib"))
+import config_records as rec  # noqa: E402
 import login_wire  # noqa: E402
 from dvrip_config import change, query, read_change_reply, read_query_reply  # noqa: E402
-from dvrip_msg import Failure, check, header  # noqa: E402
+from dvrip_msg import Failure, check, header, read_message  # noqa: E402
 
 WAIT = 30.0
 
@@ -46,10 +48,114 @@ def scenario_unserved():
     check(read_change_reply(s, 3) == (3, 0), "change of type 3, sub-type 9")
 
 
+def expect_query(s, cfg_type, sub_type, want, what):
+    s.sendall(query(cfg_type, sub_type))
+    result, record = read_query_reply(s, cfg_type)
+    check(result == 0, "%s: result %d" % (what, result))
+    if record != want:
+        for at in range(min(len(record), len(want))):
+            if record[at] != want[at]:
+                break
+        else:
+            at = min(len(record), len(want))
+        raise Failure("%s: %d bytes, want %d; first difference at %d:\n got  %s\n want %s"
+                      % (what, len(record), len(want), at, record[at:at + 24].hex(), want[at:at + 24].hex()))
+    return record
+
+
+def expect_change(s, cfg_type, sub_type, record, result, what):
+    s.sendall(change(cfg_type, record, sub_type))
+    h, ext = read_message(s)
+    check(h[0] == 0xC1 and h[16] == cfg_type and ext == b"", "%s: reply %s" % (what, h.hex()))
+    check(h[8] == result and h[9] == 0, "%s: result %d/%d, want %d" % (what, h[8], h[9], result))
+    return h
+
+
+def dst_text(enable):
+    # The query shows the current year as both years.
+    years = {time.localtime().tm_year}
+    return ["%d&&%d,3,5,0,2,0::%d,10,5,0,3,0" % (enable, y, y) for y in years]
+
+
+def scenario_records():
+    """Every served type's query bytes of config1_records.json, the changes
+    acknowledged, the size refusals; config1 is compared by the C++ side."""
+    check(CHANNELS == 4, "the expectations are for 4 channels, not %d" % CHANNELS)
+    s = logged_in()
+    general = expect_query(s, 0, 0, rec.EXPECTED_GENERAL, "general")
+    s.sendall(query(0, 0))
+    h, _ = read_message(s)
+    check(h[24] == 1, "general reply byte 24: %s" % h.hex())
+    s.sendall(query(0, 1))
+    result, text = read_query_reply(s, 0)
+    check(result == 0 and text.decode() in dst_text(0), "daylight-saving text %r" % text)
+    comm = expect_query(s, 1, 0, rec.EXPECTED_COMM, "serial port")
+    network = expect_query(s, 2, 0, rec.EXPECTED_NET, "network")
+    expect_query(s, 2, 1, rec.EXPECTED_IPV6, "IPv6")
+    encode = expect_query(s, 127, 0, b"".join(rec.EXPECTED_ENCODE), "encode")
+    colour = expect_query(s, 126, 0, b"".join(rec.EXPECTED_COLOUR), "colour")
+
+    # The fourth encode record is zero, and a GOP of 0 is refused: that
+    # channel fails validation. With the third record in its place the
+    # change is taken.
+    expect_change(s, 127, 0, encode, 2, "encode as read")
+    encode = encode[:540] + encode[360:540]
+    # What was read goes back acknowledged; wrong sizes are refused.
+    for cfg_type, sub_type, record in ((0, 0, general), (1, 0, comm), (2, 0, network), (127, 0, encode),
+                                       (126, 0, colour), (0, 1, text)):
+        expect_change(s, cfg_type, sub_type, record, 0, "change of type %d/%d" % (cfg_type, sub_type))
+        if cfg_type == 0 and sub_type == 1:
+            continue
+        expect_change(s, cfg_type, sub_type, record[:-1], 1, "short change of type %d" % cfg_type)
+        if cfg_type != 127:
+            expect_change(s, cfg_type, sub_type, record + b"\0", 1, "long change of type %d" % cfg_type)
+    expect_change(s, 127, 0, encode + b"\1" * 20, 0, "longer encode change")
+    # IPv6: the wrong size and the missing interface list both answer 2,
+    # with byte 24 set.
+    for record in (rec.EXPECTED_NET, rec.EXPECTED_IPV6):
+        h = expect_change(s, 2, 1, record, 2, "IPv6 change of %d bytes" % len(record))
+        check(h[24] == 1, "IPv6 change reply byte 24: %s" % h.hex())
+    expect_change(s, 2, 7, rec.EXPECTED_NET, 3, "network sub-type 7")
+    # Nothing was stored: the same bytes again.
+    expect_query(s, 0, 0, rec.EXPECTED_GENERAL, "general after the changes")
+    expect_query(s, 127, 0, b"".join(rec.EXPECTED_ENCODE), "encode after the changes")
+
+
+def scenario_changes():
+    """Changes whose JSON the C++ side reads from its spy store."""
+    s = logged_in()
+    expect_change(s, 0, 0, rec.general(9, 1, 37, 0, 2, 0, 2, 2, 1, 1), 0, "general")
+    expect_change(s, 0, 1, b"1&&2024,3,5,0,2,0::2024,10,5,0,3,0", 0, "daylight saving")
+    expect_change(s, 1, 0, rec.comm(22, 7, 2, 2, 9600), 0, "serial port")
+    expect_change(s, 2, 0, rec.net("cam-7", "10.0.0.5", "255.0.0.0", "10.0.0.1", "1.1.1.1", "10.0.0.9", 15003, 1,
+                                   8080, 8443, 37777, 0, 37776, 37778, "239.1.2.3", 36667, 1, 1), 0, "network")
+    expect_change(s, 2, 1, rec.ipv6("fe80::7", "2001:db8::7", 48, "2001:db8:0:1::1", 1, "2001:db8::53",
+                                    "2001:db8::54"), 0, "IPv6")
+    # Channel 1's GOP of 0 refuses that channel alone: "validation failed".
+    records = list(rec.EXPECTED_ENCODE)
+    records[0] = records[0][:8] + rec.block(0, 2, 5, 12, 3, 60, 8192) + records[0][16:]
+    records[1] = records[1][:13] + b"\0" + records[1][14:]
+    records[3] = records[2]
+    expect_change(s, 127, 0, b"".join(records), 2, "encode")
+    colours = [rec.colour(rec.section((6, 30, 0), (18, 0, 0), 2, (1, 2, 3, 4), 0x85),
+                          rec.section((18, 0, 0), (6, 30, 0), 0, (5, 6, 7, 8), 100))] * 16
+    expect_change(s, 126, 0, b"".join(colours), 0, "colour")
+
+
+def scenario_e2e():
+    """The running program with config1_records.json and its DVRIP ports."""
+    s = logged_in()
+    expect_query(s, 0, 0, rec.EXPECTED_GENERAL, "general")
+    expect_query(s, 2, 0, rec.expected_net(37777, 37778), "network")
+    expect_change(s, 1, 0, rec.comm(22, 7, 2, 2, 9600), 0, "serial port")
+    expect_query(s, 1, 0, rec.EXPECTED_COMM, "serial port after the change")
+
+
 def main():
-    global PORT, USER, PASSWORD
+    global PORT, USER, PASSWORD, CHANNELS
     PORT = int(sys.argv[1])
     USER, PASSWORD = sys.argv[2], sys.argv[3]
+    CHANNELS = int(sys.argv[5]) if len(sys.argv) > 5 else 0
     try:
         globals()["scenario_" + sys.argv[4]]()
     except (Failure, OSError) as e:

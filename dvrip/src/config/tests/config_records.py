@@ -1,0 +1,112 @@
+"""DVRIP configuration records built with struct from their layout tables.
+
+Each builder packs one record field by field at the offsets of its layout
+(little-endian; IPv4 words with the first octet in the lowest byte; texts
+NUL-padded), independently of the program's own record code. EXPECTED_*
+are the records that the tables of config1_records.json give, written out
+by hand.
+"""
+import socket
+import struct
+
+GENERAL = struct.Struct("<8sHBBBBBBBBB3s")                   # 22 bytes
+COMM = struct.Struct("<8sBBBBI")                             # 16
+NET = struct.Struct("<8s16s4s4s4s4s4sHBB14sHHHHHH2s4sHBxB3s")  # 88
+IPV6 = struct.Struct("<44s40sI40si40s40s256s")               # 468
+BLOCK = struct.Struct("<BBBBBBH")                            # stream block, 8
+ENCODE = struct.Struct("<8s48sBB2x4III4HBB2xII4HB3xBxBB4xBxBB52x")  # 180
+SECTION = struct.Struct("<BBBBBBBxBBBBB3x")                  # 16
+COLOUR = struct.Struct("<8s16s16s")                          # 40
+
+assert (GENERAL.size, COMM.size, NET.size, IPV6.size, ENCODE.size, COLOUR.size) == (22, 16, 88, 468, 180, 40)
+
+
+def ip(text):
+    return socket.inet_aton(text)
+
+
+def general(local_no, standard, language, overwrite, packet, logout, order, separator, clock, dst):
+    return GENERAL.pack(b"", local_no, standard, language, overwrite, packet, logout, order, separator, clock, dst,
+                        b"")
+
+
+def comm(protocol, data_bits, stop_bits, parity, baud):
+    return COMM.pack(b"", protocol, data_bits, stop_bits, parity, baud)
+
+
+def net(host, address, mask, gateway, dns, alarm_address, alarm_port, flags47, web, https, tcp, connections, ssl,
+        udp, mcast_address, mcast_port, mode, alarm_enable):
+    return NET.pack(b"", host.encode(), ip(address), ip(mask), ip(gateway), ip(dns), ip(alarm_address), alarm_port,
+                    0, flags47, b"", web, https, tcp, connections, ssl, udp, b"", ip(mcast_address), mcast_port, mode,
+                    alarm_enable, b"")
+
+
+def ipv6(link_local, address, prefix, gateway, dhcp, dns1, dns2):
+    return IPV6.pack(link_local.encode(), address.encode(), prefix, gateway.encode(), dhcp, dns1.encode(),
+                     dns2.encode(), b"")
+
+
+def block(code, rate_control, quality, fps, flags, gop, bit_rate):
+    return BLOCK.pack(code, rate_control, quality, fps, flags, gop, bit_rate)
+
+
+def encode(blocks, compression, cover_blend, cover_rect, time_colours, time_rect, time_blend, show_week,
+           title_colours, title_rect, title_blend, snap0, snap1):
+    """blocks: six (main 0..2, extra 0..2); snaps: (size code, percent, rate)."""
+    return ENCODE.pack(b"", b"".join(blocks), compression, cover_blend, *cover_rect, *time_colours, *time_rect,
+                       time_blend, show_week, *title_colours, *title_rect, title_blend, *snap0, *snap1)
+
+
+def section(start, end, flag, levels, gain):
+    return SECTION.pack(*start, *end, flag, *levels, gain)
+
+
+def colour(section0, section1):
+    return COLOUR.pack(b"", section0, section1)
+
+
+# --- the records of config1_records.json (4 channels) -------------------------
+
+EXPECTED_GENERAL = general(8, 0, 0, 1, 1, 10, 0, 1, 0, 0)  # "-" separator, 24-hour clock, DST off
+EXPECTED_COMM = comm(0, 8, 0, 0, 115200)
+
+
+def expected_net(tcp=0, udp=0):
+    """The network record of the tables with these DVRIP ports."""
+    return net("vellicor", "192.168.1.108", "255.255.255.0", "192.168.1.1", "8.8.8.8", "0.0.0.0", 15002, 0, 80, 443,
+               tcp, 10, 37776, udp, "239.255.42.42", 36666, 0, 0)
+
+
+EXPECTED_NET = expected_net()
+EXPECTED_IPV6 = ipv6("fe80::1", "2001:db8::108", 64, "2001:db8::1", 0, "2001:4860:4860::8888",
+                     "2001:4860:4860::8844")
+
+_SMALL = block(4, 0, 1, 5, 0, 10, 64)  # 176 x 144
+
+
+def _encode0(cover_x, show_week):
+    return encode([block(18, 1, 4, 25, 1, 50, 4096), block(17, 0, 3, 15, 2, 30, 2048),
+                   block(0, 2, 6, 30, 3, 150, 1024), block(3, 0, 2, 10, 1, 20, 256), _SMALL, _SMALL],
+                  7, 1, (cover_x, 2 * cover_x, 100, 100), (0x00FFFFFF, 0x80000000), (0, 0, 2048, 512), 1, show_week,
+                  (0x40302010, 0), (6000, 7000, 8191, 8191), 0, (17, 100, 255), (5, 60, 254))
+
+
+EXPECTED_ENCODE = [
+    _encode0(0, 0),
+    # 1366 x 768 has no code; 704 x 480 is NTSC's code 0; one picture every
+    # 3 s is 253.
+    encode([block(255, 0, 5, 20, 3, 40, 3072), block(5, 1, 2, 12, 1, 25, 512), block(6, 0, 1, 6, 0, 12, 128),
+            block(0, 1, 3, 8, 3, 16, 384), _SMALL, _SMALL],
+           5, 1, (1, 2, 100, 100), (0x00FFFFFF, 0x80000000), (0, 0, 2048, 512), 1, 1,
+           (0x40302010, 0), (6000, 7000, 8191, 8191), 0, (0, 10, 253), (18, 50, 2)),
+    _encode0(2, 0),
+    bytes(180),  # "Encode" has no fourth channel
+]
+
+
+def _colour(n):
+    return colour(section((0, 0, 0), (12, 0, 0), 2, (50 + n, 50, 50, 50), (30 + n) | (0x80 if n % 2 == 0 else 0)),
+                  section((12, 0, 0), (23, 59, 59), 0, (40, 45, 55, 60 + n), 80 | 0x80))
+
+
+EXPECTED_COLOUR = [_colour(n) for n in range(4)] + [bytes(40)] * 12
