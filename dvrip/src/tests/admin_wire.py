@@ -433,25 +433,24 @@ def scenario_download_stall(kind):
     h = download_start(s, ("Type:%s\r\n\r\n" % kind).encode())
     check(h[10] == 10, "start accepted %s" % h.hex())
     sync("stalled")
-    # The transfer gave up while nothing was read. What it queued comes now;
-    # once the line stays quiet, a probe's reply marks the end.
+    # The transfer gave up while nothing was read: what it queued comes now,
+    # and a probe sent behind it marks the end (its reply is queued after the
+    # last chunk), however slowly a loaded machine delivers the rest.
     h, text = read_message(s)
     check(h[0] == 0xD2 and h[8] == 3 and h[10] == 8, "announcement %s" % h.hex())
     announced = int(text.decode().split("FileLength:")[1].split("\r\n")[0])
+    s.sendall(header(0x62, params={8: 1}))
     chunks, total = [], None
-    s.settimeout(2.0)
-    try:
-        while True:
-            h, body = read_message(s)
-            check(h[0] == 0xD2 and h[8] == 1 and h[10] in (4, 5), "chunk %s" % h.hex())
-            if h[10] == 5:
-                chunks.append((le32(h, 16), body))
-            else:
-                total = le32(h, 16)
-    except socket.timeout:
-        pass
-    s.settimeout(WAIT)
-    probe(s, "after the stalled download")
+    while True:
+        h, body = read_message(s)
+        if h[0] == 0x62:
+            check(h[8] == 1, "probe reply %s" % h.hex())
+            break
+        check(h[0] == 0xD2 and h[8] == 1 and h[10] in (4, 5), "chunk %s" % h.hex())
+        if h[10] == 5:
+            chunks.append((le32(h, 16), body))
+        else:
+            total = le32(h, 16)
     sent = sum(len(b) for _, b in chunks)
     check(sent < announced, "the whole file of %d came to a peer that did not read" % announced)
     check(total is None or total == sent, "end notice counts %s, %d bytes came" % (total, sent))
