@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "streampackage/frameinfo/FrameInfoMap.h"
+
 namespace Zolva {
 namespace StreamParser {
 
@@ -80,6 +82,30 @@ SPCalendar mp4TimeToCalendar(uint64_t seconds)
     if (seconds > uint64_t(INT64_MAX))
         return SPCalendar();
     return timeToCalendar(int64_t(seconds));
+}
+
+SPCalendar frameCalendar(const SP_FRAME_INFO& info)
+{
+    SPCalendar c;
+    c.year = info.year;
+    c.month = info.month;
+    c.day = info.day;
+    c.hour = info.hour;
+    c.minute = info.minute;
+    c.second = info.second;
+    c.millisecond = info.millisecond;
+    return c;
+}
+
+void setFrameCalendar(SP_FRAME_INFO& info, const SPCalendar& c)
+{
+    info.year = c.year;
+    info.month = c.month;
+    info.day = c.day;
+    info.hour = c.hour;
+    info.minute = c.minute;
+    info.second = c.second;
+    info.millisecond = c.millisecond;
 }
 
 int64_t calendarToTime(const SPCalendar& c)

@@ -9,6 +9,8 @@
 namespace Zolva {
 namespace StreamParser {
 
+struct SP_FRAME_INFO;
+
 // The date fields of SP_FRAME_INFO, in the same order.
 struct SPCalendar {
     int32_t year = 0;  // four digits
@@ -37,6 +39,10 @@ SPCalendar unpackDateTime(uint32_t packed);
 SPCalendar timeToCalendar(int64_t seconds);
 // MP4 times count from 1904; smaller values are taken as seconds since 1970.
 SPCalendar mp4TimeToCalendar(uint64_t seconds);
+// The date fields of a frame record, and the other way round.
+SPCalendar frameCalendar(const SP_FRAME_INFO& info);
+void setFrameCalendar(SP_FRAME_INFO& info, const SPCalendar& calendar);
+
 // Local time read as standard time (no daylight saving); millisecond ignored.
 int64_t calendarToTime(const SPCalendar& calendar);
 // Moves the calendar on by `milliseconds`, carrying into seconds, minutes,

@@ -47,30 +47,6 @@ bool isStartCodeWord(uint32_t w)
     return (w & 0xFFFFFF00u) == 0x100;
 }
 
-void setCalendar(SP_FRAME_INFO& info, const SPCalendar& c)
-{
-    info.year = c.year;
-    info.month = c.month;
-    info.day = c.day;
-    info.hour = c.hour;
-    info.minute = c.minute;
-    info.second = c.second;
-    info.millisecond = c.millisecond;
-}
-
-SPCalendar calendarOf(const SP_FRAME_INFO& info)
-{
-    SPCalendar c;
-    c.year = info.year;
-    c.month = info.month;
-    c.day = info.day;
-    c.hour = info.hour;
-    c.minute = info.minute;
-    c.second = info.second;
-    c.millisecond = info.millisecond;
-    return c;
-}
-
 bool isLowRateAudio(int32_t encodeType)
 {
     return encodeType == 14 || encodeType == 22;
@@ -610,60 +586,48 @@ void CPSStream::setAudioParameters(SP_FRAME_INFO& info, const uint8_t* payload, 
     }
 }
 
-int CPSStream::buildAndCallBackAudioFrame(const uint8_t* p, int len)
+int CPSStream::deliverPESFrame(const uint8_t* p, int len, int32_t frameType, PESPayload& payload)
 {
-    PESPayload payload{};
     const int used = CPESParser::GetPayloadWithParse(p, len, &payload);
-    if (!payload.data)
+    if (!payload.data || (m_dropBeforeI && !m_iFrameSeen))
         return used;
+    const bool audio = frameType == 2;
+    int32_t& sequence = audio ? m_audioSeq : m_dataSeq;
     SP_FRAME_INFO info{};
-    info.frametype = 2;
+    info.frametype = frameType;
     info.streamtype = m_streamType;
     uint64_t pts = 0;
     if (CPESParser::GetPTS(p, len, &pts))
         info.timestamp = int32_t(pts / 90);
-    setCalendar(info, m_streamTime);
+    setFrameCalendar(info, m_streamTime);
     info.frameptr = info.bodyptr = const_cast<uint8_t*>(payload.data);
     info.framedatalen = info.framebodylen = int32_t(payload.length);
-    info.encodetype = m_audioEncodeType;
-    if (m_dropBeforeI && !m_iFrameSeen)
-        return used;
-    if (m_pHIKVideo && m_audioSeq > 1)
+    if (m_pHIKVideo && sequence > 1)
         advanceFrameTime(info);
-    setAudioParameters(info, payload.data, int(payload.length));
-    info.frameseq = m_audioSeq++;
-    m_lastAudioTimestamp = info.timestamp;
+    if (audio) {
+        info.encodetype = m_audioEncodeType;
+        setAudioParameters(info, payload.data, int(payload.length));
+    }
+    info.frameseq = sequence++;
+    (audio ? m_lastAudioTimestamp : m_lastDataTimestamp) = info.timestamp;
     info.truncated = payload.error;
     emit(info);
     return used;
 }
 
+int CPSStream::buildAndCallBackAudioFrame(const uint8_t* p, int len)
+{
+    PESPayload payload{};
+    return deliverPESFrame(p, len, 2, payload);
+}
+
 int CPSStream::handlePrivatePES(const uint8_t* p, int len)
 {
     PESPayload payload{};
-    const int used = CPESParser::GetPayloadWithParse(p, len, &payload);
-    if (!payload.data)
-        return used;
-    SP_FRAME_INFO info{};
-    info.frametype = 3;
-    info.streamtype = m_streamType;
-    uint64_t pts = 0;
-    if (CPESParser::GetPTS(p, len, &pts))
-        info.timestamp = int32_t(pts / 90);
-    setCalendar(info, m_streamTime);
-    info.frameptr = info.bodyptr = const_cast<uint8_t*>(payload.data);
-    info.framedatalen = info.framebodylen = int32_t(payload.length);
-    if (!m_dropBeforeI || m_iFrameSeen) {
-        if (m_pHIKVideo && m_dataSeq > 1)
-            advanceFrameTime(info);
-        info.frameseq = m_dataSeq++;
-        m_lastDataTimestamp = info.timestamp;
-        info.truncated = payload.error;
-        emit(info);
-    }
+    const int used = deliverPESFrame(p, len, 3, payload);
     // The walk goes on inside the packet when its header carries more than
     // the fixed part.
-    return 6 + int(payload.length);
+    return payload.data ? 6 + int(payload.length) : used;
 }
 
 void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
@@ -681,7 +645,7 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
         info->frameptr = copy;
         info->bodyptr = copy + header;
         info->streamtype = m_streamType;
-        setCalendar(*info, m_frameTime);
+        setFrameCalendar(*info, m_frameTime);
         if (key)
             m_keyFrameTime = m_frameTime;
         info->timestamp = int32_t(m_previousVideoPts / 90);
@@ -736,11 +700,11 @@ void CPSStream::advanceFrameTime(SP_FRAME_INFO& info)
     const uint32_t before = uint32_t(*last);
     const uint32_t step = now >= before ? now - before : (0xFFFFFFFFu - before) + now + 2;
     *elapsed += step;
-    SPCalendar c = calendarOf(info);
+    SPCalendar c = frameCalendar(info);
     c.second = m_keyFrameTime.second;
     c.millisecond = m_keyFrameTime.millisecond;
     advanceCalendar(c, uint64_t(*elapsed));
-    setCalendar(info, c);
+    setFrameCalendar(info, c);
 }
 
 void CPSStream::emit(SP_FRAME_INFO& info)

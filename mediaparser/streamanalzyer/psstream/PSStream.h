@@ -28,6 +28,8 @@
 namespace Zolva {
 namespace StreamParser {
 
+struct PESPayload;
+
 // Pack header, system header and the PES stream ids 0x1BC..0x1FF.
 bool isPSStartCode(uint32_t word);
 
@@ -104,6 +106,8 @@ private:
     bool isPSVideoStream(uint32_t startCode);
     bool isPSAudioStream(uint32_t startCode);
     int handleVideoPES(const uint8_t* p, int len);
+    // An audio (2) or data (3) frame of the PES at p; the packet's length.
+    int deliverPESFrame(const uint8_t* p, int len, int32_t frameType, PESPayload& payload);
     int buildAndCallBackAudioFrame(const uint8_t* p, int len);
     int handlePrivatePES(const uint8_t* p, int len);
     void setAudioParameters(SP_FRAME_INFO& info, const uint8_t* payload, int length);

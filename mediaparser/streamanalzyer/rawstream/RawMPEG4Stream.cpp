@@ -102,14 +102,7 @@ void CRawMPEG4Stream::readHeaders(CLogicData* data, int pos, SP_FRAME_INFO* info
             info->hour = b0 >> 3;
             info->minute = (b0 & 7) << 3 | b1 >> 5;
             info->second = (b1 & 0x0F) << 2 | b2 >> 6;
-            SPCalendar c;
-            c.year = info->year;
-            c.month = info->month;
-            c.day = info->day;
-            c.hour = info->hour;
-            c.minute = info->minute;
-            c.second = info->second;
-            const int64_t t = calendarToTime(c);
+            const int64_t t = calendarToTime(frameCalendar(*info));
             info->timestamp = t >= INT32_MIN && t <= INT32_MAX ? int32_t(t) : -1;
             skipUntil = j + 4;
         } else if (w == kVop) {

@@ -48,17 +48,6 @@ uint16_t field12(const uint8_t* p)
     return getBitField16(p, 4, 16);
 }
 
-void setCalendar(SP_FRAME_INFO& info, const SPCalendar& c)
-{
-    info.year = c.year;
-    info.month = c.month;
-    info.day = c.day;
-    info.hour = c.hour;
-    info.minute = c.minute;
-    info.second = c.second;
-    info.millisecond = c.millisecond;
-}
-
 } // namespace
 
 CTsChnStream::CTsChnStream(int32_t program, int32_t pid, int32_t index)
@@ -178,7 +167,7 @@ void CTsChnStream::buildFrame(int32_t rateHint, int32_t timestamp, const SPCalen
     info.framedatalen = info.framebodylen = m_frame.size();
     info.timestamp = timestamp;
     if (privateTime)
-        setCalendar(info, *privateTime);
+        setFrameCalendar(info, *privateTime);
     info.programnumber = uint16_t(m_program);
     info.encodetype = m_encodeType;
     if (m_frameType == 2) {

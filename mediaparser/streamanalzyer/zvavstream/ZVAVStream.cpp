@@ -570,14 +570,7 @@ bool CZVAVStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_
     setTypes(head, info);
     info->frameseq = int32_t(readLE32(head + 8));
     info->timestamp = readLE16(head + 20);
-    const SPCalendar c = unpackDateTime(readLE32(head + 16));
-    info->year = c.year;
-    info->month = c.month;
-    info->day = c.day;
-    info->hour = c.hour;
-    info->minute = c.minute;
-    info->second = c.second;
-    info->millisecond = 0;
+    setFrameCalendar(*info, unpackDateTime(readLE32(head + 16)));
     if (!parseExtensions(frame + kHeader, extLength, info)) {
         reject(info);
         return true;
