@@ -10,6 +10,7 @@
 
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
+#include "infra/infra3/PrintLog.h"
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
@@ -69,6 +70,8 @@ void readToTheEnd(int32_t streamType, const std::vector<uint8_t>& bytes, size_t 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // As in the running program: the readers' log lines are not printed.
+    Infra::setPrintLevel(0);
     Component::initComponentFramework();
     registerStreamParser();
     return 0;
