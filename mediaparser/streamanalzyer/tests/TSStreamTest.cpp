@@ -239,6 +239,36 @@ TEST(TSStream, ChannelWithoutPicturesStaysBounded)
     EXPECT_LT(driver.sink.frames[0].info.framedatalen, CTsChnStream::kMaxCollected);
 }
 
+TEST(TSStream, AllChannelsTogetherStayBounded)
+{
+    // Nine PIDs of SEI units, each below its own cap, more than the
+    // stream's budget together.
+    WriterTest::LogCapture log(Zolva::Infra::printLevelError);
+    TsWriter w;
+    w.section(0, pat(1, 0x100));
+    std::vector<std::pair<uint8_t, uint16_t>> entries;
+    for (uint16_t pid = 0x101; pid <= 0x109; ++pid)
+        entries.push_back({0x1B, pid});
+    w.section(0x100, pmt(1, entries));
+    Bytes sei = {0, 0, 0, 1, 0x06};
+    sei.resize(60000, 0x33);
+    const int perPid = int(CTsChnStream::kMaxCollectedAll / 9 / 60000) + 2;
+    ASSERT_LT(int64_t(perPid) * 60000, CTsChnStream::kMaxCollected);
+    Driver driver(new CTSStream());
+    for (int k = 0; k < perPid; ++k) {
+        for (const auto& e : entries)
+            w.unit(e.second, pes(0xE0, 90000 + 3600 * uint64_t(k), sei));
+        driver.feed(w.stream.data(), w.stream.size());
+        w.stream.clear();
+    }
+    EXPECT_TRUE(log.contains("without a frame, dropped."));
+    driver.flush();
+    int64_t held = 0;
+    for (const auto& f : driver.sink.frames)
+        held += f.info.framedatalen;
+    EXPECT_LE(held, CTsChnStream::kMaxCollectedAll);
+}
+
 TEST(TSStream, EncodeTypesOfStreamTypes)
 {
     const struct {

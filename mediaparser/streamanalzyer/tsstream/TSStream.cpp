@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kPacket = CTSStream::kPacketSize;
 constexpr uint8_t kSync = 0x47;
-constexpr int kReservedFrame = 512000;
 constexpr int kTableError = 9;
 
 bool payloadUnitStart(const uint8_t* packet)
@@ -71,15 +70,24 @@ void CTsChnStream::setParser()
     }
 }
 
-int CTsChnStream::init(int32_t frameType, int32_t encodeType, IFrameCallBack* sink)
+int CTsChnStream::init(int32_t frameType, int32_t encodeType, IFrameCallBack* sink, int64_t* collected)
 {
     m_frameType = frameType;
     m_encodeType = encodeType;
     m_sink = sink;
-    if (m_frame.reserve(kReservedFrame) != kSPOk)
-        return kSPNoMemory;
+    m_collected = collected;
+    // The frame buffer grows with what arrives: a map that names many PIDs
+    // costs no memory for them up front.
     setParser();
     return kSPOk;
+}
+
+void CTsChnStream::clearCollected()
+{
+    if (m_collected)
+        *m_collected -= m_frame.size();
+    m_frame.reset();
+    m_searchedUpTo = 0;
 }
 
 void CTsChnStream::Update(int32_t frameType, int32_t encodeType)
@@ -87,15 +95,13 @@ void CTsChnStream::Update(int32_t frameType, int32_t encodeType)
     if (frameType == m_frameType) {
         if (frameType == 1 && encodeType != m_encodeType) {
             SP_LOG(3, "Video EncodeType %d changed to %d\n", m_encodeType, encodeType);
-            m_frame.reset();
-            m_searchedUpTo = 0;
+            clearCollected();
             m_parser.reset();
         }
         m_encodeType = encodeType;
     } else {
         SP_LOG(3, "Video FrameType %d changed to %d\n", m_frameType, frameType);
-        m_frame.reset();
-        m_searchedUpTo = 0;
+        clearCollected();
         if (frameType == 2)
             m_parser.reset();
         if (frameType == 1 || frameType == 2) {
@@ -111,12 +117,16 @@ int CTsChnStream::collect(const uint8_t* data, int length)
 {
     if (length <= 0)
         return kSPOk;
-    if (int64_t(m_frame.size()) + length > kMaxCollected) {
+    const int64_t all = m_collected ? *m_collected : 0;
+    if (int64_t(m_frame.size()) + length > kMaxCollected || all + length > kMaxCollectedAll) {
         SP_LOG(2, "PID %d collected %d bytes without a frame, dropped.\n", m_pid, m_frame.size());
-        m_frame.reset();
-        m_searchedUpTo = 0;
+        clearCollected();
     }
-    return m_frame.append(data, length, false) == kSPOk ? kSPOk : kSPNoMemory;
+    if (m_frame.append(data, length, false) != kSPOk)
+        return kSPNoMemory;
+    if (m_collected)
+        *m_collected += length;
+    return kSPOk;
 }
 
 int CTsChnStream::onPacket(int32_t pid, const uint8_t* packet, int length, const SPCalendar& privateTime)
@@ -210,8 +220,7 @@ void CTsChnStream::buildFrame(int32_t rateHint, int32_t timestamp, const SPCalen
     info.frameseq = nextCounterValue();
     if (m_sink)
         m_sink->OnFrame(&info, nullptr);
-    m_frame.reset();
-    m_searchedUpTo = 0;
+    clearCollected();
 }
 
 void CTsChnStream::flush()
@@ -276,7 +285,7 @@ int CTSStream::AddStream(int32_t program, int32_t pid, int32_t frameType, int32_
     }
     SP_LOG(6, "New CTsChnStream, Program %d, PID %d, Stream %d, FrameType %d\n", program, pid, index, frameType);
     std::unique_ptr<CTsChnStream> channel(new (std::nothrow) CTsChnStream(program, pid, index));
-    if (!channel || channel->init(frameType, encodeType, this) != kSPOk)
+    if (!channel || channel->init(frameType, encodeType, this, &m_collected) != kSPOk)
         return kSPNoMemory;
     try {
         m_streamMap.emplace(uint16_t(pid), std::move(channel));

@@ -33,12 +33,15 @@ public:
     // Collected bytes of one frame at most; a channel whose parser never
     // sees a picture drops what it holds when it would grow past this.
     static constexpr int kMaxCollected = 8 * 1024 * 1024;
+    // All channels of a stream together hold at most this; the channel
+    // that would pass it drops what it holds.
+    static constexpr int64_t kMaxCollectedAll = 64 * 1024 * 1024;
 
     CTsChnStream(int32_t program, int32_t pid, int32_t index);
     ~CTsChnStream() override;
 
-    // 0, or 13 when the frame buffer cannot be reserved.
-    int init(int32_t frameType, int32_t encodeType, IFrameCallBack* sink);
+    // `collected` counts the bytes all channels of the stream hold. 0.
+    int init(int32_t frameType, int32_t encodeType, IFrameCallBack* sink, int64_t* collected);
     // A changed stream type from a later map.
     void Update(int32_t frameType, int32_t encodeType);
     // 0; 6 for a null packet, a length other than 188 or a foreign PID;
@@ -50,6 +53,7 @@ public:
 private:
     void buildFrame(int32_t rateHint, int32_t timestamp, const SPCalendar* privateTime, bool flushing);
     int collect(const uint8_t* data, int length);
+    void clearCollected();
     void setParser();
 
     bool m_started = false;
@@ -68,6 +72,7 @@ private:
     int m_searchedUpTo = 0;
     std::unique_ptr<CESParser> m_parser;
     IFrameCallBack* m_sink = nullptr;
+    int64_t* m_collected = nullptr;
 };
 
 class CTSStream : public CStreamParseBase, private IFrameCallBack {
@@ -120,6 +125,8 @@ private:
     SPCalendar m_privateTime;
     OwnedBufferList m_frameCopies;
     std::map<uint16_t, uint8_t> m_continuity;
+    // Bytes the channels hold.
+    int64_t m_collected = 0;
 };
 
 } // namespace StreamParser
