@@ -126,7 +126,10 @@ TEST(PSStream, OwnWritersGiveTheirFramesBack)
         int32_t streamType;
         int32_t audioEncode;
         int32_t sampleRate;
-    } cases[] = {{"ps", aac, 7, 26, 48000}, {"zvps", aac, 31, 26, 48000}, {"gdps", alaw, 7, 14, 8000}};
+    } cases[] = {{"ps", aac, 7, 26, 48000},
+                 {"zvps", aac, 31, 26, 48000},
+                 {"gdps", alaw, 7, 14, 8000},
+                 {"gaysps", alaw, 7, 14, 8000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         const Bytes stream = WriterTest::packStream(c.type, video, c.audio);
