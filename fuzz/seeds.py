@@ -93,8 +93,22 @@ def dvrip_messages():
     talk = (login + h(0x1D, ext=b"\x01" * 320, params={8: 2}) + h(0x1D, params={8: 2, 13: 4}) +
             h(0xC0, params={12: 1}) + h(0x1D, ext=b"\x02" * 80, params={8: 2}) + h(0xC0, params={12: 0}) +
             h(0x1D, params={8: 3}) + h(0x1D, params={8: 9}))
+    # Keyboard frames (PTZ, mode, channel, key, login, logout), titles and
+    # serial ports after a login; keyboard frames before one.
+    def kbd(code, press=0, a1=0, a2=0):
+        k = [0x90, 0xFF, code, press, a1, a2, 0]
+        k.append(sum(k) % 256)
+        return h(0x98, params={15 + i: b for i, b in enumerate(k)})
+    keyboard = (login + kbd(10, 1, 24) + kbd(0x36, 0, 2) + kbd(41, 1, 5, 0x37) + kbd(0x21, 0, 0) + kbd(5, 1) +
+                kbd(73, 0, 2) + kbd(0xFE, 0, 0x33) + kbd(0xFE, 0, 0xFF) + kbd(6, 1))
+    titles = (login + h(0x61, ext=b"Gate", params={8: 1, 12: 2, 16: 7}) + h(0x61, ext=b"B" * 2000, params={8: 2}) +
+              h(0x61, params={8: 3}))
+    ports = (login + h(0x20, params={8: 1, 9: 1, 10: 4, 11: 8, 12: 1, 13: 3}) + h(0x20, ext=b"data", params={9: 2}) +
+             h(0x20, params={8: 2, 9: 3, 14: 1}) + h(0x20, params={8: 2, 9: 5}) + h(0x20, params={8: 2, 9: 3}) +
+             h(0x20, params={9: 4}))
     return [login, wrong, binary, twostep, tls, login + keep + control + logout, login + sub, wrong * 3 + login,
-            h(0x11, ext=b"\x00" * 64), login + config, config, devices, admin, upgrade, files, tests, talk]
+            h(0x11, ext=b"\x00" * 64), login + config, config, devices, admin, upgrade, files, tests, talk, keyboard,
+            kbd(0x21, 0, 0) + kbd(0xFE, 0, 1) + login, titles, ports]
 
 
 def media_streams(work):

@@ -6,6 +6,7 @@ namespace Zolva {
 namespace Display {
 
 bool ISplit::setMode(int, int) { return Local::notImplemented(); }
+bool ISplit::setChannel(int, int) { return Local::notImplemented(); }
 
 } // namespace Display
 } // namespace Zolva

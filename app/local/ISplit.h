@@ -1,8 +1,9 @@
 // Display::ISplit ("DisplaySplit"): the split of a local display into
 // windows (its factory is given the split index). No component of this
 // device implements it, so every lookup comes back empty and callers take
-// their failure path. Only the operation that callers here use is
-// declared; it sets the last error 0x10030010 and answers false by default.
+// their failure path. Only the operations that callers here use are
+// declared; each sets the last error 0x10030010 and answers false by
+// default.
 #pragma once
 
 #include "infra/component/Factory.h"
@@ -25,6 +26,8 @@ public:
     // mode: 2, 3, 4, 5, 7 for 4, 6, 8, 9, 16 windows; param: the mode's
     // variant.
     virtual bool setMode(int mode, int param);
+    // Shows the channel in the window (both counted from 0).
+    virtual bool setChannel(int window, int channel);
 };
 
 } // namespace Display

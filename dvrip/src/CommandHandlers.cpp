@@ -13,6 +13,9 @@
 #include "dvrip/src/devtest/CmdsTestDevice.h"
 #include "dvrip/src/filetransfer/CmdsDownloadFile.h"
 #include "dvrip/src/filetransfer/CmdsTransmitFile.h"
+#include "dvrip/src/keyboard/CmdsNetKeyBoard.h"
+#include "dvrip/src/overlay/CmdsInfoProc.h"
+#include "dvrip/src/sharecom/CmdsShareCom.h"
 #include "dvrip/src/talk/CmdsOnAudioData.h"
 #include "dvrip/src/upgrade/CmdsSysUpdate.h"
 
@@ -46,6 +49,9 @@ void initCommandHandlers()
         setCompatHandlerMaker(compatSlotTransmitFile, &makeTransmitFile);
         setCompatHandlerMaker(compatSlotTestDevice, &makeTestDevice);
         setCompatHandlerMaker(compatSlotOnAudioData, &makeOnAudioData);
+        setCompatHandlerMaker(compatSlotNetKeyBoard, &makeNetKeyBoard);
+        setCompatHandlerMaker(compatSlotInfoProc, &makeInfoProc);
+        setCompatHandlerMaker(compatSlotShareCom, &makeShareCom);
         installUserUrlCleanup();
         Config::installNetRecordAccess();
         CNetWorkService::addLoopHook(&startEventCenter);

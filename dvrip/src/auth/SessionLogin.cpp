@@ -11,6 +11,19 @@
 namespace Zolva {
 namespace DVRIP {
 
+Component::TComPtr<Component::IClient> createLoginClient(const Component::ServerInfo& record)
+{
+    Component::TComPtr<Component::IClient> client =
+        Component::getComponentInstance<Component::IClient>(record, Component::localClassId,
+                                                            Component::emptyServerInfo);
+    // The client keeps a copy of this description: its address, user and
+    // client type are what later commands of the connection read. The
+    // record takes its user name only through saveUserName.
+    if (client)
+        client->saveUserName(record.userName);
+    return client;
+}
+
 bool loginSessionUser(CUserHelper& helper, const std::string& userName, const std::string& password,
                       const char* clientType, const std::string& clientAddress, int& userId,
                       const std::string& passwordType)
@@ -56,17 +69,8 @@ bool loginSessionUser(CUserHelper& helper, const std::string& userName, const st
     // The check's own error decides the reply code: an error left over
     // from earlier work on this thread must not.
     Infra::setLastError(0);
-    Component::TComPtr<Component::IClient> client =
-        Component::getComponentInstance<Component::IClient>(record, Component::localClassId,
-                                                            Component::emptyServerInfo);
-    bool ok = false;
-    if (client) {
-        // The client keeps a copy of this description: its address, user
-        // and client type are what later commands of the connection read.
-        // The record takes its user name only through saveUserName.
-        client->saveUserName(userName.c_str());
-        ok = Component::clientLogin(client.get());
-    }
+    Component::TComPtr<Component::IClient> client = createLoginClient(record);
+    const bool ok = client && Component::clientLogin(client.get());
     DVRIP_DEBUG("%s:%d,login succ = %d \n", __FILE__, __LINE__, ok ? 1 : 0);
     if (ok) {
         helper.setUser(client);

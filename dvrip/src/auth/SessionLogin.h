@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "infra/component/Client.h"
+
 namespace Zolva {
 namespace DVRIP {
 
@@ -21,6 +23,10 @@ class CUserHelper;
 bool loginSessionUser(CUserHelper& helper, const std::string& userName, const std::string& password,
                       const char* clientType, const std::string& clientAddress, int& userId,
                       const std::string& passwordType);
+
+// A new local client for the login record, not yet logged in, with the
+// record's user name saved in it; empty when none can be made.
+Component::TComPtr<Component::IClient> createLoginClient(const Component::ServerInfo& record);
 
 }  // namespace DVRIP
 }  // namespace Zolva

@@ -32,17 +32,26 @@ int lastParityCode(bool rs485)
 
 }  // namespace
 
-CShareCommCompact::CShareCommCompact(uint32_t portType, uint32_t port)
-    : m_uPort(port), m_uPortType(portType), m_multiCom(false), m_attached(false)
+uint32_t shareCommBaudRate(uint8_t code)
+{
+    return code < kBaudCodes ? kBaudRates[code] : 0;
+}
+
+bool shareCommMultiPort()
 {
     Component::TComPtr<Manager::IMagicBox> box = Component::getLocalInstance<Manager::IMagicBox>();
-    if (box) {
-        Json::Value config;
-        box->getProductDefinition("ShareComConfig", config);
-        const Json::Value& multi = Utils::jsonMember(config, "multiCom");
-        const Json::Value& enable = Utils::jsonMember(multi, "Enable");
-        m_multiCom = multi.isObject() && enable.isBool() && enable.asBool();
-    }
+    if (!box)
+        return false;
+    Json::Value config;
+    box->getProductDefinition("ShareComConfig", config);
+    const Json::Value& multi = Utils::jsonMember(config, "multiCom");
+    const Json::Value& enable = Utils::jsonMember(multi, "Enable");
+    return multi.isObject() && enable.isBool() && enable.asBool();
+}
+
+CShareCommCompact::CShareCommCompact(uint32_t portType, uint32_t port)
+    : m_uPort(port), m_uPortType(portType), m_multiCom(shareCommMultiPort()), m_attached(false)
+{
     DVRIP_INFO("%s::%s:%d m_uPort(%d) m_uPortType(%d)\n", __FILE__, __func__, __LINE__, m_uPort, m_uPortType);
 }
 

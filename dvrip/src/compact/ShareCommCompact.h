@@ -57,6 +57,13 @@ private:
     bool m_attached;
 };
 
+// The baud rate of a DVRIP baud code 1..8; 0 for any other code.
+uint32_t shareCommBaudRate(uint8_t code);
+
+// The product's multi-port switch ("ShareComConfig"."multiCom"."Enable",
+// a boolean); false when the box or the entry is missing.
+bool shareCommMultiPort();
+
 // Constructs the factory once (registered as
 // "Zolva2ProtocolCompact::ShareCommCompact" for "Local").
 void initShareCommFactory();
