@@ -59,14 +59,20 @@ int CmdsInfoProc::OnOpStOnCommand()
     return m_state;
 }
 
-bool CmdsInfoProc::OnSetTitle()
+Component::TComPtr<IOverlayCustomInfoCompact> CmdsInfoProc::overlayCompact()
 {
     Component::TComPtr<IOverlayCustomInfoCompact> overlay =
         Component::getComponentInstance<IOverlayCustomInfoCompact>(loginSelection());
-    if (!overlay) {
+    if (!overlay)
         DVRIP_WARN("%s::%s:%d Failed to get IOverlayCustomInfoCompact component!\n", __FILE__, __func__, __LINE__);
+    return overlay;
+}
+
+bool CmdsInfoProc::OnSetTitle()
+{
+    Component::TComPtr<IOverlayCustomInfoCompact> overlay = overlayCompact();
+    if (!overlay)
         return false;
-    }
     Zolva2ProtocolCompact::OverlayTitle title;
     title.channel = m_pDVRIPHead[12];
     title.params[0] = m_pDVRIPHead[16];
@@ -78,12 +84,9 @@ bool CmdsInfoProc::OnSetTitle()
 
 bool CmdsInfoProc::SetBackupTitle()
 {
-    Component::TComPtr<IOverlayCustomInfoCompact> overlay =
-        Component::getComponentInstance<IOverlayCustomInfoCompact>(loginSelection());
-    if (!overlay) {
-        DVRIP_WARN("%s::%s:%d Failed to get IOverlayCustomInfoCompact component!\n", __FILE__, __func__, __LINE__);
+    Component::TComPtr<IOverlayCustomInfoCompact> overlay = overlayCompact();
+    if (!overlay)
         return false;
-    }
     uint32_t length = 0;
     const uint8_t* text = extension(length);
     char buffer[backupTitleMax + 1] = {};

@@ -8,8 +8,13 @@
 #pragma once
 
 #include "dvrip/src/CommandOperation.h"
+#include "infra/component/ComPtr.h"
 
 namespace Zolva {
+namespace Zolva2ProtocolCompact {
+class IOverlayCustomInfoCompact;
+}
+
 namespace DVRIP {
 
 class CmdsInfoProc : public CCommandOperation {
@@ -24,6 +29,7 @@ public:
     int OnOpStOnCommand() override;
 
 private:
+    Component::TComPtr<Zolva2ProtocolCompact::IOverlayCustomInfoCompact> overlayCompact();
     bool OnSetTitle();
     bool SetBackupTitle();
     void reply(uint8_t result);

@@ -20,9 +20,13 @@ constexpr uint8_t kCommand = 0x20;
 
 enum Result : uint8_t { resultDone = 0, resultFailed = 1, resultNoRight = 2 };
 
-bool validPortType(uint8_t type)
+// Port types 1 (RS-232) and 2 (RS-485); any other is printed.
+bool validPortType(uint8_t type, const char* function)
 {
-    return type == 1 || type == 2;
+    if (type == 1 || type == 2)
+        return true;
+    DVRIP_WARN("%s::%s:%d uPortType is invalid!\n", __FILE__, function, __LINE__);
+    return false;
 }
 
 }  // namespace
@@ -98,8 +102,7 @@ bool CmdsShareCom::parseShareCommConfig(const uint8_t* header, CommAttribute& li
     const uint8_t type = header[8];
     line = CommAttribute{header[10], header[11], header[12], header[13]};
     bool valid = true;
-    if (!validPortType(type)) {
-        DVRIP_WARN("%s::%s:%d uPortType is invalid!\n", __FILE__, __func__, __LINE__);
+    if (!validPortType(type, __func__)) {
         valid = false;
     } else if (line.baudRate < 1 || line.baudRate > 8 || line.dataBits < 4 || line.dataBits > 8) {
         DVRIP_WARN("%s::%s:%d BandRate is invalid!\n", __FILE__, __func__, __LINE__);
@@ -179,10 +182,8 @@ void CmdsShareCom::OnOpStSendData2Com()
 void CmdsShareCom::OnOpStSendBackComData()
 {
     const uint8_t type = m_pDVRIPHead[8];
-    if (!validPortType(type)) {
-        DVRIP_WARN("%s::%s:%d uPortType is invalid!\n", __FILE__, __func__, __LINE__);
+    if (!validPortType(type, __func__))
         return;
-    }
     const uint32_t port = portOf(type);
     auto found = m_senders.find(port);
     if (m_pDVRIPHead[14] == 1) {
@@ -228,10 +229,8 @@ void CmdsShareCom::releaseSender(CSendShareCommData* sender)
 void CmdsShareCom::OnOpStGetComInfo()
 {
     const uint8_t type = m_pDVRIPHead[8];
-    if (!validPortType(type)) {
-        DVRIP_WARN("%s::%s:%d uPortType is invalid!\n", __FILE__, __func__, __LINE__);
+    if (!validPortType(type, __func__))
         return;
-    }
     const uint32_t port = portOf(type);
     std::string text;
     uint8_t result = resultFailed;

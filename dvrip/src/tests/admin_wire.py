@@ -8,9 +8,7 @@ channel high byte, version byte, little-endian extension length, 24
 parameter bytes) and the texts of each command.
 
 usage: admin_wire.py PORT USER PASSWORD DIR SCENARIO [ARG...]
-A scenario may print "WAIT <tag>" and then waits until DIR/release.<tag>
-exists, so the C++ side can look or act in between. Exit status 0 and "ok"
-on success.
+(the scenario frame of tests/pylib/scenario_client.py).
 """
 import hashlib
 import os
@@ -20,36 +18,13 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "pylib"))
-from dvrip_msg import Failure, check, header, read_message  # noqa: E402
-
-HOST = "127.0.0.1"
-WAIT = 30.0
-
-
-def connect(rcvbuf=None):
-    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    if rcvbuf:
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
-    s.settimeout(WAIT)
-    s.connect((HOST, PORT))
-    return s
+import scenario_client  # noqa: E402
+from dvrip_msg import check, header, read_message  # noqa: E402
+from scenario_client import WAIT, connect, sync  # noqa: E402,F401
 
 
 def login(rcvbuf=None):
-    s = connect(rcvbuf)
-    s.sendall(header(0xA0, ext=(USER + "&&" + PASSWORD).encode()))
-    h, _ = read_message(s)
-    check(h[0] == 0xB0 and h[8] == 0, "login refused: %s" % h.hex())
-    return s
-
-
-def sync(tag):
-    print("WAIT", tag, flush=True)
-    path = os.path.join(DIR, "release." + tag)
-    deadline = time.time() + WAIT
-    while not os.path.exists(path):
-        check(time.time() < deadline, "no release for " + tag)
-        time.sleep(0.02)
+    return scenario_client.login(rcvbuf=rcvbuf)[0]
 
 
 def le32(b, at):
@@ -512,17 +487,5 @@ def scenario_e2e():
     check(h[9] == 0, "FTP test %s" % h.hex())
 
 
-def main():
-    global PORT, USER, PASSWORD, DIR
-    PORT = int(sys.argv[1])
-    USER, PASSWORD, DIR = sys.argv[2], sys.argv[3], sys.argv[4]
-    try:
-        globals()["scenario_" + sys.argv[5]](*sys.argv[6:])
-    except (Failure, OSError) as e:
-        print("FAIL:", e, flush=True)
-        sys.exit(1)
-    print("ok", flush=True)
-
-
 if __name__ == "__main__":
-    main()
+    scenario_client.main(globals())

@@ -9,47 +9,17 @@ parameter bytes), the 8-byte keyboard frame in header bytes 15..22 with its
 checksum, and the replies of each command.
 
 usage: peripheral_wire.py PORT USER PASSWORD DIR SCENARIO [ARG...]
-A scenario may print "WAIT <tag>" and then waits until DIR/release.<tag>
-exists, so the C++ side can look or act in between. Exit status 0 and "ok"
-on success.
+(the scenario frame of tests/pylib/scenario_client.py).
 """
 import os
 import socket
 import struct
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "pylib"))
-from dvrip_msg import Failure, check, header, le32_params, read_message  # noqa: E402
-
-HOST = "127.0.0.1"
-WAIT = 30.0
-
-
-def connect():
-    s = socket.create_connection((HOST, PORT), timeout=WAIT)
-    return s
-
-
-def login(s=None):
-    s = s or connect()
-    s.sendall(header(0xA0, ext=(USER + "&&" + PASSWORD).encode()))
-    h, _ = read_message(s)
-    check(h[0] == 0xB0 and h[8] == 0, "login refused: %s" % h.hex())
-    return s, struct.unpack_from("<I", h, 16)[0]
-
-
-def sync(tag):
-    print("WAIT", tag, flush=True)
-    path = os.path.join(DIR, "release." + tag)
-    deadline = time.time() + WAIT
-    while not os.path.exists(path):
-        check(time.time() < deadline, "no release for " + tag)
-        time.sleep(0.02)
-
-
-def le32(b, at):
-    return struct.unpack_from("<I", b, at)[0]
+import scenario_client  # noqa: E402
+from dvrip_msg import check, header, le32_params, read_message  # noqa: E402
+from scenario_client import WAIT, connect, login, sync  # noqa: E402
 
 
 def expect_silence(s, what, seconds=0.3):
@@ -385,17 +355,5 @@ def scenario_e2e():
     info(s, 1, b"States:0\r\n\r\n")
 
 
-def main():
-    global PORT, USER, PASSWORD, DIR
-    PORT = int(sys.argv[1])
-    USER, PASSWORD, DIR = sys.argv[2], sys.argv[3], sys.argv[4]
-    try:
-        globals()["scenario_" + sys.argv[5]](*sys.argv[6:])
-    except (Failure, OSError) as e:
-        print("FAIL:", e, flush=True)
-        sys.exit(1)
-    print("ok", flush=True)
-
-
 if __name__ == "__main__":
-    main()
+    scenario_client.main(globals())

@@ -4,17 +4,15 @@
 // serial-port compact of the test's own (also one whose removal of the
 // send-back fails while it keeps delivering).
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dvrip/src/compact/IShareCommCompact.h"
 #include "dvrip/src/sharecom/CmdsShareCom.h"
 #include "dvrip/src/tests/AdminWireFixture.h"
 #include "dvrip/src/tests/FakeComponent.h"
+#include "dvrip/src/tests/FakeDelivery.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -73,107 +71,66 @@ TEST(ShareCom, InformationText)
 }
 
 // A serial port's compact: keeps the line it is given, notes the data
-// written, and delivers the port's bytes to the attached proc; a detach
-// waits for a delivery in progress, unless it is set to fail, when the
-// proc stays attached and keeps being called.
+// written, and delivers the port's bytes to the attached proc; set to fail
+// its removals, it keeps the proc attached and keeps calling it.
 class FakeShareComm : public DVRIPTest::TFake<IShareCommCompact> {
 public:
-    ~FakeShareComm() override { stopStreaming(); }
+    ~FakeShareComm() override { port.stopStreaming(); }
 
     bool setCommConfig(CommAttribute attribute) override
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        line = attribute;
+        m_line = attribute;
         return configOk;
     }
     bool writeCommData(const uint8_t* data, int32_t length) override
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        written.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+        m_written.emplace_back(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
         return true;
     }
-    bool setCommDataProc(bool attach, DataProc p) override
+    bool setCommDataProc(bool attach, DataProc proc) override
     {
-        std::unique_lock<std::mutex> guard(m_lock);
         if (attach) {
             ++attaches;
-            m_proc = p;
-            m_attached = true;
+            port.attach(proc);
             return true;
         }
         ++detaches;
         if (removeFails)
             return false;
-        m_attached = false;
-        m_idle.wait(guard, [&] { return !m_delivering; });
+        port.detach();
         return true;
     }
     bool queryCommStatesAndAttributes(uint8_t& enabled, CommAttribute& attribute) override
     {
+        enabled = port.attached() ? 1 : 0;
         std::lock_guard<std::mutex> guard(m_lock);
-        enabled = m_attached ? 1 : 0;
-        attribute = line;
+        attribute = m_line;
         return queryOk;
     }
 
     bool deliver(const std::string& bytes)
     {
-        DataProc proc;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (!m_attached)
-                return false;
-            proc = m_proc;
-            m_delivering = true;
-        }
-        proc(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_delivering = false;
-        }
-        m_idle.notify_all();
-        return true;
-    }
-    void startStreaming()
-    {
-        m_streaming = true;
-        m_thread = std::thread([this] {
-            while (m_streaming) {
-                if (deliver("tick"))
-                    ++delivered;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
-    void stopStreaming()
-    {
-        m_streaming = false;
-        if (m_thread.joinable())
-            m_thread.join();
+        return port.deliver(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
     }
     std::vector<std::string> writes()
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        return written;
+        return m_written;
     }
 
-    CommAttribute line{4, 8, 1, 3};
     std::atomic<bool> configOk{true};
     std::atomic<bool> queryOk{true};
     std::atomic<bool> removeFails{false};
     std::atomic<int> attaches{0};
     std::atomic<int> detaches{0};
-    std::atomic<int> delivered{0};
-    std::vector<std::string> written;
+    DVRIPTest::TFakeDelivery<DataProc> port;
 
 private:
     std::mutex m_lock;
-    std::condition_variable m_idle;
-    DataProc m_proc;
-    bool m_attached = false;
-    bool m_delivering = false;
-    std::atomic<bool> m_streaming{false};
-    std::thread m_thread;
+    CommAttribute m_line{4, 8, 1, 3};
+    std::vector<std::string> m_written;
 };
 
 using ShareComFactory = DVRIPTest::TFakeArgsFactory<IShareCommCompact, uint32_t, uint32_t>;
@@ -219,13 +176,13 @@ TEST_F(ShareComWireTest, ASenderWhoseRemovalFailsOutlivesItsConnection)
     FakeShareComm comm;
     comm.removeFails = true;
     ShareComFactory factory(&comm);
-    runPeripheral("com_keep", {{"streaming", [&] { comm.startStreaming(); }}});
+    runPeripheral("com_keep", {{"streaming", [&] { comm.port.startStreaming([&] { return comm.deliver("tick"); }); }}});
     // The connection is gone; the port still calls its sender, which drops
     // the data (a call into a freed sender or handler is an ASan report).
     ASSERT_TRUE(waitFor([&] { return comm.detaches.load() == 1; }));
-    const int before = comm.delivered.load();
-    ASSERT_TRUE(waitFor([&] { return comm.delivered.load() > before + 20; }));
-    comm.stopStreaming();
+    const int before = comm.port.streamed.load();
+    ASSERT_TRUE(waitFor([&] { return comm.port.streamed.load() > before + 20; }));
+    comm.port.stopStreaming();
 }
 
 }  // namespace

@@ -1,21 +1,18 @@
 // A talkback compact for the talk tests: notes what it is asked to do,
 // keeps the audio handed to its decoder, and delivers device audio to the
 // attached proc as an encoder's thread would, either on the test's call or
-// from a thread of its own. Like the real compact, a stop of the device
-// audio returns only after a delivery in progress has left the proc.
+// from a thread of its own.
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dvrip/src/compact/ITalkBackCompact.h"
 #include "dvrip/src/tests/FakeComponent.h"
+#include "dvrip/src/tests/FakeDelivery.h"
 #include "infra/memory/Packet.h"
 
 namespace Zolva {
@@ -23,7 +20,7 @@ namespace DVRIPTest {
 
 class FakeTalkBack : public TFake<Zolva2ProtocolCompact::ITalkBackCompact> {
 public:
-    ~FakeTalkBack() override { stopStreaming(); }
+    ~FakeTalkBack() override { audio.stopStreaming(); }
 
     bool init() override
     {
@@ -37,18 +34,14 @@ public:
     }
     bool startAudioEnc(Proc p) override
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_proc = p;
-        m_encoding = true;
+        audio.attach(p);
         ++encStarts;
         return true;
     }
     bool stopAudioEnc(Proc) override
     {
-        std::unique_lock<std::mutex> guard(m_lock);
-        m_encoding = false;
         ++encStops;
-        m_idle.wait(guard, [&] { return !m_delivering; });
+        audio.detach();
         return true;
     }
     bool startAudioDec() override
@@ -68,54 +61,21 @@ public:
         return true;
     }
 
-    // One packet of device audio to the attached proc; false when none is
-    // attached.
+    // One packet of device audio; false when the device audio is off.
     bool deliver(int value, const std::string& bytes)
     {
-        Proc proc;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (!m_encoding)
-                return false;
-            proc = m_proc;
-            m_delivering = true;
-        }
         Memory::CPacket packet(bytes.size());
         if (packet.valid())
             std::memcpy(packet.getBuffer(), bytes.data(), bytes.size());
-        proc(value, packet);
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_delivering = false;
-        }
-        m_idle.notify_all();
-        return true;
+        return audio.deliver(value, packet);
     }
-
-    // Delivers a packet every millisecond while the device audio is on.
+    // A packet every millisecond while the device audio is on.
     void startStreaming()
     {
-        m_streaming = true;
-        m_thread = std::thread([this] {
-            while (m_streaming) {
-                if (deliver(1, std::string(160, 'x')))
-                    ++streamed;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
-    void stopStreaming()
-    {
-        m_streaming = false;
-        if (m_thread.joinable())
-            m_thread.join();
+        audio.startStreaming([this] { return deliver(1, std::string(160, 'x')); });
     }
 
-    bool encoding()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_encoding;
-    }
+    bool encoding() { return audio.attached(); }
     std::vector<std::string> played()
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -130,17 +90,11 @@ public:
     std::atomic<int> encStops{0};
     std::atomic<int> decStarts{0};
     std::atomic<int> decStops{0};
-    std::atomic<int> streamed{0};
+    TFakeDelivery<Proc> audio;
 
 private:
     std::mutex m_lock;
-    std::condition_variable m_idle;
-    Proc m_proc;
-    bool m_encoding = false;
-    bool m_delivering = false;
     std::vector<std::string> m_played;
-    std::atomic<bool> m_streaming{false};
-    std::thread m_thread;
 };
 
 using FakeTalkBackFactory = TFakeArgsFactory<Zolva2ProtocolCompact::ITalkBackCompact,

@@ -79,10 +79,10 @@ TEST_F(TalkWireTest, ClosingWhileTheDeviceSpeaksEndsTheDeliveries)
     // The connection's end stops the device audio; later packets reach
     // nobody (a delivery into the freed handler would be an ASan report).
     ASSERT_TRUE(waitFor([&] { return !talk.encoding(); }));
-    const int streamed = talk.streamed.load();
+    const int streamed = talk.audio.streamed.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(talk.streamed.load(), streamed);
-    talk.stopStreaming();
+    EXPECT_EQ(talk.audio.streamed.load(), streamed);
+    talk.audio.stopStreaming();
 }
 
 TEST_F(TalkWireTest, WithoutTheRightTheTalkIsRefused)
