@@ -95,19 +95,12 @@ Bytes hikAudio(uint32_t rate, uint32_t bitRate)
 
 Bytes audioPes(uint64_t pts, const Bytes& payload)
 {
-    Pes p;
-    p.id = 0xC0;
-    p.pts = pts;
-    p.payload = payload;
-    return pes(p);
+    return timedPes(0xC0, pts, payload);
 }
 
 Bytes videoPes(uint64_t pts, const Bytes& payload)
 {
-    Pes p;
-    p.pts = pts;
-    p.payload = payload;
-    return pes(p);
+    return timedPes(0xE0, pts, payload);
 }
 
 } // namespace

@@ -54,6 +54,16 @@ inline Bytes pes(const Pes& p)
     return b;
 }
 
+// A PES packet of stream `id` with a PTS.
+inline Bytes timedPes(uint8_t id, uint64_t pts, const Bytes& payload)
+{
+    Pes p;
+    p.id = id;
+    p.pts = pts;
+    p.payload = payload;
+    return pes(p);
+}
+
 // A pack header; with a frame number it carries six stuffing bytes, the
 // last four of them the number.
 inline Bytes packHeader(uint64_t scr, const int64_t frameNumber = -1)

@@ -84,11 +84,7 @@ Bytes pmt(uint16_t program, const std::vector<std::pair<uint8_t, uint16_t>>& ent
 
 Bytes pes(uint8_t id, uint64_t pts, const Bytes& payload)
 {
-    PsBuilder::Pes p;
-    p.id = id;
-    p.pts = pts;
-    p.payload = payload;
-    Bytes b = PsBuilder::pes(p);
+    Bytes b = PsBuilder::timedPes(id, pts, payload);
     if (payload.size() > 60000)
         b[4] = b[5] = 0; // unbounded, as video PES packets may be
     return b;
