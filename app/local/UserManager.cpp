@@ -5,6 +5,7 @@
 #include "app/local/IConfigManager.h"
 #include "app/local/IMagicBox.h"
 #include "app/local/LoginDigest.h"
+#include "app/local/NotImplemented.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Version.h"
 #include "infra/utils/JsonRead.h"
@@ -22,35 +23,74 @@ std::string text(const char* s)
     return s ? std::string(s) : std::string();
 }
 
-} // namespace
-
-CUserManager::CUserManager()
+// The account of the table "Service": {"Name", "Password" (plain)}, null
+// without the table.
+Json::Value readStoredAccount()
 {
     Component::TComPtr<IConfigManager> config = Component::getLocalInstance<IConfigManager>();
-    if (!config) {
-        return;
-    }
     Json::Value service;
-    if (!config->getConfig("Service", service) || service.isNull()) {
-        return;
+    if (!config || !config->getConfig("Service", service) || service.isNull()) {
+        return Json::Value();
     }
     // Wrong-typed members read as absent: the table comes from a file.
-    m_user = Json::Value(Json::objectValue);
+    Json::Value user(Json::objectValue);
     const Json::Value& name = Utils::jsonMember(service, "Name");
     if (name.isString()) {
-        m_user["Name"] = name;
+        user["Name"] = name;
     }
     const Json::Value& password = Utils::jsonMember(service, "Password");
     if (password.isString()) {
-        m_user["Password"] = scramblePassword(password.asString());
+        user["Password"] = scramblePassword(password.asString());
     }
+    return user;
 }
+
+// One change of "Service" at a time, whichever object makes it; re-entrant,
+// so a change may hold it around its reading of the account.
+Infra::CMutex& storeLock()
+{
+    static Infra::CMutex lock;
+    return lock;
+}
+
+// Writes one member of the account into "Service" (value in stored form).
+// False when there is no table to change or the store refuses it.
+bool storeAccountMember(const char* member, const std::string& value)
+{
+    Component::TComPtr<IConfigManager> config = Component::getLocalInstance<IConfigManager>();
+    if (!config) {
+        return false;
+    }
+    Infra::CGuard guard(storeLock());
+    Json::Value service;
+    if (!config->getConfig("Service", service) || !service.isObject()) {
+        return false;
+    }
+    const Json::Value& current = Utils::jsonMember(service, member);
+    if (current.isString() && current.asString() == value) {
+        return true; // the store refuses an unchanged table
+    }
+    service[member] = value;
+    int options = IConfigManager::localCaller;
+    return config->setConfig("Service", service, options, IConfigManager::defaultFlags);
+}
+
+} // namespace
+
+CUserManager::CUserManager() : m_user(readStoredAccount()) {}
 
 CUserManager::~CUserManager() = default;
 
 void CUserManager::destroy()
 {
     delete this;
+}
+
+void CUserManager::reload()
+{
+    if (!m_added) {
+        m_user = readStoredAccount();
+    }
 }
 
 Infra::CVersion CUserManager::getVersion()
@@ -65,6 +105,7 @@ bool CUserManager::addUser(const Json::Value& user)
         return false;
     }
     m_user = user;
+    m_added = true;
     return true;
 }
 
@@ -75,6 +116,12 @@ bool CUserManager::modifyUser(const std::string&, const Json::Value& user)
     if (!name.isString()) {
         return false;
     }
+    Infra::CGuard store(storeLock());
+    // An empty stored name would let nobody log in again.
+    if (!m_added && (name.asString().empty() || !storeAccountMember("Name", name.asString()))) {
+        return false;
+    }
+    reload();
     if (!m_user.isObject()) {
         m_user = Json::Value(Json::objectValue);
     }
@@ -89,8 +136,20 @@ bool CUserManager::modifyPassword(const std::string&, const std::string& newPass
     if (newPassword.empty()) {
         return false;
     }
+    // The old password is compared with the stored one and the new one
+    // stored in one step.
+    Infra::CGuard store(storeLock());
+    reload();
     if (Utils::jsonGetString(m_user, "Password") != oldPassword) {
         return false;
+    }
+    if (!m_added) {
+        // A password that its stored form cannot carry whole (too long, or a
+        // byte that scrambles to zero) would lock the account.
+        const std::string stored = scramblePassword(newPassword);
+        if (scramblePassword(stored) != newPassword || !storeAccountMember("Password", stored)) {
+            return false;
+        }
     }
     if (!m_user.isObject()) {
         m_user = Json::Value(Json::objectValue);
@@ -102,7 +161,17 @@ bool CUserManager::modifyPassword(const std::string&, const std::string& newPass
 bool CUserManager::getUserInfo(const std::string&, Json::Value& user)
 {
     Infra::CGuard guard(m_lock);
+    reload();
     user = m_user;
+    return true;
+}
+
+bool CUserManager::saveFile()
+{
+    Infra::CGuard guard(m_lock);
+    if (m_added) {
+        return Local::notImplemented();
+    }
     return true;
 }
 

@@ -1,10 +1,14 @@
 // Manager::CUserManager and Manager::CUserManagerEx: the device's one user.
 //
 // A CUserManager is made for every lookup and reads the user of the table
-// "Service" once, when it is made (the password turned back into plain
-// text); later changes of the table reach only objects made afterwards. Its
-// lock serialises changes of the record; login reads it without the lock,
-// since each object is used by the thread that looked it up.
+// "Service" (the password turned back into plain text) when it is made and
+// again before it answers or changes the record, since another object or
+// the settings window may have changed it. A changed name or password is
+// stored in "Service" at once, so the next login sees it. A user added with
+// addUser replaces the record of this object only: stored, it would replace
+// the device's only account; saveFile then fails. Its lock serialises
+// changes of the record; login reads it without the lock, since each object
+// is used by the thread that looked it up.
 // CUserManagerEx is a process-wide facade for the settings dialog; it keeps
 // the user manager that existed when it was first looked up.
 #pragma once
@@ -33,10 +37,18 @@ public:
     bool modifyPassword(const std::string& name, const std::string& newPassword,
                         const std::string& oldPassword) override;
     bool getUserInfo(const std::string& name, Json::Value& user) override;
+    // True while the record is the stored account: its changes are stored
+    // as they are made.
+    bool saveFile() override;
     bool login(const Component::ServerInfo& info) override;
 
 private:
+    // Takes the account as "Service" holds it now, unless the record is an
+    // added one.
+    void reload();
+
     Json::Value m_user; // {"Name", "Password" (plain)}; null without a "Service" table
+    bool m_added = false; // the record came from addUser and lives in this object only
     Infra::CMutex m_lock;
 };
 

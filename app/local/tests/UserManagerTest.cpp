@@ -134,7 +134,7 @@ TEST_F(UserManagerTest, NoServiceTableNoLogin)
     EXPECT_FALSE(login("", "", "Plain"));
 }
 
-TEST_F(UserManagerTest, EachLookupReadsTheCurrentTable)
+TEST_F(UserManagerTest, EveryObjectReadsTheCurrentTable)
 {
     configure("admin", "one");
     TComPtr<IUserManager> before = users();
@@ -147,9 +147,12 @@ TEST_F(UserManagerTest, EachLookupReadsTheCurrentTable)
 
     Json::Value user;
     before->getUserInfo("", user);
-    EXPECT_EQ(user["Password"], Json::Value("one"));
-    after->getUserInfo("", user);
     EXPECT_EQ(user["Password"], Json::Value("two"));
+    // An object made before the change compares with the stored password.
+    EXPECT_FALSE(before->modifyPassword("admin", "three", "one"));
+    EXPECT_TRUE(before->modifyPassword("admin", "three", "two"));
+    after->getUserInfo("", user);
+    EXPECT_EQ(user["Password"], Json::Value("three"));
 
     // The one-argument creation answers no object.
     TComPtr<IUserManager> none =
@@ -157,7 +160,9 @@ TEST_F(UserManagerTest, EachLookupReadsTheCurrentTable)
     EXPECT_FALSE(none);
 }
 
-TEST_F(UserManagerTest, ChangesOfTheRecord)
+// A changed name or password is stored at once, and the next login takes
+// it; the rest of "Service" stays.
+TEST_F(UserManagerTest, ChangesAreStored)
 {
     configure("admin", "old");
     TComPtr<IUserManager> u = users();
@@ -165,34 +170,69 @@ TEST_F(UserManagerTest, ChangesOfTheRecord)
 
     EXPECT_FALSE(u->modifyPassword("admin", "new", "wrong"));
     EXPECT_FALSE(u->modifyPassword("admin", "", "old"));
-    u->getUserInfo("", user);
-    EXPECT_EQ(user["Password"], Json::Value("old"));
-    EXPECT_TRUE(u->modifyPassword("ignored", "new", "old"));
+    // The stored form keeps 31 characters; a byte that scrambles to zero
+    // would cut it short.
+    EXPECT_FALSE(u->modifyPassword("admin", std::string(32, 'x'), "old"));
+    EXPECT_FALSE(u->modifyPassword("admin", std::string("ab\x02" "cd"), "old"));
+    EXPECT_EQ(getTable("Service")["Password"], Json::Value(Manager::scramblePassword("old")));
+    EXPECT_TRUE(u->modifyPassword("ignored", std::string(31, 'x'), "old"));
+    EXPECT_TRUE(u->modifyPassword("ignored", "new", std::string(31, 'x')));
     u->getUserInfo("", user);
     EXPECT_EQ(user["Password"], Json::Value("new"));
-    EXPECT_EQ(getTable("Service")["Password"], Json::Value(Manager::scramblePassword("old")))
-        << "the configuration is not written";
+    EXPECT_EQ(getTable("Service")["Password"], Json::Value(Manager::scramblePassword("new")));
+    EXPECT_EQ(getTable("Service")["SrvName"], Json::Value("Vistrel"));
+    EXPECT_TRUE(login("admin", "new", "Plain"));
+    EXPECT_FALSE(login("admin", "old", "Plain"));
 
     Json::Value renamed(Json::objectValue);
     renamed["Name"] = "operator";
+    renamed["Password"] = "ignored";
     EXPECT_TRUE(u->modifyUser("admin", renamed));
+    EXPECT_TRUE(u->modifyUser("admin", renamed)) << "an unchanged name";
     EXPECT_FALSE(u->modifyUser("admin", Json::Value(Json::objectValue)));
+    renamed["Name"] = "";
+    EXPECT_FALSE(u->modifyUser("admin", renamed)) << "nobody could log in";
     u->getUserInfo("", user);
     EXPECT_EQ(user["Name"], Json::Value("operator"));
-
-    Json::Value partial(Json::objectValue);
-    partial["Name"] = "x";
-    EXPECT_FALSE(u->addUser(partial));
-    u->getUserInfo("", user);
-    EXPECT_EQ(user["Name"], Json::Value("operator"));
-    partial["Password"] = "y";
-    EXPECT_TRUE(u->addUser(partial));
-    u->getUserInfo("", user);
-    EXPECT_EQ(user, partial);
+    EXPECT_EQ(user["Password"], Json::Value("new"));
+    EXPECT_EQ(getTable("Service")["Name"], Json::Value("operator"));
+    EXPECT_TRUE(login("operator", "new", "Plain"));
+    EXPECT_TRUE(u->saveFile()) << "nothing is left to save";
 
     Infra::setLastError(0);
     EXPECT_FALSE(u->deleteUser("x"));
     EXPECT_EQ(Infra::getLastError(), Component::errorNotImplemented);
+}
+
+// An added user replaces the object's record only: the device's account
+// stays as stored, also through later changes of that record.
+TEST_F(UserManagerTest, AnAddedUserIsNotStored)
+{
+    configure("admin", "old");
+    TComPtr<IUserManager> u = users();
+    Json::Value partial(Json::objectValue);
+    partial["Name"] = "x";
+    EXPECT_FALSE(u->addUser(partial));
+    partial["Password"] = "y";
+    EXPECT_TRUE(u->addUser(partial));
+    Json::Value user;
+    u->getUserInfo("", user);
+    EXPECT_EQ(user, partial);
+
+    // Its known password does not open the stored account.
+    EXPECT_TRUE(u->modifyPassword("x", "z", "y"));
+    Json::Value renamed(Json::objectValue);
+    renamed["Name"] = "w";
+    EXPECT_TRUE(u->modifyUser("x", renamed));
+    u->getUserInfo("", user);
+    EXPECT_EQ(user["Name"], Json::Value("w"));
+    EXPECT_EQ(user["Password"], Json::Value("z"));
+    Infra::setLastError(0);
+    EXPECT_FALSE(u->saveFile());
+    EXPECT_EQ(Infra::getLastError(), Component::errorNotImplemented);
+    EXPECT_EQ(getTable("Service")["Name"], Json::Value("admin"));
+    EXPECT_EQ(getTable("Service")["Password"], Json::Value(Manager::scramblePassword("old")));
+    EXPECT_TRUE(login("admin", "old", "Plain"));
 }
 
 // The facade reports what the user manager answered (a wrong old password

@@ -66,11 +66,13 @@ def scenario_account_system():
     account(s, 1, code=3)
     account(s, 10, "admin:a:b", code=1)
     account(s, 10, "admin:old:new1:new2", code=9)
-    # Nothing of this device stores a change: refused, not claimed done.
+    # Changes this device cannot store are refused, not claimed done; a
+    # modification of the one account is stored (its name, here unchanged).
     account(s, 10, "admin:" + PASSWORD + ":n:n", code=3)
-    for op, text in ((2, "3:g:1:m"), (3, "g"), (4, "g:3:g2:1:m"), (6, "5:bob:pw:1:1:m"), (7, "bob"),
-                     (8, USER + ":1:" + USER + ":x:0::m")):
+    for op, text in ((2, "3:g:1:m"), (3, "g"), (4, "g:3:g2:1:m"), (6, "5:bob:pw:1:1:m"), (7, "bob")):
         account(s, op, text, code=3)
+    account(s, 8, USER + ":1:" + USER + ":x:0::m", code=0)
+    login().close()
     account(s, 5, code=3)
     account(s, 9, code=3)
     # Operations 0 and 11 are not answered.
