@@ -10,7 +10,7 @@
 #include "infra/infra3/Error.h"
 #include "rpcframework/common/RPCEncrypt.h"
 #include "rpcframework/common/RPCErrorCode.h"
-#include "rpcserver/helper/RemoteDeviceImp.h"
+#include "rpcserver/helper/RemoteTarget.h"
 #include "rpcserver/helper/RequestHelper.h"
 #include "rpcserver/helper/ServiceConventions.h"
 #include "rpcserver/helper/ServiceRegistry.h"
@@ -204,29 +204,10 @@ CConfigManagerService::ConfigPtr CConfigManagerService::checkObject(const Json::
 CConfigManagerService::ConfigPtr CConfigManagerService::selectConfigManager(const Json::Value& request,
                                                                             const ConfigPtr& own)
 {
-    const Json::Value* target = request.isObject() ? request.find("target", "target" + 6) : nullptr;
-    if (target != nullptr && target->isString() && !target->asString().empty())
-        return getTargetConfigManager(target->asString());
+    std::string target;
+    if (RPCServer::requestTarget(request, target))
+        return RPCServer::CRemoteTarget(*this, target).lookup<IConfigManager>();
     return own;
-}
-
-CConfigManagerService::ConfigPtr CConfigManagerService::getTargetConfigManager(const std::string& target)
-{
-    Component::ServerInfo info{};
-    std::string deviceClass;
-    RPCServer::CRemoteDeviceImp* remote = RPCServer::CRemoteDeviceImp::instance();
-    const bool found =
-        remote->getRemoteDeviceInfo(target.c_str(), GetTargetClassID(), GetClientID(), info, deviceClass);
-    ConfigPtr result;
-    if (found && !deviceClass.empty()) {
-        const Component::ClassID cls(deviceClass.c_str());
-        if (deviceClass.compare(0, 6, "Local.") == 0)
-            result = Component::getComponentInstance<IConfigManager>(cls, Component::emptyServerInfo);
-        else
-            result = Component::getComponentInstance<IConfigManager>(cls, info);
-    }
-    remote->freeServerInfo(info);
-    return result;
 }
 
 int CConfigManagerService::factoryInstance(const Json::Value&, const Memory::CPacket&, Json::Value& response,

@@ -104,7 +104,6 @@ private:
     ConfigPtr checkObject(const Json::Value& request, Json::Value& response);
     // The request's "target" device's configuration manager, else our own.
     ConfigPtr selectConfigManager(const Json::Value& request, const ConfigPtr& own);
-    ConfigPtr getTargetConfigManager(const std::string& target);
     IConfigManager::ChangeProc changeProc();
 
     int32_t attachConfigName(const ConfigPtr& config, const std::string& name);
