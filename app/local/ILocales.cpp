@@ -15,5 +15,12 @@ std::string ILocales::translate(const std::string& text)
     return text;
 }
 
+bool ILocales::config(const Json::Value&) { return notImplemented(); }
+bool ILocales::setLanguage(const char*) { return notImplemented(); }
+bool ILocales::getLanguageList(Json::Value&) { return notImplemented(); }
+bool ILocales::getParsedString(const char*, std::string&) { return notImplemented(); }
+bool ILocales::getCaps(Json::Value&) { return notImplemented(); }
+bool ILocales::loadString(const char*, std::string&) { return notImplemented(); }
+
 } // namespace Manager
 } // namespace Zolva

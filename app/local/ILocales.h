@@ -11,6 +11,10 @@
 #include "infra/component/Factory.h"
 #include "infra/component/Unknown.h"
 
+namespace Json {
+class Value;
+}
+
 namespace Zolva {
 namespace Infra {
 class CTime;
@@ -33,6 +37,18 @@ public:
     // a JSON member name, a word); lists come back separated by "|".
     // Default: the text itself, as a locale without the entry shows it.
     virtual std::string translate(const std::string& text);
+
+    // The operations of the JSON-RPC service "locales". Defaults: false.
+    // Applies a configuration (the request's whole "params").
+    virtual bool config(const Json::Value& params);
+    virtual bool setLanguage(const char* language);
+    virtual bool getLanguageList(Json::Value& list);
+    // The text with its references replaced; false when it cannot be
+    // parsed.
+    virtual bool getParsedString(const char* text, std::string& parsed);
+    virtual bool getCaps(Json::Value& caps);
+    // The string of the user's language stored under key.
+    virtual bool loadString(const char* key, std::string& value);
 };
 
 } // namespace Manager
