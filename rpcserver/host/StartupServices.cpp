@@ -4,7 +4,12 @@
 #include "rpcserver/func/FuncGroup.h"
 #include "rpcserver/intelli/IntelliGroup.h"
 #include "rpcserver/manager/ConfigManagerService.h"
+#include "rpcserver/manager/DockUserService.h"
+#include "rpcserver/manager/LocalesService.h"
 #include "rpcserver/manager/ManagerGroup.h"
+#include "rpcserver/manager/SystemOperatorService.h"
+#include "rpcserver/manager/UpgradeService.h"
+#include "rpcserver/manager/UserManagerService.h"
 #include "rpcserver/media/DevVideoInputService.h"
 #include "rpcserver/media/MediaGroup.h"
 #include "rpcserver/netapp/NetAppGroup.h"
@@ -48,6 +53,11 @@ const SupplierEntry kSuppliers[] = {
 };
 
 using Manager::ManagerSvr::CConfigManagerService;
+using Manager::ManagerSvr::CDockUserManagerService;
+using Manager::ManagerSvr::CLocalesService;
+using Manager::ManagerSvr::CSystemOperatorService;
+using Manager::ManagerSvr::CUpgradeService;
+using Manager::ManagerSvr::CUserManagerService;
 using Media::MediaSvr::CDevVideoInputService;
 using Storage::StorageSvr::CMediaFileFindService;
 
@@ -57,13 +67,13 @@ const ServiceEntry kServices[] = {
     {"manager", "console", nullptr},
     {"manager", "eventManager", nullptr},
     {"manager", "IntervideoManager", nullptr},
-    {"manager", "locales", nullptr},
+    {"manager", "locales", &createService<CLocalesService>},
     {"manager", "log", nullptr},
     {"manager", "printLog", nullptr},
-    {"manager", "magicBox", nullptr},
-    {"manager", "upgrader", nullptr},
-    {"manager", "userManager", nullptr},
-    {"manager", "DockUser", nullptr},
+    {"manager", "magicBox", &createService<CSystemOperatorService>},
+    {"manager", "upgrader", &createService<CUpgradeService>},
+    {"manager", "userManager", &createService<CUserManagerService>},
+    {"manager", "DockUser", &createService<CDockUserManagerService>},
     {"Func", "OSDManager", nullptr},
     {"recordManager", "recordManager", nullptr},
     {"media", "devAudioDetect", nullptr},

@@ -55,6 +55,13 @@ TEST_F(ProgramTest, FirstStartWritesTheDefaultsAndClosingEndsWithZero)
     // And over DVRIP.
     const std::string dvrip = std::string("python3 ") + VL_SOURCE_DIR + "/tests/e2e/dvrip_login.py 37777 admin admin";
     EXPECT_EQ(system(dvrip.c_str()), 0) << dvrip;
+    // Last, as it changes the account: the password stays masked, a change
+    // over JSON-RPC is stored and the next login takes the new one.
+    const std::string account = std::string("python3 ") + VL_SOURCE_DIR +
+                                "/rpcserver/manager/tests/manager_client.py --port 5000 --case account" +
+                                " --user admin --password admin --expect '" + file("expected.json") +
+                                "' --secret '" + tables["Service"]["Password"].asString() + "'";
+    EXPECT_EQ(system(account.c_str()), 0) << account;
 
     requestClose(waitWindow(kMainTitle));
     EXPECT_EQ(waitExit(pid), 0);

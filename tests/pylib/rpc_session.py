@@ -39,13 +39,13 @@ class Conn(zvip.Reader):
         self.secrets = [s.encode() for s in secrets if s]
         self.pending = []  # notifications read while waiting for a reply
 
-    def send(self, method, params=None, **top):
+    def send(self, method, params=None, binary=b"", **top):
         msg = {"method": method, "id": self.next_id, "session": self.session}
         self.next_id += 1
         if params is not None:
             msg["params"] = params
         msg.update(top)
-        self.sock.sendall(zvip.frame(msg, self.session, msg["id"] if isinstance(msg["id"], int) else 0))
+        self.sock.sendall(zvip.frame(msg, self.session, msg["id"] if isinstance(msg["id"], int) else 0, binary))
         return msg["id"]
 
     def read_message(self):
@@ -54,8 +54,9 @@ class Conn(zvip.Reader):
             check(s not in text and s not in binary, "a secret left the device: %r" % text[:300])
         return json.loads(text)
 
-    def call(self, method, params=None, **top):
-        rid = self.send(method, params, **top)
+    def call(self, method, params=None, binary=b"", **top):
+        """The reply to `method`; `binary` is the request's binary part."""
+        rid = self.send(method, params, binary, **top)
         while True:
             msg = self.read_message()
             if "id" in msg and msg.get("id") == rid and "method" not in msg:
@@ -71,17 +72,26 @@ class Conn(zvip.Reader):
         self.sock.close()
 
 
-def login(a, port=None):
-    """A session logged in with the account of the arguments."""
+def try_login(a, password=None, port=None):
+    """(connection, reply to the second login request) of a login with the
+    account of the arguments, or another password; conn.realm is the
+    challenge's realm."""
     conn = Conn(port or a.port, a.secret)
     first = conn.call("global.login", {"clientType": "Python", "userName": a.user, "password": ""})
     check(first.get("result") is False and code(first) == ERR_LOGIN_CHALLENGE, "challenge %r" % first)
     conn.session = first["session"]
-    realm = first["params"]["realm"]
+    conn.realm = first["params"]["realm"]
     random = first["params"]["random"]
+    password = a.password if password is None else password
     second = conn.call("global.login", {"clientType": "Python", "userName": a.user,
-                                        "password": digest(a.user, a.password, realm, random),
+                                        "password": digest(a.user, password, conn.realm, random),
                                         "passwordType": "Default", "random": random})
+    return conn, second
+
+
+def login(a, port=None, password=None):
+    """A session logged in with the account of the arguments."""
+    conn, second = try_login(a, password, port)
     check(second.get("result") is True, "login refused %r" % second)
     return conn
 
