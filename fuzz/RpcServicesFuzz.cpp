@@ -1,11 +1,18 @@
 // The handlers of the JSON-RPC services built on the service template, as
 // a logged-in peer reaches them, called in process: the first input byte
-// picks the service and whether an object of it is made first and named in
-// "object" and ".params.this"; the second picks the method by its place in
-// the service's listMethod; the rest is the request as JSON text, whose
-// "method" is then set to that name.
+// picks the service, whether an object of it is made first (and the
+// service's set-up call made, such as the upgrader's prepare) and named in
+// "object" and ".params.this", and whether the request text also goes as
+// its binary part (with ".params.length" its size unless given); the second
+// picks the method by its place in the service's listMethod; the rest is
+// the request as JSON text, whose "method" is then set to that name. The
+// run's folder is a fresh one with an "Upgrade" folder for the upgrader.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +25,11 @@
 #include "infra/infra3/PrintLog.h"
 #include "infra/memory/Packet.h"
 #include "infra/utils/JsonRead.h"
+#include "rpcserver/manager/DockUserService.h"
+#include "rpcserver/manager/LocalesService.h"
+#include "rpcserver/manager/SystemOperatorService.h"
+#include "rpcserver/manager/UpgradeService.h"
+#include "rpcserver/manager/UserManagerService.h"
 #include "rpcserver/media/DevVideoInputService.h"
 #include "rpcserver/storage/MediaFileFindService.h"
 
@@ -29,6 +41,7 @@ struct Target {
     const char* name;
     const char* factory;  // the method that makes an object
     RPCFramework::CRPCServiceBase* (*create)();
+    const char* setup;    // called after the factory, or null
     std::vector<std::string> methods;
 };
 
@@ -38,9 +51,9 @@ RPCFramework::CRPCServiceBase* make()
     return new T;
 }
 
-Json::Value call(RPCFramework::CRPCServiceBase& service, const Json::Value& request)
+Json::Value call(RPCFramework::CRPCServiceBase& service, const Json::Value& request,
+                 const Memory::CPacket& in = Memory::CPacket())
 {
-    Memory::CPacket in;
     Memory::CPacket out;
     Json::Value response;
     Infra::setLastError(0x1007FFFF);
@@ -51,8 +64,17 @@ Json::Value call(RPCFramework::CRPCServiceBase& service, const Json::Value& requ
 std::vector<Target>& targets()
 {
     static std::vector<Target> list = {
-        {"devVideoInput", "devVideoInput.factory.instance", &make<Media::MediaSvr::CDevVideoInputService>, {}},
-        {"mediaFileFind", "mediaFileFind.factory.create", &make<Storage::StorageSvr::CMediaFileFindService>, {}},
+        {"devVideoInput", "devVideoInput.factory.instance", &make<Media::MediaSvr::CDevVideoInputService>,
+         nullptr, {}},
+        {"mediaFileFind", "mediaFileFind.factory.create", &make<Storage::StorageSvr::CMediaFileFindService>,
+         nullptr, {}},
+        {"userManager", "userManager.factory.instance", &make<Manager::ManagerSvr::CUserManagerService>, nullptr,
+         {}},
+        {"magicBox", "magicBox.factory.instance", &make<Manager::ManagerSvr::CSystemOperatorService>, nullptr, {}},
+        {"upgrader", "upgrader.factory.instance", &make<Manager::ManagerSvr::CUpgradeService>, "upgrader.prepare",
+         {}},
+        {"DockUser", "DockUser.listMethod", &make<Manager::ManagerSvr::CDockUserManagerService>, nullptr, {}},
+        {"locales", "locales.factory.instance", &make<Manager::ManagerSvr::CLocalesService>, nullptr, {}},
     };
     return list;
 }
@@ -61,6 +83,9 @@ std::vector<Target>& targets()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    char dir[] = "/tmp/fuzz_rpc_services_XXXXXX";
+    if (::mkdtemp(dir) == nullptr || ::chdir(dir) != 0 || ::mkdir("Upgrade", 0700) != 0)
+        std::abort();
     Component::initComponentFramework();
     Local::initLocalManagerFactories();
     Local::initStorageFactories();
@@ -90,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Target& t = targets()[data[0] % targets().size()];
     const bool makeObject = (data[0] & 2) != 0;
     const bool nameThis = (data[0] & 4) != 0;
+    const bool withBinary = (data[0] & 8) != 0;
     const std::string& method = t.methods[data[1] % t.methods.size()];
     Json::Value request;
     if (!Utils::jsonParse(reinterpret_cast<const char*>(data + 2), reinterpret_cast<const char*>(data + size),
@@ -101,6 +127,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         request["params"] = params;
     }
     request["method"] = method;
+    Memory::CPacket binary;
+    if (withBinary) {
+        binary = Memory::CPacket(size - 2);
+        if (binary.size() == size - 2) {
+            std::memcpy(binary.getBuffer(), data + 2, size - 2);
+            if (request["params"].isObject() && !request["params"].isMember("length"))
+                request["params"]["length"] = static_cast<Json::UInt>(size - 2);
+        }
+    }
 
     RPCFramework::CRPCServiceBase* service = t.create();
     service->Init(Json::Value());
@@ -109,12 +144,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         factory["method"] = t.factory;
         factory["params"]["channel"] = 0;
         const Json::Value made = call(*service, factory)["result"];
+        if (t.setup != nullptr) {
+            Json::Value setup;
+            setup["method"] = t.setup;
+            call(*service, setup);
+        }
         request["object"] = made;
         if (nameThis && request["params"].isObject())
             request["params"]["this"] = made;
     }
-    call(*service, request);
-    call(*service, request);  // again, on what the first call left
+    call(*service, request, binary);
+    call(*service, request, binary);  // again, on what the first call left
     service->Close();
     return 0;
 }

@@ -397,17 +397,44 @@ def seeds(target, work):
             out.append(bytes([k, 1, 7]) + record[:300] + b"\x00TABLES" + stored)
         return out
     if target == "rpc_services":
-        # (service and object bits, method index, request)
+        # Services in the target's order; flags: 2 make an object, 4 name it
+        # in ".params.this", 8 send the text as the binary part too.
+        services = ["devVideoInput", "mediaFileFind", "userManager", "magicBox", "upgrader", "DockUser", "locales"]
+
+        def pick(service, flags):
+            index = services.index(service)
+            return next(b for b in range(256) if b % len(services) == index and b & 14 == flags)
+        # (service, flags, method index, request)
         requests = [
-            (2, 3, {}), (2, 4, {"params": {"channel": 0}}), (0, 4, {"params": {"channel": 2}, "object": 0}),
-            (2, 17, {"params": {"brightness": 100, "contrast": 0, "saturation": 50, "hue": 100}}),
-            (2, 21, {"params": {"index": 0, "enable": True, "rect": [0, 0, 1, 1], "color": [1, 2, 3, 4]}}),
-            (2, 23, {"params": {"pan": 1, "tilte": 2, "zoom": 1e300}}),
-            (6, 15, {"params": {"focus": -1.0, "zoom": 1.0}}), (2, 35, {"params": {"a": 1}}),
-            (3, 2, {"params": {"condition": {"Channel": 0}}}), (3, 3, {"params": {"count": 4294967295}}),
-            (3, 1, {}), (1, 0, {"subClassID": "Archive"}), (3, 6, {"object": -1}),
+            ("devVideoInput", 2, 3, {}), ("devVideoInput", 2, 4, {"params": {"channel": 0}}),
+            ("devVideoInput", 0, 4, {"params": {"channel": 2}, "object": 0}),
+            ("devVideoInput", 2, 17, {"params": {"brightness": 100, "contrast": 0, "saturation": 50, "hue": 100}}),
+            ("devVideoInput", 2, 21, {"params": {"index": 0, "enable": True, "rect": [0, 0, 1, 1],
+                                                 "color": [1, 2, 3, 4]}}),
+            ("devVideoInput", 2, 23, {"params": {"pan": 1, "tilte": 2, "zoom": 1e300}}),
+            ("devVideoInput", 6, 15, {"params": {"focus": -1.0, "zoom": 1.0}}),
+            ("devVideoInput", 2, 35, {"params": {"a": 1}}),
+            ("mediaFileFind", 2, 2, {"params": {"condition": {"Channel": 0}}}),
+            ("mediaFileFind", 2, 3, {"params": {"count": 4294967295}}),
+            ("mediaFileFind", 2, 1, {}), ("mediaFileFind", 0, 0, {"subClassID": "Archive"}),
+            ("mediaFileFind", 2, 6, {"object": -1}),
+            ("userManager", 2, 12, {"params": {"name": "admin"}}),
+            ("userManager", 0, 9, {"params": {"user": {"Name": "a", "Password": "******"}}}),
+            ("userManager", 0, 11, {"params": {"name": "admin", "user": {"Name": "admin", "Password": "******"}}}),
+            ("userManager", 0, 14, {"params": {"name": "admin", "pwd": "n", "pwdOld": "admin"}}),
+            ("magicBox", 2, 18, {"params": {"name": "MaxRemoteInputChannels"}}),
+            ("magicBox", 0, 32, {"target": "dev1"}), ("magicBox", 0, 3, {"params": [1]}),
+            ("magicBox", 0, 39, {}),
+            ("upgrader", 10, 3, {"params": {"totalLength": 100000}}),
+            ("upgrader", 2, 5, {"params": {"autoReboot": False}}), ("upgrader", 2, 6, {}),
+            ("upgrader", 0, 12, {"params": {"url": "u", "param": {"checkSum": "a" * 50, "checkType": 257}}}),
+            ("upgrader", 0, 14, {}),
+            ("DockUser", 0, 0, {"params": {"salt": "00", "cipher": "ROAE-256", "content": "x"}}),
+            ("DockUser", 0, 4, {}),
+            ("locales", 0, 5, {"params": "x"}), ("locales", 0, 2, {"params": {}}),
         ]
-        return [bytes([s, m]) + json.dumps(r).encode() for s, m, r in requests] + [b"\x02\x00[1,{\"a\":[]}]"]
+        return [bytes([pick(s, f), m]) + json.dumps(r).encode() for s, f, m, r in requests] + \
+            [bytes([pick("devVideoInput", 2), 0]) + b"[1,{\"a\":[]}]"]
     if target == "talk_link":
         def msg(cmd, payload=b"", kind=0):
             return bytes([cmd, 0, 0, 0]) + struct.pack("<I", len(payload)) + bytes([kind]) + bytes(23) + payload
