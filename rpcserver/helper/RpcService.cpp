@@ -13,5 +13,23 @@ void invalidParam()
     Infra::setLastError(RPCFramework::RPC_ERROR_INVALID_PARAM);
 }
 
+bool requiredString(const Json::Value& request, const char* path, std::string& value)
+{
+    value = getParam<std::string>(request, path, "");
+    if (!value.empty())
+        return true;
+    invalidParam();
+    return false;
+}
+
+bool requiredValue(const Json::Value& request, const char* path, Json::Value& value)
+{
+    value = getParam<Json::Value>(request, path, Json::Value());
+    if (!value.empty())
+        return true;
+    invalidParam();
+    return false;
+}
+
 } // namespace RPCServer
 } // namespace Zolva

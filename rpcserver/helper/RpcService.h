@@ -84,6 +84,13 @@ enum class Select {
 void invalidRequest();  // 0x10070001
 void invalidParam();    // 0x10070003
 
+// A string parameter that must be given: false, with 0x10070003, when it
+// is missing, empty or not a string.
+bool requiredString(const Json::Value& request, const char* path, std::string& value);
+// A JSON parameter that must be given: false, with 0x10070003, when it is
+// missing, null, an empty array or an empty object.
+bool requiredValue(const Json::Value& request, const char* path, Json::Value& value);
+
 // What a handler works on.
 template <class I>
 struct TRpcCall {

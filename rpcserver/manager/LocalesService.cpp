@@ -9,8 +9,6 @@ namespace Manager {
 namespace ManagerSvr {
 
 using RPCServer::Select;
-using RPCServer::getParam;
-using RPCServer::invalidParam;
 
 namespace {
 
@@ -35,21 +33,16 @@ CLocalesService::CLocalesService() : TRpcService(kMethods) {}
 
 void CLocalesService::config(Call& c)
 {
-    const Json::Value params = getParam<Json::Value>(c.request, ".params", Json::Value());
-    if (params.empty()) {
-        invalidParam();
-        return;
-    }
-    c.result(c.object->config(params));
+    Json::Value params;
+    if (RPCServer::requiredValue(c.request, ".params", params))
+        c.result(c.object->config(params));
 }
 
 void CLocalesService::setLanguage(Call& c)
 {
-    const std::string language = getParam<std::string>(c.request, ".params.language", "");
-    if (language.empty()) {
-        invalidParam();
+    std::string language;
+    if (!RPCServer::requiredString(c.request, ".params.language", language))
         return;
-    }
     c.result(c.object->setLanguage(language.c_str()));
 }
 
@@ -63,11 +56,9 @@ void CLocalesService::getLanguageList(Call& c)
 void CLocalesService::getParsedString(Call& c)
 {
     // The whole "params" is the text.
-    const std::string text = getParam<std::string>(c.request, ".params", "");
-    if (text.empty()) {
-        invalidParam();
+    std::string text;
+    if (!RPCServer::requiredString(c.request, ".params", text))
         return;
-    }
     std::string parsed;
     if (!c.object->getParsedString(text.c_str(), parsed))
         return;
@@ -83,13 +74,9 @@ void CLocalesService::getCaps(Call& c)
 
 void CLocalesService::loadString(Call& c)
 {
-    const std::string key = getParam<std::string>(c.request, ".params.key", "");
-    if (key.empty()) {
-        invalidParam();
-        return;
-    }
+    std::string key;
     std::string value;
-    if (!c.object->loadString(key.c_str(), value))
+    if (!RPCServer::requiredString(c.request, ".params.key", key) || !c.object->loadString(key.c_str(), value))
         return;
     c.response["params"]["value"] = value;
     c.result(true);

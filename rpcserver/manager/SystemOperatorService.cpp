@@ -121,12 +121,9 @@ void CSystemOperatorService::nothing(Call&)
 
 void CSystemOperatorService::config(Call& c)
 {
-    const Json::Value params = getParam<Json::Value>(c.request, ".params", Json::Value());
-    if (params.empty()) {
-        invalidParam();
-        return;
-    }
-    c.result(c.object->config(params));
+    Json::Value params;
+    if (RPCServer::requiredValue(c.request, ".params", params))
+        c.result(c.object->config(params));
 }
 
 void CSystemOperatorService::beep(Call& c)
@@ -177,13 +174,11 @@ void CSystemOperatorService::getExitTime(Call& c)
 
 void CSystemOperatorService::setDeviceParam(Call& c)
 {
-    const std::string type = getParam<std::string>(c.request, ".params.type", "");
-    const std::string value = getParam<std::string>(c.request, ".params.value", "");
-    const std::string check = getParam<std::string>(c.request, ".params.check", "");
-    if (type.empty() || value.empty() || check.empty()) {
-        invalidParam();
+    std::string type, value, check;
+    if (!RPCServer::requiredString(c.request, ".params.type", type) ||
+        !RPCServer::requiredString(c.request, ".params.value", value) ||
+        !RPCServer::requiredString(c.request, ".params.check", check))
         return;
-    }
     c.result(c.object->setDeviceParam(type.c_str(), value.c_str(), check.c_str()));
 }
 
@@ -203,11 +198,9 @@ void CSystemOperatorService::getSoftwareVersion(Call& c)
 
 void CSystemOperatorService::get2DCode(Call& c)
 {
-    const std::string type = getParam<std::string>(c.request, ".params.type", "");
-    if (type.empty()) {
-        invalidParam();
+    std::string type;
+    if (!RPCServer::requiredString(c.request, ".params.type", type))
         return;
-    }
     std::string code;
     c.result(c.object->get2DCode(type.c_str(), code));
     c.response["params"]["code"] = code;
@@ -215,13 +208,9 @@ void CSystemOperatorService::get2DCode(Call& c)
 
 void CSystemOperatorService::getEnv(Call& c)
 {
-    const std::string name = getParam<std::string>(c.request, ".params.name", "");
-    if (name.empty()) {
-        invalidParam();
-        return;
-    }
+    std::string name;
     std::string value;
-    if (!c.object->getEnv(name.c_str(), value))
+    if (!RPCServer::requiredString(c.request, ".params.name", name) || !c.object->getEnv(name.c_str(), value))
         return;
     c.response["params"]["value"] = value;
     c.result(true);
@@ -229,12 +218,10 @@ void CSystemOperatorService::getEnv(Call& c)
 
 void CSystemOperatorService::setEnv(Call& c)
 {
-    const std::string name = getParam<std::string>(c.request, ".params.name", "");
-    const std::string value = getParam<std::string>(c.request, ".params.value", "");
-    if (name.empty() || value.empty()) {
-        invalidParam();
+    std::string name, value;
+    if (!RPCServer::requiredString(c.request, ".params.name", name) ||
+        !RPCServer::requiredString(c.request, ".params.value", value))
         return;
-    }
     c.result(c.object->setEnv(name.c_str(), value.c_str()));
 }
 

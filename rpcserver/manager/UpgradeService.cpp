@@ -191,11 +191,9 @@ void CUpgradeService::getState(Call& c)
 
 void CUpgradeService::chooseChip(Call& c)
 {
-    const std::string chip = getParam<std::string>(c.request, ".params.chip", "");
-    if (chip.empty()) {
-        invalidParam();
+    std::string chip;
+    if (!RPCServer::requiredString(c.request, ".params.chip", chip))
         return;
-    }
     c.result(c.object->chooseChip(chip.c_str()));
 }
 
@@ -233,11 +231,9 @@ void CUpgradeService::setUrl(Call& c)
 
 void CUpgradeService::setFile(Call& c)
 {
-    const std::string name = getParam<std::string>(c.request, ".params.filename", "");
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!RPCServer::requiredString(c.request, ".params.filename", name))
         return;
-    }
     c.result(c.object->setFile(name.c_str()));
 }
 

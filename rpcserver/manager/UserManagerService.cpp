@@ -111,11 +111,9 @@ void CUserManagerService::modifyGroup(Call& c)
 
 void CUserManagerService::getGroupInfo(Call& c)
 {
-    const std::string name = getParam<std::string>(c.request, ".params.name", "");
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!RPCServer::requiredString(c.request, ".params.name", name))
         return;
-    }
     Json::Value& group = c.out("group");
     c.result(c.object->getGroupInfo(name, group));
 }
@@ -132,11 +130,9 @@ void CUserManagerService::modifyUser(Call& c)
 
 void CUserManagerService::getUserInfo(Call& c)
 {
-    const std::string name = getParam<std::string>(c.request, ".params.name", "");
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!RPCServer::requiredString(c.request, ".params.name", name))
         return;
-    }
     Json::Value& user = c.out("user");
     c.result(c.object->getUserInfo(name, user));
     maskUserRecords(user);
@@ -161,11 +157,9 @@ void CUserManagerService::blockPeer(Call& c)
 
 void CUserManagerService::modifyPasswordByType(Call& c)
 {
-    const std::string name = getParam<std::string>(c.request, ".params.name", "");
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!RPCServer::requiredString(c.request, ".params.name", name))
         return;
-    }
     const std::string password = getParam<std::string>(c.request, ".params.pwd", "");
     const std::string old = getParam<std::string>(c.request, ".params.pwdOld", "");
     const int type = getParam<int>(c.request, ".params.type", 0);

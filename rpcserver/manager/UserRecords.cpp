@@ -58,22 +58,18 @@ void answerAddUser(UserCall& c)
 
 void answerByName(UserCall& c, bool (IUserManager::*op)(const std::string&))
 {
-    const std::string name = getParam<std::string>(c.request, ".params.name", "");
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!RPCServer::requiredString(c.request, ".params.name", name))
         return;
-    }
     c.result((c.object.get()->*op)(name));
 }
 
 void answerPasswordChange(UserCall& c,
                           bool (IUserManager::*op)(const std::string&, const std::string&, const std::string&))
 {
-    const std::string name = getParam<std::string>(c.request, ".params.name", "");
-    if (name.empty()) {
-        invalidParam();
+    std::string name;
+    if (!RPCServer::requiredString(c.request, ".params.name", name))
         return;
-    }
     const std::string password = getParam<std::string>(c.request, ".params.pwd", "");
     const std::string old = getParam<std::string>(c.request, ".params.pwdOld", "");
     c.result((c.object.get()->*op)(name, password, old));
