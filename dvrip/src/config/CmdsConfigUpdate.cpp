@@ -33,6 +33,8 @@ void markConfig(uint8_t* reply)
 
 std::string textOf(const uint8_t* data, uint32_t length)
 {
+    if (data == nullptr || length == 0)
+        return std::string();
     const void* nul = std::memchr(data, 0, length);
     size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : length;
     return std::string(reinterpret_cast<const char*>(data), n);

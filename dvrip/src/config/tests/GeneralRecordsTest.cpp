@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
+#include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/GeneralRecords.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
@@ -199,6 +200,16 @@ TEST_F(GeneralRecordTest, DaylightSavingText)
         EXPECT_EQ(locales["DSTEnable"].asBool(), c.enable) << c.text;
         EXPECT_EQ(locales["TimeFormat"].asString(), "dd/MM/yyyy hh:mm:ss");
     }
+    // The change form of the type takes an empty extension as an empty
+    // text: all numbers 0, switched off.
+    bool known = false;
+    const CommandRow* row = findConfigType(0, 1, known);
+    ASSERT_NE(row, nullptr);
+    ConfigTest::HandlerRun empty;
+    EXPECT_EQ(runChangeForm(*row, empty.request), 0);
+    EXPECT_FALSE(m_store.spy.lastChange("Locales")["DSTEnable"].asBool());
+    EXPECT_EQ(m_store.spy.lastChange("Locales")["DSTEnd"]["Month"].asInt(), 0);
+
     m_store.spy.refused.insert("Locales");
     EXPECT_EQ(getDSTConfig(text), 1);
 }
