@@ -4,6 +4,7 @@
 
 #include "streampackage/tool/AacConfig.h"
 #include "streampackage/tool/H264Nal.h"
+#include "streampackage/tool/Mpeg4Config.h"
 #include "streampackage/tool/PackageLog.h"
 
 namespace Zolva {
@@ -23,22 +24,6 @@ uint32_t putDescriptor(CSGBuffer* b, uint8_t tag, uint32_t length)
     return put8(b, tag) + put8(b, uint8_t(0x80 | (length >> 21 & 0x7F))) +
            put8(b, uint8_t(0x80 | (length >> 14 & 0x7F))) + put8(b, uint8_t(0x80 | (length >> 7 & 0x7F))) +
            put8(b, uint8_t(length & 0x7F));
-}
-
-bool isConfigStart(uint8_t code)
-{
-    switch (code) {
-    case 0x00:  // video object
-    case 0x01:
-    case 0x20:  // video object layer
-    case 0xB0:  // visual object sequence
-    case 0xB2:  // user data
-    case 0xB3:  // group of VOPs
-    case 0xB5:  // visual object
-        return true;
-    default:
-        return false;
-    }
 }
 
 // The frame that sets a parameter-set box up: only the first one, and only
@@ -197,32 +182,16 @@ int CBox_esds::InputSample(int64_t, Mp4Sample* sample)
 // are the decoder specific info.
 void CBox_esds::takeVisualConfig(const uint8_t* data, uint32_t size)
 {
-    if (!data || size < 4) {
-        return;
-    }
-    size_t start = 0;
-    bool started = false;
-    for (size_t i = 0; i + 4 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) {
-            continue;
+    const Mpeg4ConfigSpan span = findMpeg4Config(data, size);
+    if (span.complete) {
+        const size_t length = span.end - span.begin;
+        // A configuration the store cannot hold is not taken; the one
+        // before it stays.
+        if (length <= sizeof(m_config)) {
+            std::memcpy(m_config, data + span.begin, length);
+            m_configLength = uint32_t(length);
         }
-        if (!started) {
-            if (isConfigStart(data[i + 3])) {
-                start = i;
-                started = true;
-            }
-        } else if (data[i + 3] == 0xB6) {
-            const size_t length = i - start;
-            // A configuration the store cannot hold is not taken; the one
-            // before it stays.
-            if (length <= sizeof(m_config)) {
-                std::memcpy(m_config, data + start, length);
-                m_configLength = uint32_t(length);
-            }
-            return;
-        }
-    }
-    if (started) {
+    } else if (span.started) {
         m_configLength = 0;
     }
 }
