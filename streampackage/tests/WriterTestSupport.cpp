@@ -150,6 +150,15 @@ Bytes h264Frame(size_t sliceBytes, bool key)
     return f;
 }
 
+Bytes adtsFrame(size_t length)
+{
+    Bytes f(length, 0x21);
+    const uint8_t header[7] = {0xFF, 0xF1, 0x4C, uint8_t(0x40 | length >> 11), uint8_t(length >> 3),
+                               uint8_t((length & 7) << 5 | 0x1F), 0xFC};
+    std::copy(header, header + std::min(length, sizeof(header)), f.begin());
+    return f;
+}
+
 uint64_t readClock(const uint8_t* f)
 {
     return uint64_t((f[0] >> 1) & 7) << 30 | uint64_t(f[1]) << 22 | uint64_t(f[2] >> 1) << 15 |
@@ -433,19 +442,24 @@ std::vector<MediaFrame> aacFrames(const std::string& dir, double seconds, uint32
 
 namespace {
 
-// ffmpeg's sine at 8000 Hz as raw `codec` samples, cut every `frameBytes`
-// (40 ms) and described with the map's encode type and sample size.
-std::vector<MediaFrame> rawAudioFrames(const std::string& dir, double seconds, const std::string& codec,
-                                       size_t frameBytes, int64_t encodeType, int64_t bits, uint32_t firstTimestamp)
+// ffmpeg's sine at `rate` Hz with `channels` as raw `codec` samples, cut in
+// 40 ms frames and described with the map's encode type and sample size.
+std::vector<MediaFrame> rawAudioFrames(const std::string& dir, double seconds, const std::string& codec, int rate,
+                                       int channels, int64_t encodeType, int64_t bits, uint32_t firstTimestamp)
 {
-    const std::string path = dir + "/audio." + codec;
-    makeMedia("-t " + std::to_string(seconds) + " -f lavfi -i sine=frequency=440:sample_rate=8000 -c:a pcm_" +
-              codec + " -ar 8000 -f " + codec + " '" + path + "'");
+    const std::string path =
+        dir + "/audio-" + std::to_string(rate) + "-" + std::to_string(channels) + "." + codec;
+    makeMedia("-t " + std::to_string(seconds) + " -f lavfi -i sine=frequency=440:sample_rate=" +
+              std::to_string(rate) + " -ac " + std::to_string(channels) + " -c:a pcm_" + codec + " -ar " +
+              std::to_string(rate) + " -f " + codec + " '" + path + "'");
     const Bytes raw = MediaTools::readFile(path);
+    const size_t frameBytes = size_t(rate) * size_t(channels) * size_t(bits / 8) / 25;
     std::vector<MediaFrame> out;
     for (size_t p = 0; p < raw.size(); p += frameBytes) {
-        out.push_back(audioMediaFrame(Bytes(raw.begin() + p, raw.begin() + std::min(p + frameBytes, raw.size())),
-                                      encodeType, 8000, bits, firstTimestamp + 40 * out.size()));
+        MediaFrame f = audioMediaFrame(Bytes(raw.begin() + p, raw.begin() + std::min(p + frameBytes, raw.size())),
+                                       encodeType, rate, bits, firstTimestamp + 40 * out.size());
+        f.map["channels"] = channels;
+        out.push_back(f);
     }
     return out;
 }
@@ -454,12 +468,18 @@ std::vector<MediaFrame> rawAudioFrames(const std::string& dir, double seconds, c
 
 std::vector<MediaFrame> alawFrames(const std::string& dir, double seconds, uint32_t firstTimestamp)
 {
-    return rawAudioFrames(dir, seconds, "alaw", 320, 28, 8, firstTimestamp);
+    return rawAudioFrames(dir, seconds, "alaw", 8000, 1, 28, 8, firstTimestamp);
 }
 
 std::vector<MediaFrame> pcmFrames(const std::string& dir, double seconds, uint32_t firstTimestamp)
 {
-    return rawAudioFrames(dir, seconds, "s16le", 640, 30, 16, firstTimestamp);
+    return pcmFramesAt(dir, seconds, 8000, 1, firstTimestamp);
+}
+
+std::vector<MediaFrame> pcmFramesAt(const std::string& dir, double seconds, int rate, int channels,
+                                    uint32_t firstTimestamp)
+{
+    return rawAudioFrames(dir, seconds, "s16le", rate, channels, 30, 16, firstTimestamp);
 }
 
 std::vector<MediaFrame> mp2Frames(const std::string& dir, double seconds, uint32_t firstTimestamp)
@@ -629,6 +649,14 @@ std::string decodedAudioMd5(const std::string& path, const std::string& decoder)
                                                    "' -map 0:a -f md5 - 2>/dev/null");
     const size_t at = out.find("MD5=");
     return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+Bytes decodedSamples(const std::string& path, const std::string& inputOptions)
+{
+    const std::string out = path + ".samples.s16le";
+    MediaTools::runCommand("ffmpeg -nostdin -v error -y " + inputOptions + " -i '" + path +
+                           "' -map 0:a -f s16le '" + out + "' 2>/dev/null");
+    return MediaTools::readFile(out);
 }
 
 std::string decodeComplaints(const std::string& path)

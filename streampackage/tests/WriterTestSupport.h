@@ -44,6 +44,9 @@ SGFrameInfo audioFrame(Bytes& data, int32_t encodeType, int32_t sampleRate, uint
 // start code.
 Bytes h264Frame(size_t sliceBytes, bool key = true);
 
+// An ADTS frame of `length` bytes: AAC LC, 48 kHz, mono.
+Bytes adtsFrame(size_t length);
+
 uint64_t readClock(const uint8_t* field);  // 5-byte PTS/DTS field
 
 // Units of a program stream: pack headers (0xBA), system headers, maps and
@@ -122,6 +125,9 @@ std::vector<MediaFrame> aacFrames(const std::string& dir, double seconds, uint32
 std::vector<MediaFrame> alawFrames(const std::string& dir, double seconds, uint32_t firstTimestamp = 0);
 // 16-bit PCM at 8000 Hz in 640-byte (40 ms) frames.
 std::vector<MediaFrame> pcmFrames(const std::string& dir, double seconds, uint32_t firstTimestamp = 0);
+// 16-bit PCM at `rate` with `channels` (interleaved) in 40 ms frames.
+std::vector<MediaFrame> pcmFramesAt(const std::string& dir, double seconds, int rate, int channels,
+                                    uint32_t firstTimestamp = 0);
 // MPEG audio layer II at 48 kHz, stereo, 128 kbit/s: 384-byte (24 ms) frames.
 std::vector<MediaFrame> mp2Frames(const std::string& dir, double seconds, uint32_t firstTimestamp = 0);
 Bytes joined(const std::vector<MediaFrame>& frames);
@@ -151,6 +157,9 @@ Bytes copyVideo(const std::string& path);
 std::string decodedMd5(const std::string& path, const std::string& format = "");
 // The same of the decoded sound, through the named decoder when one is given.
 std::string decodedAudioMd5(const std::string& path, const std::string& decoder = "");
+// The decoded sound of a file as 16-bit samples; `inputOptions` go in front
+// of the input (for a raw input, its format, rate and channels).
+Bytes decodedSamples(const std::string& path, const std::string& inputOptions = "");
 // What ffmpeg says while it decodes the whole file, errors ending the run;
 // empty for a clean file.
 std::string decodeComplaints(const std::string& path);

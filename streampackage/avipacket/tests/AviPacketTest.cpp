@@ -103,16 +103,6 @@ struct Writer {
     Output out;
 };
 
-// An ADTS frame of `length` bytes: AAC LC, 48 kHz, mono.
-Bytes adts(size_t length)
-{
-    Bytes f(length, 0x21);
-    const uint8_t header[7] = {0xFF, 0xF1, 0x4C, uint8_t(0x40 | length >> 11), uint8_t(length >> 3),
-                               uint8_t((length & 7) << 5 | 0x1F), 0xFC};
-    std::memcpy(f.data(), header, sizeof(header));
-    return f;
-}
-
 // Offsets of the parts of the header list, as the walker finds them.
 struct HeaderList {
     size_t avih = 0;
@@ -181,7 +171,7 @@ TEST(AviPacket, EmptyFileHoldsTheHeaderListAndAnEmptyIndex)
 TEST(AviPacket, ChunksIndexesAndTheFramesItDrops)
 {
     Writer w;
-    Bytes early = adts(100);
+    Bytes early = adtsFrame(100);
     EXPECT_EQ(w.audio(early), kSGOk);  // before the video stream: dropped
     Bytes p(50, 1);
     EXPECT_EQ(w.video(p, 1), kSGOk);   // before the first key frame: dropped
@@ -195,7 +185,7 @@ TEST(AviPacket, ChunksIndexesAndTheFramesItDrops)
     EXPECT_EQ(w.audio(notAdts), kSGOk);  // cannot set AAC up: dropped
     Bytes tiny = {0xFF, 0xF1, 0x4C, 0x40, 0};
     EXPECT_EQ(w.audio(tiny), kSGBadFrame);
-    Bytes aac = adts(371);
+    Bytes aac = adtsFrame(371);
     EXPECT_EQ(w.audio(aac), kSGOk);
     Bytes data(8, 6);
     SGFrameInfo d = videoFrame(data, 4, 0, 0);
@@ -287,7 +277,7 @@ TEST(AviPacket, OpenDmlChainPastTheRiffLimit)
         Bytes v(3000 + k, uint8_t(k));
         ASSERT_EQ(w.video(v, k % 4 == 0 ? 0 : k % 4 == 2 ? 2 : 1), kSGOk);  // I, P, B, P
         ++videoFrames;
-        Bytes a = adts(200);
+        Bytes a = adtsFrame(200);
         ASSERT_EQ(w.audio(a), kSGOk);
     }
     const Bytes& f = w.finish();
