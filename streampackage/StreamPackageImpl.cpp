@@ -7,6 +7,7 @@
 #include "infra/infra3/Error.h"
 #include "infra/infra3/Version.h"
 #include "infra/memory/Packet.h"
+#include "streampackage/asfpacket/AsfPacket.h"
 #include "streampackage/avipacket/AviPacket.h"
 #include "streampackage/davpacket/DavPacket.h"
 #include "streampackage/mkvpacket/MkvPacket.h"
@@ -48,6 +49,9 @@ CPackage* newWriter(int32_t typeCode)
     case CMp4Packet::kTypeMov64:
     case CMp4Packet::kTypeMp4NoSeek:
         return new (std::nothrow) CMp4Packet(typeCode);
+    case CAsfPacket::kTypeFile:
+    case CAsfPacket::kTypeStream:
+        return new (std::nothrow) CAsfPacket(typeCode);
     default:
         return nullptr;
     }
