@@ -14,6 +14,7 @@
 #include "streampackage/mp4packet/Mp4Packet.h"
 #include "streampackage/pspacket/PsPacket.h"
 #include "streampackage/tspacket/TsPacket.h"
+#include "streampackage/wavpacket/WavPacket.h"
 #include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/Package.h"
 
@@ -52,6 +53,8 @@ CPackage* newWriter(int32_t typeCode)
     case CAsfPacket::kTypeFile:
     case CAsfPacket::kTypeStream:
         return new (std::nothrow) CAsfPacket(typeCode);
+    case CWavPacket::kTypeCode:
+        return new (std::nothrow) CWavPacket(typeCode);
     default:
         return nullptr;
     }
