@@ -10,6 +10,7 @@
 #include "streampackage/asfpacket/AsfPacket.h"
 #include "streampackage/avipacket/AviPacket.h"
 #include "streampackage/davpacket/DavPacket.h"
+#include "streampackage/flvpacket/FlvPacket.h"
 #include "streampackage/mkvpacket/MkvPacket.h"
 #include "streampackage/mp4packet/Mp4Packet.h"
 #include "streampackage/pspacket/PsPacket.h"
@@ -53,6 +54,9 @@ CPackage* newWriter(int32_t typeCode)
     case CAsfPacket::kTypeFile:
     case CAsfPacket::kTypeStream:
         return new (std::nothrow) CAsfPacket(typeCode);
+    case CFlvPacket::kTypeFile:
+    case CFlvPacket::kTypeStream:
+        return new (std::nothrow) CFlvPacket(typeCode);
     case CWavPacket::kTypeCode:
         return new (std::nothrow) CWavPacket(typeCode);
     default:
