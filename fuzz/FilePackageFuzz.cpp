@@ -1,23 +1,29 @@
-// The AVI, Matroska and MP4 file writers fed frames whose descriptors and
-// bytes come from the input: any frame and sub type, encode types the writers
-// take and others, odd rates, sample rates and sizes, ADTS headers that claim
-// any length, the AVI writer with RIFF limits small enough to chain many
-// lists, the six MP4 file types with a movie box reserve and files moved
-// close to 4 GiB, seek data asked for in between, and files begun again and
-// ended twice. The input also goes to the H.265 SPS reader of hvcC.
+// The AVI, Matroska, MP4, ASF, FLV and WAV file writers fed frames whose
+// descriptors and bytes come from the input: any frame and sub type, encode
+// types the writers take and others, odd rates, sample rates and sizes, ADTS
+// headers that claim any length, MPEG-4 configurations of any length, frames
+// larger than the writers' work buffers, the AVI writer with RIFF limits
+// small enough to chain many lists, the six MP4 file types with a movie box
+// reserve and files moved close to 4 GiB (WAV files too), seek data asked
+// for in between, and files begun again and ended twice. The input also goes
+// to the H.265 SPS reader of hvcC.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "fuzz/support/FuzzSupport.h"
 #include "infra/infra3/PrintLog.h"
 #include "infra/memory/PacketManager.h"
+#include "streampackage/asfpacket/AsfPacket.h"
 #include "streampackage/avipacket/AviPacket.h"
+#include "streampackage/flvpacket/FlvPacket.h"
 #include "streampackage/mkvpacket/MkvPacket.h"
 #include "streampackage/mp4packet/Mp4Packet.h"
 #include "streampackage/tool/H265ESParser.h"
 #include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/Package.h"
+#include "streampackage/wavpacket/WavPacket.h"
 
 using namespace Zolva;
 using namespace Zolva::StreamPackage;
@@ -26,7 +32,7 @@ namespace {
 
 const int32_t kSubTypes[] = {0, 1, 2, 8, 18, 19, 20, 21};
 const int32_t kEncodeTypes[] = {1, 2, 3, 4, 10, 12, 14, 16, 22, 26, 31};
-const int32_t kSampleRates[] = {0, 8000, 16000, 44100, 48000, 0x7FFFFFFF, -8000};
+const int32_t kSampleRates[] = {0, 8000, 16000, 44100, 48000, 0x7FFFFFFF, -8000, 11000, 22000};
 const int32_t kFrameRates[] = {25, 0, 1, 30, -5, 1000, 0x7FFFFFFF};
 const int32_t kMp4Types[] = {CMp4Packet::kTypeMp4,   CMp4Packet::kType3gp,   CMp4Packet::kTypeMov,
                              CMp4Packet::kTypeMp464, CMp4Packet::kTypeMov64, CMp4Packet::kTypeMp4NoSeek};
@@ -71,11 +77,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Mode: bit 0 Matroska, bit 1 no begin, bit 2 end twice, bit 3 MP4 (the
     // option byte picks the type, bits 4-6 a reserve, bit 7 a jump to just
-    // below 4 GiB); for AVI the option byte sets the RIFF limit.
+    // below 4 GiB); bits 0 and 3 together: the option byte picks ASF, FLV or
+    // WAV (bit 7 a jump to just below 4 GiB); for AVI the option byte sets
+    // the RIFF limit.
     const uint64_t limit = 64 + uint64_t(option) * 512;
     CAviPacket avi(CAviPacket::kTypeCode, nullptr, limit);
     CMp4Packet mp4(kMp4Types[option % std::size(kMp4Types)]);
-    CPackage* writer = (mode & 8)   ? static_cast<CPackage*>(&mp4)
+    std::unique_ptr<CPackage> other;
+    CWavPacket* wav = nullptr;
+    if ((mode & 9) == 9) {
+        switch (option % 3) {
+        case 0: other.reset(new CAsfPacket(CAsfPacket::kTypeFile)); break;
+        case 1: other.reset(new CFlvPacket(CFlvPacket::kTypeFile)); break;
+        default: other.reset(wav = new CWavPacket); break;
+        }
+    }
+    CPackage* writer = other          ? other.get()
+                       : (mode & 8) ? static_cast<CPackage*>(&mp4)
                        : (mode & 1) ? static_cast<CPackage*>(mkv)
                                     : static_cast<CPackage*>(&avi);
     writer->SetOutputCallback(&count, nullptr);
@@ -85,8 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!(mode & 2)) {
         writer->PackageBegin(&param, nullptr);
     }
-    if ((mode & 8) && (mode & 0x80)) {
+    if (writer == &mp4 && (mode & 0x80)) {
         mp4.SetFilePositionForTest(0xFFFFFFFFull - uint64_t(option) * 64);
+    }
+    if (wav && (option & 0x80)) {
+        wav->SetTotalForTest(CWavPacket::kMaxFileSize - uint64_t(option) * 64);
     }
     while (in.at + 8 <= size) {
         SGFrameInfo d{};

@@ -1,7 +1,7 @@
-// The program-stream and transport-stream writers fed frames whose
-// descriptors and bytes come from the input: every flavour, any encode and
-// sub type, time stamps that jump back and forth, odd rates and sizes, and
-// for the transport stream a caller's packet of any size.
+// The program-stream, transport-stream, ASF and FLV stream writers fed
+// frames whose descriptors and bytes come from the input: every flavour, any
+// encode and sub type, time stamps that jump back and forth, odd rates and
+// sizes, and for the transport stream a caller's packet of any size.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -10,6 +10,8 @@
 #include "infra/infra3/PrintLog.h"
 #include "infra/memory/Packet.h"
 #include "infra/memory/PacketManager.h"
+#include "streampackage/asfpacket/AsfPacket.h"
+#include "streampackage/flvpacket/FlvPacket.h"
 #include "streampackage/pspacket/PsPacket.h"
 #include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/Package.h"
@@ -21,10 +23,11 @@ using namespace Zolva::StreamPackage;
 namespace {
 
 const int32_t kWriterTypes[] = {CPsPacket::kTypeStandard, CPsPacket::kTypeZvps, CPsPacket::kTypeGays,
-                                CPsPacket::kTypeGd, CTsPacket::kTypeCode};
+                                CPsPacket::kTypeGd,       CTsPacket::kTypeCode, CAsfPacket::kTypeStream,
+                                CFlvPacket::kTypeStream};
 const int32_t kSubTypes[] = {0, 1, 2, 8, 18, 19, 20, 21};
 const int32_t kEncodeTypes[] = {1, 2, 3, 4, 7, 8, 9, 11, 12, 14, 16, 22, 25, 26, 31, 34, 129};
-const int32_t kSampleRates[] = {0, 8000, 16000, 44100, 48000, 0x7FFFFFFF, -8000};
+const int32_t kSampleRates[] = {0, 8000, 16000, 44100, 48000, 0x7FFFFFFF, -8000, 11000, 22000};
 
 size_t delivered = 0;
 
@@ -55,8 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VlFuzz::ByteReader in{data, size};
     const int32_t type = kWriterTypes[in.byte() % std::size(kWriterTypes)];
     const uint8_t mode = in.byte();
-    CPackage* writer = type == CTsPacket::kTypeCode ? static_cast<CPackage*>(new CTsPacket(type))
-                                                    : static_cast<CPackage*>(new CPsPacket(type));
+    CPackage* writer = type == CTsPacket::kTypeCode    ? static_cast<CPackage*>(new CTsPacket(type))
+                       : type == CAsfPacket::kTypeStream ? static_cast<CPackage*>(new CAsfPacket(type))
+                       : type == CFlvPacket::kTypeStream ? static_cast<CPackage*>(new CFlvPacket(type))
+                                                         : static_cast<CPackage*>(new CPsPacket(type));
     writer->SetOutputCallback(&count, nullptr);
     writer->Init();
     if (mode & 1) {

@@ -252,10 +252,12 @@ def seeds(target, work):
         mp2 = bytes([0xFF, 0xFD, 0xA4, 0x00]) + b"\x55" * 572
         alaw = b"\xd5" * 320
         out = []
-        for writer in range(5):
+        pcm = b"\x10\x20" * 440
+        for writer in range(7):
             for mode in (0, 1, 4, 8 | 1):
                 video = frame(1 | (0 << 2), 3, h264[:4000]) + frame(1 | (1 << 2), 3, h264[4000:6000])
                 audio = frame(2, 13, adts) + frame(2, 14, mp2) + frame(2, 9, alaw, rate_index=1)
+                audio += frame(2, 10, pcm, rate_index=7)
                 param = bytes([3, 25, 13, 5]) if mode & 1 else b""
                 out.append(bytes([writer, mode]) + param + video + audio + video)
         return out
@@ -288,6 +290,16 @@ def seeds(target, work):
                 video = frame(1, code, data[:4000]) + frame(1 | (1 << 2), code, data[4000:6000])
                 audio = frame(2, 9, adts) + frame(2, 10, mp2) + frame(3, 0, b"data")
                 out.append(bytes([mode, kind]) + video + audio + seek + video + audio)
+        # ASF, FLV and WAV (mode bits 0 and 3, the option byte picks): H.264
+        # or MPEG-4 with AAC, PCM at 11 kHz or A-law; WAV also near 4 GiB.
+        pcm = b"\x10\x20" * 440
+        for option in (0, 1, 2, 0x82, 3):
+            data = streams.get("m4v" if option == 3 else "h264", b"\0\0\x01" + b"\x11" * 200)
+            code = 0 if option == 3 else 1
+            video = frame(1, code, data[:4000]) + frame(1 | (1 << 2), code, data[4000:6000])
+            audio = frame(2, 9, adts) + frame(2, 7, pcm, rates=0x70) + frame(2, 6, b"\xd5" * 320, rates=0x10)
+            again = bytes([1, 3, 0, 0, 0, 0, 0xFF, 0xFF])
+            out.append(bytes([9, option]) + video + audio + video + again + audio + video + audio)
         return out
     if target == "elementary_stream":
         out = []

@@ -150,6 +150,21 @@ Bytes h264Frame(size_t sliceBytes, bool key)
     return f;
 }
 
+uint16_t le16(const Bytes& b, size_t at)
+{
+    return uint16_t(b.at(at) | b.at(at + 1) << 8);
+}
+
+uint32_t le32(const Bytes& b, size_t at)
+{
+    return uint32_t(le16(b, at)) | uint32_t(le16(b, at + 2)) << 16;
+}
+
+uint64_t le64(const Bytes& b, size_t at)
+{
+    return uint64_t(le32(b, at)) | uint64_t(le32(b, at + 4)) << 32;
+}
+
 Bytes adtsFrame(size_t length)
 {
     Bytes f(length, 0x21);
@@ -628,6 +643,15 @@ Bytes copyVideo(const std::string& path)
     const std::string out = path + ".copy.h264";
     MediaTools::runCommand("ffmpeg -nostdin -v error -y -i '" + path + "' -map 0:v -c copy -f h264 '" + out + "'");
     return MediaTools::readFile(out);
+}
+
+std::vector<int64_t> packetTimes(const std::string& path, const std::string& stream)
+{
+    std::vector<int64_t> times;
+    for (const MediaTools::ProbePacket& p : MediaTools::probePackets(path, stream)) {
+        times.push_back(p.dtsMs);
+    }
+    return times;
 }
 
 std::string decodedMd5(const std::string& path, const std::string& format)

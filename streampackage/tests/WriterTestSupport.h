@@ -44,6 +44,11 @@ SGFrameInfo audioFrame(Bytes& data, int32_t encodeType, int32_t sampleRate, uint
 // start code.
 Bytes h264Frame(size_t sliceBytes, bool key = true);
 
+// Little-endian numbers at `at` (bounds checked).
+uint16_t le16(const Bytes& b, size_t at);
+uint32_t le32(const Bytes& b, size_t at);
+uint64_t le64(const Bytes& b, size_t at);
+
 // An ADTS frame of `length` bytes: AAC LC, 48 kHz, mono.
 Bytes adtsFrame(size_t length);
 
@@ -152,6 +157,9 @@ struct Probe {
 };
 Probe probe(const std::string& path, const std::string& format);
 Bytes copyVideo(const std::string& path);
+// Decoding times in milliseconds of the packets of one stream ("v:0",
+// "a:0") as ffprobe reads them, in file order.
+std::vector<int64_t> packetTimes(const std::string& path, const std::string& stream);
 // "MD5=..." of the decoded pictures of a file (ffmpeg's "md5" muxer); empty
 // when ffmpeg decodes nothing.
 std::string decodedMd5(const std::string& path, const std::string& format = "");

@@ -47,16 +47,6 @@ std::string videoMd5(const std::string& dir, const std::string& codec, const std
     return decodedMd5(path, codec == "h264" ? "h264" : codec == "mpeg4" ? "m4v" : "mjpeg");
 }
 
-// Video packets ffprobe finds in a file, and their time stamps.
-std::vector<int64_t> videoPacketTimes(const std::string& path)
-{
-    std::vector<int64_t> times;
-    for (const MediaTools::ProbePacket& p : MediaTools::probePackets(path, "v:0")) {
-        times.push_back(p.dtsMs);
-    }
-    return times;
-}
-
 }  // namespace
 
 TEST(AsfFfmpeg, FileOfEachVideoAndAudioCodecReadsBack)
@@ -113,7 +103,7 @@ TEST(AsfFfmpeg, FileOfEachVideoAndAudioCodecReadsBack)
 
         const Probe p = probe(path, "asf");
         EXPECT_EQ(p.codecs, (std::vector<std::string>{c.codec, c.audioCodec}));
-        const std::vector<int64_t> times = videoPacketTimes(path);
+        const std::vector<int64_t> times = packetTimes(path, "v:0");
         ASSERT_EQ(times.size(), c.video.size());
         for (size_t k = 0; k < times.size(); ++k) {
             EXPECT_EQ(times[k], int64_t(k * 40)) << k;
@@ -144,7 +134,7 @@ TEST(AsfFfmpeg, StreamReadsAsOneBroadcast)
     writeFile(path, packStream("asf", video, audio));
     EXPECT_EQ(decodeComplaints(path), "");
     EXPECT_EQ(decodedMd5(path), videoMd5(dir.path(), "h264", video));
-    EXPECT_EQ(videoPacketTimes(path).size(), video.size());
+    EXPECT_EQ(packetTimes(path, "v:0").size(), video.size());
     // The stream's audio is declared before any comes: 16-bit PCM at 16 kHz,
     // mono, which this audio is.
     EXPECT_EQ(decodedSamples(path), joined(audio));

@@ -17,21 +17,6 @@ using namespace WriterTest;
 
 namespace {
 
-uint16_t le16(const Bytes& b, size_t at)
-{
-    return uint16_t(b.at(at) | b.at(at + 1) << 8);
-}
-
-uint32_t le32(const Bytes& b, size_t at)
-{
-    return uint32_t(le16(b, at)) | uint32_t(le16(b, at + 2)) << 16;
-}
-
-uint64_t le64(const Bytes& b, size_t at)
-{
-    return uint64_t(le32(b, at)) | uint64_t(le32(b, at + 4)) << 32;
-}
-
 // The 16 bytes of a GUID as ASF stores it: the first three groups of the
 // text little-endian, the rest in order.
 Bytes guid(const std::string& text)

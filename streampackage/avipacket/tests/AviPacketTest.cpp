@@ -17,22 +17,6 @@ using namespace WriterTest;
 
 namespace {
 
-uint32_t le32(const Bytes& b, size_t at)
-{
-    return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 |
-           uint32_t(b.at(at + 3)) << 24;
-}
-
-uint16_t le16(const Bytes& b, size_t at)
-{
-    return uint16_t(b.at(at) | b.at(at + 1) << 8);
-}
-
-uint64_t le64(const Bytes& b, size_t at)
-{
-    return uint64_t(le32(b, at)) | uint64_t(le32(b, at + 4)) << 32;
-}
-
 std::string fourccAt(const Bytes& b, size_t at)
 {
     return std::string(reinterpret_cast<const char*>(&b.at(at)), 4);

@@ -19,15 +19,6 @@ bool haveTools()
     return MediaTools::haveTool("ffmpeg") && MediaTools::haveTool("ffprobe") && MediaTools::haveTool("mediainfo");
 }
 
-std::vector<int64_t> packetTimes(const std::string& path, const std::string& stream)
-{
-    std::vector<int64_t> times;
-    for (const MediaTools::ProbePacket& p : MediaTools::probePackets(path, stream)) {
-        times.push_back(p.dtsMs);
-    }
-    return times;
-}
-
 // The video as the bitstream filter gives it back in Annex B form, decoded.
 std::string annexBCopyMd5(const std::string& path)
 {

@@ -15,16 +15,6 @@ using namespace WriterTest;
 
 namespace {
 
-uint16_t le16(const Bytes& b, size_t at)
-{
-    return uint16_t(b.at(at) | b.at(at + 1) << 8);
-}
-
-uint32_t le32(const Bytes& b, size_t at)
-{
-    return uint32_t(le16(b, at)) | uint32_t(le16(b, at + 2)) << 16;
-}
-
 struct Writer {
     Writer()
     {
