@@ -212,7 +212,8 @@ size_t CFlvPacket::putSequenceHeader(uint8_t* p) const
 
 uint32_t CFlvPacket::videoTimestamp() const
 {
-    return uint32_t(double(m_videoFrames) * 1000 / m_meta.framerate);
+    // FLV time stamps are 32 bits wide and wrap.
+    return uint32_t(uint64_t(double(m_videoFrames) * 1000 / m_meta.framerate));
 }
 
 void CFlvPacket::deliver()
