@@ -21,6 +21,10 @@ bool IStorage::getDeviceNames(Json::Value&) { return notImplemented(); }
 bool IDevStorage::IFactory::getCollect(Json::Value&) { return notImplemented(); }
 bool IDevStorage::getDeviceInfo(Json::Value&) { return notImplemented(); }
 bool IDevStorage::getBadBlock(const char*, uint64_t&) { return notImplemented(); }
+bool IDevStorage::formatPartition(const char*, const char*) { return notImplemented(); }
+bool IDevStorage::eject() { return notImplemented(); }
+
+bool IWorkDirectory::setGroup(const char*) { return notImplemented(); }
 
 } // namespace Storage
 } // namespace Zolva

@@ -1,10 +1,11 @@
 // Storage::IMediaFileFind ("MediaFileFind"),
 // Storage::IStorageDeviceManager ("Storage::StorageDeviceManager"),
-// Storage::IStorage ("Storage") and Storage::IDevStorage ("DevStorage").
+// Storage::IStorage ("Storage"), Storage::IDevStorage ("DevStorage") and
+// Storage::IWorkDirectory ("WorkDirectory").
 //
 // The device has no recordings and no disks: the finder finds nothing and
-// the storage manager lists nothing; no component implements IStorage or
-// IDevStorage.
+// the storage manager lists nothing; no component implements IStorage,
+// IDevStorage or IWorkDirectory.
 // Operations that are not implemented set the last error 0x10030010 and
 // answer false (the defaults below).
 #pragma once
@@ -100,6 +101,27 @@ public:
     virtual bool getDeviceInfo(Json::Value& info);
     // The bad blocks of a partition.
     virtual bool getBadBlock(const char* partition, uint64_t& count);
+    // Formats the partition `partition` with the file system `fileSystem`.
+    virtual bool formatPartition(const char* partition, const char* fileSystem);
+    // Takes the device out of service for removal.
+    virtual bool eject();
+};
+
+// The recording folder mounted at one path, made by that path.
+class IWorkDirectory : public Component::IUnknown
+{
+public:
+    class IFactory : public Component::IFactoryUnknown
+    {
+    public:
+        virtual Component::IUnknown* create(const std::string& mountPath) = 0;
+    };
+
+    static const char* iid() { return "WorkDirectory"; }
+
+    // Puts the folder in the disk group `group` ("ReadWrite", "ReadOnly",
+    // "Redundant", "Snapshot").
+    virtual bool setGroup(const char* group);
 };
 
 } // namespace Storage

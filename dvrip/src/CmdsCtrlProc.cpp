@@ -57,10 +57,15 @@ struct AddressField {
     size_t width;
 };
 
+using AddressLayout = AddressRecordLayout;
 const AddressField kAddressFields[] = {
-    {"IP:", 0, 64}, {"SubMask:", 64, 32}, {"GateWay:", 96, 32}, {"MAC:", 128, 64}, {"DeviceType:", 192, 320},
+    {"IP:", AddressLayout::ipOffset, AddressLayout::ipWidth},
+    {"SubMask:", AddressLayout::maskOffset, AddressLayout::maskWidth},
+    {"GateWay:", AddressLayout::gatewayOffset, AddressLayout::gatewayWidth},
+    {"MAC:", AddressLayout::macOffset, AddressLayout::macWidth},
+    {"DeviceType:", AddressLayout::typeOffset, AddressLayout::typeWidth},
 };
-constexpr size_t kAddressRecordSize = 512;
+constexpr size_t kAddressRecordSize = AddressLayout::size;
 constexpr size_t kMaxAddressText = 1024;
 
 constexpr uint32_t kRestartOperation = 0x6001FFFF;

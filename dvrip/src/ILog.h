@@ -25,6 +25,9 @@ public:
     // Adds one entry: its name ("SetCurrentTime", "Data.StartPlay" ...), its
     // content and a flags word (0).
     virtual bool addLog(const char* name, const Json::Value& data, int flags) = 0;
+    // Empties the log. Not implemented by default (last error 0x10030010,
+    // false).
+    virtual bool clear();
 };
 
 } // namespace Manager

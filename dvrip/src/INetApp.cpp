@@ -9,6 +9,7 @@ bool INetApp::getDialInfo(const char*, Json::Value&) { return Local::notImplemen
 bool INetApp::getMobileRSSI(const char*, Json::Value&) { return Local::notImplemented(); }
 bool INetApp::testNetwork() { return Local::notImplemented(); }
 int INetApp::getNetInterfaces(Json::Value&) { return Local::notImplemented() ? 1 : 0; }
+bool INetApp::adjustTimeWithNTP(const char*, int, int) { return Local::notImplemented(); }
 
 } // namespace NetApp
 } // namespace Zolva

@@ -40,6 +40,9 @@ public:
     // The network interfaces as an array of objects with "Name" (the
     // mobile modem is "3G"), "Type" and "Valid"; non-zero on success.
     virtual int getNetInterfaces(Json::Value& interfaces);
+    // Sets the device's clock from the NTP server at `address`:`port`, in
+    // the time zone `timeZone` (an index of the device's zone table).
+    virtual bool adjustTimeWithNTP(const char* address, int port, int timeZone);
 };
 
 class IDDNSClient : public Component::IUnknown {

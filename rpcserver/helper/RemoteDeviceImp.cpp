@@ -8,7 +8,7 @@
 #include "infra/component/Component.h"
 #include "infra/infra3/Assert.h"
 #include "infra/utils/JsonRead.h"
-#include "rpcserver/helper/IRemoteDeviceManager.h"
+#include "app/local/IRemoteDeviceManager.h"
 
 namespace Zolva {
 namespace RPCServer {

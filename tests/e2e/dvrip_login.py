@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Logs in to the running program over DVRIP with the independent login
 client of the DVRIP tests: the given account is accepted, a wrong password
-is refused, the connection stays open after the login, and network alarm
-inputs can be switched on it.
+is refused, the connection stays open after the login, network alarm
+inputs can be switched on it, and a restore of default settings changes
+nothing and announces no restart.
 
 usage: dvrip_login.py PORT USER PASSWORD
 exit status 0 on success.
@@ -26,6 +27,8 @@ def main():
         # Network alarm inputs are switched: result 0.
         h = w.control_reply(s, 0x1A, params={12: 1})
         w.check(h[8] == 0, "0x1A %s" % h.hex())
+        h = w.restore_defaults(s, (1 << 8) | (1 << 0))
+        w.check(h[12] == 0, "0x60 type 10 %s" % h.hex())
         bad = w.connect()
         h, _ = w.login_text(bad, (user + "&&" + password + "x").encode())
         w.check(h[0] == 0xB0 and h[8] == 1, "wrong password accepted: %s" % h.hex())

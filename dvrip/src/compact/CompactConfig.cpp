@@ -1,6 +1,7 @@
 #include "dvrip/src/compact/CompactConfig.h"
 
 #include "infra/component/Component.h"
+#include "infra/utils/JsonRead.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -22,6 +23,12 @@ bool submitCompactConfig(const Component::TComPtr<Manager::IConfigManager>& conf
 {
     int options = 0;
     return submitCompactConfig(config, name, table, options);
+}
+
+std::string dvripTextSetting(const Json::Value& dvrip, const char* key, const char* def)
+{
+    std::string value = Utils::jsonGetString(dvrip, key);
+    return value.empty() ? std::string(def) : value;
 }
 
 Json::Value* writableEntry(Json::Value& table, Json::ArrayIndex index)

@@ -5,6 +5,8 @@
 // so an entry of another shape is refused instead of being written into.
 #pragma once
 
+#include <string>
+
 #include <json/value.h>
 
 #include "app/local/IConfigManager.h"
@@ -22,6 +24,11 @@ bool submitCompactConfig(const Component::TComPtr<Manager::IConfigManager>& conf
                          const Json::Value& table, int& options);
 bool submitCompactConfig(const Component::TComPtr<Manager::IConfigManager>& config, const char* name,
                          const Json::Value& table);
+
+// A text setting of the "DVRIP" table (`dvrip`, as stored): `def` when the
+// member is missing, not a text or empty. Credentials and tokens that the
+// device needs by default are such settings; never log their values.
+std::string dvripTextSetting(const Json::Value& dvrip, const char* key, const char* def);
 
 // Element `index` of an array table (a null table becomes an array and
 // grows to hold it) when that element is an object or null, so that its

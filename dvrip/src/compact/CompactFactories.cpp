@@ -1,5 +1,6 @@
 #include "dvrip/src/compact/CompactFactories.h"
 
+#include "dvrip/src/compact/ControlDeviceCompact.h"
 #include "dvrip/src/compact/CtrlIFrameCompact.h"
 #include "dvrip/src/compact/LocalAlarmSetCompact.h"
 #include "dvrip/src/compact/LoginInfoCompact.h"
@@ -21,6 +22,7 @@ void initCompactFactories()
     // The families in their start-up order; each later family's initialiser
     // joins this list at its place.
     static void (*const initialisers[])() = {
+        &initControlDeviceCompactFactory,       // device control
         &initF5ServiceFactory,                  // 0xF5 configuration service
         &initShareCommFactory,                  // serial port
         &initTimeManagerCompactFactory,         // time

@@ -3,12 +3,24 @@
 // false.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dvrip/src/compact/CompactFactory.h"
 
 namespace Zolva {
 namespace Zolva2ProtocolCompact {
+
+// The address record of modifyIpByBroadcast: zero-terminated texts at
+// these byte offsets, each within its width.
+struct AddressRecordLayout {
+    static constexpr size_t size = 512;
+    static constexpr size_t ipOffset = 0, ipWidth = 64;
+    static constexpr size_t maskOffset = 64, maskWidth = 32;
+    static constexpr size_t gatewayOffset = 96, gatewayWidth = 32;
+    static constexpr size_t macOffset = 128, macWidth = 64;
+    static constexpr size_t typeOffset = 192, typeWidth = 320;
+};
 
 class IControlDeviceCompact : public Component::IUnknown {
 public:

@@ -8,7 +8,7 @@
 #include "infra/component/Factory.h"
 #include "infra/component/Unknown.h"
 #include "infra/infra3/Version.h"
-#include "rpcserver/helper/IRemoteDeviceManager.h"
+#include "app/local/IRemoteDeviceManager.h"
 
 namespace Zolva {
 namespace RPCServer {

@@ -178,6 +178,12 @@ TEST_F(LoginFixture, ControlCommandsOnTheWire)
     EXPECT_EQ(ptz.calls(), std::vector<std::string>{"start Up 5 0 0 0"});
 }
 
+TEST_F(LoginFixture, DeviceControlOnTheWire)
+{
+    start();
+    run("devicecontrol");
+}
+
 TEST_F(LoginFixture, LoginOnAnAutoRegisterLinkKeepsTheLinkKnown)
 {
     start();

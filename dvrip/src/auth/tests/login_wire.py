@@ -459,6 +459,35 @@ def scenario_control():
     expect_open(s, "after the control commands")
 
 
+def restore_defaults(s, groups):
+    """0x60 type 10 with a group mask: the reply, checked to come first
+    (without a restart notice 0xC1 before it)."""
+    s.sendall(header(0x60, ext=struct.pack("<I", groups), params={8: 10}))
+    h, _ = read_message(s)
+    check(h[0] == 0x60 and h[8] == 10, "first answer to 0x60 type 10: %s" % h.hex())
+    return h
+
+
+def scenario_devicecontrol():
+    s = connect()
+    expect_success(*login_text(s, (USER + "&&" + PASSWORD).encode()), "login")
+    # No defaults here: nothing is restored and no restart announced.
+    h = restore_defaults(s, (1 << 8) | (1 << 0))
+    check(h[12] == 0, "0x60 type 10 result %s" % h.hex())
+    check(h == restore_defaults(s, 1 << 31), "0x60 type 10 of every group")
+    # A reboot is acknowledged; the device does not go away.
+    h = control_reply(s, 0x60, params={8: 1})
+    check(h[8] == 1 and h[12] == 0, "0x60 type 1 %s" % h.hex())
+    time.sleep(2)
+    h = control_reply(s, 0x1B, params={8: 0})
+    check(h[8] == 0, "answered 2 s after the reboot request %s" % h.hex())
+    # No log, no manual-snapshot event, no NTP client on this device.
+    for op, ext in ((9, b""), (16, struct.pack("<I", 0) + b"SN-1".ljust(124, b"\0")), (17, b"")):
+        h = control_reply(s, 0x60, ext=ext, params={8: op})
+        check(h[8] == op and h[12] == 2, "0x60 type %d %s" % (op, h.hex()))
+    expect_open(s, "after device control")
+
+
 def scenario_clientids():
     # Two logins take turns; the C++ side checks which login's client each
     # compact call ran for: device type of a, b, a (a repeated login), time

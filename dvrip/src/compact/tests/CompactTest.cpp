@@ -11,7 +11,6 @@
 #include "app/local/IMagicBox.h"
 #include "dvrip/src/compact/CompactFactories.h"
 #include "dvrip/src/compact/CompactFactory.h"
-#include "dvrip/src/compact/IControlDeviceCompact.h"
 #include "dvrip/src/compact/LoginInfoCompact.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 #include "infra/component/ChannelComponent.h"
@@ -25,6 +24,17 @@ namespace DVRIP {
 namespace {
 
 using Zolva2ProtocolCompact::ILoginInfoCompact;
+
+// The query-configuration family: handlers look it up, nothing registers
+// it.
+class IUnregisteredCompact : public Component::IUnknown {
+public:
+    class IFactory : public Component::IFactoryUnknown {
+    public:
+        virtual Component::IUnknown* create() = 0;
+    };
+    static const char* iid() { return "Zolva2ProtocolCompact::QueryConfigCompact"; }
+};
 
 template <class I>
 Component::TComPtr<I> lookup()
@@ -67,8 +77,8 @@ TEST(Compact, StaticCompactIsOneObjectThatOutlivesItsPointers)
     Infra::setLastError(0);
     EXPECT_FALSE(c->reserved9());
     EXPECT_EQ(Infra::getLastError(), 0x10030010u);
-    // A family without a factory in this build.
-    EXPECT_FALSE(lookup<Zolva2ProtocolCompact::IControlDeviceCompact>());
+    // A family that the handlers ask for but that has no factory.
+    EXPECT_FALSE(lookup<IUnregisteredCompact>());
 }
 
 TEST(Compact, DeviceTypeTableFirstMatchWins)
