@@ -28,7 +28,6 @@ enum : int {
     kSPNoFileAnalyzer = 1,
     kSPCannotParse = 3,
     kSPThreadFailed = 4,
-    kSPFileOpenFailed = 11,
 };
 
 class CFileAnalyzer : public IIndexCallBack, public CSPThread, public IGetError {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "mediaparser/fileanalzyer/IfvFile.h"
 #include "mediaparser/fileanalzyer/ZVAVFile.h"
 
 namespace Zolva {
@@ -21,6 +22,7 @@ const struct {
     IFileAnalzyer* (*create)();
 } kAnalyzers[] = {
     {8, &make<CZVAVFile>},
+    {140, &make<CIfvFile>},
     {150, &make<CZLAVFile>},
 };
 

@@ -24,9 +24,6 @@
 namespace Zolva {
 namespace StreamParser {
 
-// A read that delivered fewer bytes than the index promises.
-enum : int { kSPReadFailed = 8 };
-
 class CFileParseBase : public IFileAnalzyer, public IFrameCallBack {
 public:
     static constexpr int kBlockSize = 1 << 20;

@@ -17,14 +17,25 @@
 namespace Zolva {
 namespace StreamParser {
 
+// Codes of the analyzers besides those of SPResult and the index list.
+enum : int {
+    kSPReadFailed = 8,      // a frame read got fewer bytes than the index promises
+    kSPFormatError = 9,     // the container's structure is unusable
+    kSPFileReadError = 10,  // an index structure could not be read
+    kSPFileOpenFailed = 11, // the file (or the analyzer's own handle) is not open
+};
+
 class IIndexCallBack {
 public:
     virtual ~IIndexCallBack() = default;
     // Once per indexed frame, on the indexing thread. The record's pointers
     // are valid only during the call; ex may be null. The answer is the
-    // callback's; analyzers over CFileParseBase ignore it.
+    // callback's; analyzers over CFileParseBase ignore it, those that load
+    // frame bytes while indexing (IFV, MP4) stop loading them after a
+    // negative answer.
     virtual int onIndex(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex) = 0;
-    // Once when a whole file has been indexed (also after a stop).
+    // Once per run: when the file has been indexed (also after a stop), or,
+    // for containers with their own tables (MP4), as soon as these are read.
     virtual int onFileInfo(SP_FILE_INFO* info) = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "mediaparser/streamanalzyer/avistream/AVIStream.h"
+#include "mediaparser/streamanalzyer/company/IfvStream.h"
 #include "mediaparser/streamanalzyer/flvstream/FlvStream.h"
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawH264Stream.h"
@@ -57,6 +58,8 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
         return new (std::nothrow) CRawMPEG2Stream();
     case 26:
         return new (std::nothrow) CRawSvacStream();
+    case 140:
+        return new (std::nothrow) CIfvStream();
     case 150:
         return new (std::nothrow) CZLAVStream();
     default:

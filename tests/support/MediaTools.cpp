@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 namespace MediaTools {
@@ -91,6 +92,35 @@ std::vector<ProbePacket> probePackets(const std::string& path, const std::string
         k.size = std::stoi(p.get("size", "0").asString());
         const std::string dts = p.get("dts_time", "0").asString();
         k.dtsMs = std::llround(std::strtod(dts.c_str(), nullptr) * 1000.0);
+        k.key = p.get("flags", "").asString().find('K') != std::string::npos;
+        packets.push_back(k);
+    }
+    return packets;
+}
+
+std::vector<StreamPacket> probeAllPackets(const std::string& path, const std::string& options)
+{
+    std::string out = runCommand("ffprobe -v error " + options +
+                                 " -show_entries packet=stream_index,dts,pos,size,flags:stream=index,time_base"
+                                 " -of json '" + path + "'");
+    Json::Value root = parseJson(out);
+    std::map<int, std::pair<int64_t, int64_t>> timeBase;
+    for (const Json::Value& s : root["streams"]) {
+        int64_t num = 1;
+        int64_t den = 1;
+        std::sscanf(s.get("time_base", "1/1").asString().c_str(), "%ld/%ld", &num, &den);
+        timeBase[s.get("index", -1).asInt()] = {num, den > 0 ? den : 1};
+    }
+    std::vector<StreamPacket> packets;
+    for (const Json::Value& p : root["packets"]) {
+        StreamPacket k;
+        k.stream = p.get("stream_index", -1).asInt();
+        k.pos = std::stoll(p.get("pos", "-1").asString());
+        k.size = std::stoi(p.get("size", "0").asString());
+        k.dts = p.get("dts", 0).asInt64();
+        const auto tb = timeBase.count(k.stream) ? timeBase[k.stream] : std::make_pair(int64_t(1), int64_t(1000));
+        const int64_t scaled = k.dts * 1000 * tb.first;
+        k.dtsMs = scaled >= 0 ? scaled / tb.second : -((-scaled + tb.second - 1) / tb.second);
         k.key = p.get("flags", "").asString().find('K') != std::string::npos;
         packets.push_back(k);
     }

@@ -57,6 +57,21 @@ struct ProbePacket {
 std::vector<ProbePacket> probePackets(const std::string& path, const std::string& stream,
                                       const std::string& options = "");
 
+struct StreamPacket {
+    int stream = -1;   // stream_index
+    int64_t pos = -1;
+    int size = 0;
+    int64_t dts = 0;   // in the stream's time base
+    int64_t dtsMs = 0; // dts in milliseconds, rounded down
+    bool key = false;
+};
+
+// Every packet of the file in demuxer order with its stream index. The
+// options go in front of the input; by default edit lists are ignored, so
+// the decode times are the file's own.
+std::vector<StreamPacket> probeAllPackets(const std::string& path,
+                                          const std::string& options = "-ignore_editlist 1");
+
 struct Unit {
     size_t offset;
     size_t length;
