@@ -216,6 +216,9 @@ int CSession::start(int streamType, int userId)
         return 0;
     }
     in.configureChannel();
+    // Every frame comes through putFrame or putExtraData, which wake the
+    // channel's worker: it need not tick while nothing waits.
+    in.channel->setWakeOnArrival(true);
     in.channel->start(in.channel);
     return 0;
 }
@@ -292,6 +295,8 @@ int CSession::putFrame(const CFrame& piece, int lastPiece)
         frame->setTimeStamp(NetAutoAdaptor::naaMilliSecond());
     const int result = in.policy->pushFrame(frame);
     in.accumulator.reset();
+    if (in.channel)
+        in.channel->notifyArrival();
     return result;
 }
 
@@ -319,6 +324,8 @@ int CSession::putExtraData(const void* data, int length)
     marker->setTimeStamp(NetAutoAdaptor::naaMilliSecond());
     static_cast<CFrame*>(marker.get())->markRawData();
     in.policy->pushFrame(marker);
+    if (in.channel)
+        in.channel->notifyArrival();
     return taken;
 }
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 #include "infra/infra3/Assert.h"
 #include "infra/infra3/PrintLog.h"
 #include "netautoadaptor/NaaClock.h"
@@ -19,8 +21,11 @@ CChannelHandler::CChannelHandler(int priority, int policy, int index, int count)
 
 CChannelHandler::~CChannelHandler()
 {
-    if (!isThreadOver())
+    if (!isThreadOver()) {
+        cancelThread();
+        wake();
         destroyThread();
+    }
 }
 
 uint64_t CChannelHandler::phaseBase(uint64_t now, int64_t period, int index, int count)
@@ -44,17 +49,29 @@ int CChannelHandler::startThread()
 }
 
 int CChannelHandler::addChannel(const Memory::TSharedPtr<CStreamChannel>& channel, const TickProc& tick,
-                                const DumpProc& dump)
+                                const DumpProc& dump, const IdleProc& idle)
 {
     CGuard guard(m_mutex);
     StreamChannel* entry = new StreamChannel;
     entry->channel = channel;
     entry->tick = tick;
     entry->dump = dump;
+    entry->idle = idle;
     m_channels.add(entry);
     if (m_channels.size() == 1)
         return startThread();
+    // A sleeping worker takes the new channel at its next deadline.
+    wake();
     return 0;
+}
+
+void CChannelHandler::wake()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_wakeLock);
+        m_woken = true;
+    }
+    m_wakeSignal.notify_one();
 }
 
 size_t CChannelHandler::channelCount()
@@ -83,38 +100,72 @@ int64_t CChannelHandler::nextWait(uint64_t now)
     return wait;
 }
 
-void CChannelHandler::runRound()
+bool CChannelHandler::runRound()
 {
     CGuard guard(m_mutex);
+    bool idle = true;
     size_t i = 0;
     while (i < m_channels.size()) {
         StreamChannel* entry = m_channels[i];
         // The entry stays in place while its tick runs: only this thread
         // removes entries, and adding only appends.
         TickProc tick = entry->tick;
+        IdleProc waits = entry->idle;
         int state = 0;
         m_mutex.leave();
         tick(state);
+        const bool channelIdle = state != 0 && !waits.empty() && waits();
         m_mutex.enter();
         if (state != 0) {
+            idle = idle && channelIdle;
             ++i;
             continue;
         }
         m_channels.removeAt(static_cast<int>(i));
         if (m_channels.empty()) {
             cancelThread();
-            return;
+            return false;
         }
     }
+    return idle;
+}
+
+void CChannelHandler::sleepUntilWoken()
+{
+    {
+        std::unique_lock<std::mutex> guard(m_wakeLock);
+        // Bounded, so that nothing hangs on a wake that never comes.
+        if (!m_woken && looping()) {
+            ++m_idleSleeps;
+            m_wakeSignal.wait_for(guard, std::chrono::seconds(1), [this] { return m_woken || !looping(); });
+        }
+    }
+    // The slot order stays: the worker ticks again at the first deadline
+    // of its schedule after now.
+    const uint64_t now = naaMicroSecond();
+    const int64_t period = m_period;
+    if (period <= 0 || now < m_timeBase) {
+        restartSchedule(now);
+        return;
+    }
+    m_tickCount = static_cast<int64_t>((now - m_timeBase) / static_cast<uint64_t>(period));
 }
 
 void CChannelHandler::threadProc()
 {
     while (looping()) {
         ++m_tickCount;
-        runRound();
+        {
+            // Data that arrives from here on is seen by this round or wakes
+            // the worker from the sleep below.
+            std::lock_guard<std::mutex> guard(m_wakeLock);
+            m_woken = false;
+        }
+        const bool idle = runRound();
         if (!looping())
             break;
+        if (idle)
+            sleepUntilWoken();
         const int64_t wait = nextWait(naaMicroSecond());
         if (wait >= 1000)
             Infra::CThread::sleep(static_cast<int>(wait / 1000));
@@ -196,13 +247,16 @@ int CAssistanceImp::getOptions(AssistanceOptions& options)
 }
 
 int CAssistanceImp::addChannel(const Memory::TSharedPtr<CStreamChannel>& channel,
-                               const CChannelHandler::TickProc& tick, const CChannelHandler::DumpProc& dump)
+                               const CChannelHandler::TickProc& tick, const CChannelHandler::DumpProc& dump,
+                               const CChannelHandler::IdleProc& idle, CChannelHandler** worker)
 {
     CGuard guard(m_mutex);
     ZOLVA_ASSERT_MSG(!m_workers.empty(), "Please initialize Assistance first\n");
     CChannelHandler* w = m_workers[m_next % m_workers.size()];
     ++m_next;
-    return w->addChannel(channel, tick, dump);
+    if (worker != nullptr)
+        *worker = w;
+    return w->addChannel(channel, tick, dump, idle);
 }
 
 size_t CAssistanceImp::workerSize()

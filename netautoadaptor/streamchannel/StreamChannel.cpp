@@ -37,6 +37,11 @@ struct CStreamChannel::Internal {
     int state = stateCreated;
     int remain = 0;
     int frameCounter = 0;
+    bool wakeOnArrival = false;
+    // The last look into the policy found no frame.
+    bool drained = false;
+    // The worker that ticks the channel, once started.
+    std::atomic<CChannelHandler*> worker{nullptr};
 };
 
 #define CHN_ARGS static_cast<const void*>(this), m_internal->user.channel, m_internal->user.stream
@@ -115,8 +120,13 @@ int CStreamChannel::start(const Memory::TSharedPtr<CStreamChannel>& self)
         in.state = stateRunning;
         if ((in.info.sendMode & SendModeSync) != 0)
             in.policy->setSendProc(INAAPolicy::SendProc(&CStreamChannel::syncSend, this));
-        CAssistanceImp::instance()->addChannel(self, CChannelHandler::TickProc(&CStreamChannel::tick, this),
-                                               CChannelHandler::DumpProc(&CStreamChannel::dumpProc, this));
+        {
+            CChannelHandler* worker = nullptr;
+            CAssistanceImp::instance()->addChannel(self, CChannelHandler::TickProc(&CStreamChannel::tick, this),
+                                                   CChannelHandler::DumpProc(&CStreamChannel::dumpProc, this),
+                                                   CChannelHandler::IdleProc(&CStreamChannel::idle, this), &worker);
+            in.worker = worker;
+        }
         break;
     case stateRunning:
         NAA_PRINT(printLevelWarn, "obj:%pchn:%d,stream:%d, This channel already started!\n", CHN_ARGS);
@@ -126,6 +136,30 @@ int CStreamChannel::start(const Memory::TSharedPtr<CStreamChannel>& self)
         ZOLVA_ASSERT_MSG(false, "This channel already closed!");
     }
     return 0;
+}
+
+void CStreamChannel::setWakeOnArrival(bool on)
+{
+    {
+        CGuard guard(m_internal->mutex);
+        m_internal->wakeOnArrival = on;
+    }
+    notifyArrival();
+}
+
+void CStreamChannel::notifyArrival()
+{
+    if (CChannelHandler* worker = m_internal->worker.load())
+        worker->wake();
+}
+
+bool CStreamChannel::idle()
+{
+    CGuard guard(m_internal->mutex);
+    const Internal& in = *m_internal;
+    if (in.state == statePaused || in.state == stateCreated)
+        return true;
+    return in.state == stateRunning && in.wakeOnArrival && in.remain == 0 && in.drained;
 }
 
 int CStreamChannel::pause()
@@ -144,6 +178,8 @@ int CStreamChannel::close()
     if ((m_internal->info.sendMode & SendModeSync) != 0)
         m_internal->policy->setSendProc(INAAPolicy::SendProc());
     m_internal->state = stateClosed;
+    // Its worker lets it go at the next tick, asleep or not.
+    notifyArrival();
     return 0;
 }
 
@@ -185,7 +221,8 @@ int CStreamChannel::filterHandler()
     Internal& in = *m_internal;
     int len = in.remain;
     if (in.remain == 0) {
-        if (in.policy->popFrame(in.current) < 0 || !in.current)
+        in.drained = in.policy->popFrame(in.current) < 0 || !in.current;
+        if (in.drained)
             return 0;
         const int length = in.current->getLength();
         const int position = in.current->seek(0);

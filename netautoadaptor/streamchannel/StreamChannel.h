@@ -1,11 +1,14 @@
 // CStreamChannel: the consumer side of one adaptation policy. On every tick
 // of its worker thread it takes the next frame out of the policy, asks its
 // pacing handler how many bytes may go now, and hands them to its owner's
-// consume procedure, keeping the frame's send position across ticks.
+// consume procedure, keeping the frame's send position across ticks. An
+// owner that tells the channel of every frame it queues (wakeOnArrival and
+// notifyArrival) lets the worker sleep while the queue is empty.
 // Thread-safe: one mutex serialises configuration, state changes, the tick
 // and the synchronous procedure; lock order: this mutex, then the policy's.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "infra/infra3/Function.h"
@@ -14,6 +17,8 @@
 
 namespace Zolva {
 namespace NetAutoAdaptor {
+
+class CChannelHandler;
 
 enum HandlePolicy { HdlNone = 0, HdlUniform = 0x1, HdlConstrain = 0x2 };
 enum SourceMode { SrcModeRT = 0, SrcModeFL = 1, SrcModeNT = 2 };
@@ -50,8 +55,18 @@ public:
     int close();
     void dumpConfigInformation();
 
+    // The owner tells of every frame it pushes into the policy: the worker
+    // may then sleep while the channel has nothing to send. Off by default
+    // (a policy that pulls its frames from a source is never told).
+    void setWakeOnArrival(bool on);
+    // A frame was pushed into the policy. Any thread.
+    void notifyArrival();
+
     // The worker's procedures.
     int tick(int& state);
+    // True when nothing is left to send until a frame arrives: a paused
+    // channel, or a running one whose last look found the queue empty.
+    bool idle();
     void dumpProc() { dumpConfigInformation(); }
     // The policy's send procedure in synchronous send mode.
     int syncSend(FramePtr& frame, INAAPolicy::ILockHelper* lock, const UserInfo* info);

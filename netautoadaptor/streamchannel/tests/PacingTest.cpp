@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "netautoadaptor/streamchannel/Assistance.h"
 #include "netautoadaptor/streamchannel/Uniform.h"
 
@@ -189,6 +194,60 @@ TEST(AssistanceTest, ChannelsGoRoundRobin)
     EXPECT_EQ(pool->worker(0)->channelCount(), 2u);
     EXPECT_EQ(pool->worker(1)->channelCount(), 1u);
     EXPECT_EQ(pool->worker(3)->channelCount(), 1u);
+}
+
+// A channel that waits for data lets its worker sleep instead of ticking
+// every slot; a wake (data arrived) brings the ticks back, and a channel
+// closed meanwhile still goes. Ticks are counted, never timed.
+std::atomic<int> g_idleTicks{0};
+std::atomic<bool> g_channelIdle{true};
+std::atomic<bool> g_channelOpen{true};
+int idleTick(int& state)
+{
+    state = g_channelOpen ? 2 : 0;
+    ++g_idleTicks;
+    return 0;
+}
+bool channelIdle()
+{
+    return g_channelIdle;
+}
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 6000; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST(AssistanceTest, IdleWorkerSleepsUntilWoken)
+{
+    CChannelHandler w(64, 0, 0, 1);
+    w.setPeriod(2000);
+    ASSERT_EQ(w.addChannel(Zolva::Memory::TSharedPtr<CStreamChannel>(), CChannelHandler::TickProc(&idleTick),
+                           CChannelHandler::DumpProc(), CChannelHandler::IdleProc(&channelIdle)),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return w.idleSleeps() >= 1; }));
+    // Asleep, it ticks at most once per second (its bounded wait), not
+    // every 2 ms.
+    const int asleep = g_idleTicks;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(g_idleTicks - asleep, 2);
+
+    g_channelIdle = false;
+    w.wake();
+    const int woken = g_idleTicks;
+    EXPECT_TRUE(waitUntil([&] { return g_idleTicks >= woken + 20; }));
+
+    g_channelIdle = true;
+    ASSERT_TRUE(waitUntil([&] { return w.idleSleeps() >= 2; }));
+    g_channelOpen = false;
+    w.wake();
+    EXPECT_TRUE(waitUntil([&] { return w.channelCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return w.isThreadOver(); }));
 }
 
 }  // namespace
