@@ -1,5 +1,8 @@
 #include "mediaparser/streamanalzyer/LogicData.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace Zolva {
 namespace StreamParser {
 
@@ -23,14 +26,11 @@ int CLogicData::setInput(const uint8_t* data, int length)
         return kSPBadParam;
     if (int64_t(m_carry.size()) + length > 0x7FFFFFFF)
         return kSPNoRoom;
-    // Pass change: the carried bytes become the front of the window.
+    // Pass change: the carried bytes become the front of the window. The
+    // buffers change places rather than the bytes: a frame that waits for
+    // its end over many pieces is not copied again with each of them.
     m_parse.reset();
-    if (m_carry.size() > 0 && m_parse.append(m_carry.data(), m_carry.size(), false) != kSPOk) {
-        m_carry.reset();
-        m_hasInput = false;
-        return kSPNoMemory;
-    }
-    m_carry.reset();
+    m_parse.swap(m_carry);
     m_baseOffset += uint32_t(m_consumed);
     m_consumed = 0;
     m_input = data;
@@ -55,6 +55,34 @@ uint8_t CLogicData::byteAt(int pos) const
         return 0;
     int used = m_parse.size();
     return pos < used ? m_parse.byteAt(pos) : m_input[pos - used];
+}
+
+int CLogicData::findStartCode(int from, int end) const
+{
+    if (!m_hasInput)
+        return -1;
+    end = std::min(end, size());
+    if (from < 0)
+        from = 0;
+    const int used = m_parse.size();
+    // Looks for the 01 and then at the two bytes before it, which may lie
+    // in the other part of the window.
+    for (int k = from + 2; k < end;) {
+        const bool carried = k < used;
+        const uint8_t* base = carried ? m_parse.data() : m_input;
+        const int offset = carried ? 0 : used;
+        const int stop = carried ? std::min(used, end) : end;
+        const void* hit = std::memchr(base + (k - offset), 1, size_t(stop - k));
+        if (hit == nullptr) {
+            k = stop;
+            continue;
+        }
+        k = int(static_cast<const uint8_t*>(hit) - base) + offset;
+        if (byteAt(k - 1) == 0 && byteAt(k - 2) == 0)
+            return k - 2;
+        ++k;
+    }
+    return -1;
 }
 
 uint8_t* CLogicData::getPointer(int pos, int len)

@@ -33,6 +33,10 @@ public:
     int capacityWithInput() const;
     // 0 without input or outside the window.
     uint8_t byteAt(int pos) const;
+    // The first position q >= from with the bytes 00 00 01 at q, q + 1 and
+    // q + 2, all before `end` (at most size()); -1 when there is none. Runs
+    // over the contiguous parts of the window, not byte by byte.
+    int findStartCode(int from, int end) const;
     // len contiguous bytes at pos, or null when there is no input or the
     // range is not inside the window. Readers never write through it.
     uint8_t* getPointer(int pos, int len);

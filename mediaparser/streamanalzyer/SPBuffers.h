@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Zolva {
@@ -39,6 +40,14 @@ public:
     int append(const uint8_t* data, int n, bool keep);
     // Empties the buffer (the block is reused) and frees the kept blocks.
     int reset();
+    // Exchanges the contents (blocks included) with another buffer.
+    void swap(SPGrowBuffer& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        m_superseded.swap(other.m_superseded);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_used, other.m_used);
+    }
     // Keeps the first n bytes (n at most size()).
     void truncate(int n)
     {

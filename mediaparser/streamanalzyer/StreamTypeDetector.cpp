@@ -95,6 +95,9 @@ int StreamTypeDetector::detect(CLogicData* probe)
     uint32_t w = 0xFFFFFFFFu;
     int r = 0;
     int i = 0;
+    // The older-stream test of an ordinary word reads only the first word
+    // of the window, which does not change during the scan: read once.
+    m_olderHead = olderHeadOf(probe);
     for (; i < size; ++i) {
         w = w << 8 | probe->byteAt(i);
         r = decideWord(probe, w, i - 3);
@@ -103,6 +106,7 @@ int StreamTypeDetector::detect(CLogicData* probe)
         if (r != 0)
             break;
     }
+    m_olderHead = kOlderHeadUnknown;
     if (size >= kEnoughProbe)
         m_enoughData = true;
     if (r != 0)
@@ -308,10 +312,25 @@ int StreamTypeDetector::tail(CLogicData* d, uint32_t w, int p)
     return 0;
 }
 
+int StreamTypeDetector::olderHeadOf(CLogicData* d)
+{
+    uint32_t head = 0;
+    return be32At(d, 0, head) && isOlderStartCode(head) ? 1 : 0;
+}
+
 int StreamTypeDetector::olderStreamChecks(CLogicData* d, uint32_t w, int p)
 {
-    for (int variant = 1; variant <= 3; ++variant) {
-        if (olderVariant(d, w, p, variant))
+    if (w == 0x1FB || w == 0x1FD || w == 0x1FA || w == 0x1FC) {
+        for (int variant = 1; variant <= 3; ++variant) {
+            if (olderVariant(d, w, p, variant))
+                return 194;
+        }
+    } else {
+        // Every other word takes body and next header from position 0 in
+        // all three variants: true when the window begins with an older
+        // start code.
+        const int head = m_olderHead != kOlderHeadUnknown ? m_olderHead : olderHeadOf(d);
+        if (head != 0)
             return 194;
     }
     if (w == fourcc('Z', 'V', 'P', 'T')) {

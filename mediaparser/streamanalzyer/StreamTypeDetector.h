@@ -39,6 +39,8 @@ public:
 
 private:
     int olderStreamChecks(CLogicData* probe, uint32_t w, int p);
+    // 1 when the window begins with an older-stream start code, else 0.
+    static int olderHeadOf(CLogicData* probe);
     bool olderVariant(CLogicData* probe, uint32_t w, int p, int variant);
     bool f0Check(CLogicData* probe, int p);
     bool psCheck(CLogicData* probe, int p);
@@ -63,6 +65,9 @@ private:
     int32_t m_ps = 0;
     int32_t m_ts = 0;
     bool m_enoughData = false;
+    // olderHeadOf of the window that detect() scans; unknown outside a scan.
+    static constexpr int kOlderHeadUnknown = -1;
+    int m_olderHead = kOlderHeadUnknown;
 };
 
 } // namespace StreamParser

@@ -1,5 +1,7 @@
 #include "mediaparser/streamanalzyer/rawstream/RawH264Stream.h"
 
+#include <algorithm>
+
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/utils/ParserLog.h"
 
@@ -55,40 +57,37 @@ int CRawH264Stream::ParseData(CLogicData* data, IFrameCallBack* sink)
     }
     BeginParse();
     int pos = m_nCurParseIndex;
+    // Units begin at 00 00 01, or at 00 00 00 01 (the leading zero counted);
+    // a start code is examined once six bytes follow its position.
     while (pos + 6 < size) {
-        const uint8_t b2 = data->byteAt(pos + 2);
-        if (b2 > 1) {
-            pos += 3;
-            continue;
+        const int code = data->findStartCode(pos, size - 3);
+        if (code < 0) {
+            // Nothing before the last six bytes: they are looked at again
+            // with the next piece.
+            pos = std::max(pos, size - 6);
+            break;
         }
-        if (data->byteAt(pos) > 1) {
-            pos += 1;
-            continue;
+        const bool fourBytes = code > pos && data->byteAt(code - 1) == 0;
+        const int at = fourBytes ? code - 1 : code;
+        if (at + 6 >= size) {
+            pos = at;
+            break;
         }
-        const uint32_t word = uint32_t(data->byteAt(pos)) << 24 | uint32_t(data->byteAt(pos + 1)) << 16 |
-                              uint32_t(b2) << 8 | data->byteAt(pos + 3);
-        if (!IsFrameHeader(word) && !IsFrameHeader(word >> 8)) {
-            pos += 1;
+        const int L = fourBytes ? 4 : 3;
+        const int type = data->byteAt(at + L) & 0x1F;
+        const int first = data->byteAt(at + L + 1);
+        pos = at + L;
+        if (isTransparentType(type))
             continue;
-        }
-        const int L = b2 == 1 ? 3 : 4;
-        const int type = data->byteAt(pos + L) & 0x1F;
-        const int first = data->byteAt(pos + L + 1);
-        if (isTransparentType(type)) {
-            pos += L;
-            continue;
-        }
         if (!m_started) {
             if (type == 7 || type == 5) {
                 m_started = true;
-                m_frameStart = m_nalStart = pos;
+                m_frameStart = m_nalStart = at;
                 m_prevType = uint8_t(type);
             }
-            pos += L;
             continue;
         }
-        unitBoundary(data, pos, type, first);
-        pos += L;
+        unitBoundary(data, at, type, first);
     }
     EndParse();
     if (!m_started) {
