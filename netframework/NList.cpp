@@ -226,6 +226,7 @@ void CNList::PushEvent(Entry* e) {
     if (m_readyTail) m_readyTail->rnext = e;
     else m_readyHead = e;
     m_readyTail = e;
+    ++m_readyCount;
   }
   m_readySem.Post();
 }
@@ -237,11 +238,14 @@ CNList::Entry* CNList::popLocked() {
   if (m_readyHead) m_readyHead->rprev = nullptr;
   else m_readyTail = nullptr;
   e->rnext = e->rprev = nullptr;
+  --m_readyCount;
   return e;
 }
 
 CNList::Entry* CNList::PopEvent() {
+  ++m_waiting;
   m_readySem.Wait();
+  --m_waiting;
   Entry* e;
   {
     Infra::CGuard g(m_readyMutex);
@@ -274,6 +278,11 @@ CNList::Entry* CNList::TryPopEvent() {
 bool CNList::HasReady() {
   Infra::CGuard g(m_readyMutex);
   return m_readyHead != nullptr;
+}
+
+bool CNList::ReadyIsCovered() {
+  Infra::CGuard g(m_readyMutex);
+  return m_readyCount <= m_waiting.load();
 }
 
 void CNList::PushClose(Entry* e) {

@@ -7,6 +7,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -124,6 +125,10 @@ class CNList {
 
   // True while entries wait in the ready queue.
   bool HasReady();
+  // True when every queued entry will be taken by a thread already waiting
+  // in PopEvent (none queued included): the poller may then go on polling
+  // instead of queueing its token behind them.
+  bool ReadyIsCovered();
 
   void PushClose(Entry* e);
   Entry* PopClose();
@@ -155,6 +160,9 @@ class CNList {
   Infra::CMutex m_readyMutex;
   Entry* m_readyHead = nullptr;
   Entry* m_readyTail = nullptr;
+  int m_readyCount = 0;
+  // Threads inside PopEvent's wait.
+  std::atomic<int> m_waiting{0};
   CNetSemaphore m_readySem;
 
   Infra::CMutex m_closeMutex;

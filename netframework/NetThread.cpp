@@ -32,6 +32,14 @@ namespace NetFramework {
 
 namespace {
 
+// The jobs left by the socket event callback that runs on this thread;
+// null outside one.
+struct AfterEventJob {
+  void (*job)(void*);
+  void* argument;
+};
+thread_local std::vector<AfterEventJob>* t_afterEvent = nullptr;
+
 using Entry = CNList::Entry;
 
 struct Pool {
@@ -363,19 +371,15 @@ void CNetThread::ScanEvents(int count, const void* readyFds, uint64_t snapshot) 
   }
 }
 
-void CNetThread::ThreadProc(Infra::CThread* thread) {
-  BlockCacheCreate();
+// Poll cycles of the token holder. It polls again at once, keeping the
+// token, as long as every event it queued is taken by a thread already
+// waiting for one: queueing the token behind them would only wake one more
+// thread to take it back. When work waits that no idle thread will take,
+// the token goes behind it, and the next free thread polls.
+void CNetThread::pollCycles(Infra::CThread* thread, void* pollSet, int& lastResult) {
+  std::vector<pollfd>& fds = *static_cast<std::vector<pollfd>*>(pollSet);
   CNList* t = g_pool->table;
-  std::vector<pollfd> fds;
-  int lastResult = 0;
-  while (thread->looping()) {
-    Entry* e = t->PopEvent();
-    if (e == nullptr) continue;
-    if (e->key != g_pool->tokenId) {
-      handle_netevent(e);
-      continue;
-    }
-    // This thread holds the poll token until it queues it again.
+  for (;;) {
     int64_t wait;
     bool reset = false;
     {
@@ -408,8 +412,10 @@ void CNetThread::ThreadProc(Infra::CThread* thread) {
       // Work already queued (when every other thread is busy) must not wait
       // for this poll's time-out: only look, then serve it. Work queued
       // after the look wakes the poll (see handle_netevent).
+      // Queued work that waiting threads take (the cycles after the first)
+      // needs no early look.
       g_pool->polling = true;
-      int ms = t->HasReady() ? 0 : static_cast<int>(wait / 1000);
+      int ms = !t->ReadyIsCovered() ? 0 : static_cast<int>(wait / 1000);
       r = ::poll(fds.data(), fds.size(), ms);
       g_pool->polling = false;
       if (r < 0 && errno == EINTR) r = 0;
@@ -428,6 +434,24 @@ void CNetThread::ThreadProc(Infra::CThread* thread) {
       CheckCloseQueue();
       ScanEvents(r, &fds, snapshot);
     }
+    if (r < 0 || !thread->looping() || !t->ReadyIsCovered()) return;
+  }
+}
+
+void CNetThread::ThreadProc(Infra::CThread* thread) {
+  BlockCacheCreate();
+  CNList* t = g_pool->table;
+  std::vector<pollfd> fds;
+  int lastResult = 0;
+  while (thread->looping()) {
+    Entry* e = t->PopEvent();
+    if (e == nullptr) continue;
+    if (e->key != g_pool->tokenId) {
+      handle_netevent(e);
+      continue;
+    }
+    // This thread holds the poll token until it queues it again.
+    pollCycles(thread, &fds, lastResult);
     t->PushEvent(e);
     e->mutex.leave();
   }
@@ -544,6 +568,12 @@ void CNetThread::DestroyTimer(CNetHandler* handler, int id) {
   }
   if (g_pool == nullptr || handler == nullptr) return;
   if (unregister(handler->GetID(), id) == 0) releaseId(id);
+}
+
+bool CNetThread::DeferAfterEvent(void (*job)(void*), void* argument) {
+  if (t_afterEvent == nullptr || job == nullptr) return false;
+  t_afterEvent->push_back(AfterEventJob{job, argument});
+  return true;
 }
 
 int CNetThread::Notify(int from_id, int to_id, int msg, int attach) {
@@ -673,12 +703,16 @@ int CNetThread::handle_netevent(void* p) {
       ConsolePrintf("thread:%d, object:%p, class:%s handle sock event begin,fd:%d,revents:%x,timeout:%lld\n",
                     netTid(), (void*)h, cls, ev.fd, ev.revents, (long long)ev.timeout);
     R = 0;
+    std::vector<AfterEventJob> jobs;
+    t_afterEvent = &jobs;
     if (ev.revents & NET_EV_EXCEPT) {
       R = h->handle_exception(ev.fd);
     } else {
       if (ev.revents & NET_EV_READ) R = h->handle_input(ev.fd);
       if (ev.revents & NET_EV_WRITE) R = h->handle_output(ev.fd);
     }
+    t_afterEvent = nullptr;
+    for (const AfterEventJob& j : jobs) j.job(j.argument);
     if (trace)
       ConsolePrintf("thread:%d, object:%p, class:%s handle sock event end,fd:%d,revents:%x,timeout:%lld\n", netTid(),
                     (void*)h, cls, ev.fd, ev.revents, (long long)ev.timeout);

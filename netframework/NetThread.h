@@ -47,6 +47,12 @@ class CNetThread {
   static int SetTimer(CNetHandler* handler, int64_t interval_us);
   static void DestroyTimer(CNetHandler* handler, int id);
   static int Notify(int from_id, int to_id, int msg, int attach);
+  // Work that a socket event's callback leaves to be done once it has
+  // returned, on the same thread, before the handler's socket is watched
+  // again (so before that handler's next event): the callback is over, its
+  // locks are free, and nothing of that socket can arrive in between. Jobs
+  // run in the order they were left. False outside a socket event callback.
+  static bool DeferAfterEvent(void (*job)(void*), void* argument);
   static void CloseHandler(CNetHandler* handler);
 
   static int allocId();
@@ -66,6 +72,8 @@ class CNetThread {
   // The work of the first CreateThreadPool call.
   static int BuildPool(unsigned num, bool fileThread);
   static void ScanEvents(int count, const void* ready, uint64_t snapshot);
+  // The token holder's poll cycles; `fds` is its std::vector<pollfd>.
+  static void pollCycles(Infra::CThread* thread, void* fds, int& lastResult);
   static int handle_netevent(void* entry);
   static void DeliverFileMessage();
   // A handler deleted before its close call cancels that call.

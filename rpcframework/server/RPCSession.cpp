@@ -1,6 +1,7 @@
 #include "rpcframework/server/RPCSession.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "infra/infra3/Time.h"
 #include "infra/infra3/Error.h"
 #include "infra/utils/JsonRead.h"
+#include "netframework/NetThread.h"
 #include "netframework/SockAddrStorage.h"
 #include "netframework/SockStream.h"
 #include "rpcframework/common/JsonText.h"
@@ -225,14 +227,39 @@ void CRPCSession::on_data_arrive(MessageNodePtr message)
     proc_data_arrive(message);
 }
 
+namespace {
+
+// A request run by the reactor thread that received it, once the stream's
+// receive has returned: no hand-over to a worker and back.
+struct DeferredRequest {
+    CRPCSession* session;
+    MessageNodePtr message;
+};
+
+// Requests being run that way at once: the rest of the reactor's threads
+// stay free for the other connections whatever the services do.
+std::atomic<int> g_inlineRequests{0};
+
+int inlineRequestLimit()
+{
+    const int threads = NetFramework::CNetThread::ThreadCount();
+    return threads > 2 ? threads / 2 : 1;
+}
+
+} // namespace
+
+void CRPCSession::run_deferred(void* argument)
+{
+    DeferredRequest* request = static_cast<DeferredRequest*>(argument);
+    request->session->run_task(request->message, false);
+    delete request;
+    --g_inlineRequests;
+}
+
 bool CRPCSession::proc_data_arrive(MessageNodePtr message)
 {
     // Runs on the thread that delivers the message, without the session
     // lock: a teardown holding it waits for this receiver to return.
-    {
-        Infra::CGuard guard(m_task_mutex);
-        ++m_task_count;
-    }
     bool high = false;
     if (message && message->message.isObject()) {
         const Json::Value& method = Utils::jsonMember(message->message, "method");
@@ -247,21 +274,58 @@ bool CRPCSession::proc_data_arrive(MessageNodePtr message)
             }
         }
     }
+    // A request that nothing of this session waits ahead of in the pool is
+    // answered by the reactor thread that received it, right after the
+    // receive: ahead of it there is at most a request being run, which the
+    // session lock serialises as before. Behind it the socket is not read
+    // again until it has started, so the session's order stays.
+    bool defer = false;
+    {
+        Infra::CGuard guard(m_task_mutex);
+        ++m_task_count;
+        const bool eligible = !high && m_queued == 0 && message && !message->message.isNull();
+        if (eligible && g_inlineRequests.fetch_add(1) < inlineRequestLimit()) {
+            defer = true;
+        } else {
+            if (eligible)
+                --g_inlineRequests;
+            ++m_queued;
+        }
+    }
+    if (defer) {
+        DeferredRequest* request = new DeferredRequest{this, message};
+        if (NetFramework::CNetThread::DeferAfterEvent(&CRPCSession::run_deferred, request))
+            return true;
+        // Not a reactor's socket event (an in-process client): the pool.
+        delete request;
+        --g_inlineRequests;
+        Infra::CGuard guard(m_task_mutex);
+        ++m_queued;
+    }
     const bool queued = CRPCThreadPool::AddTask(this, message, high);
     if (!queued) {
         // A refused task never runs: it must not hold the teardown back.
         Infra::CGuard guard(m_task_mutex);
         --m_task_count;
+        --m_queued;
     }
     return queued;
 }
 
 bool CRPCSession::proc_task(MessageNodePtr message)
 {
+    run_task(message, true);
+    return true;
+}
+
+void CRPCSession::run_task(const MessageNodePtr& message, bool fromPool)
+{
     Infra::CGuard guard(m_mutex);
     {
         Infra::CGuard taskGuard(m_task_mutex);
         --m_task_count;
+        if (fromPool)
+            --m_queued;
     }
     // A request of a closing session is not run: its reply has nowhere to go.
     if (m_state == stateOpen) {
@@ -277,7 +341,6 @@ bool CRPCSession::proc_task(MessageNodePtr message)
         close_if_drained();
     }
     check_final_close();
-    return true;
 }
 
 void CRPCSession::close_if_drained()
@@ -298,6 +361,7 @@ void CRPCSession::proc_task_withdrawn()
     {
         Infra::CGuard taskGuard(m_task_mutex);
         --m_task_count;
+        --m_queued;
     }
     check_final_close();
 }
@@ -720,6 +784,7 @@ void CRPCSession::proc_close()
         const int withdrawn = CRPCThreadPool::ClearTasks(this);
         Infra::CGuard guard(m_task_mutex);
         m_task_count -= withdrawn;
+        m_queued -= withdrawn;
     }
     m_state = stateClosing;
     check_final_close();

@@ -6,10 +6,11 @@
 // into a reply, a close or nothing.
 //
 // Owns its connection stream and its service objects; deletes itself once
-// its connection has ended, no call runs and no request waits in the pool.
-// Requests run on the worker threads under the session lock, which is
-// released while a service call runs; reactor messages arrive on reactor
-// threads.
+// its connection has ended, no call runs and no request waits to run.
+// A request runs under the session lock, which is released while a service
+// call runs: on the reactor thread that received it when nothing of the
+// session waits in the pool (the common case, without a hand-over), else on
+// a worker of the pool. Reactor messages arrive on reactor threads.
 #pragma once
 
 #include <atomic>
@@ -64,6 +65,8 @@ public:
     bool proc_data_arrive(MessageNodePtr message);
     // Runs one request on a worker thread.
     bool proc_task(MessageNodePtr message);
+    // Runs one request that the receiving reactor thread kept.
+    static void run_deferred(void* request);
     // A queued request taken back by the pool without running it.
     void proc_task_withdrawn();
     // The oldest reply waiting for the in-process peer.
@@ -102,6 +105,9 @@ private:
 
     // The stream's receiver: proc_data_arrive without a result.
     void on_data_arrive(MessageNodePtr message);
+    // One request, under the session lock; `fromPool` when a worker took
+    // it from the pool's queue.
+    void run_task(const MessageNodePtr& message, bool fromPool);
 
     // Request processing (session lock held).
     // Runs the service's method with the session lock released.
@@ -158,7 +164,10 @@ private:
     Infra::CMutex m_sid_mutex;
     Json::Value m_login_response;
     Infra::CMutex m_task_mutex;
+    // Requests handed over and not yet started: in the pool's queue
+    // (m_queued) or kept by the reactor thread that received them.
     int32_t m_task_count = 0;
+    int32_t m_queued = 0;
     // Requests being run by a worker (session lock held to change).
     int32_t m_running = 0;
     bool m_input_ended = false;
