@@ -283,12 +283,17 @@ bool CRPCSession::proc_data_arrive(MessageNodePtr message)
     {
         Infra::CGuard guard(m_task_mutex);
         ++m_task_count;
-        const bool eligible = !high && m_queued == 0 && message && !message->message.isNull();
-        if (eligible && g_inlineRequests.fetch_add(1) < inlineRequestLimit()) {
+        // Only a network session's requests: an in-process caller may wait
+        // for its answer on the very thread that would run it.
+        const bool eligible = !high && m_queued == 0 && IsNetworkSession() && message && !message->message.isNull();
+        // Behind a kept request the next one is kept too, or it could
+        // overtake it in the pool; a new run of kept requests starts only
+        // while few reactor threads are busy with requests.
+        if (eligible && (m_deferred > 0 || g_inlineRequests.load() < inlineRequestLimit())) {
             defer = true;
+            ++m_deferred;
+            ++g_inlineRequests;
         } else {
-            if (eligible)
-                --g_inlineRequests;
             ++m_queued;
         }
     }
@@ -300,6 +305,7 @@ bool CRPCSession::proc_data_arrive(MessageNodePtr message)
         delete request;
         --g_inlineRequests;
         Infra::CGuard guard(m_task_mutex);
+        --m_deferred;
         ++m_queued;
     }
     const bool queued = CRPCThreadPool::AddTask(this, message, high);
@@ -326,6 +332,8 @@ void CRPCSession::run_task(const MessageNodePtr& message, bool fromPool)
         --m_task_count;
         if (fromPool)
             --m_queued;
+        else
+            --m_deferred;
     }
     // A request of a closing session is not run: its reply has nowhere to go.
     if (m_state == stateOpen) {

@@ -168,6 +168,7 @@ private:
     // (m_queued) or kept by the reactor thread that received them.
     int32_t m_task_count = 0;
     int32_t m_queued = 0;
+    int32_t m_deferred = 0;
     // Requests being run by a worker (session lock held to change).
     int32_t m_running = 0;
     bool m_input_ended = false;

@@ -358,6 +358,22 @@ def case_pipelined_login(a):
     login(a.port, a.user, a.password).close()
 
 
+def case_pipelined_order(a):
+    # Requests written back to back, in pieces that end anywhere, are
+    # answered in the order they were sent.
+    conn = login(a.port, a.user, a.password)
+    count = 300
+    data = b"".join(frame({"method": "idleTest.ping", "id": rid, "session": conn.session, "params": {"n": rid}},
+                          conn.session, rid) for rid in range(1, count + 1))
+    for at in range(0, len(data), 7001):
+        conn.send_raw(data[at:at + 7001])
+    for rid in range(1, count + 1):
+        reply, _ = conn.recv()
+        check(reply.get("id") == rid and reply.get("params", {}).get("echo") == {"n": rid},
+              "reply %d out of order: %r" % (rid, reply))
+    conn.close()
+
+
 def case_slow_close(a):
     conn = login(a.port, a.user, a.password)
     _, reply = conn.call("idleTest.ping", {"x": 1})
