@@ -1,0 +1,298 @@
+// JSON-RPC load: N clients log in (the two-step digest login) and each
+// sends "configManager.getConfig" requests one after the other for a fixed
+// time. Prints the requests answered per second and, with --pid, the CPU
+// the server used per request over the same window.
+//
+//   vl_bench_rpc_load --port 5000 --clients 16 --seconds 10 --user admin
+//                     --password admin [--pid PID] [--table General]
+//
+// Framing from the message layout: fragments of a 32-byte little-endian
+// header (32, "ZVIP", session, request id, payload length, fragment index,
+// JSON length, binary length) and at most 32768 payload bytes.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <json/json.h>
+#include <openssl/evp.h>
+
+#include "bench/tools/BenchClock.h"
+
+namespace {
+
+struct Options {
+    int port = 5000;
+    int clients = 1;
+    double seconds = 10;
+    std::string user = "admin";
+    std::string password = "admin";
+    std::string table = "General";
+    pid_t pid = 0;
+};
+
+std::string md5Upper(const std::string& text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+void put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+uint32_t get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+class Client {
+public:
+    bool connect(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            return false;
+        int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        return true;
+    }
+    ~Client()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // Sends a request and reads messages until its reply.
+    bool call(const std::string& method, const Json::Value& params, Json::Value& reply)
+    {
+        const uint32_t id = ++m_id;
+        Json::Value request(Json::objectValue);
+        request["method"] = method;
+        request["params"] = params;
+        request["id"] = id;
+        request["session"] = m_session;
+        Json::StreamWriterBuilder w;
+        w["indentation"] = "";
+        const std::string text = Json::writeString(w, request) + "\n";
+        std::vector<uint8_t> message(32 + text.size());
+        put32(&message[0], 32);
+        std::memcpy(&message[4], "ZVIP", 4);
+        put32(&message[8], uint32_t(m_session));
+        put32(&message[12], id);
+        put32(&message[16], uint32_t(text.size()));
+        put32(&message[20], 0);
+        put32(&message[24], uint32_t(text.size()));
+        put32(&message[28], 0);
+        std::memcpy(&message[32], text.data(), text.size());
+        if (!sendAll(message.data(), message.size()))
+            return false;
+        for (;;) {
+            std::string json;
+            if (!readMessage(json))
+                return false;
+            Json::CharReaderBuilder r;
+            std::unique_ptr<Json::CharReader> reader(r.newCharReader());
+            Json::Value value;
+            if (!reader->parse(json.data(), json.data() + json.size(), &value, nullptr))
+                return false;
+            if (value.isObject() && value.isMember("id") && value["id"].isIntegral() &&
+                value["id"].asUInt() == id && !value.isMember("method")) {
+                reply = value;
+                return true;
+            }
+        }
+    }
+
+    bool login(const std::string& user, const std::string& password)
+    {
+        Json::Value params(Json::objectValue);
+        params["clientType"] = "Bench";
+        params["userName"] = user;
+        params["password"] = "";
+        Json::Value first;
+        if (!call("global.login", params, first) || !first["session"].isIntegral())
+            return false;
+        m_session = first["session"].asInt();
+        const std::string realm = first["params"]["realm"].asString();
+        const std::string random = first["params"]["random"].asString();
+        params["password"] = md5Upper(user + ":" + random + ":" + md5Upper(user + ":" + realm + ":" + password));
+        params["passwordType"] = "Default";
+        params["random"] = random;
+        Json::Value second;
+        return call("global.login", params, second) && second["result"].isBool() && second["result"].asBool();
+    }
+
+private:
+    bool sendAll(const uint8_t* p, size_t n)
+    {
+        while (n > 0) {
+            const ssize_t sent = ::send(m_fd, p, n, MSG_NOSIGNAL);
+            if (sent <= 0)
+                return false;
+            p += sent;
+            n -= size_t(sent);
+        }
+        return true;
+    }
+    bool readExactly(uint8_t* p, size_t n)
+    {
+        while (n > 0) {
+            const ssize_t got = ::recv(m_fd, p, n, 0);
+            if (got <= 0)
+                return false;
+            p += got;
+            n -= size_t(got);
+        }
+        return true;
+    }
+    // One whole message: its JSON text.
+    bool readMessage(std::string& json)
+    {
+        std::string payload;
+        uint32_t jsonLength = 0, binaryLength = 0;
+        for (uint32_t index = 0;; ++index) {
+            uint8_t header[32];
+            if (!readExactly(header, sizeof header) || get32(header) != 32 || std::memcmp(header + 4, "ZVIP", 4) != 0)
+                return false;
+            const uint32_t length = get32(header + 16);
+            jsonLength = get32(header + 24);
+            binaryLength = get32(header + 28);
+            if (get32(header + 20) != index || length > 32768)
+                return false;
+            const size_t at = payload.size();
+            payload.resize(at + length);
+            if (!readExactly(reinterpret_cast<uint8_t*>(&payload[at]), length))
+                return false;
+            if (payload.size() >= uint64_t(jsonLength) + binaryLength)
+                break;
+        }
+        json.assign(payload, 0, jsonLength);
+        return true;
+    }
+
+    int m_fd = -1;
+    int32_t m_session = 0;
+    uint32_t m_id = 0;
+};
+
+bool parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string k = argv[i], v = argv[i + 1];
+        if (k == "--port")
+            o.port = std::atoi(v.c_str());
+        else if (k == "--clients")
+            o.clients = std::atoi(v.c_str());
+        else if (k == "--seconds")
+            o.seconds = std::atof(v.c_str());
+        else if (k == "--user")
+            o.user = v;
+        else if (k == "--password")
+            o.password = v;
+        else if (k == "--pid")
+            o.pid = pid_t(std::atoi(v.c_str()));
+        else if (k == "--table")
+            o.table = v;
+        else
+            return false;
+    }
+    return argc % 2 == 1 && o.clients > 0 && o.seconds > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr, "usage: %s --port P --clients N --seconds S --user U --password W [--pid PID]\n", argv[0]);
+        return 2;
+    }
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false}, stop{false}, failed{false};
+    std::atomic<uint64_t> answered{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < o.clients; ++c) {
+        threads.emplace_back([&] {
+            Client client;
+            if (!client.connect(o.port) || !client.login(o.user, o.password)) {
+                failed = true;
+                ++ready;
+                return;
+            }
+            ++ready;
+            while (!go && !stop)
+                std::this_thread::yield();
+            Json::Value params(Json::objectValue);
+            params["name"] = o.table;
+            Json::Value reply;
+            while (!stop) {
+                if (!client.call("configManager.getConfig", params, reply) || !reply["result"].isBool() ||
+                    !reply["result"].asBool()) {
+                    failed = true;
+                    return;
+                }
+                ++answered;
+            }
+        });
+    }
+    while (ready < o.clients)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (failed) {
+        stop = true;
+        for (auto& t : threads)
+            t.join();
+        std::fprintf(stderr, "rpc: a client could not connect or log in\n");
+        return 1;
+    }
+    const double cpu0 = o.pid > 0 ? Bench::processCpuSeconds(o.pid) : -1;
+    const double t0 = Bench::nowSeconds();
+    const uint64_t a0 = answered;
+    go = true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+    const uint64_t a1 = answered;
+    const double t1 = Bench::nowSeconds();
+    const double cpu1 = o.pid > 0 ? Bench::processCpuSeconds(o.pid) : -1;
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+    if (failed) {
+        std::fprintf(stderr, "rpc: a request failed\n");
+        return 1;
+    }
+    const double seconds = t1 - t0;
+    const double requests = double(a1 - a0);
+    std::printf("rpc clients=%d requests=%.0f seconds=%.2f requests_per_s=%.0f", o.clients, requests, seconds,
+                requests / seconds);
+    if (cpu0 >= 0 && cpu1 >= 0)
+        std::printf(" server_cores=%.2f server_cpu_us_per_request=%.1f", (cpu1 - cpu0) / seconds,
+                    requests > 0 ? (cpu1 - cpu0) * 1e6 / requests : 0.0);
+    std::printf("\n");
+    return 0;
+}
