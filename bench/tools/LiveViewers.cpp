@@ -15,8 +15,6 @@
 // link type 1, channel number; result in byte 14), the 0x11 per-channel
 // start (byte 8 = 1), the 0xBC media pieces and ZVAV frames (24-byte
 // header with the sequence in bytes 8..11 and the total length in 12..15).
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,88 +29,27 @@
 #include <string>
 #include <vector>
 
-#include "bench/tools/BenchClock.h"
+#include "bench/tools/BenchSupport.h"
 
 namespace {
-
-struct Options {
-    int port = 37777;
-    int viewers = 1;
-    double seconds = 10;
-    std::string user = "admin";
-    std::string password = "admin";
-    pid_t pid = 0;
-};
-
-void put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-uint32_t get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 std::vector<uint8_t> header(uint8_t command, const std::string& ext = std::string())
 {
     std::vector<uint8_t> m(32 + ext.size());
     m[0] = command;
     m[3] = 0x60;
-    put32(&m[4], uint32_t(ext.size()));
+    Bench::put32(&m[4], uint32_t(ext.size()));
     std::memcpy(m.data() + 32, ext.data(), ext.size());
     return m;
-}
-
-int connectTo(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
-    timeval tv{30, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    return fd;
-}
-
-bool sendAll(int fd, const std::vector<uint8_t>& m)
-{
-    size_t at = 0;
-    while (at < m.size()) {
-        const ssize_t n = ::send(fd, m.data() + at, m.size() - at, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        at += size_t(n);
-    }
-    return true;
-}
-
-bool readExactly(int fd, uint8_t* p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t got = ::recv(fd, p, n, 0);
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= size_t(got);
-    }
-    return true;
 }
 
 // The next message's header; its extension is read and dropped.
 bool readHeader(int fd, uint8_t (&h)[32])
 {
-    if (!readExactly(fd, h, 32))
+    if (!Bench::readExactly(fd, h, 32))
         return false;
-    std::vector<uint8_t> ext(get32(h + 4));
-    return ext.empty() || readExactly(fd, ext.data(), ext.size());
+    std::vector<uint8_t> ext(Bench::get32(h + 4));
+    return ext.empty() || Bench::readExactly(fd, ext.data(), ext.size());
 }
 
 // One viewer: its connections and what arrived on the media link.
@@ -142,8 +79,8 @@ struct Viewer {
             broken = true;
             return;
         }
-        const uint32_t sequence = get32(frameHead + 8);
-        const uint32_t total = get32(frameHead + 12);
+        const uint32_t sequence = Bench::get32(frameHead + 8);
+        const uint32_t total = Bench::get32(frameHead + 12);
         if (total < 32) {
             broken = true;
             return;
@@ -205,7 +142,7 @@ struct Viewer {
                         headHave = 0;
                         if (head[0] != 0xBC)
                             broken = true;
-                        payloadLeft = get32(head + 4);
+                        payloadLeft = Bench::get32(head + 4);
                     }
                     continue;
                 }
@@ -219,62 +156,43 @@ struct Viewer {
     }
 };
 
-bool startViewer(const Options& o, Viewer& v)
+bool startViewer(const Bench::LoadOptions& o, Viewer& v)
 {
-    v.main = connectTo(o.port);
-    if (v.main < 0 || !sendAll(v.main, header(0xA0, o.user + "&&" + o.password)))
+    v.main = Bench::connectLoopback(o.port, 30);
+    const std::vector<uint8_t> login = header(0xA0, o.user + "&&" + o.password);
+    if (v.main < 0 || !Bench::sendAll(v.main, login.data(), login.size()))
         return false;
     uint8_t h[32];
     if (!readHeader(v.main, h) || h[0] != 0xB0 || h[8] != 0) {
         std::fprintf(stderr, "viewers: login refused (result %d)\n", h[0] == 0xB0 ? h[8] : -1);
         return false;
     }
-    const uint32_t sequence = get32(h + 16);
-    v.media = connectTo(o.port);
+    const uint32_t sequence = Bench::get32(h + 16);
+    v.media = Bench::connectLoopback(o.port, 30);
     std::vector<uint8_t> bind = header(0xF1);
-    put32(&bind[8], sequence);
+    Bench::put32(&bind[8], sequence);
     bind[12] = 1;
     bind[13] = 1;
-    if (v.media < 0 || !sendAll(v.media, bind) || !readHeader(v.media, h) || h[0] != 0xF1 || h[14] != 0)
+    if (v.media < 0 || !Bench::sendAll(v.media, bind.data(), bind.size()) || !readHeader(v.media, h) ||
+        h[0] != 0xF1 || h[14] != 0)
         return false;
     std::vector<uint8_t> start = header(0x11);
     start[8] = 1;
-    return sendAll(v.main, start);
-}
-
-bool parse(int argc, char** argv, Options& o)
-{
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string k = argv[i], v = argv[i + 1];
-        if (k == "--port")
-            o.port = std::atoi(v.c_str());
-        else if (k == "--viewers")
-            o.viewers = std::atoi(v.c_str());
-        else if (k == "--seconds")
-            o.seconds = std::atof(v.c_str());
-        else if (k == "--user")
-            o.user = v;
-        else if (k == "--password")
-            o.password = v;
-        else if (k == "--pid")
-            o.pid = pid_t(std::atoi(v.c_str()));
-        else
-            return false;
-    }
-    return argc % 2 == 1 && o.viewers > 0 && o.seconds > 0;
+    return Bench::sendAll(v.main, start.data(), start.size());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Options o;
-    if (!parse(argc, argv, o)) {
+    Bench::LoadOptions o;
+    o.port = 37777;
+    if (!Bench::parseLoadOptions(argc, argv, "viewers", o)) {
         std::fprintf(stderr, "usage: %s --port P --viewers N --seconds S --user U --password W [--pid PID]\n",
                      argv[0]);
         return 2;
     }
-    std::vector<Viewer> viewers(size_t(o.viewers));
+    std::vector<Viewer> viewers(size_t(o.count));
     const int ep = ::epoll_create1(EPOLL_CLOEXEC);
     for (size_t i = 0; i < viewers.size(); ++i) {
         if (!startViewer(o, viewers[i])) {
@@ -338,7 +256,7 @@ int main(int argc, char** argv)
     const double seconds = windowEnd - windowStart;
     std::printf("viewers=%d seconds=%.2f frames_per_viewer_min=%llu max=%llu lost=%llu delivered=%llu "
                 "mbit_per_s=%.1f",
-                o.viewers, seconds, (unsigned long long)least, (unsigned long long)most, (unsigned long long)lost,
+                o.count, seconds, (unsigned long long)least, (unsigned long long)most, (unsigned long long)lost,
                 (unsigned long long)total, double(bytes) * 8 / seconds / 1e6);
     if (cpu0 >= 0 && cpu1 >= 0) {
         std::printf(" server_cores=%.3f server_cpu_us_per_delivered_frame=%.1f", (cpu1 - cpu0) / seconds,
@@ -363,7 +281,7 @@ int main(int argc, char** argv)
     for (Viewer& v : viewers) {
         std::vector<uint8_t> stop = header(0x11);
         stop[8] = 0;
-        sendAll(v.main, stop);
+        Bench::sendAll(v.main, stop.data(), stop.size());
         ::close(v.media);
         ::close(v.main);
     }

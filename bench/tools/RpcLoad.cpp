@@ -9,10 +9,6 @@
 // Framing from the message layout: fragments of a 32-byte little-endian
 // header (32, "ZVIP", session, request id, payload length, fragment index,
 // JSON length, binary length) and at most 32768 payload bytes.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,19 +24,9 @@
 #include <json/json.h>
 #include <openssl/evp.h>
 
-#include "bench/tools/BenchClock.h"
+#include "bench/tools/BenchSupport.h"
 
 namespace {
-
-struct Options {
-    int port = 5000;
-    int clients = 1;
-    double seconds = 10;
-    std::string user = "admin";
-    std::string password = "admin";
-    std::string table = "General";
-    pid_t pid = 0;
-};
 
 std::string md5Upper(const std::string& text)
 {
@@ -56,31 +42,12 @@ std::string md5Upper(const std::string& text)
     return out;
 }
 
-void put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-uint32_t get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 class Client {
 public:
     bool connect(int port)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-            return false;
-        int one = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        return true;
+        m_fd = Bench::connectLoopback(port, 30);
+        return m_fd >= 0;
     }
     ~Client()
     {
@@ -101,16 +68,16 @@ public:
         w["indentation"] = "";
         const std::string text = Json::writeString(w, request) + "\n";
         std::vector<uint8_t> message(32 + text.size());
-        put32(&message[0], 32);
+        Bench::put32(&message[0], 32);
         std::memcpy(&message[4], "ZVIP", 4);
-        put32(&message[8], uint32_t(m_session));
-        put32(&message[12], id);
-        put32(&message[16], uint32_t(text.size()));
-        put32(&message[20], 0);
-        put32(&message[24], uint32_t(text.size()));
-        put32(&message[28], 0);
+        Bench::put32(&message[8], uint32_t(m_session));
+        Bench::put32(&message[12], id);
+        Bench::put32(&message[16], uint32_t(text.size()));
+        Bench::put32(&message[20], 0);
+        Bench::put32(&message[24], uint32_t(text.size()));
+        Bench::put32(&message[28], 0);
         std::memcpy(&message[32], text.data(), text.size());
-        if (!sendAll(message.data(), message.size()))
+        if (!Bench::sendAll(m_fd, message.data(), message.size()))
             return false;
         for (;;) {
             std::string json;
@@ -149,28 +116,6 @@ public:
     }
 
 private:
-    bool sendAll(const uint8_t* p, size_t n)
-    {
-        while (n > 0) {
-            const ssize_t sent = ::send(m_fd, p, n, MSG_NOSIGNAL);
-            if (sent <= 0)
-                return false;
-            p += sent;
-            n -= size_t(sent);
-        }
-        return true;
-    }
-    bool readExactly(uint8_t* p, size_t n)
-    {
-        while (n > 0) {
-            const ssize_t got = ::recv(m_fd, p, n, 0);
-            if (got <= 0)
-                return false;
-            p += got;
-            n -= size_t(got);
-        }
-        return true;
-    }
     // One whole message: its JSON text.
     bool readMessage(std::string& json)
     {
@@ -178,16 +123,17 @@ private:
         uint32_t jsonLength = 0, binaryLength = 0;
         for (uint32_t index = 0;; ++index) {
             uint8_t header[32];
-            if (!readExactly(header, sizeof header) || get32(header) != 32 || std::memcmp(header + 4, "ZVIP", 4) != 0)
+            if (!Bench::readExactly(m_fd, header, sizeof header) || Bench::get32(header) != 32 ||
+                std::memcmp(header + 4, "ZVIP", 4) != 0)
                 return false;
-            const uint32_t length = get32(header + 16);
-            jsonLength = get32(header + 24);
-            binaryLength = get32(header + 28);
-            if (get32(header + 20) != index || length > 32768)
+            const uint32_t length = Bench::get32(header + 16);
+            jsonLength = Bench::get32(header + 24);
+            binaryLength = Bench::get32(header + 28);
+            if (Bench::get32(header + 20) != index || length > 32768)
                 return false;
             const size_t at = payload.size();
             payload.resize(at + length);
-            if (!readExactly(reinterpret_cast<uint8_t*>(&payload[at]), length))
+            if (!Bench::readExactly(m_fd, &payload[at], length))
                 return false;
             if (payload.size() >= uint64_t(jsonLength) + binaryLength)
                 break;
@@ -201,44 +147,22 @@ private:
     uint32_t m_id = 0;
 };
 
-bool parse(int argc, char** argv, Options& o)
-{
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string k = argv[i], v = argv[i + 1];
-        if (k == "--port")
-            o.port = std::atoi(v.c_str());
-        else if (k == "--clients")
-            o.clients = std::atoi(v.c_str());
-        else if (k == "--seconds")
-            o.seconds = std::atof(v.c_str());
-        else if (k == "--user")
-            o.user = v;
-        else if (k == "--password")
-            o.password = v;
-        else if (k == "--pid")
-            o.pid = pid_t(std::atoi(v.c_str()));
-        else if (k == "--table")
-            o.table = v;
-        else
-            return false;
-    }
-    return argc % 2 == 1 && o.clients > 0 && o.seconds > 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Options o;
-    if (!parse(argc, argv, o)) {
+    Bench::LoadOptions o;
+    o.port = 5000;
+    if (!Bench::parseLoadOptions(argc, argv, "clients", o)) {
         std::fprintf(stderr, "usage: %s --port P --clients N --seconds S --user U --password W [--pid PID]\n", argv[0]);
         return 2;
     }
+    const std::string table = o.extra.count("table") ? o.extra["table"] : "General";
     std::atomic<int> ready{0};
     std::atomic<bool> go{false}, stop{false}, failed{false};
     std::atomic<uint64_t> answered{0};
     std::vector<std::thread> threads;
-    for (int c = 0; c < o.clients; ++c) {
+    for (int c = 0; c < o.count; ++c) {
         threads.emplace_back([&] {
             Client client;
             if (!client.connect(o.port) || !client.login(o.user, o.password)) {
@@ -250,7 +174,7 @@ int main(int argc, char** argv)
             while (!go && !stop)
                 std::this_thread::yield();
             Json::Value params(Json::objectValue);
-            params["name"] = o.table;
+            params["name"] = table;
             Json::Value reply;
             while (!stop) {
                 if (!client.call("configManager.getConfig", params, reply) || !reply["result"].isBool() ||
@@ -262,7 +186,7 @@ int main(int argc, char** argv)
             }
         });
     }
-    while (ready < o.clients)
+    while (ready < o.count)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (failed) {
         stop = true;
@@ -288,7 +212,7 @@ int main(int argc, char** argv)
     }
     const double seconds = t1 - t0;
     const double requests = double(a1 - a0);
-    std::printf("rpc clients=%d requests=%.0f seconds=%.2f requests_per_s=%.0f", o.clients, requests, seconds,
+    std::printf("rpc clients=%d requests=%.0f seconds=%.2f requests_per_s=%.0f", o.count, requests, seconds,
                 requests / seconds);
     if (cpu0 >= 0 && cpu1 >= 0)
         std::printf(" server_cores=%.2f server_cpu_us_per_request=%.1f", (cpu1 - cpu0) / seconds,
