@@ -255,7 +255,10 @@ TEST_F(WinCaptureTest, GrabsAtMostTheTaskFrameRate)
         capture.stop(sink.proc());
         EXPECT_GT(grabs, 0u) << c.entry;
         EXPECT_LE(double(grabs), c.rate * seconds + 1.0) << c.entry << " in " << seconds << " s";
-        EXPECT_EQ(uint64_t(sink.count()), capture.grabCount()) << c.entry;
+        // The count is of pictures handed on (a stop may catch the last
+        // one between count and hand-over).
+        EXPECT_LE(uint64_t(sink.count()), capture.grabCount()) << c.entry;
+        EXPECT_LE(capture.grabCount(), uint64_t(sink.count()) + 1) << c.entry;
     }
     // No rate, or one of 0 or less: the encoder's default.
     CWinCapture capture(0);
