@@ -1,11 +1,12 @@
 // The device compacts (PTZ, talkback, local alarms, work state, serial
-// ports, channel titles, I-frames, screen split, time) driven by a list of
-// operations, over stored tables and component answers that the input also
-// gives, as a hand-edited "config1" and odd devices could hold them. The
-// input is the operation bytes, optionally followed by a NUL byte and a
-// JSON object of stored tables; its members "PtzCaps", "AlarmCounts",
-// "Ports", "Cameras", "Mobile", "Targets" and "ShareComConfig" are what the
-// fake components answer. The device has four channels; PTZ timers fire
+// ports, channel titles, I-frames, screen split, time, device control)
+// driven by a list of operations, over stored tables and component answers
+// that the input also gives, as a hand-edited "config1" and odd devices
+// could hold them. The input is the operation bytes, optionally followed by
+// a NUL byte and a JSON object of stored tables; its members "PtzCaps",
+// "AlarmCounts", "Ports", "Cameras", "Mobile", "Targets", "ShareComConfig",
+// "Defaults" (default tables by name), "Disks" (disk information by name)
+// and "RemoteDevices" are what the fake components answer. The device has four channels; PTZ timers fire
 // only when an operation says so.
 
 #include <algorithm>
@@ -18,6 +19,10 @@
 #include <json/value.h>
 
 #include "app/local/IConfigManager.h"
+#include "app/local/IDeviceDiscovery.h"
+#include "app/local/IEventManager.h"
+#include "app/local/IRemoteDeviceManager.h"
+#include "app/local/ISplit.h"
 #include "app/local/IDevAudioDec.h"
 #include "app/local/IDevAudioEnc.h"
 #include "app/local/IDevCommPort.h"
@@ -28,8 +33,10 @@
 #include "app/local/IStorage.h"
 #include "app/local/LocalFactories.h"
 #include "dvrip/src/IAlarm.h"
+#include "dvrip/src/ILog.h"
 #include "dvrip/src/INetApp.h"
 #include "dvrip/src/compact/CompactFactories.h"
+#include "dvrip/src/compact/IControlDeviceCompact.h"
 #include "dvrip/src/compact/ILocalAlarmSetCompact.h"
 #include "dvrip/src/compact/IModifyChannelTitleCompact.h"
 #include "dvrip/src/compact/IPtzControlCompact.h"
@@ -137,6 +144,7 @@ public:
         signal = answer("Mobile");
         return true;
     }
+    bool adjustTimeWithNTP(const char* address, int, int) override { return address != nullptr; }
 };
 
 class FuzzStorage : public TFuzzComponent<Storage::IStorage> {
@@ -144,6 +152,104 @@ public:
     bool getISCSITargetsAll(Json::Value& targets) override
     {
         targets = answer("Targets");
+        return true;
+    }
+    bool getDeviceNames(Json::Value& names) override
+    {
+        names = Json::Value(Json::arrayValue);
+        if (answer("Disks").isObject()) {
+            for (const std::string& name : answer("Disks").getMemberNames())
+                names.append(name);
+        }
+        return true;
+    }
+};
+
+// The disk of the name it was made for, as "Disks" describes it.
+class FuzzDisk : public TFuzzComponent<Storage::IDevStorage> {
+public:
+    bool getDeviceInfo(Json::Value& info) override
+    {
+        info = Utils::jsonMember(answer("Disks"), m_name);
+        return true;
+    }
+    bool formatPartition(const char* partition, const char* fileSystem) override
+    {
+        return partition != nullptr && fileSystem != nullptr;
+    }
+    bool eject() override { return true; }
+    std::string m_name;
+};
+
+class FuzzDisks : public Storage::IDevStorage::IFactory {
+public:
+    FuzzDisks() { registerFactory(Storage::IDevStorage::iid()); }
+    const char* clsid() override { return "Local"; }
+    Component::IUnknown* create(const std::string& name) override
+    {
+        m_disk.m_name = name;
+        return &m_disk;
+    }
+    Component::IUnknown* create(int) override { return nullptr; }
+
+private:
+    FuzzDisk m_disk;
+};
+
+class FuzzWorkDirectory : public TFuzzComponent<Storage::IWorkDirectory> {
+public:
+    bool setGroup(const char* group) override { return group != nullptr; }
+};
+
+class FuzzLog : public TFuzzComponent<Manager::ILog> {
+public:
+    bool addLog(const char*, const Json::Value&, int) override { return true; }
+    bool clear() override { return true; }
+};
+
+class FuzzSplit : public TFuzzComponent<Display::ISplit> {
+public:
+    bool setMode(int, int) override { return true; }
+};
+
+class FuzzRemoteDevices : public TFuzzComponent<DeviceManager::IRemoteDeviceManager> {
+public:
+    bool getDeviceConfig(const char*, Json::Value&) override { return false; }
+    bool getDeviceInfoAll(Json::Value& devices) override
+    {
+        devices = answer("RemoteDevices");
+        return true;
+    }
+};
+
+class FuzzDiscovery : public TFuzzComponent<NetApp::IDeviceDiscovery> {
+public:
+    bool setConfig(const char* mac, const char* user, const char* password, const Json::Value& config) override
+    {
+        Utils::jsonWriteCompact(config);
+        return mac != nullptr && user != nullptr && password != nullptr;
+    }
+};
+
+class FuzzEvents : public TFuzzComponent<Manager::IEventManager> {
+public:
+    bool notify(const std::string&, int, int, const Json::Value*, const Json::Value* data) override
+    {
+        if (data != nullptr)
+            Utils::jsonWriteCompact(*data);
+        return true;
+    }
+};
+
+// The stored tables, with the defaults of "Defaults".
+class FuzzDefaultsConfigManager : public FuzzConfigManager {
+public:
+    bool getDefault(const char* name, Json::Value& table) override
+    {
+        const Json::Value& stored = Utils::jsonMember(answer("Defaults"), name);
+        if (stored.isNull())
+            return false;
+        table = stored;
         return true;
     }
 };
@@ -427,13 +533,46 @@ void talk(Reader& in)
     }
 }
 
+void controlDevice(Reader& in)
+{
+    Component::TComPtr<IControlDeviceCompact> c = compact<IControlDeviceCompact>();
+    switch (in.byte() % 9) {
+    case 0: {
+        int32_t flag = in.byte() & 1;
+        c->restoreConfig(static_cast<int8_t>(in.byte()), &flag);
+        break;
+    }
+    case 1: c->ctrlHdd(static_cast<int8_t>(in.byte()), static_cast<int8_t>(in.byte()), nullptr); break;
+    // The action follows 1.5 s later on a timer worker.
+    case 2: c->reboot(); break;
+    case 3: c->shutdown(); break;
+    case 4: c->clearLog(in.byte()); break;
+    case 5: c->syncNTPTime(); break;
+    case 6: {
+        const int32_t modes[2] = {static_cast<int8_t>(in.byte()), static_cast<int8_t>(in.byte())};
+        c->setSplitMode(modes);
+        break;
+    }
+    case 7: {
+        std::vector<uint8_t> record = in.bytes(AddressRecordLayout::size);
+        c->modifyIpByBroadcast(record.data());
+        break;
+    }
+    default: {
+        std::vector<uint8_t> record = in.bytes(128);
+        c->trafficManualSnap(record.data());
+        break;
+    }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     VlFuzz::startDeviceFolder(2, 2);
     Local::initLocalMediaFactories();
-    new TFuzzFactory<Manager::IConfigManager, FuzzConfigManager>();
+    new TFuzzFactory<Manager::IConfigManager, FuzzDefaultsConfigManager>();
     new TFuzzFactory<Manager::IMagicBox, FuzzMagicBox>();
     new TFuzzFactory<Comm::IAlarm, FuzzAlarm>();
     new TFuzzFactory<Comm::IPtz, FuzzPtz, int>();
@@ -443,6 +582,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new TFuzzFactory<Media::IDevAudioEnc, FuzzAudioEnc, int, int>();
     new TFuzzFactory<Media::IDevAudioDec, FuzzAudioDec, int, int>();
     new FuzzCommPorts();
+    new FuzzDisks();
+    new TFuzzFactory<Storage::IWorkDirectory, FuzzWorkDirectory, const std::string&>();
+    new TFuzzFactory<Manager::ILog, FuzzLog>();
+    new TFuzzFactory<Display::ISplit, FuzzSplit, int>();
+    new TFuzzFactory<DeviceManager::IRemoteDeviceManager, FuzzRemoteDevices>();
+    new TFuzzFactory<NetApp::IDeviceDiscovery, FuzzDiscovery>();
+    new TFuzzFactory<Manager::IEventManager, FuzzEvents>();
     new FuzzClients();
     FuzzConfigManager::tables = &g_tables;
     g_timers = new std::vector<FuzzTimer*>;
@@ -476,7 +622,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 5: titles(in); break;
         case 6: singleOperations(in); break;
         case 7: talk(in); break;
-        default: break;
+        default: controlDevice(in); break;
         }
     }
     return 0;

@@ -473,6 +473,12 @@ def seeds(target, work):
             bytes([6]) + le32(1) + le32(0) + bytes(24) + bytes([0]) + bytes([6]) + le32(8) + le32(1) + bytes(24) +
             bytes([1]) + bytes([6, 37, 12, 31, 23, 59, 59]) + bytes(26) + bytes([2]),
             bytes([7, 0, 0, 7, 0xFF, 3, 7, 0, 1, 7, 0x7F]),
+            # Device control: restores, disk operations, NTP, split, address
+            # change, manual snapshot.
+            bytes([8, 0, 0, 31, 8, 0, 1, 4, 8, 0, 0, 0, 8, 1, 0, 3, 8, 1, 1, 3, 8, 1, 7, 3, 8, 1, 4, 3, 8, 4, 0,
+                   8, 5, 8, 6, 4, 8]),
+            bytes([8, 7]) + b"10.0.0.5".ljust(64, b"\0") + b"255.0.0.0".ljust(32, b"\0") + b"10.0.0.1".ljust(32, b"\0") +
+            b"aa:bb".ljust(64, b"\0") + b"IPC".ljust(320, b"\0") + bytes([8, 8]) + le32(2) + b"S" * 124,
         ]
         stored = json.dumps({
             "PtzCaps": {"Type": 2, "Internal": 100},
@@ -486,8 +492,33 @@ def seeds(target, work):
             "Comm": [{"Attribute": [9600, 8, "None", "1"]}, {"Attribute": "x"}], "Ptz": [{"Attribute": [2400]}],
             "Talkback": [{"Depth": 8, "Compression": "AMR", "Mode": 3}],
             "VideoIn": [{"Name": "a"}, 7],
+            "Defaults": {"VideoStandard": "NTSC", "DVRIP": {"TCPPort": 1}, "Web": {"Port": "x"}, "Comm": []},
+            "DVRIP": {"TCPPort": 37777, "DiscoveryUserName": "u"}, "VideoStandard": "PAL", "Web": {"Port": 80},
+            "NTP": {"Address": "ntp", "Port": 123, "TimeZone": 13},
+            "Disks": {"sda": {"Name": "sda", "PhysicNo": 3, "Media": "FLASH",
+                              "Partitions": [{"Name": "p", "FileSystem": "ext4", "MountOn": "/m"}, 5]}},
+            "RemoteDevices": {"aa:bbIPC": {"UserName": "u", "Password": "p", "Port": 1, "HttpPort": 2.5}},
         }).encode()
         return ops + [o + b"\x00" + stored for o in ops]
+    if target == "media_file_transmit":
+        def req(control, method, obj=None, params=None, rid=1, session=1):
+            r = {"id": rid, "session": session, "method": "mediaFileReader." + method}
+            if obj is not None:
+                r["object"] = obj
+            if params is not None:
+                r["params"] = params
+            return bytes([control]) + json.dumps(r).encode() + b"\n"
+        flow = (req(0, "factory.create") + req(0, "attach", 1, {"connFlag": True}) + req(1, "auth", 1) +
+                req(0, "startEx", 1, {"filePaths": ["/a.dav"], "options": {}}) + b"\x80\"progress\"\n" +
+                b"\x80" + b"x" * 200 + b"\n" + req(0, "stop", 1) + req(0, "detach", 1) + req(0, "destroy", 1))
+        return [
+            flow,
+            flow.replace(b"\x01{", b"\x03{"),  # auth from the other session
+            req(0, "factory.create") + req(0, "factory.create") + req(1, "auth", 1) + req(1, "auth", 2) +
+            b"\x80{}\n\x81{}\n" + req(0, "destroy", 2) + b"\x41\n\x81{}\n",
+            req(0, "listMethod") + req(0, "pause", 1) + req(0, "attach", "1") + req(0, "auth", True) +
+            b"\x00{not json\n",
+        ]
     raise SystemExit("unknown target " + target)
 
 

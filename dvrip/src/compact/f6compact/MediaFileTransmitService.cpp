@@ -35,6 +35,25 @@ bool isInteger(const Json::Value& v)
     return v.type() == Json::intValue || v.type() == Json::uintValue;
 }
 
+// An object id or session as a client sends it: a number within 32 bits
+// unsigned (a boolean as 0 or 1); anything else, a negative or too large
+// number included, is 0 and names nothing.
+uint32_t idOf(const Json::Value& v)
+{
+    switch (v.type()) {
+    case Json::booleanValue:
+        return v.asBool() ? 1 : 0;
+    case Json::intValue:
+        return v.asInt64() > 0 && v.asInt64() <= UINT32_MAX ? static_cast<uint32_t>(v.asInt64()) : 0;
+    case Json::uintValue:
+        return v.asUInt64() <= UINT32_MAX ? static_cast<uint32_t>(v.asUInt64()) : 0;
+    case Json::realValue:
+        return v.asDouble() >= 1 && v.asDouble() <= UINT32_MAX ? static_cast<uint32_t>(v.asDouble()) : 0;
+    default:
+        return 0;
+    }
+}
+
 // The reader registry speaks of a reader by id and session at once.
 CMediaFileReaderRegistry* registry()
 {
@@ -89,7 +108,7 @@ bool CMediaFileTransmit::process(uint32_t requestId, uint32_t session, const Jso
     m_callerSession = session;
     m_connSession.store(session);
     if (m_echoSession.load() == 0)
-        m_echoSession.store(Utils::jsonToUInt(Utils::jsonMember(request, "session")));
+        m_echoSession.store(idOf(Utils::jsonMember(request, "session")));
     Memory::CPacket replyData;
     dispatch(request, Memory::CPacket(), reply, replyData);
     return false;
@@ -100,7 +119,7 @@ CMediaFileTransmit::ReaderPtr CMediaFileTransmit::readerOfIntegerObject(const Js
     const Json::Value& object = Utils::jsonMember(request, "object");
     if (!isInteger(object))
         return ReaderPtr();
-    return registry()->find(Utils::jsonToUInt(object), m_callerSession);
+    return registry()->find(idOf(object), m_callerSession);
 }
 
 bool CMediaFileTransmit::onCreate(const Json::Value& request, const Memory::CPacket&, Json::Value& reply,
@@ -117,7 +136,7 @@ bool CMediaFileTransmit::onCreate(const Json::Value& request, const Memory::CPac
 bool CMediaFileTransmit::onDestroy(const Json::Value& request, const Memory::CPacket&, Json::Value& reply,
                                    Memory::CPacket&)
 {
-    uint32_t id = Utils::jsonToUInt(Utils::jsonMember(request, "object"));
+    uint32_t id = idOf(Utils::jsonMember(request, "object"));
     reply["id"] = Utils::jsonMember(request, "id");
     reply["params"] = Json::Value();
     reply["result"] = id != 0 && registry()->destroy(id, m_callerSession);
@@ -131,7 +150,7 @@ bool CMediaFileTransmit::onAttach(const Json::Value& request, const Memory::CPac
     reply["params"] = Json::Value();
     reply["result"] = false;
     const Json::Value& object = Utils::jsonMember(request, "object");
-    if (!Utils::jsonIsIntegral(object) || !registry()->find(Utils::jsonToUInt(object), m_callerSession))
+    if (!Utils::jsonIsIntegral(object) || !registry()->find(idOf(object), m_callerSession))
         return true;
     const Json::Value& params = Utils::jsonMember(request, "params");
     if (!Utils::jsonHasMember(params, "connFlag") || !Utils::jsonToBool(Utils::jsonMember(params, "connFlag"))) {
@@ -166,7 +185,7 @@ bool CMediaFileTransmit::onAuth(const Json::Value& request, const Memory::CPacke
     reply["id"] = Utils::jsonMember(request, "id");
     reply["session"] = Utils::jsonMember(request, "session");
     reply["params"] = Json::Value();
-    uint32_t id = Utils::jsonToUInt(Utils::jsonMember(request, "object"));
+    uint32_t id = idOf(Utils::jsonMember(request, "object"));
     ReaderPtr reader = registry()->find(id, m_callerSession);
     if (!reader) {
         reply["result"] = false;

@@ -25,6 +25,7 @@ namespace Zolva {
 namespace DVRIP {
 namespace {
 
+using DVRIPTest::FakeSplit;
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeArgsFactory;
 using DVRIPTest::TFakeFactory;
@@ -400,16 +401,6 @@ public:
         return true;
     }
     int clears = 0;
-};
-
-class FakeSplit : public TFake<Display::ISplit> {
-public:
-    bool setMode(int mode, int param) override
-    {
-        modes.push_back({mode, param});
-        return true;
-    }
-    std::vector<std::pair<int, int>> modes;
 };
 
 TEST_F(ControlDeviceFixture, LogAndSplitReachTheirComponents)

@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/local/IDevVideoIn.h"
+#include "app/local/ISplit.h"
 #include "dvrip/src/compact/tests/F5TestSupport.h"
 
 namespace Zolva {
@@ -30,6 +32,17 @@ public:
 
 private:
     int m_count;
+};
+
+// A display split that notes every (mode, parameter) it is set to.
+class FakeSplit : public TFake<Display::ISplit> {
+public:
+    bool setMode(int mode, int param) override
+    {
+        modes.push_back({mode, param});
+        return true;
+    }
+    std::vector<std::pair<int, int>> modes;
 };
 
 // A device of `local` + `network` DVRIP channels whose configuration

@@ -23,6 +23,7 @@ namespace Zolva {
 namespace DVRIP {
 namespace {
 
+using DVRIPTest::FakeSplit;
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeArgsFactory;
 using DVRIPTest::TFakeFactory;
@@ -133,16 +134,6 @@ TEST_F(SingleOperationFixture, IFrameOnlyForTheDevicesChannels)
     typedef std::vector<std::tuple<int, int, int>> Calls;
     EXPECT_EQ(factory.calls(), (Calls{{3, 0, 1}}));
 }
-
-class FakeSplit : public TFake<Display::ISplit> {
-public:
-    bool setMode(int mode, int param) override
-    {
-        modes.push_back({mode, param});
-        return true;
-    }
-    std::vector<std::pair<int, int>> modes;
-};
 
 TEST_F(SingleOperationFixture, ScreenSplit)
 {
