@@ -11,7 +11,10 @@
 #include "mediaparser/streamanalzyer/rawstream/RawMPEG2Stream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawMPEG4Stream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawSvacStream.h"
+#include "mediaparser/streamanalzyer/rmstream/RMStream.h"
 #include "mediaparser/streamanalzyer/tsstream/TSStream.h"
+#include "mediaparser/streamanalzyer/vobstream/VOBStream.h"
+#include "mediaparser/streamanalzyer/wavstream/WavStream.h"
 #include "mediaparser/streamanalzyer/zvavstream/ZLAVStream.h"
 
 namespace Zolva {
@@ -48,6 +51,8 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
         return new (std::nothrow) CTSStream();
     case 14:
         return new (std::nothrow) CAVIStream();
+    case 17:
+        return new (std::nothrow) CWavStream();
     case 18:
         return new (std::nothrow) CFlvStream();
     case 22:
@@ -58,6 +63,10 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
         return new (std::nothrow) CRawMPEG2Stream();
     case 26:
         return new (std::nothrow) CRawSvacStream();
+    case 28:
+        return new (std::nothrow) CVOBStream();
+    case 30:
+        return new (std::nothrow) CRMStream();
     case 140:
         return new (std::nothrow) CIfvStream();
     case 150:

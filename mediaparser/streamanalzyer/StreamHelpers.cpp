@@ -32,6 +32,11 @@ uint32_t readLE32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+bool differs16(const uint8_t* a, const uint8_t* b)
+{
+    return a && b && (a[0] != b[0] || a[1] != b[1]);
+}
+
 uint16_t swap16(uint16_t v)
 {
     return uint16_t(v << 8 | v >> 8);

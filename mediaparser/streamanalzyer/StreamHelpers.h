@@ -28,6 +28,9 @@ uint64_t readBE64(const uint8_t* p);
 uint16_t readLE16(const uint8_t* p);
 uint32_t readLE32(const uint8_t* p);
 uint16_t swap16(uint16_t v);
+// False when either pointer is null, else whether the 16-bit values they
+// point to differ (frame numbers of vendor sub-packets).
+bool differs16(const uint8_t* a, const uint8_t* b);
 
 // a-z to A-Z in place over the first `length` bytes; answers length.
 int toUpperAscii(char* text, int length);

@@ -32,6 +32,10 @@ Bytes seasoned(std::mt19937& rng, size_t size)
         {'L', 'I', 'S', 'T', 0x40, 0, 0, 0, 'h', 'd', 'r', 'l'}, {'s', 't', 'r', 'h'}, {'v', 'i', 'd', 's'},
         {'a', 'u', 'd', 's'}, {'i', 'd', 'x', '1'}, {'i', 'n', 'd', 'x'}, {'J', 'U', 'N', 'K', 0x20, 0, 0, 0},
         {'i', 'x', '0', '0'}, {'A', 'V', 'I', ' '},
+        // RealMedia chunks and packets, WAV data, DVD packets.
+        {'.', 'R', 'M', 'F', 0, 0, 0, 0x12, 0, 1}, {'M', 'D', 'P', 'R', 0, 0, 0, 0x60, 0, 0}, {'D', 'A', 'T', 'A'},
+        {'C', 'O', 'N', 'T', 0, 0x10, 0, 0}, {0, 0, 0x10, 0, 0, 0}, {0, 0, 0x02, 0, 0, 1}, {0x2E, 0x72, 0x61, 0xFD, 0, 4},
+        {'d', 'a', 't', 'a'}, {0, 0, 1, 0xC0, 0x07, 0xEC}, {0, 0, 1, 0xE0, 0x07, 0xEC}, {0, 0, 1, 0xBE, 0x07, 0x00},
     };
     Bytes out;
     std::uniform_int_distribution<int> byte(0, 255), pick(0, int(std::size(kPatterns)) - 1), coin(0, 3);
@@ -111,7 +115,7 @@ void run(CStreamAnalyzer& a, const Bytes& data, std::mt19937& rng)
 TEST(GarbageInput, EveryReaderSurvivesSeasonedNoise)
 {
     std::mt19937 rng(20240601);
-    for (int32_t type : {0, 1, 7, 8, 12, 14, 18, 21, 22, 23, 25, 26, 31, 150}) {
+    for (int32_t type : {0, 1, 7, 8, 12, 14, 17, 18, 21, 22, 23, 25, 26, 28, 30, 31, 150}) {
         SCOPED_TRACE(type);
         for (int round = 0; round < 6; ++round) {
             CStreamAnalyzer a;
@@ -146,7 +150,7 @@ TEST(GarbageInput, DamagedZvavFrames)
 TEST(GarbageInput, TruncatedAndEmptyPieces)
 {
     std::mt19937 rng(5);
-    for (int32_t type : {0, 1, 7, 8, 12, 14, 18, 21, 22, 23, 25, 26, 31, 150}) {
+    for (int32_t type : {0, 1, 7, 8, 12, 14, 17, 18, 21, 22, 23, 25, 26, 28, 30, 31, 150}) {
         CStreamAnalyzer a;
         a.prepare(type);
         const uint8_t one = 0;
