@@ -1,13 +1,15 @@
 // The elementary-stream layer under the container readers: the six
 // elementary-stream parsers and the classification, the frame cutter fed
-// payload by payload, the vendor PS demultiplexer fed block by block, and
-// the PES helpers. Every piece lies in a heap block of its exact size, so a
+// payload by payload, the vendor PS demultiplexer fed block by block, the
+// PES helpers, and the Kaer frame reassembly over stored frames of the
+// piece size. Every piece lies in a heap block of its exact size, so a
 // read past it is caught.
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "infra/infra3/PrintLog.h"
+#include "mediaparser/fileanalzyer/KaerReassembly.h"
 #include "mediaparser/esparse/ESClassify.h"
 #include "mediaparser/esparse/FLV1ESParser.h"
 #include "mediaparser/esparse/H264ESParser.h"
@@ -100,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 3)
         return 0;
-    const uint8_t mode = data[0] % 4;
+    const uint8_t mode = data[0] % 5;
     const uint8_t control = data[1];
     data += 2;
     size -= 2;
@@ -135,6 +137,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const size_t n = std::min(piece, size - at);
             auto copy = exactCopy(data + at, n);
             demux.inputData((control & 0x80) ? 1 : 0, copy.get(), static_cast<int>(n));
+        }
+    } else if (mode == 4) {
+        CKaerReassembly kaer;
+        OwnedBufferList copies;
+        for (size_t at = 0; at < size; at += piece) {
+            const size_t n = std::min(piece, size - at);
+            auto copy = exactCopy(data + at, n);
+            SP_FRAME_INFO info{};
+            if ((control & 0x80) || (at & 1))
+                kaer.reassembleVideo(copy.get(), static_cast<int>(n), &info);
+            else
+                kaer.reassembleAudio(copy.get(), static_cast<int>(n), &info);
+            if (kaer.takeFrame(copies, static_cast<int>(n), info)) {
+                touch(info.frameptr, info.framedatalen);
+                touch(info.bodyptr, info.framebodylen);
+            }
         }
     } else {
         for (size_t at = 0; at < size; at += piece) {

@@ -139,7 +139,9 @@ def media_streams(work):
                        ("avi", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac", "-f", "avi"]),
                        ("avi_mjpeg", ["-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "avi"]),
                        ("ts_av", ["-c:v", "libx264", "-bf", "2", "-c:a", "aac", "-f", "mpegts"]),
-                       ("vob_av", ["-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"])]:
+                       ("vob_av", ["-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"]),
+                       ("rm", ["-c:v", "rv10", "-c:a", "ac3", "-ar", "48000", "-f", "rm"]),
+                       ("wav", ["-vn", "-c:a", "adpcm_ima_wav", "-f", "wav"])]:
         out = os.path.join(work, name)
         try:
             subprocess.run(av + args + [out], check=True, timeout=60)
@@ -202,6 +204,19 @@ def vendor_ps():
     return out
 
 
+def kaer_frames():
+    """Stored Kaer frames of 195 bytes: sub-packets with a frame number,
+    the marker bit and a data length, some of them broken."""
+    def sub(number, marker, data, length=None):
+        n = len(data) if length is None else length
+        return struct.pack("<H7xBH", number, 0x80 if marker else 0, n) + data
+
+    frame = sub(7, False, bytes(range(40))) + sub(7, True, bytes(range(60))) + sub(8, False, bytes(20))
+    frame = frame[:195].ljust(195, b"\0")
+    broken = sub(3, True, bytes(2), 2) + sub(3, False, bytes(10), 900)
+    return (frame + broken.ljust(195, b"\1")) * 3
+
+
 def seeds(target, work):
     if target == "zvip_reassembly":
         return [bytes([k, k & 1]) + m for k, m in enumerate(rpc_messages())]
@@ -225,9 +240,10 @@ def seeds(target, work):
         for k, (name, data) in enumerate(media_streams(work)):
             out.append(bytes([0, 8]) + data[:60000])
             out.append(bytes([k + 1, 1]) + data[:20000])
-            # Program and transport streams under their own names (3 PS,
-            # 2 ZVPS, 4 TS) in pieces of 129 and 2 bytes.
-            for kind in {"ps": (3, 2), "vob_av": (3, 2), "ts": (4,), "ts_av": (4,)}.get(name, ()):
+            # Streams under their own names (3 PS, 2 ZVPS, 4 TS, 20 WAV,
+            # 21 VOB, 22 RM) in pieces of 129 and 2 bytes.
+            kinds = {"ps": (3, 2, 21), "vob_av": (3, 2, 21), "ts": (4,), "ts_av": (4,), "rm": (22,), "wav": (20,)}
+            for kind in kinds.get(name, ()):
                 out.append(bytes([kind, 2]) + data[:40000])
                 out.append(bytes([kind, 0]) + data[:3000])
         return out
@@ -311,6 +327,7 @@ def seeds(target, work):
             out.append(bytes([1, k * 5]) + data[:40000])
             out.append(bytes([1, 0xC0 | k]) + data[:40000])
         out += [bytes([2, control]) + vendor_ps() for control in (0, 0x13, 0x80, 0xC5)]
+        out += [bytes([4, control]) + kaer_frames() for control in (0x02, 0x82)]
         return out
     if target == "config_load":
         return [json.dumps(x, indent=2).encode() for x in (
