@@ -11,6 +11,7 @@
 
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/rmstream/RMStream.h"
+#include "mediaparser/streamanalzyer/tests/ComponentFeed.h"
 #include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
 #include "tests/support/MediaTools.h"
 
@@ -218,6 +219,8 @@ TEST(RMStreamFfmpeg, RealVideoFramesAndAc3AudioInRandomPieces)
         EXPECT_EQ(audio[0]->info.channels, 1);
         EXPECT_EQ(audio[0]->info.bitspersample, 16);
         EXPECT_EQ(audio.back()->info.frameseq, int(audio.size()));
+        // Detected from its first bytes, the stream reaches this reader.
+        EXPECT_EQ(ReaderTest::parseWithComponent("UNKNOWN", data, 4096).size(), video.size() + audio.size());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
+#include "mediaparser/streamanalzyer/tests/ComponentFeed.h"
 #include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
 #include "tests/support/MediaTools.h"
 
@@ -127,6 +128,10 @@ TEST(WavStreamFfmpeg, PcmAndAdpcmFilesInPiecesOf1000Bytes)
         }
         EXPECT_EQ(probe["codec_name"].asString(), c.codec);
         EXPECT_EQ(driver.carried(), 0);
+        // Detected from its first bytes, the stream reaches this reader.
+        const auto parsed = ReaderTest::parseWithComponent("UNKNOWN", data, 1000);
+        ASSERT_EQ(parsed.size(), frames.size());
+        EXPECT_TRUE(parsed.back().bytes == frames.back().body);
     }
 }
 
