@@ -1,6 +1,5 @@
 #include "dvrip/src/config/ColourRecords.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -60,11 +59,8 @@ bool colourSection(FieldContext& c)
             c.out[8 + k] = static_cast<uint8_t>(Utils::jsonToWidth(Utils::jsonMember(section, kLevels[k]), 8));
         // The flag number, then start and end as hour, minute and second; a
         // text that does not parse stands for no period at all.
-        int32_t numbers[7] = {};
-        if (scanDecimals(text.asCString(), "%d %2d:%2d:%2d-%2d:%2d:%2d", numbers, 7) != 7) {
-            for (int32_t& n : numbers)
-                n = 0;
-        }
+        int32_t numbers[7];
+        parseTimeSection(text.asCString(), numbers);
         for (int k = 0; k < 6; ++k)
             c.out[k] = static_cast<uint8_t>(numbers[k + 1]);
         c.out[6] = numbers[0] == 1 ? kTimeFlag : 0;
@@ -79,13 +75,11 @@ bool colourSection(FieldContext& c)
             return false;
         *member = Json::Value(static_cast<Json::UInt>(c.in[8 + k]));
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%d %02d:%02d:%02d-%02d:%02d:%02d", (c.in[6] & kTimeFlag) ? 1 : 0, c.in[0],
-                  c.in[1], c.in[2], c.in[3], c.in[4], c.in[5]);
+    const int32_t numbers[7] = {(c.in[6] & kTimeFlag) ? 1 : 0, c.in[0], c.in[1], c.in[2], c.in[3], c.in[4], c.in[5]};
     Json::Value* member = Utils::jsonMemberToWrite(*section, "TimeSection");
     if (member == nullptr)
         return false;
-    *member = Json::Value(text);
+    *member = Json::Value(formatTimeSection(numbers));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "dvrip/src/config/ColourRecords.h"
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/EncodeRecords.h"
+#include "dvrip/src/config/EventConfigHandlers.h"
 #include "dvrip/src/config/GeneralRecords.h"
 #include "dvrip/src/config/NetworkRecords.h"
 
@@ -31,6 +32,10 @@ const CommandRow kTypeRows[] = {
      .changeSize = 88, .getRecord = &getNetConfig, .setRecord = &setNetConfig},
     {.type = 2, .subType = 1, .query = QueryForm::record, .querySize = 468, .change = ChangeForm::handler,
      .getRecord = &getNetIPv6Config, .changeHandler = &changeNetIPv6},
+    {.type = 124, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryEventConfig,
+     .changeHandler = &changeEventConfig},
+    {.type = 125, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryWorkSheetConfig,
+     .changeHandler = &changeWorkSheetConfig},
     {.type = 126, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryColorConfig,
      .changeHandler = &changeColorConfig},
     {.type = 127, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryEncodeConfig,

@@ -73,19 +73,22 @@ CDVRIPConfigManager* CDVRIPConfigManager::instance()
     return &manager;
 }
 
-int CDVRIPConfigManager::getRecord(const Config::RecordSpec& spec, uint8_t* record, size_t length, int channel)
+int CDVRIPConfigManager::getRecord(const Config::RecordSpec& spec, uint8_t* record, size_t length, int channel,
+                                   int entries)
 {
     CConfigAccess access(operationName("get", spec.name));
     Json::Value root;
     uint64_t mask = 0;
     if (!access || !readAll(access, spec.tables, root, mask))
         return 1;
-    return Config::recordFromTables(spec, root, record, length, channel, channelCount(), mask);
+    return Config::recordFromTables(spec, root, record, length, channel, entries < 0 ? channelCount() : entries,
+                                    mask);
 }
 
-int CDVRIPConfigManager::setRecord(const Config::RecordSpec& spec, const uint8_t* record, size_t length, int channel)
+int CDVRIPConfigManager::setRecord(const Config::RecordSpec& spec, const uint8_t* record, size_t length, int channel,
+                                   int entries)
 {
-    int n = channelCount();
+    int n = entries < 0 ? channelCount() : entries;
     int first = 0;
     int count = 0;
     if (record == nullptr || !Config::channelWalk(spec, channel, n, length, first, count))

@@ -12,6 +12,7 @@
 #include "dvrip/src/config/CaptureSize.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ConfigCommand.h"
+#include "dvrip/src/config/ElementBackup.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
@@ -180,38 +181,6 @@ const FieldSpec kEncodeFields[] = {
 
 constexpr uint64_t kEncodeTable = 1u << 0;
 constexpr uint64_t kVideoWidgetTable = 1u << 1;
-
-// Keeps one element of a table as it was, to put back when its channel's
-// conversion fails half-way.
-class ElementBackup {
-public:
-    ElementBackup(Json::Value& table, int index)
-        : m_table(table), m_index(static_cast<Json::ArrayIndex>(index)), m_wasArray(table.isArray())
-    {
-        if (!m_wasArray)
-            m_whole = table;
-        else if (m_index < table.size())
-            m_element = table[m_index];
-        m_size = m_wasArray ? table.size() : 0;
-    }
-    void restore()
-    {
-        if (!m_wasArray)
-            m_table = m_whole;
-        else if (m_index < m_size)
-            m_table[m_index] = m_element;
-        else
-            m_table.resize(m_size);
-    }
-
-private:
-    Json::Value& m_table;
-    Json::ArrayIndex m_index;
-    bool m_wasArray;
-    Json::ArrayIndex m_size = 0;
-    Json::Value m_whole;
-    Json::Value m_element;
-};
 
 }  // namespace
 

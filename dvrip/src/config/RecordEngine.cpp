@@ -9,6 +9,7 @@
 
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/Parse.h"
+#include "dvrip/src/config/ElementBackup.h"
 #include "dvrip/src/config/TextHelpers.h"
 #include "infra/utils/JsonRead.h"
 #include "infra/utils/SecretMask.h"
@@ -136,22 +137,11 @@ bool fieldFromTables(const FieldSpec& f, const Json::Value& tables, const std::s
         tracepoint(__LINE__);
         return false;
     }
-    case FieldKind::Mask: {
-        // A missing member leaves the word; a member that is no array is
-        // an empty set.
-        if (v.isNull())
-            return true;
-        uint64_t mask = 0;
-        unsigned bits = 8 * width;
-        if (v.isArray()) {
-            for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
-                uint32_t n = static_cast<uint32_t>(Utils::jsonToWidth(v[i], 32));
-                mask |= uint64_t(1) << (n % bits);
-            }
-        }
-        writeLE(p, width, mask);
+    case FieldKind::Mask:
+        // A missing member leaves the word.
+        if (!v.isNull())
+            writeLE(p, width, channelMaskOf(v, 8 * width));
         return true;
-    }
     case FieldKind::Colour: {
         uint32_t word = 0;
         for (int k = 0; k < 4; ++k)
@@ -240,11 +230,7 @@ bool fieldToTables(const FieldSpec& f, Json::Value& tables, const std::string& p
         break;
     }
     case FieldKind::Mask:
-        value = Json::Value(Json::arrayValue);
-        for (unsigned b = 0; b < 8 * width && b < 64; ++b) {
-            if ((raw >> b) & 1)
-                value.append(Json::Value(static_cast<Json::UInt>(b)));
-        }
+        value = channelListOf(raw, 8 * width);
         break;
     case FieldKind::Colour:
         value = Json::Value(Json::arrayValue);
@@ -280,6 +266,65 @@ bool walkFields(const RecordSpec& spec, uint64_t tableMask, bool toRecord, int c
 bool writeTables(FieldContext& context, const std::string& path, const Json::Value& value)
 {
     return context.writable != nullptr && writeAt(*context.writable, path, value);
+}
+
+bool convertEmbedded(FieldContext& context, const RecordSpec& inner)
+{
+    if (inner.tables.size() != 1 || inner.tables[0].name == nullptr || context.field.width < inner.size)
+        return false;
+    const char* name = inner.tables[0].name;
+    Json::Value sub(Json::objectValue);
+    if (context.toRecord) {
+        sub[name] = Utils::jsonPath(context.tables, context.path);
+        return recordFromTables(inner, sub, context.out, inner.size, 0, 1) == 0;
+    }
+    if (context.writable == nullptr)
+        return false;
+    sub[name] = Utils::jsonPath(*context.writable, context.path);
+    return recordToTables(inner, context.in, inner.size, sub, 0, 1) == 0 && writeTables(context, context.path, sub[name]);
+}
+
+uint64_t channelMaskOf(const Json::Value& numbers, unsigned bits)
+{
+    uint64_t mask = 0;
+    if (!numbers.isArray())
+        return mask;
+    for (Json::ArrayIndex i = 0; i < numbers.size(); ++i) {
+        int64_t n = static_cast<int64_t>(Utils::jsonToWidth(numbers[i], 64));
+        if (n >= 0 && n < static_cast<int64_t>(bits) && n < 64)
+            mask |= uint64_t(1) << n;
+    }
+    return mask;
+}
+
+Json::Value channelListOf(uint64_t mask, unsigned bits)
+{
+    Json::Value list(Json::arrayValue);
+    for (unsigned b = 0; b < bits && b < 64; ++b) {
+        if ((mask >> b) & 1)
+            list.append(Json::Value(static_cast<Json::UInt>(b)));
+    }
+    return list;
+}
+
+ElementBackup::ElementBackup(Json::Value& table, int index)
+    : m_table(table), m_index(static_cast<Json::ArrayIndex>(index)), m_wasArray(table.isArray())
+{
+    if (!m_wasArray)
+        m_whole = table;
+    else if (m_index < table.size())
+        m_element = table[m_index];
+    m_size = m_wasArray ? table.size() : 0;
+}
+
+void ElementBackup::restore()
+{
+    if (!m_wasArray)
+        m_table = m_whole;
+    else if (m_index < m_size)
+        m_table[m_index] = m_element;
+    else
+        m_table.resize(m_size);
 }
 
 int tableOfPath(std::span<const TableSpec> tables, const char* path)

@@ -43,6 +43,19 @@ int textToTables(const TextSpec& spec, std::string_view text, Json::Value& table
 // conversion fails) when a step on the way holds another kind.
 bool writeTables(FieldContext& context, const std::string& path, const Json::Value& value);
 
+// A record embedded in another: a hook of the outer record's field (as wide
+// as `inner`) converts the member at its path as the one table of `inner`,
+// whose paths begin with that table's name. A get fills the field's bytes
+// that `inner` describes; a set writes the member back whole once `inner`
+// converted without failing. The inner conversion's result.
+bool convertEmbedded(FieldContext& context, const RecordSpec& inner);
+
+// Channel sets. The mask of the numbers of an array (an element is read as
+// a signed integer; numbers outside 0..bits-1 are ignored; anything but an
+// array is the empty set), and the ascending numbers of a mask's set bits.
+uint64_t channelMaskOf(const Json::Value& numbers, unsigned bits);
+Json::Value channelListOf(uint64_t mask, unsigned bits);
+
 // Index of the table whose name is the path's first step, -1 when none.
 int tableOfPath(std::span<const TableSpec> tables, const char* path);
 // The path with "{ch}" and "{i}" replaced by the numbers.

@@ -2,12 +2,15 @@
 
 #include <iterator>
 
+#include "dvrip/src/config/AlarmCenterRecords.h"
 #include "dvrip/src/config/ColourRecords.h"
 #include "dvrip/src/config/EncodeRecords.h"
+#include "dvrip/src/config/EventRecords.h"
 #include "dvrip/src/config/GeneralRecords.h"
 #include "dvrip/src/config/GuiRecords.h"
 #include "dvrip/src/config/MaintainRecords.h"
 #include "dvrip/src/config/NetworkRecords.h"
+#include "dvrip/src/config/WorkSheets.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -28,11 +31,37 @@ const RecordSpec* const kRecords[] = {
     &kNetIPv6Record,
     &kEncodeRecord,
     &kColourRecord,
+    &kEventHandlerRecord,
+    &kAlarmRecord,
+    &kNetAlarmRecord,
+    &kAlarmDecoderRecord,
+    &kMotionRecord,
+    &kBlindRecord,
+    &kLossRecord,
+    &kInfraredAlarmRecord,
+    &kIPConflictRecord,
+    &kStorageNotExistRecord,
+    &kStorageFailureRecord,
+    &kStorageLowSpaceRecord,
+    &kNetAbortRecord,
+    &kRecWorkSheet,
+    &kAlarmWorkSheet,
+    &kNetAlarmWorkSheet,
+    &kMDWorkSheet,
+    &kBDWorkSheet,
+    &kLSWorkSheet,
+    &kStorageNotExistWorkSheet,
+    &kStorageFailureWorkSheet,
+    &kStorageLowSpaceWorkSheet,
+    &kInfraredAlarmWorkSheet,
+    &kAlarmCenterRecord,
     nullptr,
 };
 
 const TextSpec* const kTexts[] = {
     &kDSTText,
+    &kAlarmNameText,
+    &kAlarmPoleText,
     nullptr,
 };
 

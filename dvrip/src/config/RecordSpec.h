@@ -48,7 +48,7 @@ enum class FieldKind : uint8_t {
     Bool,    // 0/1 of `width` bytes <-> true/false
     Bit,     // bit `bit` of a `width`-byte flag word <-> true/false
     Enum,    // code of `width` bytes <-> name of the `names` table
-    Mask,    // 32-bit channel mask <-> sorted array of channel numbers
+    Mask,    // 32-bit channel mask <-> sorted array of channel numbers (others ignored)
     Colour,  // colour word (red lowest, then green, blue, alpha) <-> [r, g, b, a]
     Hook,    // converted by `hook`
 };

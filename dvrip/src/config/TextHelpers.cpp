@@ -133,6 +133,26 @@ int scanDecimals(const char* text, const char* format, int32_t* values, int coun
     return done;
 }
 
+namespace {
+constexpr char kTimeSectionPattern[] = "%d %02d:%02d:%02d-%02d:%02d:%02d";
+}
+
+std::string formatTimeSection(const int32_t n[7])
+{
+    char text[96];
+    std::snprintf(text, sizeof text, kTimeSectionPattern, n[0], n[1], n[2], n[3], n[4], n[5], n[6]);
+    return text;
+}
+
+bool parseTimeSection(const char* text, int32_t numbers[7])
+{
+    if (scanDecimals(text, kTimeSectionPattern, numbers, 7) == 7)
+        return true;
+    for (int k = 0; k < 7; ++k)
+        numbers[k] = 0;
+    return false;
+}
+
 bool isValidIPv4Address(const char* text)
 {
     return text != nullptr && isIPv4Literal(text);

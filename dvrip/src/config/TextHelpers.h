@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Zolva {
 namespace DVRIP {
@@ -29,6 +30,12 @@ int getTextValue(const char* text, const char* key, char* buffer, int size);
 // returns how many conversions succeeded before the first mismatch; the
 // values after it are left alone.
 int scanDecimals(const char* text, const char* format, int32_t* values, int count);
+// The text of one time section of a schedule, "%d %02d:%02d:%02d-%02d:%02d:%02d":
+// the section's flag or mask, then start and end as hour, minute and second.
+std::string formatTimeSection(const int32_t numbers[7]);
+// Reads such a text with the same pattern (at most two digits per time
+// field). False, with all seven numbers 0, when it does not give all seven.
+bool parseTimeSection(const char* text, int32_t numbers[7]);
 // Dotted-quad IPv4 text.
 bool isValidIPv4Address(const char* text);
 // IPv6 text, with an optional "%scope" (not empty, no second '%'); no

@@ -23,8 +23,10 @@ inline std::string recordFixture(const std::string& name)
     static const std::map<std::string, std::string> fixtures = [] {
         std::map<std::string, std::string> all;
         int rc = 0;
+        // From a folder that exists whatever an earlier test left as the
+        // working directory.
         std::string out = TestSupport::runCommand(
-            "python3 '" VL_SOURCE_DIR "/dvrip/src/config/tests/record_fixtures.py'", &rc);
+            "cd '" VL_SOURCE_DIR "' && python3 dvrip/src/config/tests/record_fixtures.py", &rc);
         EXPECT_EQ(rc, 0) << out;
         std::istringstream lines(out);
         std::string key, hex;

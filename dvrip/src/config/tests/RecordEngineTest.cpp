@@ -96,7 +96,8 @@ TEST(RecordEngine, FieldKindsBothWays)
         {Field::enumeration(0, 1, "T.v", kModes, fieldEnumLeave), "\"RTP\"", "aa", "09", nullptr},
         {Field::enumeration(0, 4, "T.v", kModes, fieldEnumDefault, 2), "\"RTP\"", "02000000", "09000000",
          "\"MCAST\""},
-        {Field::mask(0, "T.v"), "[0, 2, 2, 33]", "07000000", nullptr, "[0, 1, 2]"},
+        // Numbers outside the mask's bits select nothing.
+        {Field::mask(0, "T.v"), "[0, 2, 2, 33, -1, 4294967297, \"x\"]", "05000000", nullptr, "[0, 2]"},
         {Field::mask(0, "T.v"), "\"text\"", "00000000", nullptr, "[]"},
         {Field::mask(0, "T.v"), nullptr, "aaaaaaaa", "00000080", "[31]"},
         {Field::colour(0, "T.v"), "[1, 2, 3, 4]", "01020304", nullptr, "[1, 2, 3, 4]"},

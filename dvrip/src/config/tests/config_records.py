@@ -110,3 +110,61 @@ def _colour(n):
 
 
 EXPECTED_COLOUR = [_colour(n) for n in range(4)] + [bytes(40)] * 12
+
+
+# --- event records (type 124) and work sheets (type 125) ----------------------
+
+# The event-handler block, 248 bytes: six masks and two latches around 16 PTZ
+# links, eleven enable words, the index word at 196, the matrix, log,
+# de-jitter and message-to-network words, the extra alarm outputs, three
+# bytes and 21 reserved.
+HANDLER = struct.Struct("<IIIIII32I11IiIIIIIIBBB21x")
+ENABLES = ("record", "tour", "snapshot", "alarm_out", "ptz", "tip", "mail", "message", "beep", "voice", "ftp")
+ALARM = struct.Struct("<II248s")             # 256, alarm input and network alarm
+DECODER = struct.Struct("<II8I2048s")        # 2088
+MOTION = struct.Struct("<II32I248s")         # 384
+BLIND = struct.Struct("<II248s")             # 256
+EVENT = struct.Struct("<I248s")              # 252, video loss, storage, network abort, IP conflict
+LOW_SPACE = struct.Struct("<II248s")         # 256
+ALARM_IN = struct.Struct("<200sI64sII8s248s")  # 532
+SHEET = struct.Struct("<i294i")              # 1180: number, 7 days x 6 sections x 7 words
+CENTER = struct.Struct("<ii")                # 8
+
+assert (HANDLER.size, DECODER.size, MOTION.size, EVENT.size, ALARM_IN.size, SHEET.size) == (248, 2088, 384, 252, 532,
+                                                                                          1180)
+
+
+def handler(record=0, record_latch=0, tour=0, snapshot=0, alarm_out=0, alarm_out_latch=0, ptz=(), index=0,
+            matrix=0, matrix_enable=0, log=0, dejitter=0, to_net=0, ex_alarm_out=0, mms=0, times=0, period=0,
+            enables=None):
+    """ptz: up to 16 (type code, number); enables: {name of ENABLES: word}."""
+    enables = enables or {}
+    links = list(ptz) + [(0, 0)] * (16 - len(ptz))
+    return HANDLER.pack(record, record_latch, tour, snapshot, alarm_out, alarm_out_latch,
+                        *[w for link in links for w in link], *[enables.get(n, 0) for n in ENABLES], index,
+                        matrix, matrix_enable, log, dejitter, to_net, ex_alarm_out, mms, times, period)
+
+
+def alarm(enable, sensor, block):
+    return ALARM.pack(enable, sensor, block)
+
+
+def motion(enable, level, rows, block):
+    return MOTION.pack(enable, level, *(list(rows) + [0] * (32 - len(rows))), block)
+
+
+def loss(enable, block):
+    return EVENT.pack(enable, block)
+
+
+def alarm_in(address, sensor, name, enable, delay, block):
+    return ALARM_IN.pack(address.encode(), sensor, name.encode(), enable, delay, b"", block)
+
+
+def sheet(number, sections):
+    """sections: {(day, section): (mask, h, m, s, h, m, s)}; the others zero."""
+    words = []
+    for d in range(7):
+        for s in range(6):
+            words += sections.get((d, s), (0,) * 7)
+    return SHEET.pack(number, *words)

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Records of the display, maintenance and device-information types, packed
-by hand from their layout tables (not from the converter): one line per
-fixture, "name hex". Bytes the converter must leave alone are 0xAA."""
+"""Records of the display, maintenance, device-information, event and
+work-sheet types, packed by hand from their layout tables (not from the
+converter): one line per fixture, "name hex". Bytes the converter must leave
+alone are 0xAA."""
 import struct
+
+import config_records as rec
 
 KEPT = b"\xaa"
 
@@ -35,6 +38,39 @@ def fixtures():
     out["machine"] = struct.pack("<64s63sx128s", b"Cam-1", b"A" * 63, KEPT * 128)
     # Sync chip, 8 bytes: capacity 4194304 x 64, four encoders, the flag.
     out["syncchip"] = struct.pack("<IHH", 268435456, 4, 1)
+    out.update(event_fixtures())
+    return out
+
+
+def event_fixtures():
+    """The records of the event tables of EventRecordsTest.cpp."""
+    out = {}
+    # The query block: 33 and -1 select no channel, a text no channel at all;
+    # "preset" and an empty link are no PTZ type; 300 snapshots are 44.
+    out["handler_query"] = rec.handler(
+        record=5, record_latch=10, tour=0b1010, snapshot=0, alarm_out=16, alarm_out_latch=30,
+        ptz=[(1, 5), (0, 0), (3, 7), (0, 0), (0, 9), (2, 0xFFFFFFFF)], matrix=1 << 31, log=1, dejitter=5,
+        to_net=2, ex_alarm_out=3, mms=1, times=44, period=7,
+        enables={"record": 1, "tour": 1, "snapshot": 1, "ptz": 1, "tip": 1, "message": 1, "beep": 3, "ftp": 1})
+    # The block a change writes: masks 5 (record) and 6 (extra outputs), the
+    # alarm outputs on, PTZ entry 1 of type 9 and entry 2 "None".
+    out["handler_change"] = rec.handler(
+        record=5, record_latch=0xFFFFFFFE, tour=1, alarm_out=2, ex_alarm_out=6, matrix=8,
+        ptz=[(2, 3), (9, 9), (0, 4)], index=77, log=1, dejitter=0x80000000, mms=2, times=255, period=1,
+        enables={"alarm_out": 5, "beep": 2, "voice": 1})
+    # Alarm input 1 of the "Alarm" table (sensor "NO").
+    out["alarm1"] = rec.alarm(1, 1, rec.handler(record=2, ptz=[(1, 2)], index=1, enables={"record": 1}))
+    # Motion channel 1: 32 of the 40 rows the capabilities report.
+    out["motion1"] = rec.motion(1, 3, range(1, 33), rec.handler(times=44, dejitter=0xFFFFFFFF, index=1))
+    # The alarm decoder: slot 0's sensor "no" is unknown (its enable word and
+    # slot number only), slots 2..7 have no sensor type at all.
+    slots = rec.alarm(1, 0, rec.handler(index=0)) + rec.alarm(0, 0, rec.handler(index=1, enables={"tip": 1}))
+    slots += b"".join(rec.alarm(0, 0, rec.handler(index=i)) for i in range(2, 8))
+    out["decoder"] = rec.DECODER.pack(7, 1, 1, 2, 3, 0, 0, 0, 0, 0, slots)
+    # Alarm-in input 0: a 70-character name shows 63.
+    out["alarm_in0"] = rec.alarm_in("10.0.0.1", 0, "N" * 63, 1, 15, rec.handler(index=0, enables={"mail": 1}))
+    # Low space: "Enable" 2 as a number, the block's index word 0.
+    out["low_space"] = rec.LOW_SPACE.pack(2, 10, rec.handler(enables={"voice": 1}))
     return out
 
 
