@@ -39,6 +39,7 @@ def fixtures():
     # Sync chip, 8 bytes: capacity 4194304 x 64, four encoders, the flag.
     out["syncchip"] = struct.pack("<IHH", 268435456, 4, 1)
     out.update(event_fixtures())
+    out.update(sheet_fixtures())
     return out
 
 
@@ -71,6 +72,29 @@ def event_fixtures():
     out["alarm_in0"] = rec.alarm_in("10.0.0.1", 0, "N" * 63, 1, 15, rec.handler(index=0, enables={"mail": 1}))
     # Low space: "Enable" 2 as a number, the block's index word 0.
     out["low_space"] = rec.LOW_SPACE.pack(2, 10, rec.handler(enables={"voice": 1}))
+    return out
+
+
+def sheet_fixtures():
+    """The work sheets of WorkSheetsTest.cpp."""
+    out = {}
+    # Recording, channel 1: text mask 5 (bits 0 and 2) is record mask 6, 8
+    # has no record bit, 131072 (bit 17) is 65536; a text that does not
+    # parse is an all-zero section; hour 24 passes.
+    out["sheet_recording"] = rec.sheet(1, {
+        (0, 0): (6, 8, 0, 0, 12, 0, 0),
+        (0, 1): (0, 1, 2, 3, 4, 5, 6),
+        (0, 2): (65536, 0, 0, 0, 24, 0, 0),
+        (6, 5): (262148, 23, 59, 59, 23, 59, 59),
+    })
+    # Motion, channel 1: the same texts, masks as they are; offset 0 is
+    # left as the caller gave it.
+    out["sheet_motion"] = rec.sheet(0, {
+        (0, 0): (5, 8, 0, 0, 12, 0, 0),
+        (0, 1): (8, 1, 2, 3, 4, 5, 6),
+        (0, 2): (131072, 0, 0, 0, 24, 0, 0),
+        (6, 5): (65537, 23, 59, 59, 23, 59, 59),
+    })
     return out
 
 
