@@ -14,12 +14,13 @@ from dvrip_msg import check, header, read_message
 QUERY, QUERY_REPLY, CHANGE = 0xA3, 0xB3, 0xC1
 
 
-def query(cfg_type, sub_type=0):
-    return header(QUERY, params={16: cfg_type, 24: sub_type})
+def query(cfg_type, sub_type=0, byte25=0):
+    """byte25: the channel + 1 of the work sheets (type 125), 0 for all."""
+    return header(QUERY, params={16: cfg_type, 24: sub_type, 25: byte25})
 
 
-def change(cfg_type, record=b"", sub_type=0):
-    return header(CHANGE, ext=record, params={16: cfg_type, 24: sub_type})
+def change(cfg_type, record=b"", sub_type=0, byte25=0):
+    return header(CHANGE, ext=record, params={16: cfg_type, 24: sub_type, 25: byte25})
 
 
 def text_request(lines):

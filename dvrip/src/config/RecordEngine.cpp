@@ -281,7 +281,8 @@ bool convertEmbedded(FieldContext& context, const RecordSpec& inner)
     if (context.writable == nullptr)
         return false;
     sub[name] = Utils::jsonPath(*context.writable, context.path);
-    return recordToTables(inner, context.in, inner.size, sub, 0, 1) == 0 && writeTables(context, context.path, sub[name]);
+    return recordToTables(inner, context.in, inner.size, sub, 0, 1) == 0 &&
+           writeTables(context, context.path, sub[name]);
 }
 
 uint64_t channelMaskOf(const Json::Value& numbers, unsigned bits)

@@ -146,6 +146,49 @@ TEST_F(ConfigWireTest, ChangesReachTheStoreAsJson)
     }
 }
 
+TEST_F(ConfigWireTest, EventSettingsAndWorkSheets)
+{
+    startWithRecords();
+    const std::string before = fileText(m_dir.path + "/config1");
+    scenario("events");
+    EXPECT_EQ(fileText(m_dir.path + "/config1"), before);
+}
+
+TEST_F(ConfigWireTest, EventChangesReachTheStoreAsJson)
+{
+    startWithRecords();
+    ConfigTest::CSpyStore store;
+    ASSERT_TRUE(Utils::jsonParse(fileText(m_dir.path + "/config1"), store.spy.tables));
+    scenario("event_changes");
+
+    // Channel 1's record mask goes to "Record", as the entry has no
+    // "RecordChannels"; "LogEnable" is not the block's to change.
+    Json::Value loss = store.spy.lastChange("LossDetect");
+    ASSERT_EQ(loss.size(), 4u);
+    EXPECT_TRUE(loss[1]["Enable"].asBool());
+    const Json::Value& handler = loss[1]["EventHandler"];
+    EXPECT_EQ(handler["Record"].asUInt(), 4u);
+    EXPECT_FALSE(handler.isMember("RecordChannels"));
+    EXPECT_TRUE(handler["RecordEnable"].asBool());
+    EXPECT_FALSE(handler["TipEnable"].asBool());
+    EXPECT_TRUE(handler["LogEnable"].asBool());
+    EXPECT_EQ(handler["ExAlarmOutEnable"], handler["AlarmOutEnable"]);
+    Json::Value tables = recordTables();
+    EXPECT_TRUE(same(loss[0]["EventHandler"]["AlarmOutChannels"],
+                     tables["LossDetect"][0]["EventHandler"]["AlarmOutChannels"]));
+
+    Json::Value motion = store.spy.lastChange("MotionDetect");
+    const Json::Value& days = motion[1]["EventHandler"]["TimeSection"];
+    EXPECT_EQ(days[0][0].asString(), "7 01:00:00-02:00:00");
+    EXPECT_EQ(days[1][0].asString(), "0 00:00:00-00:00:00");
+    EXPECT_TRUE(motion[1]["EventHandler"]["SnapshotEnable"].asBool());
+    EXPECT_TRUE(same(motion[0], tables["MotionDetect"][0]));
+    for (const auto& change : store.spy.changes) {
+        EXPECT_EQ(change.callerWord, 0) << change.table;
+        EXPECT_EQ(change.option, 0x100) << change.table;
+    }
+}
+
 }  // namespace
 }  // namespace LoginTest
 }  // namespace DVRIP

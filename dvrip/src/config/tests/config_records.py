@@ -168,3 +168,22 @@ def sheet(number, sections):
         for s in range(6):
             words += sections.get((d, s), (0,) * 7)
     return SHEET.pack(number, *words)
+
+
+# --- the event records of config1_records.json (4 channels) -------------------
+
+EXPECTED_MOTION = [
+    motion(1, 3, [], handler(record=3, record_latch=10, ptz=[(1, 1)], times=1, dejitter=5,
+                             enables={"record": 1, "message": 1})),
+    motion(0, 5, [], handler(snapshot=2, index=1, enables={"snapshot": 1})),
+    motion(1, 0, [], handler(index=2)),
+    motion(0, 2, [], handler(index=3)),
+] + [bytes(384)] * 12
+EXPECTED_LOSS = [
+    loss(1, handler(alarm_out=1, enables={"alarm_out": 1})),
+    loss(0, handler(log=1, index=1, enables={"tip": 1})),
+    loss(1, handler(tour=0b1100, index=2, enables={"tour": 1})),
+    loss(0, handler(index=3)),
+] + [bytes(252)] * 12
+# Motion detection's schedule of channel 1; offset 0 is not written.
+EXPECTED_MOTION_SHEET_1 = sheet(0, {(0, 0): (1, 8, 0, 0, 18, 0, 0), (1, 0): (3, 0, 0, 0, 24, 0, 0)})

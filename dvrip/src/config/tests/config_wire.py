@@ -142,6 +142,70 @@ def scenario_changes():
     expect_change(s, 126, 0, b"".join(colours), 0, "colour")
 
 
+def event_query(s, cfg_type, kind, byte25=0):
+    """(result, record) of a type 124 or 125 query, whose reply echoes the
+    kind in byte 24 and, for 125, byte 25."""
+    s.sendall(query(cfg_type, kind, byte25))
+    h, ext = read_message(s)
+    check(h[0] == 0xB3 and h[8:14] == b"config" and h[16] == cfg_type and h[24] == kind,
+          "query reply for %d/%d: %s" % (cfg_type, kind, h.hex()))
+    check(cfg_type != 125 or h[25] == byte25, "work sheet reply byte 25: %s" % h.hex())
+    return h[19], ext
+
+
+def expect_event_query(s, cfg_type, kind, want, what, byte25=0):
+    result, record = event_query(s, cfg_type, kind, byte25)
+    check(result == 0, "%s: result %d" % (what, result))
+    check(len(record) == len(want), "%s: %d bytes, want %d" % (what, len(record), len(want)))
+    for at in range(len(want)):
+        if record[at] != want[at]:
+            raise Failure("%s: first difference at %d:\n got  %s\n want %s"
+                          % (what, at, record[at:at + 24].hex(), want[at:at + 24].hex()))
+    return record
+
+
+def scenario_events():
+    """The event records and a work sheet of config1_records.json, the size
+    refusals, the changes acknowledged and not stored."""
+    check(CHANNELS == 4, "the expectations are for 4 channels, not %d" % CHANNELS)
+    s = logged_in()
+    motion = expect_event_query(s, 124, 4, b"".join(rec.EXPECTED_MOTION), "motion detection")
+    loss = expect_event_query(s, 124, 6, b"".join(rec.EXPECTED_LOSS), "video loss")
+    sheet = expect_event_query(s, 125, 4, rec.EXPECTED_MOTION_SHEET_1, "motion schedule of channel 1", 2)
+    # No kind 11; no schedule of "all channels" to read.
+    for cfg_type, kind, byte25 in ((124, 11, 0), (125, 1, 0), (125, 10, 1)):
+        result, record = event_query(s, cfg_type, kind, byte25)
+        check(result == 2 and record == b"", "%d/%d: result %d, %d bytes" % (cfg_type, kind, result, len(record)))
+
+    for cfg_type, kind, byte25, record, result, what in (
+            (124, 4, 0, motion, 0, "motion as read"),
+            (124, 4, 0, motion + motion[:384], 1, "17 motion records"),
+            (124, 6, 0, loss[:252 * 4], 0, "video loss of the four channels"),
+            (125, 4, 2, sheet, 0, "motion schedule as read"),
+            (125, 4, 2, sheet[:-1], 1, "a short schedule"),
+            (125, 4, 0, sheet, 1, "one schedule for all channels"),
+            (125, 4, 0, sheet * 4, 0, "a schedule for each channel"),
+            (125, 4, 9, sheet, 2, "the schedule of channel 8")):
+        s.sendall(change(cfg_type, record, kind, byte25))
+        h, ext = read_message(s)
+        check(h[0] == 0xC1 and h[16] == cfg_type and ext == b"", "%s: reply %s" % (what, h.hex()))
+        check(h[8] == result and h[9] == 0, "%s: result %d/%d, want %d" % (what, h[8], h[9], result))
+    # Nothing was stored.
+    expect_event_query(s, 124, 4, b"".join(rec.EXPECTED_MOTION), "motion detection after the changes")
+
+
+def scenario_event_changes():
+    """Changes whose JSON the C++ side reads from its spy store."""
+    s = logged_in()
+    loss = list(rec.EXPECTED_LOSS[:4])
+    loss[1] = rec.loss(1, rec.handler(record=4, index=1, enables={"record": 1}))
+    s.sendall(change(124, b"".join(loss), 6))
+    check(read_change_reply(s, 124) == (0, 0), "video loss change")
+    sheet = rec.sheet(1, {(0, 0): (7, 1, 0, 0, 2, 0, 0)})
+    s.sendall(change(125, sheet, 4, 2))
+    check(read_change_reply(s, 125) == (0, 0), "motion schedule change")
+
+
 def scenario_e2e():
     """The running program with config1_records.json and its DVRIP ports."""
     s = logged_in()
