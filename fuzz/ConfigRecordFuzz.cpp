@@ -1,14 +1,18 @@
 // The record engine of the DVRIP configuration commands and the text
 // helpers, on what a peer sends and what a hand-edited "config1" holds:
-// one input is a selector byte (which record or text), a channel byte, the
-// received record or text, and optionally the marker "\0TABLES" followed by
-// the stored tables as JSON. Every registered record and text is reachable,
-// besides a record of every field kind (device-wide and per channel) and
-// texts in both layouts; so is every row of the configuration types, whose
-// query or change runs against a store that answers the input's tables
-// and a network application that lists one wired interface. A crash, a
-// sanitizer report, a conversion that writes outside its buffers or a
-// peer's change that would be stored is a finding.
+// one input is a selector byte (below 0x80: which record or text; from 0x80
+// on: which row of the configuration types, and query or change), a channel
+// byte (for a row: request byte 24, the sub-type), the received record or
+// text, and optionally the marker "\0TABLES" followed by the stored tables
+// as JSON. Every registered record and text is reachable, besides a record
+// of every field kind (device-wide and per channel) and texts in both
+// layouts; so is every row of the configuration types, whose query or
+// change runs against a store that answers the input's tables, a network
+// application that lists one wired interface, and an alarm component and
+// video-detection capabilities that the received bytes switch on and size
+// (request byte 25 is the first received byte). A crash, a sanitizer
+// report, a conversion that writes outside its buffers or a peer's change
+// that would be stored is a finding.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -17,7 +21,9 @@
 #include <json/value.h>
 
 #include "dvrip/src/ABuffer.h"
+#include "app/local/IDevVideoDetect.h"
 #include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/IAlarm.h"
 #include "dvrip/src/INetApp.h"
 #include "dvrip/src/config/CaptureSize.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
@@ -77,13 +83,62 @@ public:
     }
 };
 
+// The components that the event rows ask for, present or not and sized
+// by the input.
+int g_alarmInputs = -1;  // -1: no alarm component
+int g_motionRows = -1;   // -1: no video-detection component
+
+class FuzzAlarm : public VlFuzz::TFuzzComponent<Comm::IAlarm> {
+public:
+    bool getAlarmInCount(int& count) override
+    {
+        count = g_alarmInputs;
+        return true;
+    }
+};
+
+class FuzzAlarmFactory : public Comm::IAlarm::IFactory {
+public:
+    FuzzAlarmFactory() { registerFactory(Comm::IAlarm::iid()); }
+    const char* clsid() override { return "Local"; }
+    Component::IUnknown* create() override { return g_alarmInputs < 0 ? nullptr : &m_object; }
+
+private:
+    FuzzAlarm m_object;
+};
+
+class FuzzVideoDetect : public VlFuzz::TFuzzComponent<Media::IDevVideoDetect> {
+public:
+    bool getCaps(Json::Value& caps) override
+    {
+        caps = Json::Value(Json::objectValue);
+        caps["MotionRows"] = g_motionRows * 5 - 100;
+        return true;
+    }
+};
+
+class FuzzVideoDetectFactory : public Media::IDevVideoDetect::IFactory {
+public:
+    FuzzVideoDetectFactory() { registerFactory(Media::IDevVideoDetect::iid()); }
+    const char* clsid() override { return "Local"; }
+    Component::IUnknown* create(int) override { return g_motionRows < 0 ? nullptr : &m_object; }
+
+private:
+    FuzzVideoDetect m_object;
+};
+
 // A row of the configuration types as the command frame runs it: the
 // query into a reply buffer, or the change with the received extension.
-void fuzzRow(const CommandRow& row, bool query, std::string_view received)
+void fuzzRow(const CommandRow& row, bool query, uint8_t subType, std::string_view received)
 {
     CmdsConfigUpdate operation(nullptr);
     uint8_t head[32] = {};
     head[16] = row.type;
+    head[24] = subType;
+    head[25] = received.empty() ? 0 : static_cast<uint8_t>(received[0]);
+    // 0..4 alarm inputs or none; rows from -100 up to beyond the grid's 32.
+    g_alarmInputs = received.size() > 1 ? static_cast<uint8_t>(received[1]) % 6 - 1 : -1;
+    g_motionRows = received.size() > 2 ? static_cast<uint8_t>(received[2]) % 40 - 1 : -1;
     uint8_t reply[32] = {};
     CABuffer replies;
     std::vector<uint8_t> ext(received.begin(), received.end());
@@ -123,6 +178,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     VlFuzz::startDeviceFolder(kChannels, 0);
     new VlFuzz::TFuzzFactory<Manager::IConfigManager, VlFuzz::FuzzConfigManager>();
     new VlFuzz::TFuzzFactory<NetApp::INetApp, FuzzNetApp>();
+    new FuzzAlarmFactory();
+    new FuzzVideoDetectFactory();
     VlFuzz::FuzzConfigManager::tables = &g_stored;
     CDVRIPMagicBox::instance()->setCountsForTest(0, kChannels);
     return 0;
@@ -141,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         texts.push_back(t);
 
     std::span<const CommandRow> rows = configTypeRows();
-    size_t choice = data[0] % (records.size() + texts.size() + 1 + 2 * rows.size());
+    size_t choice = data[0] % (records.size() + texts.size() + 1);
     int channel = static_cast<int>(static_cast<int8_t>(data[1]));
     std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
     Json::Value& stored = g_stored;
@@ -153,15 +210,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Utils::jsonParse(json.data(), json.data() + json.size(), stored);
     }
 
-    if (choice < records.size())
+    if (data[0] & 0x80) {
+        size_t r = (data[0] & 0x7F) % (2 * rows.size());
+        fuzzRow(rows[r / 2], r % 2 == 0, data[1], received);
+    } else if (choice < records.size()) {
         fuzzRecord(*records[choice], channel, received, stored);
-    else if (choice < records.size() + texts.size())
+    } else if (choice < records.size() + texts.size()) {
         fuzzText(*texts[choice - records.size()], received, stored);
-    else if (choice == records.size() + texts.size())
+    } else {
         fuzzHelpers(received, channel);
-    else {
-        size_t r = choice - records.size() - texts.size() - 1;
-        fuzzRow(rows[r / 2], r % 2 == 0, received);
     }
     return 0;
 }

@@ -61,7 +61,9 @@ def dvrip_messages():
               dvrip_config.change(0, b"1&&2024,3,5,0,2", sub_type=1) + dvrip_config.change(1, bytes(range(16))) +
               dvrip_config.change(2, bytes(468), sub_type=1) + dvrip_config.change(126, bytes(range(40)) * 16) +
               dvrip_config.change(127, bytes(range(180)) * 4) +
-              dvrip_config.change(124, b"\x01" * 300, sub_type=4) + h(0xA7) + h(0x81) + h(0xD0, ext=b"00:11:22:33:44:55") +
+              dvrip_config.change(124, b"\x01" * 300, sub_type=4) + dvrip_config.query(124, 4) +
+              dvrip_config.query(124, 12) + dvrip_config.query(125, 1, 2) + dvrip_config.query(125, 7) +
+              dvrip_config.change(125, bytes(1180), 4) + dvrip_config.change(125, bytes(1180), 1, 3) + h(0xA7) + h(0x81) + h(0xD0, ext=b"00:11:22:33:44:55") +
               dvrip_config.text_request([("TransactionID", 1), ("Method", "GetParameterValues")]) +
               dvrip_config.json_request({"Request": {"Name": "Record", "OperateType": "GetConfig"}}) +
               h(0x24, params={8: 1, 16: 40}) + h(0x23, params={8: 4}) + h(0xA8) + h(0xC6, ext=b"a&&b"))
@@ -392,7 +394,29 @@ def seeds(target, work):
                    bytes(256)),
                   record[:300] + record[:300] + record[:40], record[:300] * 3]
         for k in range(40):
-            out.append(bytes([12 + k % 20, 0xFF]) + bodies[k % len(bodies)] + b"\x00TABLES" + tables)
+            out.append(bytes([0x80 + k % 40, 0xFF]) + bodies[k % len(bodies)] + b"\x00TABLES" + tables)
+        # Event settings (type 124) and work sheets (125), rows 5 and 6: each
+        # kind queried and changed with records of its size; the received
+        # bytes begin with byte 25 (channel 1), two alarm inputs and 50
+        # motion rows.
+        with open(tables_file, "rb") as f:
+            events = json.load(f)
+        handler = {"RecordChannels": [1, 40], "PtzLink": [["Tour", 3], "x"], "MonitorTour": [{"Channels": [2]}],
+                   "TimeSection": [["1 08:00:00-18:00:00", 5], "x"], "BeepEnable": 3}
+        events.update({
+            "Alarm": [{"Enable": True, "SensorType": "NO", "EventHandler": handler}, {"SensorType": "nc"}],
+            "ExAlarm": [{"Name": "n" * 80, "SensorType": "NC", "EventHandler": handler}, 3],
+            "AlarmDecoder": [{"InSlots": [{"SensorType": "NO", "EventHandler": handler}, 5]}],
+            "StorageLowSpace": {"Enable": 2, "LowerLimit": -1, "EventHandler": handler},
+            "Record": [{"TimeSection": [["65537 01:02:03-04:05:06"]]}, {"TimeSection": "x"}],
+        })
+        events = json.dumps(events, separators=(",", ":")).encode()
+        sizes = {1: 256, 2: 256, 3: 2088, 4: 384, 5: 256, 6: 252, 7: 252, 8: 252, 9: 256, 10: 252, 12: 532,
+                 13: 1180, 17: 252}
+        for kind, size in sizes.items():
+            body = bytes([2, 3, 30]) + (bytes(range(256)) * 20)[3:2 * size]
+            for row in (10, 11, 12, 13):
+                out.append(bytes([0x80 + row, kind]) + body[:size * (1 + row % 2)] + b"\x00TABLES" + events)
         return out
     if target == "config_converters":
         titles = [{"FrontColor": [255, 0, 0, 128], "BackColor": [1, -2, 300, "x"], "Rect": [1, 2, 3, -1],
