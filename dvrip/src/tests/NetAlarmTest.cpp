@@ -7,12 +7,14 @@
 #include "dvrip/src/IAlarm.h"
 #include "dvrip/src/NetAlarm.h"
 #include "dvrip/src/tests/DeviceFixture.h"
+#include "dvrip/src/tests/FakeAlarm.h"
 #include "dvrip/src/tests/FakeEventManager.h"
 
 namespace Zolva {
 namespace DVRIP {
 namespace {
 
+using DVRIPTest::CFakeAlarm;
 using DVRIPTest::FakeEventManager;
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeFactory;
@@ -22,16 +24,6 @@ Infra::CTime testClock()
 {
     return g_now;
 }
-
-class FakeAlarm : public TFake<Comm::IAlarm> {
-public:
-    bool getAlarmInCount(int& n) override
-    {
-        n = count;
-        return true;
-    }
-    int count = 8;
-};
 
 class FakeLocales : public TFake<Manager::ILocales> {
 public:
@@ -103,7 +95,7 @@ protected:
     }
 
     using Notes = std::vector<std::string>;
-    FakeAlarm m_alarm;
+    CFakeAlarm m_alarm{8};
     FakeEventManager m_events;
     TFakeFactory<Comm::IAlarm>* m_alarmFactory = nullptr;
     TFakeFactory<Manager::IEventManager>* m_eventFactory = nullptr;
@@ -226,7 +218,7 @@ TEST_F(NetAlarmTest, StatesAndActiveInputs)
         table.append(entry);
     }
     ASSERT_TRUE(setTable("NetAlarm", table));
-    m_alarm.count = 3;
+    m_alarm.inputs = 3;
     CNetAlarm alarm;
     alarm.setClock(&testClock);
     const uint8_t states[] = {1, 2, 1, 1, 1};
@@ -272,7 +264,7 @@ TEST_F(NetAlarmTest, NoAlarmComponentNoInputs)
 // More inputs than the bit sets hold are cut to 256.
 TEST_F(NetAlarmTest, InputCountIsCapped)
 {
-    m_alarm.count = 1000;
+    m_alarm.inputs = 1000;
     CNetAlarm alarm;
     EXPECT_EQ(alarm.inputCount(), 256u);
 }

@@ -192,7 +192,7 @@ TEST_F(F5ServiceTest, CheckRequestAcceptsTheProcessorsTypeAndInstances)
         EXPECT_EQ(p->CheckRequest(c.type, c.index, Json::Value()), c.accepted)
             << c.processor << " " << c.type << " " << c.index;
     }
-    m_alarm.count = 0;
+    m_alarm.inputs = 0;
     std::unique_ptr<CCfgValueBaseProcessor> alarm(createCfgProcessor(3));
     EXPECT_EQ(alarm->CheckRequest(3, 0, Json::Value()), 0) << "no alarm inputs";
 }

@@ -15,6 +15,7 @@
 #include "app/local/IDevVideoDetect.h"
 #include "dvrip/src/IAlarm.h"
 #include "dvrip/src/tests/DeviceFixture.h"
+#include "dvrip/src/tests/FakeAlarm.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "infra/utils/JsonRead.h"
 
@@ -44,17 +45,6 @@ public:
 
     std::map<std::string, Json::Value> tables;
     std::vector<Submission> submissions;
-};
-
-class FakeAlarmInputs : public TFake<Comm::IAlarm> {
-public:
-    explicit FakeAlarmInputs(int n) : count(n) {}
-    bool getAlarmInCount(int& n) override
-    {
-        n = count;
-        return true;
-    }
-    int count;
 };
 
 // Answers `caps` for every channel and keeps the channels it was made for.
@@ -105,7 +95,7 @@ protected:
     }
     void addAlarmInputs(int n)
     {
-        m_alarm.count = n;
+        m_alarm.inputs = n;
         m_alarmFactory = std::make_unique<TFakeFactory<Comm::IAlarm>>(&m_alarm);
     }
 
@@ -113,7 +103,7 @@ protected:
     static std::string text(const Json::Value& v) { return Utils::jsonWriteCompact(v); }
 
     RecordingConfigManager m_config;
-    FakeAlarmInputs m_alarm{0};
+    CFakeAlarm m_alarm;
     std::unique_ptr<TFakeFactory<Manager::IConfigManager>> m_configFactory;
     std::unique_ptr<TFakeFactory<Comm::IAlarm>> m_alarmFactory;
 };

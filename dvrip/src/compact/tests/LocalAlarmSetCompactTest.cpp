@@ -7,26 +7,11 @@
 #include "dvrip/src/IAlarm.h"
 #include "dvrip/src/compact/LocalAlarmSetCompact.h"
 #include "dvrip/src/compact/tests/DeviceCompactTestSupport.h"
+#include "dvrip/src/tests/FakeAlarm.h"
 
 namespace Zolva {
 namespace DVRIP {
 namespace {
-
-class FakeAlarm : public DVRIPTest::TFake<Comm::IAlarm> {
-public:
-    bool getAlarmInCount(int& n) override
-    {
-        n = inputs;
-        return true;
-    }
-    bool getAlarmOutCount(int& n) override
-    {
-        n = outputs;
-        return true;
-    }
-    int inputs = 0;
-    int outputs = 0;
-};
 
 class LocalAlarmFixture : public DVRIPTest::DeviceCompactFixture {
 protected:
@@ -45,7 +30,7 @@ protected:
     }
 
     CLocalAlarmSetCompact m_compact;
-    FakeAlarm m_alarm;
+    DVRIPTest::CFakeAlarm m_alarm;
     std::unique_ptr<DVRIPTest::TFakeFactory<Comm::IAlarm>> m_alarmFactory;
 };
 

@@ -16,6 +16,7 @@
 #include "dvrip/src/compact/ScreenSplitCompact.h"
 #include "dvrip/src/compact/TimeManagerCompact.h"
 #include "dvrip/src/compact/tests/DeviceCompactTestSupport.h"
+#include "dvrip/src/tests/FakeAlarm.h"
 #include "infra/component/ChannelComponent.h"
 #include "infra/infra3/Time.h"
 
@@ -23,21 +24,13 @@ namespace Zolva {
 namespace DVRIP {
 namespace {
 
+using DVRIPTest::CFakeAlarm;
 using DVRIPTest::FakeSplit;
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeArgsFactory;
 using DVRIPTest::TFakeFactory;
 
 class SingleOperationFixture : public DVRIPTest::DeviceCompactFixture {};
-
-class ThreeAlarmInputs : public TFake<Comm::IAlarm> {
-public:
-    bool getAlarmInCount(int& n) override
-    {
-        n = 3;
-        return true;
-    }
-};
 
 TEST_F(SingleOperationFixture, NetAlarmInputs)
 {
@@ -52,7 +45,7 @@ TEST_F(SingleOperationFixture, NetAlarmInputs)
             table[i]["EventHandler"]["TimeSection"][d] = day;
     }
     m_config.tables["NetAlarm"] = table;
-    ThreeAlarmInputs alarm;
+    CFakeAlarm alarm(3);
     TFakeFactory<Comm::IAlarm> alarmFactory(&alarm);
     CNetAlarm* inputs = CNetAlarm::instance();
     inputs->stopTimer();

@@ -47,6 +47,14 @@ public:
 
 class ConfigWireTest : public LoginFixture {
 protected:
+    // Every change came with the DVRIP caller word 0 and the usual flags.
+    static void expectPeerChanges(const ConfigTest::CSpyStore& store)
+    {
+        for (const auto& change : store.spy.changes) {
+            EXPECT_EQ(change.callerWord, 0) << change.table;
+            EXPECT_EQ(change.option, 0x100) << change.table;
+        }
+    }
     void startWithRecords()
     {
         Options options;
@@ -140,10 +148,7 @@ TEST_F(ConfigWireTest, ChangesReachTheStoreAsJson)
     EXPECT_EQ(store.spy.lastChange("VideoColor").size(), 4u);
     EXPECT_TRUE(same(store.spy.lastChange("Encode")[1], tables["Encode"][1]));
     EXPECT_TRUE(same(store.spy.lastChange("VideoWidget")[1], tables["VideoWidget"][1]));
-    for (const auto& change : store.spy.changes) {
-        EXPECT_EQ(change.callerWord, 0) << change.table;
-        EXPECT_EQ(change.option, 0x100) << change.table;
-    }
+    expectPeerChanges(store);
 }
 
 TEST_F(ConfigWireTest, EventSettingsAndWorkSheets)
@@ -183,10 +188,7 @@ TEST_F(ConfigWireTest, EventChangesReachTheStoreAsJson)
     EXPECT_EQ(days[1][0].asString(), "0 00:00:00-00:00:00");
     EXPECT_TRUE(motion[1]["EventHandler"]["SnapshotEnable"].asBool());
     EXPECT_TRUE(same(motion[0], tables["MotionDetect"][0]));
-    for (const auto& change : store.spy.changes) {
-        EXPECT_EQ(change.callerWord, 0) << change.table;
-        EXPECT_EQ(change.option, 0x100) << change.table;
-    }
+    expectPeerChanges(store);
 }
 
 }  // namespace

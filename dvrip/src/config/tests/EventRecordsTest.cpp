@@ -18,6 +18,7 @@
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
 #include "dvrip/src/config/tests/EveryKindSpec.h"
 #include "dvrip/src/config/tests/SpyConfigManager.h"
+#include "dvrip/src/tests/FakeAlarm.h"
 #include "dvrip/src/tests/FakeComponent.h"
 
 namespace Zolva {
@@ -30,16 +31,6 @@ using ConfigTest::hexOf;
 using ConfigTest::parseJson;
 using ConfigTest::recordFixture;
 using ConfigTest::same;
-
-class CAlarmInputs : public DVRIPTest::TFake<Comm::IAlarm> {
-public:
-    bool getAlarmInCount(int& count) override
-    {
-        count = inputs;
-        return true;
-    }
-    int inputs = 2;
-};
 
 class CMotionGrid : public DVRIPTest::TFake<Media::IDevVideoDetect> {
 public:
@@ -169,7 +160,7 @@ protected:
     }
 
     ConfigTest::CSpyStore m_store;
-    CAlarmInputs m_alarm;
+    DVRIPTest::CFakeAlarm m_alarm{2};
     CMotionGrid m_grid;
 };
 

@@ -16,6 +16,7 @@
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
 #include "dvrip/src/config/tests/EveryKindSpec.h"
 #include "dvrip/src/config/tests/SpyConfigManager.h"
+#include "dvrip/src/tests/FakeAlarm.h"
 #include "dvrip/src/tests/FakeComponent.h"
 
 namespace Zolva {
@@ -28,15 +29,6 @@ using ConfigTest::hexOf;
 using ConfigTest::parseJson;
 using ConfigTest::recordFixture;
 using ConfigTest::same;
-
-class CAlarmInputs : public DVRIPTest::TFake<Comm::IAlarm> {
-public:
-    bool getAlarmInCount(int& count) override
-    {
-        count = 2;
-        return true;
-    }
-};
 
 // Day 0 and day 6 of the fixtures' schedules.
 const char* const kSchedule = R"([
@@ -129,7 +121,7 @@ TEST_F(WorkSheetTest, SectionsAndRecordTypesBothWays)
 TEST_F(WorkSheetTest, BoundsOfEachSchedule)
 {
     // Two channels, two alarm inputs.
-    CAlarmInputs alarm;
+    DVRIPTest::CFakeAlarm alarm(2);
     auto alarmFactory = std::make_unique<DVRIPTest::TFakeFactory<Comm::IAlarm>>(&alarm);
     struct Case {
         int kind;
@@ -185,7 +177,7 @@ TEST_F(WorkSheetTest, BoundsOfEachSchedule)
 
 TEST_F(WorkSheetTest, HandlerSizes)
 {
-    CAlarmInputs alarm;
+    DVRIPTest::CFakeAlarm alarm(2);
     DVRIPTest::TFakeFactory<Comm::IAlarm> alarmFactory(&alarm);
     int result = 0;
     // Byte 25 = 0 asks for channel -1, which a query refuses; storage
