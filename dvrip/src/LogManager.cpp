@@ -2,7 +2,7 @@
 
 #include "app/local/IMagicBox.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/ILog.h"
+#include "app/local/ILog.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
 

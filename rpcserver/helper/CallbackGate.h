@@ -109,6 +109,10 @@ template <class R, class A1, class A2, class A3, class A4>
 struct GateFunction<R, A1, A2, A3, A4> {
     typedef Infra::TFunction4<R, A1, A2, A3, A4> type;
 };
+template <class R, class A1, class A2, class A3, class A4, class A5>
+struct GateFunction<R, A1, A2, A3, A4, A5> {
+    typedef Infra::TFunction5<R, A1, A2, A3, A4, A5> type;
+};
 
 // One member of one service behind the gate. A dropped call answers R().
 template <class Svc, class R, class... A>

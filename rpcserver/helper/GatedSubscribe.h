@@ -8,12 +8,14 @@
 // gave it back. Destruction closes the gate (waiting for calls in flight),
 // then detaches whatever is still attached.
 //
-// Key is Subscribe::default_key, or a key such as a channel; the attach and
-// detach functions are called with the notification procedure.
+// Key is Subscribe::default_key, or a key such as a channel or a filter; the
+// attach and detach functions are called with the notification procedure,
+// preceded by the key when they take one.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include <json/value.h>
 
@@ -109,17 +111,27 @@ private:
     // Runs under the attach lock (TSubscribe calls it from attach, detach
     // and its destruction): a component that took the procedure holds the
     // gate's state until it gives it back.
-    bool call(const AttachFn& fn, const Proc& proc)
+    template <class Call>
+    bool call(Call run)
     {
-        const bool done = fn(proc);
+        const bool done = run();
         if (done && m_mode == attaching)
             m_state->retain();
         else if (done && m_mode == detaching)
             m_state->release();
         return done;
     }
-    bool invoke(const AttachFn& fn, const Proc& proc) { return call(fn, proc); }
-    bool invokeKeyed(const AttachFn& fn, const Key&, const Proc& proc) { return call(fn, proc); }
+    bool invoke(const AttachFn& fn, const Proc& proc)
+    {
+        return call([&] { return fn(proc); });
+    }
+    bool invokeKeyed(const AttachFn& fn, const Key& key, const Proc& proc)
+    {
+        if constexpr (std::is_invocable_v<const AttachFn&, const Key&, const Proc&>)
+            return call([&] { return fn(key, proc); });
+        else
+            return call([&] { return fn(proc); });
+    }
 
     Detail::CGateState* m_state;
     Mode m_mode = idle;

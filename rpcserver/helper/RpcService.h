@@ -193,6 +193,21 @@ public:
 
     void stdListMethod(Call& c) { answerListMethod(m_table, m_count, c.response); }
 
+    // Rows that make one call without arguments and answer its bool.
+    template <bool (I::*Op)()>
+    void stdCall(Call& c)
+    {
+        c.result((c.object.get()->*Op)());
+    }
+    // Rows whose operation fills "params".<Key> (made null first) and
+    // answers its bool.
+    template <bool (I::*Op)(Json::Value&), const char* Key>
+    void stdFill(Call& c)
+    {
+        Json::Value& out = c.out(Key);
+        c.result((c.object.get()->*Op)(out));
+    }
+
 protected:
     // A new object joins the client's: "result" its id (0 for none).
     void answerObject(Call& c, const Ptr& p)

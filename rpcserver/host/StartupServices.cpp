@@ -4,9 +4,14 @@
 #include "rpcserver/func/FuncGroup.h"
 #include "rpcserver/intelli/IntelliGroup.h"
 #include "rpcserver/manager/ConfigManagerService.h"
+#include "rpcserver/manager/ConsoleService.h"
 #include "rpcserver/manager/DockUserService.h"
+#include "rpcserver/manager/EventManagerService.h"
+#include "rpcserver/manager/InterVideoService.h"
 #include "rpcserver/manager/LocalesService.h"
+#include "rpcserver/manager/LogService.h"
 #include "rpcserver/manager/ManagerGroup.h"
+#include "rpcserver/manager/PrintLogService.h"
 #include "rpcserver/manager/SystemOperatorService.h"
 #include "rpcserver/manager/UpgradeService.h"
 #include "rpcserver/manager/UserManagerService.h"
@@ -14,6 +19,7 @@
 #include "rpcserver/media/MediaGroup.h"
 #include "rpcserver/netapp/NetAppGroup.h"
 #include "rpcserver/record/RecordGroup.h"
+#include "rpcserver/record/RecordManagerService.h"
 #include "rpcserver/securityapp/SecurityAppGroup.h"
 #include "rpcserver/storage/MediaFileFindService.h"
 #include "rpcserver/storage/StorageGroup.h"
@@ -53,29 +59,35 @@ const SupplierEntry kSuppliers[] = {
 };
 
 using Manager::ManagerSvr::CConfigManagerService;
+using Manager::ManagerSvr::CConsoleService;
 using Manager::ManagerSvr::CDockUserManagerService;
+using Manager::ManagerSvr::CEventManagerService;
+using Manager::ManagerSvr::CInterVideoService;
 using Manager::ManagerSvr::CLocalesService;
+using Manager::ManagerSvr::CLogService;
+using Manager::ManagerSvr::CPrintLogService;
 using Manager::ManagerSvr::CSystemOperatorService;
 using Manager::ManagerSvr::CUpgradeService;
 using Manager::ManagerSvr::CUserManagerService;
 using Media::MediaSvr::CDevVideoInputService;
+using Record::RecordSvr::CRecordManagerService;
 using Storage::StorageSvr::CMediaFileFindService;
 
 // Rows without a creator name services this program does not have yet.
 const ServiceEntry kServices[] = {
     {"manager", "configManager", &createService<CConfigManagerService>},
-    {"manager", "console", nullptr},
-    {"manager", "eventManager", nullptr},
-    {"manager", "IntervideoManager", nullptr},
+    {"manager", "console", &createService<CConsoleService>},
+    {"manager", "eventManager", &createService<CEventManagerService>},
+    {"manager", "IntervideoManager", &createService<CInterVideoService>},
     {"manager", "locales", &createService<CLocalesService>},
-    {"manager", "log", nullptr},
-    {"manager", "printLog", nullptr},
+    {"manager", "log", &createService<CLogService>},
+    {"manager", "printLog", &createService<CPrintLogService>},
     {"manager", "magicBox", &createService<CSystemOperatorService>},
     {"manager", "upgrader", &createService<CUpgradeService>},
     {"manager", "userManager", &createService<CUserManagerService>},
     {"manager", "DockUser", &createService<CDockUserManagerService>},
     {"Func", "OSDManager", nullptr},
-    {"recordManager", "recordManager", nullptr},
+    {"recordManager", "recordManager", &createService<CRecordManagerService>},
     {"media", "devAudioDetect", nullptr},
     {"media", "devAudioEncode", nullptr},
     {"media", "devAudioInput", nullptr},

@@ -13,7 +13,7 @@
 #include "app/local/IStorage.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/ILog.h"
+#include "app/local/ILog.h"
 #include "dvrip/src/INetApp.h"
 #include "dvrip/src/compact/CompactConfig.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"

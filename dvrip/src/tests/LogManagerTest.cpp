@@ -6,7 +6,7 @@
 
 #include "app/local/IMagicBox.h"
 #include "app/local/LocalFactories.h"
-#include "dvrip/src/ILog.h"
+#include "app/local/ILog.h"
 #include "dvrip/src/LogManager.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "infra/infra3/Mutex.h"

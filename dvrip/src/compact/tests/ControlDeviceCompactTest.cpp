@@ -15,7 +15,7 @@
 #include "app/local/IRemoteDeviceManager.h"
 #include "app/local/ISplit.h"
 #include "app/local/IStorage.h"
-#include "dvrip/src/ILog.h"
+#include "app/local/ILog.h"
 #include "dvrip/src/INetApp.h"
 #include "dvrip/src/compact/ControlDeviceCompact.h"
 #include "dvrip/src/compact/tests/DeviceCompactTestSupport.h"

@@ -1,0 +1,29 @@
+// CInterVideoService: the JSON-RPC service "IntervideoManager" of the group
+// "manager": the version of a named intervideo module. One object per
+// session, over the intervideo manager of the session's target class; the
+// device has none, so "getVersion" answers "Invalid Request!" here.
+//
+// Handlers run on the session's RPC worker threads, several at a time.
+#pragma once
+
+#include "rpcserver/helper/RpcService.h"
+#include "rpcserver/manager/IIntervideoManager.h"
+
+namespace Zolva {
+namespace Manager {
+namespace ManagerSvr {
+
+class CInterVideoService
+    : public RPCServer::TRpcService<CInterVideoService, IIntervideoManager, RPCServer::Binding::session> {
+public:
+    CInterVideoService();
+
+    // The intervideo manager that the session's target class makes.
+    Ptr bindInstance() { return lookupTarget(); }
+
+    void getVersion(Call& c);
+};
+
+} // namespace ManagerSvr
+} // namespace Manager
+} // namespace Zolva
