@@ -31,6 +31,11 @@ ERR_UNKNOWN = 0x1007FFFF
 ERR_CLASS_NOT_FOUND = 0x10030001
 
 
+class Message(dict):
+    """A received message; .binary is its binary part (b"" when none)."""
+    binary = b""
+
+
 class Conn(zvip.Reader):
     def __init__(self, port, secrets=()):
         super().__init__(zvip.connect(port, 60))
@@ -52,7 +57,11 @@ class Conn(zvip.Reader):
         text, binary = self.read_parts()
         for s in self.secrets:
             check(s not in text and s not in binary, "a secret left the device: %r" % text[:300])
-        return json.loads(text)
+        msg = json.loads(text)
+        if isinstance(msg, dict):
+            msg = Message(msg)
+            msg.binary = binary
+        return msg
 
     def call(self, method, params=None, binary=b"", **top):
         """The reply to `method`; `binary` is the request's binary part."""
