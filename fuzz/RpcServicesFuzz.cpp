@@ -1,12 +1,19 @@
 // The handlers of the JSON-RPC services built on the service template, as
 // a logged-in peer reaches them, called in process: the first input byte
 // picks the service, whether an object of it is made first (and the
-// service's set-up call made, such as the upgrader's prepare) and named in
-// "object" and ".params.this", and whether the request text also goes as
-// its binary part (with ".params.length" its size unless given); the second
-// picks the method by its place in the service's listMethod; the rest is
-// the request as JSON text, whose "method" is then set to that name. The
-// run's folder is a fresh one with an "Upgrade" folder for the upgrader.
+// service's set-up call made, such as the upgrader's prepare or a
+// subscription) and named in "object" and ".params.this", and whether the
+// request text also goes as its binary part (with ".params.length" its size
+// unless given); the second picks the method by its place in the service's
+// listMethod; the rest is the request as JSON text, whose "method" is then
+// set to that name. The run's folder is a fresh one with an "Upgrade"
+// folder for the upgrader.
+//
+// The event manager, log, print log, console, intervideo and record
+// managers are the target's own, which answer every call and call back at
+// once with what the request gave them: a notified event, a console
+// command, a record-file filter as the file's information, event links of
+// unended names.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,30 +25,212 @@
 
 #include <json/value.h>
 
+#include "app/local/IConsole.h"
+#include "app/local/IEventManager.h"
+#include "app/local/ILog.h"
+#include "app/local/IRecordManager.h"
 #include "app/local/LocalFactories.h"
+#include "fuzz/support/FuzzComponents.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "infra/component/ComponentModule.h"
 #include "infra/infra3/Error.h"
 #include "infra/infra3/PrintLog.h"
+#include "infra/memory/MediaFrame.h"
 #include "infra/memory/Packet.h"
 #include "infra/utils/JsonRead.h"
+#include "rpcserver/manager/ConsoleService.h"
 #include "rpcserver/manager/DockUserService.h"
+#include "rpcserver/manager/EventManagerService.h"
+#include "rpcserver/manager/IIntervideoManager.h"
+#include "rpcserver/manager/IPrintLog.h"
+#include "rpcserver/manager/InterVideoService.h"
 #include "rpcserver/manager/LocalesService.h"
+#include "rpcserver/manager/LogService.h"
+#include "rpcserver/manager/PrintLogService.h"
 #include "rpcserver/manager/SystemOperatorService.h"
 #include "rpcserver/manager/UpgradeService.h"
 #include "rpcserver/manager/UserManagerService.h"
 #include "rpcserver/media/DevVideoInputService.h"
+#include "rpcserver/record/RecordManagerService.h"
 #include "rpcserver/storage/MediaFileFindService.h"
 
 using namespace Zolva;
 
 namespace {
 
+using VlFuzz::TFuzzComponent;
+using VlFuzz::TFuzzFactory;
+
+// A factory for the class a service without a session asks for (""), as
+// the services over the session's target class do.
+template <class I, class Object, class... Args>
+class TSessionlessFactory : public I::IFactory {
+public:
+    TSessionlessFactory() { this->registerFactory(I::iid()); }
+    const char* clsid() override { return ""; }
+    Component::IUnknown* create(Args...) override { return &m_object; }
+
+private:
+    Object m_object;
+};
+
+class FuzzEventManager : public TFuzzComponent<Manager::IEventManager> {
+public:
+    bool attach(const char*, EventProc proc) override
+    {
+        m_proc = proc;
+        return true;
+    }
+    bool detach(const char*, EventProc) override
+    {
+        m_proc = EventProc();
+        return true;
+    }
+    bool notify(const std::string& code, int index, int action, const Json::Value* param,
+                const Json::Value* data) override
+    {
+        if (!m_proc.empty())
+            m_proc(code, index, action, param, data->isNull() ? nullptr : data);
+        return true;
+    }
+    bool enumActiveEvents(EnumProc proc, EnumProc) override
+    {
+        EventState state;
+        state.code = "VideoMotion";
+        return proc(state);
+    }
+    bool getEventLink(const char* code, EventLink& link) override
+    {
+        link.count = static_cast<uint32_t>(std::strlen(code)) * 0x01010101u;
+        std::memset(link.names, code[0], sizeof(link.names));
+        return true;
+    }
+    bool getEventMask(const std::string&, uint32_t& mask) override
+    {
+        mask = 0xFFFFFFFFu;
+        return true;
+    }
+    bool confirmEventByPassword(const char*, const char*, int, const char*) override { return true; }
+
+private:
+    EventProc m_proc;
+};
+
+class FuzzLog : public TFuzzComponent<Manager::ILog> {
+public:
+    bool startFind(const Json::Value&, int& token) override
+    {
+        token = -1;
+        return true;
+    }
+    bool doFind(int, unsigned int count, int& found, Json::Value& items) override
+    {
+        found = static_cast<int>(count);
+        items = Json::Value(Json::arrayValue);
+        return true;
+    }
+    bool doSeekFind(int, int offset, int, int& found, Json::Value& items) override
+    {
+        found = offset;
+        items["offset"] = offset;
+        return offset >= 0;
+    }
+    bool append(const char*, const Json::Value& detail, const char*, const char*) override { return detail.isObject(); }
+};
+
+class FuzzPrintLog : public TFuzzComponent<Manager::IPrintLog> {
+public:
+    bool startFind(const Json::Value&, unsigned int& token) override
+    {
+        token = 1;
+        return true;
+    }
+    bool doFind(unsigned int, unsigned int count, unsigned int& found, Json::Value&) override
+    {
+        found = count;
+        return true;
+    }
+};
+
+class FuzzConsole : public TFuzzComponent<Manager::IConsole> {
+public:
+    bool attach(ResultProc proc) override
+    {
+        m_proc = proc;
+        return true;
+    }
+    bool detach(ResultProc) override
+    {
+        m_proc = ResultProc();
+        return true;
+    }
+    bool runCmd(const char* command) override
+    {
+        if (!m_proc.empty())
+            m_proc(Json::Value(command));
+        return true;
+    }
+
+private:
+    ResultProc m_proc;
+};
+
+class FuzzIntervideo : public TFuzzComponent<Manager::IIntervideoManager> {
+public:
+    bool getVersion(const char* name, Json::Value& info) override
+    {
+        info = name;
+        return true;
+    }
+};
+
+// Reports every filter it is given back as a record file.
+class FuzzRecordManager : public TFuzzComponent<Record::IRecordManager> {
+public:
+    bool attachFileProc(const Json::Value& filter, const FileProc& proc) override
+    {
+        m_proc = proc;
+        m_filter = filter;
+        return true;
+    }
+    bool detachFileProc(const Json::Value& filter, const FileProc&) override
+    {
+        m_proc = FileProc();
+        report(filter);
+        return true;
+    }
+    bool start() override
+    {
+        report(m_filter);
+        return true;
+    }
+    bool flush(int channel, const char*) override
+    {
+        Json::Value info;
+        info["Channel"] = channel;
+        info["Events"].append("VideoMotion");
+        report(info);
+        return true;
+    }
+
+private:
+    void report(const Json::Value& info)
+    {
+        Stream::CMediaFrame frame(16);
+        if (!m_proc.empty())
+            m_proc(info, frame);
+    }
+
+    FileProc m_proc;
+    Json::Value m_filter;
+};
+
 struct Target {
     const char* name;
     const char* factory;  // the method that makes an object
     RPCFramework::CRPCServiceBase* (*create)();
-    const char* setup;    // called after the factory, or null
+    // Called after the factory, or null: a method, or a whole request.
+    const char* setup;
     std::vector<std::string> methods;
 };
 
@@ -75,6 +264,15 @@ std::vector<Target>& targets()
          {}},
         {"DockUser", "DockUser.listMethod", &make<Manager::ManagerSvr::CDockUserManagerService>, nullptr, {}},
         {"locales", "locales.factory.instance", &make<Manager::ManagerSvr::CLocalesService>, nullptr, {}},
+        {"eventManager", "eventManager.factory.instance", &make<Manager::ManagerSvr::CEventManagerService>,
+         R"({"method":"eventManager.attach","params":{"codes":["*"]}})", {}},
+        {"log", "log.factory.instance", &make<Manager::ManagerSvr::CLogService>, nullptr, {}},
+        {"printLog", "printLog.factory.instance", &make<Manager::ManagerSvr::CPrintLogService>, nullptr, {}},
+        {"console", "console.factory.instance", &make<Manager::ManagerSvr::CConsoleService>, "console.attach", {}},
+        {"IntervideoManager", "IntervideoManager.listMethod", &make<Manager::ManagerSvr::CInterVideoService>,
+         nullptr, {}},
+        {"recordManager", "recordManager.factory.instance", &make<Record::RecordSvr::CRecordManagerService>,
+         R"({"method":"recordManager.attachFileProc","params":{"filter":{"Channels":[-1]},"proc":1}})", {}},
     };
     return list;
 }
@@ -91,6 +289,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Local::initStorageFactories();
     Local::initLocalClientFactory();
     Local::initLocalMediaFactories();
+    new TFuzzFactory<Manager::IEventManager, FuzzEventManager>;
+    new TFuzzFactory<Manager::ILog, FuzzLog>;
+    new TFuzzFactory<Record::IRecordManager, FuzzRecordManager>;
+    new TSessionlessFactory<Manager::IPrintLog, FuzzPrintLog, const char*>;
+    new TSessionlessFactory<Manager::IConsole, FuzzConsole>;
+    new TSessionlessFactory<Manager::IIntervideoManager, FuzzIntervideo>;
     Infra::setPrintLevel(0);
     for (Target& t : targets()) {
         RPCFramework::CRPCServiceBase* service = t.create();
@@ -143,10 +347,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Json::Value factory;
         factory["method"] = t.factory;
         factory["params"]["channel"] = 0;
+        factory["params"]["name"] = "fuzz";
         const Json::Value made = call(*service, factory)["result"];
         if (t.setup != nullptr) {
             Json::Value setup;
-            setup["method"] = t.setup;
+            if (t.setup[0] != '{' || !Utils::jsonParse(t.setup, setup))
+                setup["method"] = t.setup;
+            setup["object"] = made;
             call(*service, setup);
         }
         request["object"] = made;

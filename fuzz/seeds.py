@@ -452,7 +452,8 @@ def seeds(target, work):
     if target == "rpc_services":
         # Services in the target's order; flags: 2 make an object, 4 name it
         # in ".params.this", 8 send the text as the binary part too.
-        services = ["devVideoInput", "mediaFileFind", "userManager", "magicBox", "upgrader", "DockUser", "locales"]
+        services = ["devVideoInput", "mediaFileFind", "userManager", "magicBox", "upgrader", "DockUser", "locales",
+                    "eventManager", "log", "printLog", "console", "IntervideoManager", "recordManager"]
 
         def pick(service, flags):
             index = services.index(service)
@@ -485,6 +486,22 @@ def seeds(target, work):
             ("DockUser", 0, 0, {"params": {"salt": "00", "cipher": "ROAE-256", "content": "x"}}),
             ("DockUser", 0, 4, {}),
             ("locales", 0, 5, {"params": "x"}), ("locales", 0, 2, {"params": {}}),
+            ("eventManager", 2, 4, {"params": {"code": "VideoMotion", "action": "Stop", "index": 0,
+                                               "data": {"UTC": "x", "a": [1]}}}),
+            ("eventManager", 2, 4, {"params": {"code": "A", "action": "Pulse", "index": 3, "data": [1, {}]}}),
+            ("eventManager", 2, 13, {"params": {"code": ["VideoMotion", "x" * 40, ""]}}),
+            ("eventManager", 2, 3, {"params": {"codes": ["*"], "SID": 513, "proc": 4294967295}}),
+            ("eventManager", 0, 7, {"params": {"password": "p", "index": -5}}),
+            ("log", 2, 10, {"params": {"token": -1, "offset": -2147483648, "count": 2147483647}}),
+            ("log", 0, 7, {"params": {"type": "System", "detail": {"a": None}, "user": ""}}),
+            ("printLog", 2, 4, {"params": {"token": 1, "count": 4294967295}}),
+            ("printLog", 2, 3, {"params": {"condition": {"a": [1]}}}),
+            ("console", 2, 4, {"params": {"command": "help\u0000x"}}),
+            ("console", 2, 3, {"params": {"proc": 0}}),
+            ("IntervideoManager", 0, 0, {"params": {"Name": "a.b[0]"}}),
+            ("recordManager", 2, 2, {}), ("recordManager", 2, 12, {"params": {"Channel": 7, "StreamType": "Main"}}),
+            ("recordManager", 2, 8, {"params": {"filter": {"Channels": [-1], "Flags": {"Event": 1},
+                                                           "Events": ["*", 5]}}}),
         ]
         return [bytes([pick(s, f), m]) + json.dumps(r).encode() for s, f, m, r in requests] + \
             [bytes([pick("devVideoInput", 2), 0]) + b"[1,{\"a\":[]}]"]
