@@ -33,7 +33,7 @@
 #include "app/local/IStorage.h"
 #include "app/local/LocalFactories.h"
 #include "dvrip/src/IAlarm.h"
-#include "dvrip/src/ILog.h"
+#include "app/local/ILog.h"
 #include "dvrip/src/INetApp.h"
 #include "dvrip/src/compact/CompactFactories.h"
 #include "dvrip/src/compact/IControlDeviceCompact.h"
