@@ -25,14 +25,15 @@ public:
     void rememberKeyFrame(const SP_FRAME_INFO& info) { m_keyFrameInfo = info; }
     void takeKeyFrameFields(SP_FRAME_INFO* info) const;
 
-    // Video and audio frame sequence numbers: the first call answers 1.
+    // Video, audio and data frame sequence numbers: the first call answers 1.
     int32_t nextCounterValue() { return ++m_counter; }
     int32_t nextCounterValue2() { return ++m_counter2; }
+    int32_t nextCounterValue3() { return ++m_counter3; }
 
 protected:
     int32_t m_counter = 0;
     int32_t m_counter2 = 0;
-    int32_t m_spare = 0;
+    int32_t m_counter3 = 0;
     SP_FRAME_INFO m_keyFrameInfo{};
 };
 

@@ -16,6 +16,7 @@
 #include "mediaparser/streamanalzyer/vobstream/VOBStream.h"
 #include "mediaparser/streamanalzyer/wavstream/WavStream.h"
 #include "mediaparser/streamanalzyer/zvavstream/ZLAVStream.h"
+#include "mediaparser/streamanalzyer/zvoldstream/ZVOldStream.h"
 
 namespace Zolva {
 namespace StreamParser {
@@ -71,6 +72,8 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
         return new (std::nothrow) CIfvStream();
     case 150:
         return new (std::nothrow) CZLAVStream();
+    case 194:
+        return new (std::nothrow) CZVOldStream();
     default:
         return nullptr;
     }

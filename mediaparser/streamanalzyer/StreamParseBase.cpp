@@ -7,17 +7,24 @@ namespace StreamParser {
 
 int CStreamParseBase::ParseData(CLogicData* data, IFrameCallBack* sink)
 {
+    return ParseFrom(data, sink, 0);
+}
+
+int CStreamParseBase::ParseFrom(CLogicData* data, IFrameCallBack* sink, int start)
+{
     if (!data || !sink)
         return kSPBadParam;
     m_frameCallBack = sink;
     const int total = data->size();
+    if (start < 0 || start > total)
+        start = 0;
     uint32_t window = 0xFFFFFFFFu;
-    int kept = 0;
+    int kept = start;
     // First position of the bytes not yet delivered: no header may begin
     // inside a delivered frame.
-    int scanStart = 0;
+    int scanStart = start;
     BeginParse();
-    for (int i = 0; i < total; ++i) {
+    for (int i = start; i < total; ++i) {
         window = (window << 8) | data->byteAt(i);
         const int start = i - 3;
         if (start < scanStart || !IsFrameHeader(window)) {

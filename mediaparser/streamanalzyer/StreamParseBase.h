@@ -24,6 +24,10 @@ public:
     ~CStreamParseBase() override = default;
 
     int ParseData(CLogicData* data, IFrameCallBack* sink) override;
+    // ParseData with the scan starting at `start`: the bytes in front of it
+    // are consumed unseen. A reader that takes over from another one uses it
+    // to skip what the other has already delivered.
+    int ParseFrom(CLogicData* data, IFrameCallBack* sink, int start);
     int GetStreamType() override = 0;
     bool GetParam(const char* name, int64_t* value) override { return true; }
     bool SetOption(const char* name, int64_t value) override { return true; }

@@ -3,48 +3,22 @@
 #include <algorithm>
 
 #include "mediaparser/streamanalzyer/LogicData.h"
+#include "mediaparser/streamanalzyer/PrivateAudio.h"
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
+#include "mediaparser/streamanalzyer/rawstream/MPEG4Head.h"
 
 namespace Zolva {
 namespace StreamParser {
 
 namespace {
 
-constexpr uint32_t kFirstVol = 0x120;
-constexpr uint32_t kUserData = 0x1B2;
-constexpr uint32_t kGroupOfVop = 0x1B3;
-constexpr uint32_t kVop = 0x1B6;
 constexpr uint32_t kAudio = 0x1F0;
-// Bytes of a VOL header that the rate layouts look at.
-constexpr int kVolRateBytes = 11;
 // Past this distance from the frame start without a VOP the frame ends at
 // the next header word all the same.
 constexpr int kVopSearch = 99;
 
 const uint8_t kEndMark[4] = {0, 0, 1, 0xF0};
 const uint8_t kNoBytes[1] = {0};
-
-int32_t sampleRateOfIndex(int index)
-{
-    static const int32_t kRates[14] = {8000, 4000, 8000, 11025, 16000, 20000, 22050,
-                                       32000, 44100, 48000, 96000, 128000, 192000, 64000};
-    return index > 0 && index <= 13 ? kRates[index] : kRates[0];
-}
-
-int32_t rateOfUserData(uint8_t b)
-{
-    if (b == 0)
-        return 25;
-    if (b > 100)
-        return b == 255 ? 1 : 25;
-    return b;
-}
-
-int subTypeOfVop(uint8_t b)
-{
-    static const int kSubType[4] = {0, 1, 2, 1};
-    return kSubType[b >> 6];
-}
 
 } // namespace
 
@@ -72,8 +46,8 @@ void CRawMPEG4Stream::readHeaders(CLogicData* data, int pos, SP_FRAME_INFO* info
 {
     const int size = data->size();
     uint32_t w = 0xFFFFFFFFu;
+    MPEG4HeadReader head;
     bool vopSeen = false;
-    bool rateByteSeen = false;
     // Words that end before this position are not looked at.
     int skipUntil = pos + 3;
     end = -1;
@@ -90,26 +64,12 @@ void CRawMPEG4Stream::readHeaders(CLogicData* data, int pos, SP_FRAME_INFO* info
             }
             continue;
         }
-        if (w == kFirstVol) {
-            if (const uint8_t* vol = data->getPointer(j + 1, kVolRateBytes))
-                CMPEG4ESParser::GetFrameRateFromVOL(vol, kVolRateBytes, *info, rateByteSeen);
-        } else if (w == kUserData && !rateByteSeen) {
-            if (j + 7 < size)
-                info->rate = rateOfUserData(data->byteAt(j + 7));
-            skipUntil = j + 8;
-        } else if (w == kGroupOfVop) {
-            const uint8_t b0 = data->byteAt(j + 1), b1 = data->byteAt(j + 2), b2 = data->byteAt(j + 3);
-            info->hour = b0 >> 3;
-            info->minute = (b0 & 7) << 3 | b1 >> 5;
-            info->second = (b1 & 0x0F) << 2 | b2 >> 6;
-            const int64_t t = calendarToTime(frameCalendar(*info));
-            info->timestamp = t >= INT32_MIN && t <= INT32_MAX ? int32_t(t) : -1;
-            skipUntil = j + 4;
-        } else if (w == kVop) {
-            info->framesubtype = subTypeOfVop(data->byteAt(j + 1));
-            skipUntil = j + 3;
-            vopSeen = true;
-        }
+        if ((w >> 8) != 1)
+            continue;
+        const int available = std::min(size - j - 1, MPEG4HeadReader::kVolRateBytes);
+        const uint8_t* after = available > 0 ? data->getPointer(j + 1, available) : nullptr;
+        skipUntil = j + 1 + head.read(w, after, available, info);
+        vopSeen = head.vopSeen();
     }
 }
 
@@ -165,24 +125,16 @@ bool CRawMPEG4Stream::BuildAudioFrame(CLogicData* data, int pos, SP_FRAME_INFO* 
     const uint8_t* header = data->getPointer(pos, 8);
     if (!header)
         return false;
-    const int payload = readLE16(header + 6);
+    const int payload = privateAudioPayload(header);
     // The next header's four bytes must be there too.
     if (available < int64_t(payload) + m_audioHeaderLen + 4)
         return false;
     uint8_t* frame = data->getPointer(pos, payload + m_audioHeaderLen);
     if (!frame)
         return false;
-    info->frametype = 2;
+    describePrivateAudio(frame, m_audioHeaderLen, info);
     info->streamtype = 6;
-    info->encodetype = header[4];
-    info->samplespersec = sampleRateOfIndex(header[5]);
-    info->channels = 1;
-    info->bitspersample = (info->encodetype == 7 || info->encodetype == 48) ? 8 : 16;
     info->frameseq = nextCounterValue2();
-    info->frameptr = frame;
-    info->bodyptr = frame + m_audioHeaderLen;
-    info->framebodylen = payload;
-    info->framedatalen = payload + m_audioHeaderLen;
     return true;
 }
 

@@ -7,6 +7,11 @@
 #include <random>
 
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
+#include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
+#include "mediaparser/streamanalzyer/zvoldstream/HBStream.h"
+#include "mediaparser/streamanalzyer/zvoldstream/NewStream.h"
+#include "mediaparser/streamanalzyer/zvoldstream/ZVPTStream.h"
+#include "mediaparser/streamanalzyer/zvpsstream/ZVPSStream.h"
 
 using namespace Zolva::StreamParser;
 using Bytes = std::vector<uint8_t>;
@@ -36,6 +41,12 @@ Bytes seasoned(std::mt19937& rng, size_t size)
         {'.', 'R', 'M', 'F', 0, 0, 0, 0x12, 0, 1}, {'M', 'D', 'P', 'R', 0, 0, 0, 0x60, 0, 0}, {'D', 'A', 'T', 'A'},
         {'C', 'O', 'N', 'T', 0, 0x10, 0, 0}, {0, 0, 0x10, 0, 0, 0}, {0, 0, 0x02, 0, 0, 1}, {0x2E, 0x72, 0x61, 0xFD, 0, 4},
         {'d', 'a', 't', 'a'}, {0, 0, 1, 0xC0, 0x07, 0xEC}, {0, 0, 1, 0xE0, 0x07, 0xEC}, {0, 0, 1, 0xBE, 0x07, 0x00},
+        // Older private streams: audio, data and video headers, HB blocks;
+        // ZVPS packs, maps and packets.
+        {0, 0, 1, 0xF0, 14, 1, 0x20, 0}, {0, 0, 1, 0xF1, 4}, {0, 0, 1, 0xFD, 0, 0x19, 22, 18},
+        {0, 0, 1, 0xFA, 0x40, 0, 0}, {0, 0, 1, 0xFC}, {0, 0, 1, 0xFB}, {'Z', 'V', 'P', 'T', 0x40, 0, 0, 0},
+        {0, 0, 1, 0xF2, 0, 0xC8, 0x58, 0x12}, {0, 0, 1, 0xBC, 0, 0x40}, {0, 0, 1, 0xE0, 0, 0x20, 0x80, 0x80, 5},
+        {0, 0, 1, 0xC0, 0xFF, 0xF0}, {'Z', 'V', 'E', 'S'},
     };
     Bytes out;
     std::uniform_int_distribution<int> byte(0, 255), pick(0, int(std::size(kPatterns)) - 1), coin(0, 3);
@@ -115,7 +126,7 @@ void run(CStreamAnalyzer& a, const Bytes& data, std::mt19937& rng)
 TEST(GarbageInput, EveryReaderSurvivesSeasonedNoise)
 {
     std::mt19937 rng(20240601);
-    for (int32_t type : {0, 1, 7, 8, 12, 14, 17, 18, 21, 22, 23, 25, 26, 28, 30, 31, 150}) {
+    for (int32_t type : {0, 1, 7, 8, 12, 14, 17, 18, 21, 22, 23, 25, 26, 28, 30, 31, 150, 194}) {
         SCOPED_TRACE(type);
         for (int round = 0; round < 6; ++round) {
             CStreamAnalyzer a;
@@ -150,7 +161,7 @@ TEST(GarbageInput, DamagedZvavFrames)
 TEST(GarbageInput, TruncatedAndEmptyPieces)
 {
     std::mt19937 rng(5);
-    for (int32_t type : {0, 1, 7, 8, 12, 14, 17, 18, 21, 22, 23, 25, 26, 28, 30, 31, 150}) {
+    for (int32_t type : {0, 1, 7, 8, 12, 14, 17, 18, 21, 22, 23, 25, 26, 28, 30, 31, 150, 194}) {
         CStreamAnalyzer a;
         a.prepare(type);
         const uint8_t one = 0;
@@ -165,5 +176,43 @@ TEST(GarbageInput, TruncatedAndEmptyPieces)
         a.reset();
         run(a, data, rng);
         EXPECT_EQ(a.releaseReader(), 0);
+    }
+}
+
+TEST(GarbageInput, ReadersWithoutAStreamTypeOfTheirOwn)
+{
+    // Readers that the analyzer reaches only through another one, or that
+    // serve the file analyzers: driven directly, to the end of input.
+    std::mt19937 rng(194);
+    std::uniform_int_distribution<size_t> piece(1, 5000);
+    for (int kind = 0; kind < 6; ++kind) {
+        SCOPED_TRACE(kind);
+        for (int round = 0; round < 4; ++round) {
+            IStreamAnalzyer* reader = nullptr;
+            if (kind == 0)
+                reader = new CZVPSStream();
+            else if (kind == 1)
+                reader = new CZVPTStream();
+            else if (kind == 2)
+                reader = new CHBStream();
+            else
+                reader = new CNewStream(kind == 3 ? 4 : kind == 4 ? 192 : 193);
+            ASSERT_EQ(reader->Init(), 0);
+            ReaderTest::Driver d(reader);
+            const Bytes data = seasoned(rng, 150000);
+            for (size_t off = 0; off < data.size();) {
+                const size_t n = std::min(data.size() - off, piece(rng));
+                d.feed(data.data() + off, n);
+                off += n;
+            }
+            d.flush();
+            for (const ReaderTest::Frame& f : d.sink.frames) {
+                ASSERT_GE(f.info.framedatalen, 0);
+                if (f.info.bodyptr && f.info.frameptr) {
+                    ASSERT_GE(f.info.bodyptr, f.info.frameptr);
+                    ASSERT_LE(f.info.bodyptr + f.info.framebodylen, f.info.frameptr + f.info.framedatalen);
+                }
+            }
+        }
     }
 }

@@ -1,0 +1,250 @@
+// The ZVPS reader of the file analyzer: our "zvps" writer's stream of
+// ffmpeg's H.264 and AAC comes back one frame per pack with the ZVES
+// descriptors' parameters and dates moved on by the time stamps; hand-built
+// packs for the key flag, the rate, padding, the clock's carry into the next
+// month and packets that claim more than their pack holds.
+#include <gtest/gtest.h>
+
+#include "mediaparser/streamanalzyer/StreamHelpers.h"
+#include "mediaparser/streamanalzyer/tests/PsBuilder.h"
+#include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
+#include "mediaparser/streamanalzyer/zvpsstream/ZVPSStream.h"
+#include "streampackage/tests/WriterTestSupport.h"
+#include "tests/support/MediaTools.h"
+
+using namespace Zolva::StreamParser;
+using namespace PsBuilder;
+using ReaderTest::Driver;
+
+namespace {
+
+constexpr uint32_t kBias = 0x1234;
+
+uint32_t packTime(int year, int month, int day, int hour, int minute, int second)
+{
+    return uint32_t(year - 2000) << 26 | uint32_t(month) << 22 | uint32_t(day) << 17 | uint32_t(hour) << 12 |
+           uint32_t(minute) << 6 | uint32_t(second);
+}
+
+Bytes be16(uint32_t v)
+{
+    return {uint8_t(v >> 8), uint8_t(v)};
+}
+
+// A ZVES descriptor: video (width, height, rate numerator and denominator)
+// or audio (sample rate, bits, channels), fields biased as written.
+Bytes zvesVideo(uint16_t code, uint32_t width, uint32_t height, uint16_t num, uint16_t den, uint32_t packed)
+{
+    Bytes d = {'Z', 'V', 'E', 'S', 0, 1};
+    append(d, be16(code));
+    append(d, be16(width + kBias));
+    append(d, be16(height + kBias));
+    append(d, be16(num));
+    append(d, be16(den));
+    append(d, {uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16), uint8_t(packed >> 24)});
+    return d;
+}
+
+Bytes zvesAudio(uint16_t code, uint32_t rate, uint32_t bits, uint32_t channels, uint32_t packed)
+{
+    Bytes d = {'Z', 'V', 'E', 'S', 0, 1};
+    append(d, be16(code));
+    const uint32_t r = rate + kBias;
+    append(d, {uint8_t(r >> 24), uint8_t(r >> 16), uint8_t(r >> 8), uint8_t(r)});
+    append(d, be16(bits + kBias));
+    append(d, be16(channels + kBias));
+    append(d, {uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16), uint8_t(packed >> 24)});
+    return d;
+}
+
+Bytes cat_(const Bytes& a, const Bytes& b, const Bytes& c, const Bytes& d)
+{
+    Bytes out = a;
+    append(out, b);
+    append(out, c);
+    append(out, d);
+    return out;
+}
+
+Bytes pack(std::initializer_list<Bytes> units)
+{
+    Bytes b = packHeader(0);
+    for (const Bytes& u : units)
+        append(b, u);
+    return b;
+}
+
+std::vector<ReaderTest::Frame> readPacks(const Bytes& stream, size_t piece)
+{
+    Driver d(new CZVPSStream());
+    d.feedAll(stream, piece);
+    d.flush();
+    return d.sink.frames;
+}
+
+// Milliseconds of a record's date and time.
+int64_t msOf(const SP_FRAME_INFO& i)
+{
+    return calendarToTime(frameCalendar(i)) * 1000 + i.millisecond;
+}
+
+} // namespace
+
+TEST(ZVPSStream, OurWriterReadBackPackByPack)
+{
+    if (!MediaTools::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    MediaTools::TempDir dir;
+    const auto video = WriterTest::h264Frames(dir.path(), 51);
+    const auto audio = WriterTest::aacFrames(dir.path(), 2.0);
+    const Bytes stream = WriterTest::packStream("zvps", video, audio);
+    // Which packs carry a stream map: the writer puts one with every key
+    // frame and repeats it on a non-key frame when its packed time moves on
+    // (and on the first one).
+    std::vector<bool> mapped;
+    for (const auto& u : WriterTest::walkProgramStream(stream)) {
+        if (u.id == 0xBA)
+            mapped.push_back(false);
+        else if (u.id == 0xBC && !mapped.empty())
+            mapped.back() = true;
+    }
+    ASSERT_EQ(mapped.size(), video.size() + audio.size());
+    for (size_t piece : {stream.size(), size_t(1000)}) {
+        SCOPED_TRACE(piece);
+        const auto frames = readPacks(stream, piece);
+        ASSERT_EQ(frames.size(), mapped.size());
+        size_t v = 0, a = 0;
+        int64_t firstMs = 0;
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const auto& i = frames[k].info;
+            EXPECT_EQ(i.streamtype, 31);
+            if (i.frametype == 1) {
+                ASSERT_LT(v, video.size());
+                EXPECT_TRUE(frames[k].body == video[v].bytes) << v;
+                EXPECT_EQ(mapEncodeType(1, i.encodetype), video[v].map.at("encodetype"));
+                EXPECT_EQ(i.width, 320);
+                EXPECT_EQ(i.height, 240);
+                EXPECT_EQ(i.rate, 25);
+                EXPECT_EQ(i.deinterlace, 2);
+                EXPECT_EQ(i.frameseq, int(v + 1));
+                // The picture behind a map counts as a key frame.
+                EXPECT_EQ(i.framesubtype, mapped[k] ? 0 : 1) << v;
+                if (video[v].map.at("framesubtype") == 0)
+                    EXPECT_TRUE(mapped[k]) << v;
+                // The maps of the audio and of the next pictures repeat
+                // the packed second: the dates go on 40 ms a picture.
+                if (v == 0)
+                    firstMs = msOf(i);
+                EXPECT_EQ(i.millisecond, 40 * v % 1000) << v;
+                EXPECT_EQ(msOf(i) - firstMs, int64_t(40 * v)) << v;
+                EXPECT_EQ(i.timestamp - frames[0].info.timestamp, int32_t(40 * v));
+                ++v;
+            } else {
+                ASSERT_EQ(i.frametype, 2);
+                ASSERT_LT(a, audio.size());
+                EXPECT_TRUE(frames[k].body == audio[a].bytes) << a;
+                EXPECT_EQ(mapEncodeType(2, i.encodetype), audio[a].map.at("encodetype"));
+                EXPECT_EQ(i.samplespersec, audio[a].map.at("samplespersec"));
+                EXPECT_EQ(i.bitspersample, audio[a].map.at("bitspersample"));
+                EXPECT_EQ(i.channels, audio[a].map.at("channels"));
+                ++a;
+            }
+        }
+        EXPECT_EQ(v, video.size());
+        EXPECT_EQ(a, audio.size());
+    }
+}
+
+TEST(ZVPSStream, DescriptorsKeyFlagAndClock)
+{
+    const Bytes map = streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 1280, 720, 25, 1, packTime(2018, 3, 2, 10, 0, 0))},
+                                     {0x0F, 0xC0, zvesAudio(26, 48000, 16, 1, packTime(2018, 3, 2, 10, 0, 0))}});
+    const Bytes stream = cat_(pack({map, timedPes(0xE0, 90000, {1, 2, 3})}), pack({timedPes(0xE0, 93600, {4, 5})}),
+                              pack({pes(Pes{0xBE, false, false, 0, {}, Bytes(40, 0xFF)})}),
+                              pack({timedPes(0xC0, 95000, {6, 7, 8, 9})}));
+    const auto frames = readPacks(stream, 5);
+    ASSERT_EQ(frames.size(), 4u);
+    const auto& key = frames[0].info;
+    EXPECT_EQ(key.frametype, 1);
+    EXPECT_EQ(key.framesubtype, 0);
+    EXPECT_EQ(key.width, 1280);
+    EXPECT_EQ(key.height, 720);
+    EXPECT_EQ(key.rate, 25);
+    EXPECT_EQ(key.timestamp, 1000);
+    EXPECT_EQ(std::vector<int>({key.year, key.month, key.day, key.hour, key.minute, key.second, key.millisecond}),
+              std::vector<int>({2018, 3, 2, 10, 0, 0, 0}));
+    EXPECT_TRUE(frames[0].body == Bytes({1, 2, 3}));
+    const auto& p = frames[1].info;
+    EXPECT_EQ(p.framesubtype, 1);
+    EXPECT_EQ(p.width, 1280);
+    EXPECT_EQ(std::vector<int>({p.hour, p.minute, p.second, p.millisecond}), std::vector<int>({10, 0, 0, 40}));
+    // Padding alone is still a pack.
+    EXPECT_EQ(frames[2].info.frametype, 0);
+    EXPECT_EQ(frames[2].info.framedatalen, 0);
+    const auto& a = frames[3].info;
+    EXPECT_EQ(a.frametype, 2);
+    EXPECT_EQ(a.encodetype, 26);
+    EXPECT_EQ(a.samplespersec, 48000);
+    EXPECT_EQ(a.bitspersample, 16);
+    EXPECT_EQ(a.channels, 1);
+    EXPECT_EQ(a.timestamp, 95000 / 90);
+    EXPECT_TRUE(frames[3].body == Bytes({6, 7, 8, 9}));
+}
+
+TEST(ZVPSStream, AudioBeforeTheFirstPictureAndAZeroRateDenominator)
+{
+    const Bytes map = streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 704, 576, 30, 0, packTime(2018, 3, 2, 10, 0, 0))}});
+    const Bytes stream = cat_(pack({map}), pack({timedPes(0xC0, 1000, {1})}), pack({timedPes(0xE0, 3600, {2})}),
+                              Bytes());
+    const auto frames = readPacks(stream, stream.size());
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].info.frametype, 0);
+    EXPECT_EQ(frames[2].info.frametype, 1);
+    EXPECT_EQ(frames[2].info.framesubtype, 1);
+
+    // The same picture straight behind the map: a key frame at rate 25.
+    const auto direct = readPacks(cat_(pack({map}), pack({timedPes(0xE0, 3600, {2})}), Bytes(), Bytes()), 7);
+    ASSERT_EQ(direct.size(), 2u);
+    EXPECT_EQ(direct[1].info.framesubtype, 0);
+    EXPECT_EQ(direct[1].info.rate, 25);
+    EXPECT_EQ(direct[1].info.width, 704);
+}
+
+TEST(ZVPSStream, ClockCarriesIntoTheNextMonth)
+{
+    // 28 February of a common year, 23:59:59; the pictures 990 and 20 ms on.
+    const Bytes map = streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, packTime(2019, 2, 28, 23, 59, 59))}});
+    const uint64_t t0 = 900000;
+    const Bytes stream = cat_(pack({map, timedPes(0xE0, t0, {1})}), pack({timedPes(0xE0, t0 + 990 * 90, {2})}),
+                              pack({timedPes(0xE0, t0 + 1010 * 90, {3})}), Bytes());
+    const auto frames = readPacks(stream, stream.size());
+    ASSERT_EQ(frames.size(), 3u);
+    const auto& a = frames[1].info;
+    EXPECT_EQ(std::vector<int>({a.month, a.day, a.hour, a.minute, a.second, a.millisecond}),
+              std::vector<int>({2, 28, 23, 59, 59, 990}));
+    const auto& b = frames[2].info;
+    EXPECT_EQ(std::vector<int>({b.year, b.month, b.day, b.hour, b.minute, b.second, b.millisecond}),
+              std::vector<int>({2019, 3, 1, 0, 0, 0, 10}));
+}
+
+TEST(ZVPSStream, PacketsAreReadOnlyInsideTheirPack)
+{
+    // A packet whose length runs into the next pack, and one whose header
+    // data length is longer than the packet: the walk of the pack ends
+    // there, and the next pack is read whole.
+    Bytes longPacket = timedPes(0xE0, 9000, Bytes(10, 0xAA));
+    longPacket[4] = 0x10;
+    Bytes longHeader = timedPes(0xE0, 9000, Bytes(10, 0xCC));
+    longHeader[8] = 200;
+    const Bytes stream = cat_(pack({timedPes(0xE0, 3600, {1, 1}), longPacket}), pack({timedPes(0xE0, 7200, {2, 2})}),
+                              pack({longHeader}), pack({timedPes(0xE0, 10800, {3, 3})}));
+    for (size_t piece : {stream.size(), size_t(1)}) {
+        const auto frames = readPacks(stream, piece);
+        ASSERT_EQ(frames.size(), 4u);
+        EXPECT_TRUE(frames[0].body == Bytes({1, 1}));
+        EXPECT_TRUE(frames[1].body == Bytes({2, 2}));
+        EXPECT_TRUE(frames[2].body.empty());
+        EXPECT_EQ(frames[2].info.frametype, 0);
+        EXPECT_TRUE(frames[3].body == Bytes({3, 3}));
+    }
+}

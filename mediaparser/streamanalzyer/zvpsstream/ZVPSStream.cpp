@@ -1,0 +1,286 @@
+#include "mediaparser/streamanalzyer/zvpsstream/ZVPSStream.h"
+
+#include <algorithm>
+
+#include "mediaparser/streamanalzyer/LogicData.h"
+#include "streampackage/pspacket/zvps/ZvpsFormat.h"
+
+namespace Zolva {
+namespace StreamParser {
+
+namespace {
+
+using StreamPackage::kZvesDescriptorSize;
+using StreamPackage::kZvesFieldBias;
+
+const uint8_t kEndMark[4] = {0, 0, 1, 0xBA};
+const uint8_t kNoBytes[1] = {0};
+
+// The descriptor's video codec code as a record encode type.
+int32_t videoEncodeType(uint16_t code)
+{
+    switch (code) {
+    case 1: return 1;
+    case 2: return 2;
+    case 5: return 3;
+    case 8: return 4;
+    case 11: return 11;
+    case 12: return 12;
+    default: return 0;
+    }
+}
+
+bool isSkippedStream(uint32_t w)
+{
+    return w == 0x1BB || w == 0x1BD || w == 0x1BE || w == 0x1BF;
+}
+
+// Moves the clock on; without a month there is no month end to carry into.
+void advanceClock(SPCalendar& c, uint32_t milliseconds)
+{
+    if (c.month >= 1 && c.month <= 12) {
+        advanceCalendar(c, milliseconds);
+        return;
+    }
+    // A step of a 32-bit time stamp is at most a few days: counted inside
+    // January, then added to the day as it stands.
+    SPCalendar t = c;
+    t.year = 2001;
+    t.month = 1;
+    t.day = 1;
+    advanceCalendar(t, milliseconds);
+    t.year = c.year;
+    t.month = c.month;
+    t.day = c.day + t.day - 1;
+    c = t;
+}
+
+} // namespace
+
+CZVPSStream::CZVPSStream() = default;
+CZVPSStream::~CZVPSStream() = default;
+
+int CZVPSStream::ParseData(CLogicData* data, IFrameCallBack* sink)
+{
+    if (!data || !sink)
+        return kSPBadParam;
+    m_copies.clear();
+    m_frameCallBack = sink;
+    if (data->clearCount() != m_clears) {
+        m_clears = data->clearCount();
+        m_resume = 0;
+    }
+    const int total = data->size();
+    // The kept bytes begin with the pack header found last time; the bytes
+    // behind it that were looked at hold no other.
+    int from = 0;
+    if (m_resume > 0 && m_resume <= total) {
+        from = m_resume;
+        m_started = true;
+        m_packStart = 0;
+    }
+    uint32_t window = 0xFFFFFFFFu;
+    for (int i = from; i < total; ++i) {
+        window = (window << 8) | data->byteAt(i);
+        if (window != kPackHeader)
+            continue;
+        const int s = i - 3;
+        window = 0xFFFFFFFFu;
+        if (!m_started) {
+            m_started = true;
+            m_packStart = s;
+            continue;
+        }
+        if (const uint8_t* pack = data->getPointer(m_packStart, s - m_packStart)) {
+            SP_FRAME_INFO info{};
+            SP_FRAME_INFO_EX ex{};
+            if (parsePack(pack, s - m_packStart, &info) == 0) {
+                data->markFrame(m_packStart, m_packStart);
+                DeliverFrame(&info, &ex);
+            }
+        }
+        m_payload.reset();
+        m_packStart = s;
+    }
+    int r = kSPOk;
+    m_resume = 0;
+    if (m_started && total - m_packStart <= kMaxPack) {
+        r = data->consume(m_packStart);
+        if (total - 3 - m_packStart > 0)
+            m_resume = total - 3 - m_packStart;
+    } else {
+        r = data->consume(total > 3 ? total - 3 : 0);
+    }
+    m_started = false;
+    return r;
+}
+
+int CZVPSStream::FlushData(CLogicData* data, IFrameCallBack* sink)
+{
+    if (!data || !sink)
+        return kSPBadParam;
+    if (data->setInput(kEndMark, int(sizeof kEndMark)) != kSPOk)
+        return kSPOk;
+    ParseData(data, sink);
+    // The mark is no pack of the stream.
+    if (data->setInput(kNoBytes, 0) == kSPOk)
+        data->consume(data->size());
+    m_resume = 0;
+    return kSPOk;
+}
+
+int CZVPSStream::parsePack(const uint8_t* pack, int length, SP_FRAME_INFO* info)
+{
+    if (!pack || length <= 0)
+        return -1;
+    int p = 0;
+    while (p + 4 <= length) {
+        const uint32_t w = readBE32(pack + p);
+        const bool video = w == 0x1E0;
+        const bool audio = w == 0x1C0;
+        if (!video && !audio && w != 0x1BC && !isSkippedStream(w)) {
+            ++p;
+            continue;
+        }
+        // Packets are read only inside the pack.
+        if (p + 6 > length)
+            break;
+        const int size = 6 + readBE16(pack + p + 4);
+        if (size > length - p)
+            break;
+        if (w == 0x1BC) {
+            parseStreamMap(pack + p, size);
+        } else if (video || audio) {
+            if (!parsePES(pack + p, size, video))
+                break;
+            info->frametype = video ? 1 : 2;
+        }
+        p += size;
+    }
+    info->streamtype = 31;
+    if (info->frametype == 1) {
+        info->encodetype = m_videoCode;
+        info->frameseq = nextCounterValue();
+        info->deinterlace = 2;
+        info->framesubtype = m_keyFlag ? 0 : 1;
+        m_keyFlag = false;
+        info->width = m_width;
+        info->height = m_height;
+        info->rate = m_rateDenominator ? m_rateNumerator / m_rateDenominator : 25;
+        info->timestamp = int32_t(m_videoPts / 45);
+        advanceFrameClock(info, true);
+        fillFrameInfo(info);
+    } else if (info->frametype == 2) {
+        info->encodetype = m_audioCode;
+        info->samplespersec = int32_t(m_sampleRate);
+        info->bitspersample = m_bitsPerSample;
+        info->channels = m_channels;
+        info->frameseq = nextCounterValue2();
+        info->timestamp = int32_t(m_audioPts / 45);
+        advanceFrameClock(info, false);
+    }
+    if (uint8_t* copy = m_copies.pushCopy(m_payload.data(), m_payload.size())) {
+        info->frameptr = copy;
+        info->bodyptr = copy;
+        info->framedatalen = m_payload.size();
+        info->framebodylen = m_payload.size();
+    }
+    return 0;
+}
+
+void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
+{
+    if (length >= 12) {
+        const int infoLength = readBE16(map + 8);
+        const int at = 10 + infoLength;
+        if (at + 2 <= length) {
+            const int end = std::min(length, at + 2 + int(readBE16(map + at)));
+            int e = at + 2;
+            while (e + 4 <= end) {
+                const uint8_t id = map[e + 1];
+                const int descriptorLength = readBE16(map + e + 2);
+                if (descriptorLength > end - e - 4)
+                    break;
+                const uint8_t* d = map + e + 4;
+                if (descriptorLength >= int(kZvesDescriptorSize) && id == 0xE0) {
+                    m_videoCode = videoEncodeType(readBE16(d + StreamPackage::kZvesOffsetCodec));
+                    m_width = uint16_t(readBE16(d + StreamPackage::kZvesOffsetWidth) - kZvesFieldBias);
+                    m_height = uint16_t(readBE16(d + StreamPackage::kZvesOffsetHeight) - kZvesFieldBias);
+                    m_rateNumerator = readBE16(d + StreamPackage::kZvesOffsetFrameRate);
+                    m_rateDenominator = readBE16(d + StreamPackage::kZvesOffsetRateScale);
+                    const uint32_t packed = readLE32(d + StreamPackage::kZvesOffsetDateTime);
+                    if (!m_videoTimeSet || packed != m_videoMapTime) {
+                        m_videoClock = unpackDateTime(packed);
+                        m_videoMapTime = packed;
+                        m_videoTimeSet = true;
+                        m_videoClockFresh = true;
+                    }
+                } else if (descriptorLength >= int(kZvesDescriptorSize) && id == 0xC0) {
+                    m_audioCode = readBE16(d + StreamPackage::kZvesOffsetCodec);
+                    m_sampleRate = readBE32(d + StreamPackage::kZvesOffsetSampleRate) - kZvesFieldBias;
+                    m_bitsPerSample = uint16_t(readBE16(d + StreamPackage::kZvesOffsetBitsPerSample) - kZvesFieldBias);
+                    m_channels = uint16_t(readBE16(d + StreamPackage::kZvesOffsetChannels) - kZvesFieldBias);
+                    const uint32_t packed = readLE32(d + StreamPackage::kZvesOffsetDateTime);
+                    if (!m_audioTimeSet || packed != m_audioMapTime) {
+                        m_audioClock = unpackDateTime(packed);
+                        m_audioMapTime = packed;
+                        m_audioTimeSet = true;
+                    }
+                }
+                e += 4 + descriptorLength;
+            }
+        }
+    }
+    m_mapSeen = true;
+    m_keyFlag = true;
+}
+
+bool CZVPSStream::parsePES(const uint8_t* pes, int length, bool video)
+{
+    if (length < 9)
+        return false;
+    const int headerData = pes[8];
+    if (9 + headerData > length)
+        return false;
+    parsePESTimeStamp(pes + 9, headerData, pes[7] >> 6, video);
+    const int payload = length - 9 - headerData;
+    if (payload > 0)
+        m_payload.append(pes + 9 + headerData, payload, false);
+    if (!video)
+        m_keyFlag = false;
+    return true;
+}
+
+void CZVPSStream::parsePESTimeStamp(const uint8_t* h, int length, int ptsDtsFlags, bool video)
+{
+    if (!((ptsDtsFlags == 2 && length > 4) || (ptsDtsFlags == 3 && length >= 10)))
+        return;
+    // A part of the time stamp counts only behind its marker bit.
+    uint64_t pts = 0;
+    if (h[0] & 1)
+        pts |= uint64_t((h[0] >> 1) & 7) << 30 | uint64_t(h[1]) << 22;
+    if (h[2] & 1)
+        pts |= uint64_t(h[2] >> 1) << 15 | uint64_t(h[3]) << 7;
+    if (h[4] & 1)
+        pts |= uint64_t(h[4] >> 1);
+    (video ? m_videoPts : m_audioPts) = uint32_t(pts >> 1);
+}
+
+void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
+{
+    const uint32_t now = video ? m_videoPts : m_audioPts;
+    uint32_t& before = video ? m_prevVideoPts : m_prevAudioPts;
+    SPCalendar& clock = video ? m_videoClock : m_audioClock;
+    // A key frame behind a map that set the clock shows the map's time.
+    if (video && info->framesubtype == 0 && m_videoClockFresh)
+        before = now;
+    if (video)
+        m_videoClockFresh = false;
+    const uint32_t delta = now >= before ? now - before : now - before + 1;
+    advanceClock(clock, delta / 45);
+    setFrameCalendar(*info, clock);
+    before = now;
+}
+
+} // namespace StreamParser
+} // namespace Zolva
