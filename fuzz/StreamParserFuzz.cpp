@@ -2,7 +2,9 @@
 // bytes and the reader it picks, or the reader a type name asks for, fed in
 // pieces, with every frame taken out and read through. The named reader is
 // then driven once more on its own up to the end of input (FlushData), as
-// the file front end drives it.
+// the file front end drives it; so are the readers that the factory hands
+// out under no type of their own (the older private streams' inner readers
+// behind "ZVPT", "NEW" and "HB", and the ZVPS pack reader behind "ZVPS").
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -14,6 +16,11 @@
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
+#include "mediaparser/streamanalzyer/zvoldstream/HBStream.h"
+#include "mediaparser/streamanalzyer/zvoldstream/NewStream.h"
+#include "mediaparser/streamanalzyer/zvoldstream/ZVOldStream.h"
+#include "mediaparser/streamanalzyer/zvoldstream/ZVPTStream.h"
+#include "mediaparser/streamanalzyer/zvpsstream/ZVPSStream.h"
 #include "mediaparser/streamparser/IStreamParser.h"
 #include "mediaparser/streamparser/StreamParserModule.h"
 #include "mediaparser/streamparser/StreamTypeName.h"
@@ -44,10 +51,10 @@ public:
     }
 };
 
-void readToTheEnd(int32_t streamType, const std::vector<uint8_t>& bytes, size_t piece)
+void drive(IStreamAnalzyer* reader, const std::vector<uint8_t>& bytes, size_t piece)
 {
-    std::unique_ptr<IStreamAnalzyer> reader(CStreamAnalyzer::createStreamAnalyzer(streamType));
-    if (!reader)
+    std::unique_ptr<IStreamAnalzyer> owned(reader);
+    if (!reader || reader->Init() != 0)
         return;
     Sink sink;
     CLogicData window;
@@ -61,9 +68,33 @@ void readToTheEnd(int32_t streamType, const std::vector<uint8_t>& bytes, size_t 
             reader->ParseData(&window, &sink);
     }
     reader->FlushData(&window, &sink);
-    if (streamType == 7 || streamType == 31) {
+}
+
+void readToTheEnd(int32_t streamType, const std::vector<uint8_t>& bytes, size_t piece)
+{
+    drive(CStreamAnalyzer::createStreamAnalyzer(streamType), bytes, piece);
+    switch (streamType) {
+    case 3:
+        drive(new CZVPTStream(), bytes, piece);
+        drive(new CZVOldStream(), bytes, piece);
+        break;
+    case 4:
+        for (int variant : {4, 192, 193})
+            drive(new CNewStream(variant), bytes, piece);
+        break;
+    case 5:
+        drive(new CHBStream(), bytes, piece);
+        break;
+    case 7:
+    case 31: {
+        if (streamType == 31)
+            drive(new CZVPSStream(), bytes, piece);
         SPGrowBuffer payloads;
         extractPSPayloads(bytes.data(), static_cast<int>(bytes.size()), payloads);
+        break;
+    }
+    default:
+        break;
     }
 }
 

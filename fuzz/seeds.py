@@ -179,6 +179,48 @@ def zvav_file(h264):
     return out
 
 
+def older_streams(h264, m4v):
+    """The device family's older private streams around ffmpeg's pictures:
+    NEW (variant 4, H.264), ZVPT and HB (MPEG-4), each with audio frames."""
+    import struct
+
+    def units(data, starts_unit):
+        # Frames from the start codes at which starts_unit(previous, code) holds.
+        codes = []
+        i = data.find(b"\x00\x00\x01")
+        while 0 <= i and i + 3 < len(data):
+            codes.append((i - 1 if i > 0 and data[i - 1] == 0 else i, data[i + 3]))
+            i = data.find(b"\x00\x00\x01", i + 3)
+        starts = [p for k, (p, c) in enumerate(codes) if k == 0 or starts_unit(codes[k - 1][1], c)]
+        return [data[a:b] for a, b in zip(starts, starts[1:] + [len(data)])]
+
+    def audio(header, n):
+        return b"\x00\x00\x01\xf0" + bytes([14, 1]) + struct.pack("<H", n) + b"\xee" * (header - 8) + b"\x33" * n
+
+    avc = units(h264, lambda prev, code: (prev & 0x1F) in (1, 5) and (code & 0x1F) in (1, 5, 6, 7))
+    mp4 = units(m4v, lambda prev, code: code == 0xB0 or (code == 0xB6 and prev == 0xB6))
+    new = audio(8, 40)
+    for k, f in enumerate(avc):
+        key = any((f[j + 3] & 0x1F) == 5 for j in range(len(f) - 3) if f[j:j + 3] == b"\x00\x00\x01")
+        if key:
+            new += b"\x00\x00\x01\xfd" + bytes([0, 25, 8, 6]) + struct.pack("<I", 0x48C4A000)
+            new += struct.pack("<I", len(f))[:3] + b"\xee"
+        else:
+            new += b"\x00\x00\x01\xfc" + struct.pack("<I", len(f))[:3] + b"\xee"
+        new += f + (audio(8, 32) if k % 2 else b"")
+    zvpt = audio(8, 40)
+    for k, f in enumerate(mp4):
+        zvpt += b"ZVPT" + struct.pack("<I", len(f)) + f + (audio(8, 20) if k % 2 else b"")
+    joined = b"".join(mp4) + b"\x00\x00\x01\xb0"
+    joined += b"\x00" * (-len(joined) % 1024)
+    hb = audio(16, 40)
+    for b in range(len(joined) // 1024):
+        hb += b"\x00\x00\x01\xf2\xee" + bytes([25 << 3]) + struct.pack("<H", 4 << 3 | 3 << 9)
+        hb += struct.pack(">I", 1520000000) + struct.pack("<I", b + 1) + joined[b * 1024:(b + 1) * 1024]
+        hb += audio(16, 24) if b % 3 == 2 else b""
+    return [("NEW", new + audio(8, 4)), ("ZVPT", zvpt + audio(8, 4)), ("HB", hb + audio(16, 4))]
+
+
 def vendor_ps():
     """Packs with frame numbers, a stream map with the vendor's descriptors
     and video, audio and private packets carrying frame markers."""
@@ -248,6 +290,13 @@ def seeds(target, work):
             for kind in kinds.get(name, ()):
                 out.append(bytes([kind, 2]) + data[:40000])
                 out.append(bytes([kind, 0]) + data[:3000])
+        # The older private streams under their names (12 NEW, 13 HB,
+        # 14 ZVPT) and through detection.
+        streams = dict(media_streams(work))
+        if "h264" in streams and "m4v" in streams:
+            for name, data in older_streams(streams["h264"], streams["m4v"]):
+                kind = {"NEW": 12, "HB": 13, "ZVPT": 14}[name]
+                out += [bytes([kind, 3]) + data, bytes([kind, 0]) + data[:4000], bytes([0, 1]) + data]
         return out
     if target == "file_parser":
         out = []
