@@ -19,9 +19,10 @@ public:
     // What a frame of known length needs from the window.
     enum FrameState { kIncomplete, kComplete, kSearchEnd };
 
-protected:
     // The big-endian word at pos; false when its four bytes are not all there.
     static bool wordAt(CLogicData* data, int64_t pos, uint32_t& word);
+
+protected:
     // A frame of `header` + `length` bytes at pos is complete once the four
     // bytes behind it are there too; a length beyond the window's capacity
     // is not waited for.

@@ -16,16 +16,6 @@ namespace {
 
 constexpr uint32_t kHBBlock = 0x1F2;
 
-bool wordAt(CLogicData* data, int64_t pos, uint32_t& word)
-{
-    if (pos < 0 || pos + 4 > data->size())
-        return false;
-    word = 0;
-    for (int k = 0; k < 4; ++k)
-        word = word << 8 | data->byteAt(int(pos) + k);
-    return true;
-}
-
 bool isStartCodeLike(uint32_t w)
 {
     return w == 0 || w == 1 || (w >> 8) == 1;
@@ -86,10 +76,10 @@ CZVOldStream::AudioBuild CZVOldStream::buildAudio(CLogicData* data, int pos, SP_
     uint32_t after = 0;
     if (form < 0) {
         // Both forms must be there, and what follows the long one.
-        if (!wordAt(data, endB, after))
+        if (!COldFrameStream::wordAt(data, endB, after))
             return kAudioWait;
         uint32_t afterA = 0;
-        wordAt(data, endA, afterA);
+        COldFrameStream::wordAt(data, endA, afterA);
         if (isFamilyHeader(afterA)) {
             form = m_audioForm = 0;
         } else if (isFamilyHeader(after)) {
@@ -99,7 +89,7 @@ CZVOldStream::AudioBuild CZVOldStream::buildAudio(CLogicData* data, int pos, SP_
             open = true;
         }
     } else {
-        if (!wordAt(data, form == 0 ? endA : endB, after))
+        if (!COldFrameStream::wordAt(data, form == 0 ? endA : endB, after))
             return kAudioWait;
         open = !isFamilyHeader(after);
     }
@@ -125,7 +115,7 @@ int CZVOldStream::probeWord(CLogicData* data, uint32_t word, int p, bool& blocke
     // The start-code-like word at p + offset, or blocked when it is not
     // there yet.
     auto likeAt = [&](int offset) {
-        if (!wordAt(data, int64_t(p) + offset, w)) {
+        if (!COldFrameStream::wordAt(data, int64_t(p) + offset, w)) {
             blocked = true;
             return false;
         }
@@ -152,7 +142,7 @@ int CZVOldStream::probeWord(CLogicData* data, uint32_t word, int p, bool& blocke
     }
     if (word == CZVPTStream::kTag) {
         uint32_t length = 0;
-        if (!wordAt(data, int64_t(p) + 4, length)) {
+        if (!COldFrameStream::wordAt(data, int64_t(p) + 4, length)) {
             blocked = true;
             return 0;
         }
@@ -160,7 +150,7 @@ int CZVOldStream::probeWord(CLogicData* data, uint32_t word, int p, bool& blocke
         // A length no kept window can reach is no evidence.
         if (length > uint32_t(kMaxUndecided))
             return 0;
-        if (!wordAt(data, int64_t(p) + 8 + length, w)) {
+        if (!COldFrameStream::wordAt(data, int64_t(p) + 8 + length, w)) {
             blocked = true;
             return 0;
         }
@@ -175,7 +165,7 @@ int CZVOldStream::probe(CLogicData* data)
     m_scanBlocked = false;
     while (m_scanAnswer == 0 && int64_t(m_scanPos) + 4 <= total) {
         uint32_t word = 0;
-        wordAt(data, m_scanPos, word);
+        COldFrameStream::wordAt(data, m_scanPos, word);
         if (word == kHBBlock) {
             if (m_keptF2 < INT32_MAX)
                 ++m_keptF2;
