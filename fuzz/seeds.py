@@ -281,7 +281,8 @@ def seeds(target, work):
         return [bytes([0]) + m for m in dvrip_messages()] + [bytes([7]) + m for m in dvrip_messages()[:3]]
     if target == "stream_parser":
         out = []
-        for k, (name, data) in enumerate(media_streams(work)):
+        made = media_streams(work)
+        for k, (name, data) in enumerate(made):
             out.append(bytes([0, 8]) + data[:60000])
             out.append(bytes([k + 1, 1]) + data[:20000])
             # Streams under their own names (3 PS, 2 ZVPS, 4 TS, 20 WAV,
@@ -292,7 +293,7 @@ def seeds(target, work):
                 out.append(bytes([kind, 0]) + data[:3000])
         # The older private streams under their names (12 NEW, 13 HB,
         # 14 ZVPT) and through detection.
-        streams = dict(media_streams(work))
+        streams = dict(made)
         if "h264" in streams and "m4v" in streams:
             for name, data in older_streams(streams["h264"], streams["m4v"]):
                 kind = {"NEW": 12, "HB": 13, "ZVPT": 14}[name]
