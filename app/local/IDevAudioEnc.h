@@ -40,6 +40,9 @@ public:
     // format: "Depth", "Frequency", "Pack", "Compression" and, for AMR,
     // "Mode".
     virtual bool setFormat(const Json::Value& format);
+    // caps: an array of the formats the encoder can produce, each with
+    // "Compression" (name), "Depth" (bits) and "Frequency" (Hz).
+    virtual bool getFormatCaps(Json::Value& caps);
 };
 
 } // namespace Media

@@ -7,6 +7,7 @@ namespace Display {
 
 bool ISplit::setMode(int, int) { return Local::notImplemented(); }
 bool ISplit::setChannel(int, int) { return Local::notImplemented(); }
+bool ISplit::getCaps(Json::Value&) { return Local::notImplemented(); }
 
 } // namespace Display
 } // namespace Zolva

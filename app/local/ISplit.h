@@ -9,6 +9,10 @@
 #include "infra/component/Factory.h"
 #include "infra/component/Unknown.h"
 
+namespace Json {
+class Value;
+}
+
 namespace Zolva {
 namespace Display {
 
@@ -28,6 +32,9 @@ public:
     virtual bool setMode(int mode, int param);
     // Shows the channel in the window (both counted from 0).
     virtual bool setChannel(int window, int channel);
+    // caps: an object whose "Modes" lists the split modes ("Split1",
+    // "Split4", ...).
+    virtual bool getCaps(Json::Value& caps);
 };
 
 } // namespace Display

@@ -17,6 +17,7 @@ bool IStorageDeviceManager::getDeviceInfos(const char*, Json::Value&) { return n
 
 bool IStorage::getISCSITargetsAll(Json::Value&) { return notImplemented(); }
 bool IStorage::getDeviceNames(Json::Value&) { return notImplemented(); }
+bool IStorage::getPortInfo(const char*, Json::Value&) { return notImplemented(); }
 
 bool IDevStorage::IFactory::getCollect(Json::Value&) { return notImplemented(); }
 bool IDevStorage::getDeviceInfo(Json::Value&) { return notImplemented(); }

@@ -79,6 +79,9 @@ public:
     virtual bool getISCSITargetsAll(Json::Value& targets);
     // names: an array of the storage devices' names.
     virtual bool getDeviceNames(Json::Value& names);
+    // info: the ports of one kind ("SATA", "USB"), with their number in
+    // "Total".
+    virtual bool getPortInfo(const char* type, Json::Value& info);
 };
 
 // One storage device (disk), made by its name or by a number.

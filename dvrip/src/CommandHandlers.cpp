@@ -15,6 +15,7 @@
 #include "dvrip/src/filetransfer/CmdsTransmitFile.h"
 #include "dvrip/src/keyboard/CmdsNetKeyBoard.h"
 #include "dvrip/src/overlay/CmdsInfoProc.h"
+#include "dvrip/src/query/CmdsDVRInfo.h"
 #include "dvrip/src/sharecom/CmdsShareCom.h"
 #include "dvrip/src/talk/CmdsOnAudioData.h"
 #include "dvrip/src/upgrade/CmdsSysUpdate.h"
@@ -52,6 +53,7 @@ void initCommandHandlers()
         setCompatHandlerMaker(compatSlotNetKeyBoard, &makeNetKeyBoard);
         setCompatHandlerMaker(compatSlotInfoProc, &makeInfoProc);
         setCompatHandlerMaker(compatSlotShareCom, &makeShareCom);
+        setCompatHandlerMaker(compatSlotDVRInfo, &makeDVRInfo);
         installUserUrlCleanup();
         Config::installNetRecordAccess();
         CNetWorkService::addLoopHook(&startEventCenter);

@@ -10,7 +10,7 @@
 #include "infra/infra3/Version.h"
 #include "infra/utils/JsonRead.h"
 #include "netautoadaptor/NAAPolicyImp.h"
-#include "netautoadaptor/encodeadjust/IEncode.h"
+#include "app/local/IEncode.h"
 #include "netautoadaptor/encodeadjust/NAAVideoEncIntra.h"
 #include "netautoadaptor/tests/NaaTestSupport.h"
 

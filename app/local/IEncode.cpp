@@ -1,4 +1,4 @@
-#include "netautoadaptor/encodeadjust/IEncode.h"
+#include "app/local/IEncode.h"
 
 #include "infra/infra3/Error.h"
 

@@ -1,0 +1,14 @@
+#include "dvrip/src/ICommPort.h"
+
+#include "app/local/NotImplemented.h"
+
+namespace Zolva {
+namespace Comm {
+
+bool ICommPort::hasGps(int)
+{
+    return Local::notImplemented();
+}
+
+}  // namespace Comm
+}  // namespace Zolva

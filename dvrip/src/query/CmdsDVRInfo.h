@@ -1,0 +1,61 @@
+// CmdsDVRInfo: the device-information queries of one DVRIP connection:
+// work state (0xA1), system information by sub-type (0xA4), encode options
+// (0x83), and the frame of the log, record-file, alarm-state, PTZ-protocol
+// and event-subscription queries (0xA2, 0xA5, 0x82, 0xCD, 0x68): their
+// rights step and refusal replies.
+//
+// One per connection, made on its first query and deleted with it; runs on
+// the DVRIP service thread, which also owns the shared reply buffer that
+// its replies are built in. Keeps nothing between requests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dvrip/src/CommandOperation.h"
+
+namespace Zolva {
+namespace DVRIP {
+
+class CABuffer;
+
+class CmdsDVRInfo : public CCommandOperation {
+public:
+    explicit CmdsDVRInfo(conn* c);
+    ~CmdsDVRInfo() override;
+
+    int OnOpStCheckAuthority() override;
+    int OnOpStOnCommand() override;
+
+    // --- for the query handlers (query/QueryHandlers.h) ---
+    // The request's 32-byte header.
+    const uint8_t* request() const { return m_pDVRIPHead; }
+    // The request's extension as text (without a terminator of its own).
+    std::string requestText() const;
+    // The reply header being built (zeroed, command and version set).
+    uint8_t* replyHead() { return m_sendHead; }
+    // The login session id of the connection's user; -1 without one.
+    int sessionId();
+    // Appends the reply header, with bytes 4..7 = length, and then the data
+    // to the shared reply buffer; false when the buffer cannot hold them.
+    bool appendReply(const void* data, uint32_t length);
+    // Sends the shared reply buffer's bytes in one piece; nothing (and -1)
+    // when it is empty.
+    int sendShared();
+
+    // The 0-based query channel of a record-file request (-1: all channels).
+    static int recordQueryChannel(const uint8_t* request, int channelCount);
+
+protected:
+    // The rights checker's answer for the request and a channel counted
+    // from 1 (0: none, -1: all).
+    virtual bool rightsAllow(int channel);
+
+private:
+    int OnQuerySysInfo();
+};
+
+COperation* makeDVRInfo(conn* c);
+
+}  // namespace DVRIP
+}  // namespace Zolva
