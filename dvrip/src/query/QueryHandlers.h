@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <cstdint>
 #include <string>
 
@@ -31,10 +32,11 @@ struct SubTypeRow {
     Handler handler;
 };
 
-// The 0xA4 sub-types in ascending order, and their number.
-const SubTypeRow* sysInfoRows(size_t& count);
-// The handler of a sub-type; null when the table has none.
+// The handler of a 0xA4 sub-type; null when the table has none.
 Handler findSysInfoHandler(int subType);
+// Test support: rows (ascending) that stand in for the device's sub-type
+// table until rows are set again (empty: the device's own).
+void setSysInfoRowsForTest(std::span<const SubTypeRow> rows);
 
 // 0xA4: the sub-type's handler, or "not supported" (SysInfoQuery.cpp).
 int OnQuerySysInfo(CmdsDVRInfo& op);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <span>
 
 #include "dvrip/src/ABuffer.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"
@@ -38,20 +39,26 @@ const SubTypeRow kSysInfo[] = {
     {104, &onPlatformRedirect},
 };
 
+std::span<const SubTypeRow> g_testRows;
+
+std::span<const SubTypeRow> rows()
+{
+    return g_testRows.empty() ? std::span<const SubTypeRow>(kSysInfo) : g_testRows;
+}
+
 }  // namespace
 
-const SubTypeRow* sysInfoRows(size_t& count)
+void setSysInfoRowsForTest(std::span<const SubTypeRow> rows)
 {
-    count = sizeof kSysInfo / sizeof kSysInfo[0];
-    return kSysInfo;
+    g_testRows = rows;
 }
 
 Handler findSysInfoHandler(int subType)
 {
-    const SubTypeRow* end = kSysInfo + sizeof kSysInfo / sizeof kSysInfo[0];
-    const SubTypeRow* row =
-        std::lower_bound(kSysInfo, end, subType, [](const SubTypeRow& r, int key) { return r.subType < key; });
-    return row != end && row->subType == subType ? row->handler : nullptr;
+    std::span<const SubTypeRow> table = rows();
+    auto row = std::lower_bound(table.begin(), table.end(), subType,
+                                [](const SubTypeRow& r, int key) { return r.subType < key; });
+    return row != table.end() && row->subType == subType ? row->handler : nullptr;
 }
 
 int onQueryAlwaysFails(CmdsDVRInfo&)

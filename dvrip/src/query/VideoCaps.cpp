@@ -97,7 +97,10 @@ int splitNumber(const std::string& mode)
 
 std::string snapRates(float maxFps)
 {
-    int n = std::isfinite(maxFps) && std::fabs(maxFps) < 1e6f ? static_cast<int>(maxFps) : 0;
+    // A rate no encoder can have counts as none.
+    if (!std::isfinite(maxFps) || std::fabs(maxFps) >= 1e6f)
+        maxFps = 0;
+    int n = static_cast<int>(maxFps);
     std::string text;
     for (int written = 0; written < kSnapRates; --n) {
         if (n == 0 || (n == -1 && maxFps >= 1))

@@ -175,11 +175,13 @@ int OnQueryWorkState(CmdsDVRInfo& op)
     uint32_t length = kStateBuffer;
     switch (type) {
     case 1:
-        ok = binaryState(compact->getRecordState(buffer, length), length, kStateBuffer, data, buffer);
+        ok = compact->getRecordState(buffer, length);
+        ok = binaryState(ok, length, kStateBuffer, data, buffer);
         break;
     case 3:
         length = kReserved1Size;
-        ok = binaryState(compact->reserved1(buffer, length), length, kReserved1Size, data, buffer);
+        ok = compact->reserved1(buffer, length);
+        ok = binaryState(ok, length, kReserved1Size, data, buffer);
         break;
     case 4:
         length = kReserved2Size;
@@ -188,10 +190,12 @@ int OnQueryWorkState(CmdsDVRInfo& op)
         break;
     case 6:
         length = 0;
-        ok = binaryState(compact->getEventState(buffer, length), length, kStateBuffer, data, buffer);
+        ok = compact->getEventState(buffer, length);
+        ok = binaryState(ok, length, kStateBuffer, data, buffer);
         break;
     case 14:
-        ok = binaryState(compact->getExtraRecordState(buffer, length), length, kStateBuffer, data, buffer);
+        ok = compact->getExtraRecordState(buffer, length);
+        ok = binaryState(ok, length, kStateBuffer, data, buffer);
         break;
     case 13:
     case 17:
