@@ -1,8 +1,9 @@
 // The DVRIP connection core as a hostile peer meets it: one loopback
 // connection per input, carrying whatever the input holds (header framing,
-// commands before login, login and control requests), split into chunks the
-// input chooses, then a write shutdown. The real login and control handlers
-// answer; a crash, a sanitizer report or a hang is a finding.
+// commands before login, login, control and device-information requests),
+// split into chunks the input chooses, then a write shutdown. The real
+// login and command handlers answer; a crash, a sanitizer report or a hang
+// is a finding.
 #include "fuzz/support/FuzzDevice.h"
 #include "fuzz/support/FuzzSupport.h"
 

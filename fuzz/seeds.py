@@ -108,9 +108,19 @@ def dvrip_messages():
     ports = (login + h(0x20, params={8: 1, 9: 1, 10: 4, 11: 8, 12: 1, 13: 3}) + h(0x20, ext=b"data", params={9: 2}) +
              h(0x20, params={8: 2, 9: 3, 14: 1}) + h(0x20, params={8: 2, 9: 5}) + h(0x20, params={8: 2, 9: 3}) +
              h(0x20, params={9: 4}))
+    # Device information after a login: every system-information sub-type,
+    # work states with their texts, encode options; the queries that pass
+    # before a login.
+    info = login + b"".join(h(0xA4, params={8: sub, 12: sub & 1}) for sub in list(range(41)) + [104])
+    info += (h(0xA4, ext=b"IPAddress:10.0.0.9\r\nPort:7000\r\nRetry:3\r\n", params={8: 104}) +
+             h(0xA1, ext=b"iEthIndex:2\r\n", params={8: 13}) + h(0xA1, ext=b"DisChn:5\r\n", params={8: 18}) +
+             b"".join(h(0xA1, params={8: kind}) for kind in (0, 1, 3, 4, 6, 14, 17, 99)) +
+             b"".join(h(0x83, params={8: ch, 9: kind}) for ch in (0, 3, 255) for kind in (0, 1, 2)) +
+             h(0xA2, params={8: 2}) + h(0xA5, chnhi=1, params={8: 255}) + h(0xCD) + h(0x68) + h(0x82))
+    before = h(0xA4, params={8: 39}) + h(0xA4, params={8: 26}) + h(0xA4, ext=b"Port:1\r\n", params={8: 104}) + login
     return [login, wrong, binary, twostep, tls, login + keep + control + logout, login + sub, wrong * 3 + login,
             h(0x11, ext=b"\x00" * 64), login + config, config, devices, admin, upgrade, files, tests, talk, keyboard,
-            kbd(0x21, 0, 0) + kbd(0xFE, 0, 1) + login, titles, ports]
+            kbd(0x21, 0, 0) + kbd(0xFE, 0, 1) + login, titles, ports, info, before]
 
 
 def media_streams(work):

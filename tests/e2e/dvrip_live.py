@@ -29,7 +29,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
-from dvrip_msg import Failure, check, header, le32_params, read_message  # noqa: E402
+from dvrip_msg import Failure, check, header, le32_params, read_message, text_login  # noqa: E402
 
 HOST = "127.0.0.1"
 WAIT = 60.0
@@ -43,10 +43,7 @@ def nothing_arrives(s, seconds=0.5):
 
 def login(port, user, password):
     s = socket.create_connection((HOST, port), timeout=WAIT)
-    s.sendall(header(0xA0, (user + "&&" + password).encode()))
-    h, _ = read_message(s)
-    check(h[0] == 0xB0 and h[8] == 0, "login refused: %s" % h.hex())
-    return s, struct.unpack_from("<I", h, 16)[0]
+    return s, text_login(s, user, password)
 
 
 def logout(s, seq):

@@ -39,3 +39,12 @@ def read_message(s):
     h = recv_exact(s, HEADER_SIZE)
     n = struct.unpack_from("<I", h, 4)[0]
     return h, recv_exact(s, n) if n else b""
+
+
+def text_login(s, user, password):
+    """The 0xA0 login with a "user&&password" text on the connection `s`:
+    the session's sequence id (reply bytes 16..19); a refusal fails."""
+    s.sendall(header(0xA0, (user + "&&" + password).encode()))
+    h, _ = read_message(s)
+    check(h[0] == 0xB0 and h[8] == 0, "login refused: %s" % h.hex())
+    return struct.unpack_from("<I", h, 16)[0]

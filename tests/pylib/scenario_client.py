@@ -8,12 +8,11 @@ test can look or act in between. Exit status 0 and "ok" on success, 1 and
 """
 import os
 import socket
-import struct
 import sys
 import time
 
 from checks import Failure, check
-from dvrip_msg import header, read_message
+from dvrip_msg import text_login
 
 HOST = "127.0.0.1"
 WAIT = 30.0
@@ -40,10 +39,7 @@ def login(s=None, rcvbuf=None):
     """A text login on `s` (a new connection by default): (socket, the
     session's sequence id)."""
     s = s or connect(rcvbuf)
-    s.sendall(header(0xA0, ext=(Target.user + "&&" + Target.password).encode()))
-    h, _ = read_message(s)
-    check(h[0] == 0xB0 and h[8] == 0, "login refused: %s" % h.hex())
-    return s, struct.unpack_from("<I", h, 16)[0]
+    return s, text_login(s, Target.user, Target.password)
 
 
 def sync(tag):
