@@ -7,6 +7,7 @@
 
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DevInfoHelpers.h"
+#include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ConfigCommand.h"
@@ -53,11 +54,14 @@ struct EventKind {
     EventChange change;
     EntryLimit limit = EntryLimit::channels;
     int shortResult = 4;  // a change shorter than the alarm inputs' records
+    // The record offset of the index word that a query writes even when
+    // the entry's conversion stopped before its block (0: none).
+    uint32_t indexAlways = 0;
 };
 
 const EventKind kEventKinds[] = {
-    {1, &kAlarmRecord, EventQuery::entries, EventChange::alarmInputs, EntryLimit::alarmInputs, -1},
-    {2, &kNetAlarmRecord, EventQuery::entries, EventChange::alarmInputs, EntryLimit::alarmInputs},
+    {1, &kAlarmRecord, EventQuery::entries, EventChange::alarmInputs, EntryLimit::alarmInputs, -1, 204},
+    {2, &kNetAlarmRecord, EventQuery::entries, EventChange::alarmInputs, EntryLimit::alarmInputs, 4, 204},
     {3, &kAlarmDecoderRecord, EventQuery::single, EventChange::refused},
     {4, &kMotionRecord, EventQuery::entries, EventChange::upToSixteen},
     {5, &kBlindRecord, EventQuery::entries, EventChange::upToSixteen},
@@ -86,15 +90,19 @@ int channelCount()
 
 // Fills `count` records of the kind's table from the store and appends
 // them; false when the store refuses the table.
-bool appendEntries(ConfigRequest& request, CConfigAccess& access, const RecordSpec& spec, int count, int limit)
+bool appendEntries(ConfigRequest& request, CConfigAccess& access, const EventKind& kind, int count, int limit)
 {
+    const RecordSpec& spec = *kind.record;
     const char* table = spec.tables[0].name;
     Json::Value tables(Json::objectValue);
     if (!access.read(table, tables[table]))
         return false;
     std::vector<uint8_t> records(static_cast<size_t>(count) * spec.size, 0);
-    for (int i = 0; i < count; ++i)
-        getEventEntry(spec, records.data() + static_cast<size_t>(i) * spec.size, i, tables, limit);
+    for (int i = 0; i < count; ++i) {
+        uint8_t* record = records.data() + static_cast<size_t>(i) * spec.size;
+        if (getEventEntry(spec, record, i, tables, limit) == 0 && kind.indexAlways != 0)
+            writeLE32(record + kind.indexAlways, static_cast<uint32_t>(i));
+    }
     request.appendRecord(records.data(), static_cast<uint32_t>(records.size()));
     return true;
 }
@@ -114,7 +122,7 @@ int queryEventConfig(ConfigRequest& request)
     switch (row->query) {
     case EventQuery::entries: {
         int limit = row->limit == EntryLimit::alarmInputs ? getAlarmInCount() : channelCount();
-        return appendEntries(request, access, spec, kQueryEntries, limit) ? 0 : 64;
+        return appendEntries(request, access, *row, kQueryEntries, limit) ? 0 : 64;
     }
     case EventQuery::single: {
         std::vector<uint8_t> record(spec.size, 0);
@@ -134,7 +142,7 @@ int queryEventConfig(ConfigRequest& request)
             DVRIP_ERROR("%s,%d get apply packet failed\n", __FILE__, __LINE__);
             return -1;
         }
-        if (!appendEntries(request, access, spec, count, count)) {
+        if (!appendEntries(request, access, *row, count, count)) {
             DVRIP_ERROR("%s,%d get config of [ExAlarm] failed\n", __FILE__, __LINE__);
             return -1;
         }

@@ -115,6 +115,7 @@ protected:
                                         regionRows() + R"(],
                               "EventHandler": {"SnapshotTimes": 300, "Dejitter": -1}}],
             "LossDetect": [{"Enable": true}, {"Enable": false}],
+            "NetAlarm": [{}, {"Enable": true, "SensorType": "no", "EventHandler": {"RecordEnable": true}}],
             "AlarmDecoder": [{"Address": 7, "Enable": true, "OutSlots": [1, 2, 3],
                               "InSlots": [{"Enable": true, "SensorType": "no", "EventHandler": {"RecordEnable": true}},
                                           {"Enable": false, "SensorType": "NC",
@@ -175,6 +176,12 @@ TEST_F(EventRecordTest, QueriesOfEveryKind)
     ASSERT_EQ(alarms.size(), 16u * 256);
     EXPECT_EQ(hexAt(alarms, 256, 256), recordFixture("alarm1"));
     EXPECT_EQ(hexAt(alarms, 512, 256), std::string(512, '0')) << "input 2 is past the alarm inputs";
+    // An unknown sensor type ends the entry's conversion: its enable word
+    // and its input number only.
+    std::vector<uint8_t> netAlarms = query(2);
+    ASSERT_EQ(netAlarms.size(), 16u * 256);
+    EXPECT_EQ(hexAt(netAlarms, 256, 256),
+              hexOf(ConfigTest::Record(256).u32(0, 1).u32(204, 1).data(), 256));
     std::vector<uint8_t> motion = query(4);
     ASSERT_EQ(motion.size(), 6144u);
     EXPECT_EQ(hexAt(motion, 384, 384), recordFixture("motion1"));
