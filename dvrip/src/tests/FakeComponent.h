@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "dvrip/src/UserHelper.h"
 #include "infra/component/Client.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
@@ -85,6 +86,26 @@ private:
     std::vector<std::tuple<Args...>> m_calls;
 };
 
+// Factories whose create takes a channel (or port) number and that count
+// the channels: `count`, none by default.
+template <class I>
+class TFakeCountedFactory : public I::IFactory {
+public:
+    explicit TFakeCountedFactory(I* object) : m_object(object) { this->registerFactory(I::iid()); }
+    ~TFakeCountedFactory() override { this->unregisterFactory(I::iid()); }
+    const char* clsid() override { return "Local"; }
+    bool query(int& n) override
+    {
+        n = count;
+        return true;
+    }
+    Component::IUnknown* create(int) override { return m_object; }
+    int count = 0;
+
+private:
+    I* m_object;
+};
+
 using Zolva::TestSupport::waitFor;
 
 // A session client whose rights a rule of the test decides.
@@ -124,6 +145,24 @@ private:
     const char* m_class;
     CRightsClient::Rule m_allowed;
 };
+
+// Makes "admin", with a client of the client class `clientClass` (a
+// CRightsClientFactory's), the user of `helper` and `helper` the user of
+// `session`; false when no client could be made.
+inline bool logInSession(DVRIP::CUserHelper& helper, DVRIP::SesionInfo_t& session, const char* clientClass)
+{
+    Component::ServerInfo info{};
+    info.address = "127.0.0.1";
+    info.userName = "admin";
+    Component::TComPtr<Component::IClient> client = Component::getComponentInstance<Component::IClient>(
+        info, Component::ClassID(clientClass), Component::emptyServerInfo);
+    if (!client)
+        return false;
+    helper.setUser(client);
+    helper.setUserName("admin");
+    session.user = &helper;
+    return true;
+}
 
 } // namespace DVRIPTest
 } // namespace Zolva

@@ -268,15 +268,7 @@ class LiveConn {
 public:
     LiveConn()
     {
-        Component::ServerInfo info{};
-        info.address = "127.0.0.1";
-        info.userName = "admin";
-        Component::TComPtr<Component::IClient> client = Component::getComponentInstance<Component::IClient>(
-            info, Component::ClassID("LiveRightsTest"), Component::emptyServerInfo);
-        EXPECT_TRUE(client);
-        m_user.setUser(client);
-        m_user.setUserName("admin");
-        m_session.user = &m_user;
+        EXPECT_TRUE(DVRIPTest::logInSession(m_user, m_session, "LiveRightsTest"));
         main.c->context = &m_session;
         main.c->loggedIn = 1;
         main.c->ulConnSequenceFlag = 4711;

@@ -125,15 +125,7 @@ protected:
         g_messageCalls = 0;
         m_clients = std::make_unique<DVRIPTest::CRightsClientFactory>(
             "FrameRights", [](const char* right) { return g_rights.count(right) != 0; });
-        Component::ServerInfo info{};
-        info.address = "127.0.0.1";
-        info.userName = "admin";
-        Component::TComPtr<Component::IClient> client = Component::getComponentInstance<Component::IClient>(
-            info, Component::ClassID("FrameRights"), Component::emptyServerInfo);
-        ASSERT_TRUE(client);
-        m_helper.setUser(client);
-        m_helper.setUserName("admin");
-        m_session.user = &m_helper;
+        ASSERT_TRUE(DVRIPTest::logInSession(m_helper, m_session, "FrameRights"));
         setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
         setConfigTypeRowsForTest(kRows);
         setConfigMessageRowsForTest(kMessages);

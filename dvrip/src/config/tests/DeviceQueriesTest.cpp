@@ -206,21 +206,7 @@ public:
     Json::Value caps;
 };
 
-class FakeVideoInFactory : public Media::IDevVideoIn::IFactory {
-public:
-    explicit FakeVideoInFactory(FakeVideoIn* input) : m_input(input) { registerFactory(Media::IDevVideoIn::iid()); }
-    ~FakeVideoInFactory() override { unregisterFactory(Media::IDevVideoIn::iid()); }
-    const char* clsid() override { return "Local"; }
-    bool query(int& n) override
-    {
-        n = 0;
-        return true;
-    }
-    Component::IUnknown* create(int) override { return m_input; }
-
-private:
-    FakeVideoIn* m_input;
-};
+using FakeVideoInFactory = DVRIPTest::TFakeCountedFactory<Media::IDevVideoIn>;
 
 class SyncChip : public ::testing::Test {
 protected:

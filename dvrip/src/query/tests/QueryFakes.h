@@ -121,22 +121,7 @@ public:
     float largeRate = 0;
 };
 
-// The video input's factory also counts the inputs.
-class FakeVideoInFactory : public Media::IDevVideoIn::IFactory {
-public:
-    explicit FakeVideoInFactory(Media::IDevVideoIn* object) : m_object(object) { registerFactory(Media::IDevVideoIn::iid()); }
-    ~FakeVideoInFactory() override { unregisterFactory(Media::IDevVideoIn::iid()); }
-    const char* clsid() override { return "Local"; }
-    bool query(int& channels) override
-    {
-        channels = 0;
-        return true;
-    }
-    Component::IUnknown* create(int) override { return m_object; }
-
-private:
-    Media::IDevVideoIn* m_object;
-};
+using FakeVideoInFactory = DVRIPTest::TFakeCountedFactory<Media::IDevVideoIn>;
 
 class FakeVideoEnc : public TFake<Media::IDevVideoEnc> {
 public:

@@ -58,15 +58,7 @@ protected:
         CoreTest::initLocalDevice(m_dir, 0);
         m_clients = std::make_unique<DVRIPTest::CRightsClientFactory>("QueryRights",
                                                                       [](const char*) { return true; });
-        Component::ServerInfo info{};
-        info.address = "127.0.0.1";
-        info.userName = "admin";
-        Component::TComPtr<Component::IClient> client = Component::getComponentInstance<Component::IClient>(
-            info, Component::ClassID("QueryRights"), Component::emptyServerInfo);
-        ASSERT_TRUE(client);
-        m_helper.setUser(client);
-        m_helper.setUserName("admin");
-        m_session.user = &m_helper;
+        ASSERT_TRUE(DVRIPTest::logInSession(m_helper, m_session, "QueryRights"));
         setCompatHandlerMaker(compatSlotDVRInfo, &makeDVRInfo);
         m_conn = std::make_unique<CoreTest::PairConn>();
         m_conn->c->loggedIn = 1;
