@@ -2,12 +2,13 @@
 # Live viewers of one channel: 1, 8, 32 and 100 DVRIP viewers of the capture
 # task (a 1920x1080 virtual screen with moving content, 25 pictures per
 # second), every viewer's frames counted against the ZVAV sequence numbers;
-# the program's CPU, and the serving cost per delivered frame: the CPU of
-# the program's threads other than the capture and the encoder (whose
-# thread also hands each frame to the viewers' queues), per delivered
-# frame; and, as a cross-check that includes that hand-over, the CPU the
-# program uses beyond one viewer's, per frame delivered beyond one viewer's
-# (noisy: it is the difference of two much larger numbers).
+# the program's CPU by thread, and the serving cost per delivered frame: the
+# CPU of the channel workers that send the frames, per delivered frame;
+# and, as a cross-check that also counts the encoder thread's hand-over of
+# each frame to the viewers' queues, the CPU the program uses beyond one
+# viewer's, per frame delivered beyond one viewer's (noisy: it is the
+# difference of two much larger numbers, so it means something only with
+# many viewers). Thread CPU comes in 10 ms ticks: give long rounds.
 #   bench/viewers.sh [SECONDS]        (default 15 seconds per count)
 # Targets: every viewer of 100 receives every frame (lost=0); serving cost
 # at most 60 µs of CPU per delivered frame.

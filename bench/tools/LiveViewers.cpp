@@ -261,9 +261,9 @@ int main(int argc, char** argv)
     if (cpu0 >= 0 && cpu1 >= 0) {
         std::printf(" server_cores=%.3f server_cpu_us_per_delivered_frame=%.1f", (cpu1 - cpu0) / seconds,
                     total > 0 ? (cpu1 - cpu0) * 1e6 / double(total) : 0.0);
-        // The serving threads: all but the capture and the encoder (whose
-        // library's threads carry its name).
-        double capture = 0;
+        // The capture and the encoder (whose library's threads carry its
+        // name), the channel workers that send the frames, and the rest.
+        double capture = 0, serving = 0;
         std::printf(" threads=");
         for (const auto& t : threads1) {
             const auto before = threads0.find(t.first);
@@ -272,10 +272,13 @@ int main(int argc, char** argv)
                 std::printf("%s:%.2f,", t.first.c_str(), used);
             if (t.first == "WinCapThread" || t.first.rfind("SoftVideoEnc", 0) == 0)
                 capture += used;
+            if (t.first == "ChannelHandler")
+                serving += used;
         }
-        const double serving = (cpu1 - cpu0) - capture;
-        std::printf(" capture_cores=%.3f serving_cores=%.3f serving_cpu_us_per_delivered_frame=%.1f",
-                    capture / seconds, serving / seconds, total > 0 ? serving * 1e6 / double(total) : 0.0);
+        const double other = (cpu1 - cpu0) - capture - serving;
+        std::printf(" capture_cores=%.3f serving_cores=%.3f other_cores=%.3f serving_cpu_us_per_delivered_frame=%.1f",
+                    capture / seconds, serving / seconds, other / seconds,
+                    total > 0 ? serving * 1e6 / double(total) : 0.0);
     }
     std::printf("\n");
     for (Viewer& v : viewers) {
