@@ -4,6 +4,7 @@
 
 #include "mediaparser/fileanalzyer/IfvFile.h"
 #include "mediaparser/fileanalzyer/ZVAVFile.h"
+#include "mediaparser/fileanalzyer/mp4/Mp4File.h"
 
 namespace Zolva {
 namespace StreamParser {
@@ -22,6 +23,7 @@ const struct {
     IFileAnalzyer* (*create)();
 } kAnalyzers[] = {
     {8, &make<CZVAVFile>},
+    {15, &make<CMP4File>},
     {140, &make<CIfvFile>},
     {150, &make<CZLAVFile>},
 };

@@ -81,13 +81,13 @@ bool writeBytes(const std::string& path, const Bytes& bytes)
 void putBE(Bytes& to, uint64_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i)
-        to.push_back(uint8_t(value >> (8 * i)));
+        to.push_back(i < 8 ? uint8_t(value >> (8 * i)) : 0);
 }
 
 void putLE(Bytes& to, uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        to.push_back(uint8_t(value >> (8 * i)));
+        to.push_back(i < 8 ? uint8_t(value >> (8 * i)) : 0);
 }
 
 namespace {

@@ -61,7 +61,8 @@ void survivesDamage(const std::function<Zolva::StreamParser::IFileAnalzyer*()>& 
 // Writes bytes to a file; true when all were written.
 bool writeBytes(const std::string& path, const Bytes& bytes);
 
-// Big-endian and little-endian writers for hand-built fixtures.
+// Big-endian and little-endian writers for hand-built fixtures; bytes
+// beyond the eighth are zero.
 void putBE(Bytes& to, uint64_t value, int bytes);
 void putLE(Bytes& to, uint64_t value, int bytes);
 
