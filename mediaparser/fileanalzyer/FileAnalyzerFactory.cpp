@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "mediaparser/fileanalzyer/FlvFile.h"
 #include "mediaparser/fileanalzyer/IfvFile.h"
 #include "mediaparser/fileanalzyer/ZVAVFile.h"
 #include "mediaparser/fileanalzyer/mp4/Mp4File.h"
@@ -24,6 +25,7 @@ const struct {
 } kAnalyzers[] = {
     {8, &make<CZVAVFile>},
     {15, &make<CMP4File>},
+    {18, &make<CFLVFile>},
     {140, &make<CIfvFile>},
     {150, &make<CZLAVFile>},
 };

@@ -190,6 +190,14 @@ int CFileParseBase::readFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_F
     return kSPOk;
 }
 
+int64_t CFileParseBase::readFileAt(int64_t offset, uint8_t* buffer, int64_t length)
+{
+    CSPAutoMutexLock guard(m_readLock);
+    if (!m_randomFile || !buffer || length <= 0 || !m_randomFile->seek(offset, IFileManipulate::fromStart))
+        return 0;
+    return m_randomFile->read(buffer, length);
+}
+
 int CFileParseBase::readFrameByNumber(int32_t number, FrameIndexEntry* entry, SP_FRAME_INFO* frame,
                                       SP_FRAME_INFO_EX* ex)
 {

@@ -58,6 +58,9 @@ protected:
     CIndexList& indexList() { return m_index; }
     // Counts one delivered frame into the statistics.
     void countFrame(const SP_FRAME_INFO& frame);
+    // Up to `length` bytes at `offset` through the handle readFrame uses
+    // (never the one the indexing pass reads); the bytes read.
+    int64_t readFileAt(int64_t offset, uint8_t* buffer, int64_t length);
 
     // For subclasses.
     SPGrowBuffer m_buffer;

@@ -101,20 +101,24 @@ std::vector<ProbePacket> probePackets(const std::string& path, const std::string
 std::vector<StreamPacket> probeAllPackets(const std::string& path, const std::string& options)
 {
     std::string out = runCommand("ffprobe -v error " + options +
-                                 " -show_entries packet=stream_index,dts,pos,size,flags:stream=index,time_base"
+                                 " -show_entries packet=stream_index,dts,pos,size,flags:stream=index,time_base,codec_type"
                                  " -of json '" + path + "'");
     Json::Value root = parseJson(out);
     std::map<int, std::pair<int64_t, int64_t>> timeBase;
+    std::map<int, char> kind;
     for (const Json::Value& s : root["streams"]) {
         int64_t num = 1;
         int64_t den = 1;
         std::sscanf(s.get("time_base", "1/1").asString().c_str(), "%ld/%ld", &num, &den);
         timeBase[s.get("index", -1).asInt()] = {num, den > 0 ? den : 1};
+        const std::string type = s.get("codec_type", "?").asString();
+        kind[s.get("index", -1).asInt()] = type.empty() ? '?' : type[0];
     }
     std::vector<StreamPacket> packets;
     for (const Json::Value& p : root["packets"]) {
         StreamPacket k;
         k.stream = p.get("stream_index", -1).asInt();
+        k.kind = kind.count(k.stream) ? kind[k.stream] : '?';
         k.pos = std::stoll(p.get("pos", "-1").asString());
         k.size = std::stoi(p.get("size", "0").asString());
         k.dts = p.get("dts", 0).asInt64();

@@ -59,6 +59,7 @@ std::vector<ProbePacket> probePackets(const std::string& path, const std::string
 
 struct StreamPacket {
     int stream = -1;   // stream_index
+    char kind = '?';   // 'v' video, 'a' audio, as the stream's codec_type
     int64_t pos = -1;
     int size = 0;
     int64_t dts = 0;   // in the stream's time base

@@ -9,6 +9,7 @@
 #include "mediaparser/esparse/MPEG4ESParser.h"
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
+#include "mediaparser/streamanalzyer/flvstream/FlvAvc.h"
 
 namespace Zolva {
 namespace StreamParser {
@@ -21,9 +22,6 @@ constexpr int kTagOverhead = kTagHeader + 4;
 constexpr int kAudioTag = 8;
 constexpr int kVideoTag = 9;
 constexpr int kScriptTag = 18;
-// Key frames are searched for their own parameter sets this far.
-constexpr int kParameterSetSearch = 256;
-
 const uint8_t kStartCode[4] = {0, 0, 0, 1};
 
 uint32_t readBE24(const uint8_t* p)
@@ -242,44 +240,18 @@ void CFlvStream::buildAvcFrame(const uint8_t* units, int length, SP_FRAME_INFO* 
     if (info->framesubtype != 0 && info->framesubtype != 1)
         return;
     // Every unit must lie inside the tag, or the frame carries nothing.
-    int64_t total = 0;
-    bool ownSets = false;
-    const int searchEnd = length < kParameterSetSearch ? length : kParameterSetSearch;
-    for (int q = 0; length - q >= 4;) {
-        const uint32_t n = readBE32(units + q);
-        if (n > uint32_t(length - q - 4))
-            return;
-        if (q < searchEnd && n > 0) {
-            const int type = units[q + 4] & 0x1F;
-            ownSets = ownSets || type == 7 || type == 8;
-        }
-        total += 4 + int64_t(n);
-        q += 4 + int(n);
-    }
-    const bool addSets = info->framesubtype == 0 && !ownSets;
-    if (addSets)
-        total += m_sps.size() + m_pps.size();
+    const FlvAvcUnits scan = scanFlvAvcUnits(units, length);
+    if (scan.cut)
+        return;
+    const bool addSets = info->framesubtype == 0 && !scan.ownParameterSets;
+    const int64_t total = scan.startCodeBytes + (addSets ? m_sps.size() + m_pps.size() : 0);
     if (total == 0)
         return;
     uint8_t* out = m_copies.pushBlock(int(total));
     if (!out)
         return;
-    uint8_t* w = out;
-    if (addSets) {
-        if (m_sps.size() > 0)
-            std::memcpy(w, m_sps.data(), size_t(m_sps.size()));
-        w += m_sps.size();
-        if (m_pps.size() > 0)
-            std::memcpy(w, m_pps.data(), size_t(m_pps.size()));
-        w += m_pps.size();
-    }
-    for (int q = 0; length - q >= 4;) {
-        const int n = int(readBE32(units + q));
-        std::memcpy(w, kStartCode, 4);
-        std::memcpy(w + 4, units + q + 4, size_t(n));
-        w += 4 + n;
-        q += 4 + n;
-    }
+    writeFlvAvcFrame(units, scan, addSets ? m_sps.data() : nullptr, addSets ? m_sps.size() : 0,
+                     addSets ? m_pps.data() : nullptr, addSets ? m_pps.size() : 0, out);
     info->frameptr = info->bodyptr = out;
     info->framedatalen = info->framebodylen = int(total);
     if (m_parser)

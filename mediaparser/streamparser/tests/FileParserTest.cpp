@@ -18,6 +18,7 @@
 #include "mediaparser/streamparser/IFileParser.h"
 #include "mediaparser/streamparser/StreamParserModule.h"
 #include "mediaparser/streamparser/StreamTypeName.h"
+#include "mediaparser/streamparser/tests/IndexCollector.h"
 #include "tests/support/MediaTools.h"
 #include "streampackage/IStreamPackage.h"
 #include "streampackage/PackageModule.h"
@@ -30,6 +31,7 @@ using StreamParser::IStreamParser;
 using StreamParser::IStreamParserData;
 using TestSupport::waitFor;
 using Bytes = std::vector<uint8_t>;
+using FileParserTest::Collector;
 
 namespace {
 
@@ -96,49 +98,6 @@ Recording* makeRecording()
     r->zvav = MediaTools::readFile(r->zvavPath);
     return r;
 }
-
-struct Indexed {
-    FrameInfoMap map;
-    Bytes bytes;
-};
-
-// The index procedure: keeps every call; a gate may hold the indexing
-// thread before a frame is kept.
-class Collector {
-public:
-    bool onFrame(FrameInfoMap& map, Memory::TSharedPtr<IStreamParserData> data)
-    {
-        Indexed f{map, {}};
-        if (data && data->getData() && data->getLength() > 0)
-            f.bytes.assign(data->getData(), data->getData() + data->getLength());
-        const bool last = map.count("frametype") == 0;
-        if (gate && !last)
-            gate(size());
-        std::lock_guard<std::mutex> lock(m_lock);
-        (last ? finals : frames).push_back(std::move(f));
-        return true;
-    }
-
-    size_t size()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return frames.size();
-    }
-    bool done()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return !finals.empty();
-    }
-
-    IFileParser::IndexProc procedure() { return IFileParser::IndexProc(&Collector::onFrame, this); }
-
-    std::function<void(size_t)> gate;
-    std::vector<Indexed> frames;
-    std::vector<Indexed> finals;
-
-private:
-    std::mutex m_lock;
-};
 
 class FileParser : public ::testing::Test {
 protected:

@@ -121,8 +121,8 @@ protected:
 
         std::vector<MediaTools::StreamPacket> packets[2];
         for (const MediaTools::StreamPacket& p : MediaTools::probeAllPackets(path))
-            if (p.stream >= 0 && p.stream < 2)
-                packets[p.stream].push_back(p);
+            if (p.kind == 'v' || p.kind == 'a')
+                packets[p.kind == 'v' ? 0 : 1].push_back(p);
         ASSERT_EQ(ix->video.size(), packets[0].size());
         ASSERT_EQ(ix->audio.size(), packets[1].size());
         EXPECT_EQ(rec.info.videocount, packets[0].size());

@@ -1,0 +1,157 @@
+// The "FileParser" over MP4, MOV, FLV and IFV files: the type's name and
+// detection ("UNKNOWN") give the same index, frames read back by number as
+// indexed, also from another thread while indexing goes on.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <atomic>
+#include <thread>
+
+#include "infra/component/Component.h"
+#include "infra/component/ComponentModule.h"
+#include "infra/memory/PacketManager.h"
+#include "mediaparser/fileanalzyer/tests/IfvBuilder.h"
+#include "mediaparser/streamparser/IFileParser.h"
+#include "mediaparser/streamparser/StreamParserModule.h"
+#include "mediaparser/streamparser/tests/IndexCollector.h"
+#include "tests/support/MediaTools.h"
+
+using namespace Zolva;
+using FileParserTest::Bytes;
+using FileParserTest::Collector;
+using StreamParser::FrameInfoMap;
+using StreamParser::IFileParser;
+using StreamParser::IStreamParserData;
+using TestSupport::waitFor;
+
+namespace {
+
+struct Container {
+    const char* typeName;
+    std::string path;
+};
+
+Component::TComPtr<IFileParser> parserFor(const char* type)
+{
+    return Component::createComponentObject<IFileParser>(std::string(type), Component::localClassId,
+                                                         Component::emptyServerInfo);
+}
+
+Bytes frameBytes(IFileParser& parser, int64_t number, FrameInfoMap* out = nullptr)
+{
+    FrameInfoMap m{{"fileindex", number}};
+    Memory::TSharedPtr<IStreamParserData> data;
+    if (!parser.getFrame(m, data) || !data)
+        return Bytes();
+    if (out)
+        *out = m;
+    return Bytes(data->getData(), data->getData() + data->getLength());
+}
+
+class ContainerFileParser : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        Memory::CPacketManager::config(Memory::CPacketManager::policySystem);
+        Component::initComponentFramework();
+        StreamParser::registerStreamParser();
+    }
+    void SetUp() override
+    {
+        if (!MediaTools::haveTool("ffmpeg"))
+            GTEST_SKIP() << "ffmpeg not installed";
+        const std::string av = "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 -t 4 ";
+        const std::string h264 = "-c:v libx264 -g 25 -bf 0 ";
+        m_files = {{"MP4", m_dir.file("a.mp4")}, {"MOV", m_dir.file("a.mov")}, {"FLV", m_dir.file("a.flv")},
+                   {"IFV", m_dir.file("a.ifv")}};
+        ASSERT_TRUE(FileTest::ffmpeg(av + h264 + "-c:a aac", m_files[0].path));
+        ASSERT_TRUE(FileTest::ffmpeg(av + "-c:v mjpeg -c:a libmp3lame", m_files[1].path));
+        ASSERT_TRUE(FileTest::ffmpeg(av + h264 + "-c:a aac", m_files[2].path));
+        ASSERT_TRUE(FileTest::writeBytes(m_files[3].path, IfvTest::buildIfv(IfvTest::makePictures()).bytes));
+    }
+
+    MediaTools::TempDir m_dir;
+    std::vector<Container> m_files;
+};
+
+} // namespace
+
+TEST_F(ContainerFileParser, TheTypeNameAndDetectionGiveTheSameIndex)
+{
+    for (const Container& c : m_files) {
+        SCOPED_TRACE(c.typeName);
+        Collector named;
+        Collector detected;
+        Component::TComPtr<IFileParser> byName = parserFor(c.typeName);
+        Component::TComPtr<IFileParser> byDetection = parserFor("UNKNOWN");
+        ASSERT_TRUE(byName && byDetection);
+        ASSERT_TRUE(byName->open(c.path.c_str()));
+        ASSERT_TRUE(byDetection->open(c.path.c_str()));
+        ASSERT_TRUE(byName->buildIndex(named.procedure()));
+        ASSERT_TRUE(byDetection->buildIndex(detected.procedure()));
+        ASSERT_TRUE(waitFor([&] { return named.done() && detected.done(); }, std::chrono::seconds(120)));
+        ASSERT_GE(named.frames.size(), 50u);
+        ASSERT_EQ(named.frames.size(), detected.frames.size());
+        for (size_t k = 0; k < named.frames.size(); ++k) {
+            SCOPED_TRACE(k);
+            FrameInfoMap& a = named.frames[k].map;
+            FrameInfoMap& b = detected.frames[k].map;
+            for (const char* key : {"fileindex", "fileoffset", "frametype", "framesubtype", "framedatalen",
+                                    "timestamp", "encodetype"})
+                EXPECT_EQ(a[key], b[key]) << key;
+            EXPECT_TRUE(named.frames[k].bytes == detected.frames[k].bytes);
+            if (k % 7 == 0) {
+                FrameInfoMap read;
+                EXPECT_TRUE(frameBytes(*byName.get(), int64_t(k), &read) == named.frames[k].bytes);
+                EXPECT_EQ(read["fileoffset"], a["fileoffset"]);
+            }
+        }
+        EXPECT_EQ(named.finals[0].map["framecount"], detected.finals[0].map["framecount"]);
+        EXPECT_GT(named.finals[0].map["framecount"], 0);
+        EXPECT_TRUE(frameBytes(*byName.get(), int64_t(named.frames.size())).empty());
+    }
+}
+
+TEST_F(ContainerFileParser, FramesAreReadFromAnotherThreadWhileIndexing)
+{
+    for (const Container& c : m_files) {
+        SCOPED_TRACE(c.typeName);
+        Component::TComPtr<IFileParser> parser = parserFor(c.typeName);
+        ASSERT_TRUE(parser->open(c.path.c_str()));
+        std::atomic<size_t> fetched{0};
+        std::atomic<size_t> whileIndexing{0};
+        std::atomic<bool> readerDone{false};
+        Collector index;
+        // The indexing thread lets the reader come near before it goes on.
+        index.gate = [&](size_t n) {
+            if (n >= 20)
+                waitFor([&] { return readerDone.load() || fetched.load() + 10 >= n; }, std::chrono::seconds(60));
+        };
+        ASSERT_TRUE(parser->buildIndex(index.procedure()));
+        std::vector<Bytes> read;
+        std::thread reader([&] {
+            for (size_t k = 0;; ++k) {
+                if (!waitFor([&] { return index.size() > k || index.done(); }, std::chrono::seconds(60)) ||
+                    index.size() <= k)
+                    break;
+                const bool indexing = !index.done();
+                read.push_back(frameBytes(*parser.get(), int64_t(k)));
+                fetched.fetch_add(1);
+                if (indexing)
+                    whileIndexing.fetch_add(1);
+            }
+            readerDone.store(true);
+        });
+        reader.join();
+        ASSERT_TRUE(waitFor([&] { return index.done(); }, std::chrono::seconds(120)));
+        ASSERT_EQ(read.size(), index.frames.size());
+        EXPECT_GE(whileIndexing.load(), 20u);
+        for (size_t k = 0; k < read.size(); ++k)
+            ASSERT_TRUE(read[k] == index.frames[k].bytes) << k;
+        EXPECT_TRUE(parser->close());
+    }
+}
