@@ -164,9 +164,8 @@ def media_streams(work):
     return made
 
 
-def zvav_file(h264):
-    """Wraps the access units of an H.264 stream in ZVAV frames."""
-    import struct
+def access_units(h264):
+    """(start, end, key) of every access unit of an H.264 stream."""
     nals = []  # (start with its zero bytes, NAL type)
     i = h264.find(b"\x00\x00\x01")
     while 0 <= i and i + 3 < len(h264):
@@ -177,10 +176,15 @@ def zvav_file(h264):
     starts = [start for k, (start, kind) in enumerate(nals)
               if k == 0 or (nals[k - 1][1] in (1, 5) and kind in (1, 5, 6, 7))]
     starts.append(len(h264))
+    return [(a, b, any(kind == 5 for start, kind in nals if a <= start < b)) for a, b in zip(starts, starts[1:])]
+
+
+def zvav_file(h264):
+    """Wraps the access units of an H.264 stream in ZVAV frames."""
+    import struct
     out = b""
-    for seq, (a, b) in enumerate(zip(starts, starts[1:])):
+    for seq, (a, b, key) in enumerate(access_units(h264)):
         body = h264[a:b]
-        key = any(kind == 5 for start, kind in nals if a <= start < b)
         ext = bytes([0x80, 1, 8, 6, 0x81, 0, 8, 10])
         total = 24 + len(ext) + len(body) + 8
         head = b"ZVAV" + bytes([0xFD if key else 0xFC, 0, 1, 0])
@@ -229,6 +233,53 @@ def older_streams(h264, m4v):
         hb += struct.pack(">I", 1520000000) + struct.pack("<I", b + 1) + joined[b * 1024:(b + 1) * 1024]
         hb += audio(16, 24) if b % 3 == 2 else b""
     return [("NEW", new + audio(8, 4)), ("ZVPT", zvpt + audio(8, 4)), ("HB", hb + audio(16, 4))]
+
+
+def iso_files(work):
+    """Small MP4, MOV and 3GP files: moov at the end or in front, B-frames,
+    H.265, MPEG-4, Motion JPEG and H.263 video, AAC, MP3 and A-law audio."""
+    made = []
+    av = ["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi",
+          "-i", "sine=sample_rate=8000", "-t", "0.6"]
+    for name, args in [("a.mp4", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac"]),
+                       ("f.mp4", ["-c:v", "libx264", "-bf", "2", "-c:a", "aac", "-movflags", "+faststart"]),
+                       ("h.mp4", ["-c:v", "libx265", "-tag:v", "hvc1", "-x265-params", "log-level=none", "-an"]),
+                       ("m.mp4", ["-c:v", "mpeg4", "-c:a", "libmp3lame", "-ar", "22050"]),
+                       ("j.mov", ["-c:v", "mjpeg", "-c:a", "pcm_alaw"]),
+                       ("h.3gp", ["-s", "176x144", "-c:v", "h263", "-c:a", "aac"])]:
+        out = os.path.join(work, name)
+        try:
+            subprocess.run(av + args + [out], check=True, timeout=60)
+            with open(out, "rb") as f:
+                made.append((name, f.read()))
+        except (OSError, subprocess.SubprocessError):
+            pass
+    return made
+
+
+def ifv_file(h264):
+    """The header and index objects of an IFV recording in front of the
+    access units of an H.264 stream."""
+    import struct
+
+    def guid(text):
+        import uuid
+        return uuid.UUID(text).bytes_le
+    units = [(a, b - a, key) for a, b, key in access_units(h264)]
+    header = 200
+    index = 48 + 28 * len(units)
+    media = header + index
+    file_object = guid("ABD3D211-A9BA-11CF-8EE6-00C00C205365") + struct.pack("<I", 68) + bytes(40) + \
+        struct.pack("<I", header) + bytes(4)
+    video = guid("86D15241-311D-11D0-A3A4-00A0C90348F6") + struct.pack("<II", 56, 10) + bytes(12) + b"H264" + \
+        bytes(16)
+    audio = guid("4B1ACBE3-100B-11D0-A39B-00A0C90348F6") + struct.pack("<I", 48) + bytes(12) + b"PCMA" + bytes(12)
+    fourth = guid("4CFEDB20-75F6-11CF-9C0F-00A0C90349CB") + struct.pack("<I", 28) + bytes(8)
+    entries = b"".join(struct.pack("<IIIQII", media + a, n, k * 400, 0, 3 if key else 1, 0)
+                       for k, (a, n, key) in enumerate(units))
+    idx = guid("1806D474-CADF-4509-A4BA-9AABCB96AAE8") + struct.pack("<I", index) + bytes(8) + \
+        struct.pack("<I", len(units)) + bytes(16) + entries
+    return file_object + video + audio + fourth + idx + h264
 
 
 def vendor_ps():
@@ -308,6 +359,9 @@ def seeds(target, work):
             for name, data in older_streams(streams["h264"], streams["m4v"]):
                 kind = {"NEW": 12, "HB": 13, "ZVPT": 14}[name]
                 out += [bytes([kind, 3]) + data, bytes([kind, 0]) + data[:4000], bytes([0, 1]) + data]
+        # An IFV recording under its name (23).
+        if "h264" in streams:
+            out.append(bytes([23, 8]) + ifv_file(streams["h264"]))
         return out
     if target == "file_parser":
         out = []
@@ -315,7 +369,14 @@ def seeds(target, work):
             if name == "h264":
                 z = zvav_file(data)
                 out += [bytes([0, 1]) + z, bytes([1, 3]) + z, bytes([0, 1]) + z[: len(z) // 2]]
+                ifv = ifv_file(data)
+                out += [bytes([0, 1]) + ifv, bytes([7, 3]) + ifv]
             out.append(bytes([0, 5]) + data[:30000])
+            if name in ("flv", "flv1"):
+                out.append(bytes([6, 1]) + data[:60000])
+        # Type 5 names MP4, 6 FLV, 7 IFV.
+        for name, data in iso_files(work):
+            out += [bytes([0, 1]) + data, bytes([5, 3]) + data]
         return out
     if target == "stream_package":
         # Writer, mode, then frames: kinds, code, time step, rate, sample
