@@ -70,17 +70,26 @@ int CFLVFile::readFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_I
         return r;
     if (!m_flv)
         return kSPNoMemory;
-    const int64_t want = int64_t(std::max(frame->framedatalen, 0)) + kReadSlack;
-    if (want > CStreamParseBase::kMaxPendingFrame)
-        return kSPNoMemory;
-    try {
-        m_read.assign(size_t(want), 0);
-    } catch (const std::bad_alloc&) {
-        return kSPNoMemory;
+    int64_t want = int64_t(std::max(frame->framedatalen, 0)) + kReadSlack;
+    int64_t got = 0;
+    // Mostly one read; a tag larger than its indexed frame said (one whose
+    // units did not all fit it) is read again whole.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (want > CStreamParseBase::kMaxPendingFrame)
+            return kSPNoMemory;
+        try {
+            m_read.assign(size_t(want), 0);
+        } catch (const std::bad_alloc&) {
+            return kSPNoMemory;
+        }
+        got = readFileAt(entry->frameOffset, m_read.data(), want);
+        if (got < kTagHeader + 1)
+            return kSPReadFailed;
+        const int64_t tagEnd = int64_t(readBE24(m_read.data() + 1)) + kTagHeader;
+        if (tagEnd <= got || got < want)
+            break;
+        want = tagEnd;
     }
-    const int64_t got = readFileAt(entry->frameOffset, m_read.data(), want);
-    if (got < kTagHeader + 1)
-        return kSPReadFailed;
     // The tag ends where its size says, or where the bytes read end.
     const int end = int(std::min<int64_t>(int64_t(readBE24(m_read.data() + 1)) + kTagHeader, got));
     const uint8_t* tag = m_read.data();

@@ -105,6 +105,11 @@ int CIfvFile::ParseFile(const FilePtr& file, IIndexCallBack* callback)
         return result;
     }
     result = walkIndexObjects();
+    // Every indexed entry counts, also those of an object the walk ended in.
+    const int32_t count = m_index.count();
+    m_info.framecount = uint32_t(count);
+    m_info.videocount = uint32_t(count);
+    m_info.fileduration = m_lastRate > 0 && count > 0 ? uint32_t((count - 1) / m_lastRate) : 0;
     SP_FILE_INFO info = m_info;
     m_callback->onFileInfo(&info);
     m_progress.store(100);
@@ -179,10 +184,6 @@ int CIfvFile::walkIndexObjects()
         }
         m_position += objectSize;
         updateProgress();
-        const int32_t count = m_index.count();
-        m_info.framecount = uint32_t(count);
-        m_info.videocount = uint32_t(count);
-        m_info.fileduration = m_lastRate > 0 && count > 0 ? uint32_t((count - 1) / m_lastRate) : 0;
     }
     return kSPOk;
 }
