@@ -144,16 +144,23 @@ def media_streams(work):
         except (OSError, subprocess.SubprocessError):
             pass
     # Containers with video and audio.
+    return made + av_files(work, [("flv", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac", "-f", "flv"]),
+                                  ("flv1", ["-c:v", "flv1", "-c:a", "pcm_alaw", "-f", "flv"]),
+                                  ("avi", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac", "-f", "avi"]),
+                                  ("avi_mjpeg", ["-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "avi"]),
+                                  ("ts_av", ["-c:v", "libx264", "-bf", "2", "-c:a", "aac", "-f", "mpegts"]),
+                                  ("vob_av", ["-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"]),
+                                  ("rm", ["-c:v", "rv10", "-c:a", "ac3", "-ar", "48000", "-f", "rm"]),
+                                  ("wav", ["-vn", "-c:a", "adpcm_ima_wav", "-f", "wav"])])
+
+
+def av_files(work, variants):
+    """(name, bytes) of 0.6 s of small video with sine audio in each of the
+    (file name, ffmpeg output arguments) variants that ffmpeg can make."""
+    made = []
     av = ["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi",
           "-i", "sine=sample_rate=8000", "-t", "0.6"]
-    for name, args in [("flv", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac", "-f", "flv"]),
-                       ("flv1", ["-c:v", "flv1", "-c:a", "pcm_alaw", "-f", "flv"]),
-                       ("avi", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac", "-f", "avi"]),
-                       ("avi_mjpeg", ["-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "avi"]),
-                       ("ts_av", ["-c:v", "libx264", "-bf", "2", "-c:a", "aac", "-f", "mpegts"]),
-                       ("vob_av", ["-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"]),
-                       ("rm", ["-c:v", "rv10", "-c:a", "ac3", "-ar", "48000", "-f", "rm"]),
-                       ("wav", ["-vn", "-c:a", "adpcm_ima_wav", "-f", "wav"])]:
+    for name, args in variants:
         out = os.path.join(work, name)
         try:
             subprocess.run(av + args + [out], check=True, timeout=60)
@@ -238,23 +245,12 @@ def older_streams(h264, m4v):
 def iso_files(work):
     """Small MP4, MOV and 3GP files: moov at the end or in front, B-frames,
     H.265, MPEG-4, Motion JPEG and H.263 video, AAC, MP3 and A-law audio."""
-    made = []
-    av = ["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-f", "lavfi",
-          "-i", "sine=sample_rate=8000", "-t", "0.6"]
-    for name, args in [("a.mp4", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac"]),
-                       ("f.mp4", ["-c:v", "libx264", "-bf", "2", "-c:a", "aac", "-movflags", "+faststart"]),
-                       ("h.mp4", ["-c:v", "libx265", "-tag:v", "hvc1", "-x265-params", "log-level=none", "-an"]),
-                       ("m.mp4", ["-c:v", "mpeg4", "-c:a", "libmp3lame", "-ar", "22050"]),
-                       ("j.mov", ["-c:v", "mjpeg", "-c:a", "pcm_alaw"]),
-                       ("h.3gp", ["-s", "176x144", "-c:v", "h263", "-c:a", "aac"])]:
-        out = os.path.join(work, name)
-        try:
-            subprocess.run(av + args + [out], check=True, timeout=60)
-            with open(out, "rb") as f:
-                made.append((name, f.read()))
-        except (OSError, subprocess.SubprocessError):
-            pass
-    return made
+    return av_files(work, [("a.mp4", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac"]),
+                           ("f.mp4", ["-c:v", "libx264", "-bf", "2", "-c:a", "aac", "-movflags", "+faststart"]),
+                           ("h.mp4", ["-c:v", "libx265", "-tag:v", "hvc1", "-x265-params", "log-level=none", "-an"]),
+                           ("m.mp4", ["-c:v", "mpeg4", "-c:a", "libmp3lame", "-ar", "22050"]),
+                           ("j.mov", ["-c:v", "mjpeg", "-c:a", "pcm_alaw"]),
+                           ("h.3gp", ["-s", "176x144", "-c:v", "h263", "-c:a", "aac"])])
 
 
 def ifv_file(h264):

@@ -4,25 +4,13 @@
 #include <cstring>
 #include <new>
 
-#include "mediaparser/esparse/AudioFrameHelpers.h"
+#include "mediaparser/fileanalzyer/mp4/BoxSearch.h"
 #include "mediaparser/fileanalzyer/mp4/TrackBox.h"
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
 #include "mediaparser/utils/ParserLog.h"
 
 namespace Zolva {
 namespace StreamParser {
-
-namespace {
-
-int findBox(const char* tag, const uint8_t* data, int64_t from, int64_t length)
-{
-    if (from < 0 || length - from < 8)
-        return -1;
-    const int at = findFourCC(tag, data + from, int(std::min<int64_t>(length - from, INT32_MAX)));
-    return at < 0 ? -1 : int(from + at);
-}
-
-} // namespace
 
 CMoovBox::CMoovBox() = default;
 CMoovBox::~CMoovBox() = default;
@@ -34,19 +22,21 @@ int64_t CMoovBox::Init(const uint8_t* data, int64_t length, int64_t fileSize)
         return 0;
     }
     int64_t consumed = 8;
-    const int mvhd = findBox("mvhd", data, 8, length);
-    if (mvhd < 0) {
+    const uint8_t* mvhd = nullptr;
+    int64_t mvhdLength = 0;
+    if (!findChildBox("mvhd", data + 8, length - 8, mvhd, mvhdLength)) {
         SP_LOG(3, "No mvhd Box! \n");
         return 0;
     }
-    const int64_t mvhdSize = ParseMvhd(data + mvhd, length - mvhd);
-    consumed += mvhdSize;
-    const int trak = findBox("trak", data, mvhd + std::min<int64_t>(mvhdSize, length - mvhd), length);
-    if (trak < 0) {
+    consumed += ParseMvhd(mvhd, mvhdLength);
+    const int64_t behind = (mvhd - data) + mvhdLength;
+    const uint8_t* trak = nullptr;
+    int64_t trakLength = 0;
+    if (!findChildBox("trak", data + behind, length - behind, trak, trakLength)) {
         SP_LOG(3, "No track Box! \n");
         return 0;
     }
-    return consumed + ParseTracks(data + trak, length - trak, fileSize);
+    return consumed + ParseTracks(trak, length - (trak - data), fileSize);
 }
 
 int64_t CMoovBox::ParseMvhd(const uint8_t* box, int64_t length)
@@ -78,13 +68,15 @@ int64_t CMoovBox::ParseTracks(const uint8_t* data, int64_t length, int64_t fileS
     int64_t at = 0;
     int64_t accepted = 0;
     for (int64_t i = 0; i < m_trackCount; ++i) {
-        const int trak = findBox("trak", data, at, length);
-        if (trak < 0)
+        const uint8_t* box = nullptr;
+        int64_t boxLength = 0;
+        if (!findChildBox("trak", data + at, length - at, box, boxLength))
             break;
+        const int64_t trak = box - data;
         std::unique_ptr<CTrackBox> track(new (std::nothrow) CTrackBox());
         if (!track)
             break;
-        const int64_t used = track->Parse(data + trak, length - trak, fileSize);
+        const int64_t used = track->Parse(box, length - trak, fileSize);
         // The search goes on behind this box, however little of it was
         // usable.
         at = trak + std::max<int64_t>(used, 8);

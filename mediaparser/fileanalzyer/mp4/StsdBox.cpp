@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mediaparser/esparse/AudioFrameHelpers.h"
+#include "mediaparser/fileanalzyer/mp4/BoxSearch.h"
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
 #include "mediaparser/utils/ParserLog.h"
 
@@ -61,18 +61,6 @@ int32_t lookUp(const EntryType (&table)[N], const uint8_t* type)
         if (std::memcmp(e.type, type, 4) == 0)
             return e.encodeType;
     return 0;
-}
-
-// The child box `tag` within [from, from + length): its start and its
-// length cut to the region; false when absent.
-bool findBox(const char* tag, const uint8_t* from, int64_t length, const uint8_t*& box, int64_t& boxLength)
-{
-    const int at = findFourCC(tag, from, int(std::min<int64_t>(length, INT32_MAX)));
-    if (at < 0)
-        return false;
-    box = from + at;
-    boxLength = std::min<int64_t>(readBE32(box), length - at);
-    return true;
 }
 
 // A descriptor length: up to four 7-bit groups, most significant first.
@@ -134,17 +122,17 @@ void CStsdBox::readCodecConfiguration(const uint8_t* from, int64_t length)
     const uint8_t* box = nullptr;
     int64_t boxLength = 0;
     if (m_kind == 0) {
-        if (m_encodeType == kEncodeMpeg4 && findBox("esds", from, length, box, boxLength)) {
+        if (m_encodeType == kEncodeMpeg4 && findChildBox("esds", from, length, box, boxLength)) {
             if (GetESDSInfo(box, boxLength) == 0x6C)
                 m_encodeType = kEncodeJpeg;
-        } else if (m_encodeType == kEncodeH264 && findBox("avcC", from, length, box, boxLength)) {
+        } else if (m_encodeType == kEncodeH264 && findChildBox("avcC", from, length, box, boxLength)) {
             GetAVCCInfo(box, boxLength);
-        } else if (m_encodeType == kEncodeH265 && findBox("hvcC", from, length, box, boxLength)) {
+        } else if (m_encodeType == kEncodeH265 && findChildBox("hvcC", from, length, box, boxLength)) {
             GetHVCCInfo(box, boxLength);
         }
         return;
     }
-    if (m_encodeType != kEncodeAac || !findBox("esds", from, length, box, boxLength))
+    if (m_encodeType != kEncodeAac || !findChildBox("esds", from, length, box, boxLength))
         return;
     const int objectType = GetESDSInfo(box, boxLength);
     // MPEG audio layers 1 to 3 in an "mp4a" entry, as ffmpeg writes MP3: no

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "mediaparser/esparse/AudioFrameHelpers.h"
+#include "mediaparser/fileanalzyer/mp4/BoxSearch.h"
 #include "mediaparser/fileanalzyer/mp4/SampleTables.h"
 #include "mediaparser/fileanalzyer/mp4/StsdBox.h"
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
@@ -24,22 +24,6 @@ constexpr int32_t kInvalidNoSyncTable = 12;
 bool typeIs(const uint8_t* box, const char* type)
 {
     return std::memcmp(box + 4, type, 4) == 0;
-}
-
-// The child `tag` of the box region [from, from + length): its start and
-// its size cut to the region.
-bool findChild(const char* tag, const uint8_t* from, int64_t length, const uint8_t*& box, int64_t& boxLength)
-{
-    if (length < 8)
-        return false;
-    const int at = findFourCC(tag, from, int(std::min<int64_t>(length, INT32_MAX)));
-    if (at < 0)
-        return false;
-    box = from + at;
-    boxLength = std::min<int64_t>(readBE32(box), length - at);
-    if (boxLength < 8)
-        boxLength = std::min<int64_t>(8, length - at);
-    return true;
 }
 
 uint64_t toMilliseconds(uint64_t units, uint32_t scale)
@@ -68,13 +52,13 @@ int64_t CTrackBox::Parse(const uint8_t* box, int64_t length, int64_t fileSize)
     const int64_t size = declared >= 8 ? std::min<int64_t>(declared, length) : length;
     const uint8_t* child = nullptr;
     int64_t childLength = 0;
-    if (findChild("tkhd", box + 8, size - 8, child, childLength)) {
+    if (findChildBox("tkhd", box + 8, size - 8, child, childLength)) {
         if (childLength < 92)
             SP_LOG(3, "Tkhd has no enough data! \n");
     } else {
         SP_LOG(3, "No tkhd Box! \n");
     }
-    if (!findChild("mdia", box + 8, size - 8, child, childLength)) {
+    if (!findChildBox("mdia", box + 8, size - 8, child, childLength)) {
         SP_LOG(3, "No mdia Box! \n");
         return size;
     }
@@ -93,7 +77,7 @@ int64_t CTrackBox::ParseMdia(const uint8_t* box, int64_t length)
         return 0;
     const uint8_t* child = nullptr;
     int64_t childLength = 0;
-    if (!findChild("mdhd", box + 8, length - 8, child, childLength)) {
+    if (!findChildBox("mdhd", box + 8, length - 8, child, childLength)) {
         SP_LOG(3, "No mdhd Box! \n");
         return 0;
     }
@@ -110,7 +94,7 @@ int64_t CTrackBox::ParseMdia(const uint8_t* box, int64_t length)
         m_timeScale = readBE32(child + 20);
         m_duration = readBE32(child + 24);
     }
-    if (!findChild("hdlr", box + 8, length - 8, child, childLength)) {
+    if (!findChildBox("hdlr", box + 8, length - 8, child, childLength)) {
         SP_LOG(3, "No hdlr Box! \n");
         return 0;
     }
@@ -123,7 +107,7 @@ int64_t CTrackBox::ParseMdia(const uint8_t* box, int64_t length)
     } else if (std::memcmp(child + 16, "hint", 4) == 0) {
         m_kind = kindHint;
     }
-    if (!findChild("minf", box + 8, length - 8, child, childLength))
+    if (!findChildBox("minf", box + 8, length - 8, child, childLength))
         return 0;
     return ParseMinf(child, childLength);
 }
@@ -134,7 +118,7 @@ int64_t CTrackBox::ParseMinf(const uint8_t* box, int64_t length)
         return 0;
     const uint8_t* child = nullptr;
     int64_t childLength = 0;
-    if (!findChild("stbl", box + 8, length - 8, child, childLength))
+    if (!findChildBox("stbl", box + 8, length - 8, child, childLength))
         return 0;
     return ParseStbl(child, childLength);
 }
