@@ -329,17 +329,21 @@ TEST(NetHandler, ClosedWhileRegisteredIsReportedOnceNotSpun) {
   auto* p = new Probe;
   int fds[2];
   ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
-  int keep = ::dup(fds[0]);  // hold the number so it is not reused meanwhile
   CSock s;
   s.Attach(fds[0]);
   ASSERT_EQ(0, p->RegisterSock(s, CNetHandler::READ_MASK));
+  // The number is closed under the registration; poll() takes it for "not
+  // open" from its next call. Only the poller is woken: registering again
+  // would arm the entry anew, and the poller may have reported the first
+  // registration already.
   ::close(fds[0]);
-  // Replace the descriptor with a non-socket that is invalid for poll: close
-  // the number outright.
-  ::close(keep);
-  p->RegisterSock(s, CNetHandler::READ_MASK);  // wakes the poller with the stale number
+  CNetThread::WakeUp();
   ASSERT_TRUE(waitFor([&] { return p->exceptions >= 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Further poll cycles must not report it again.
+  for (int i = 0; i < 10; ++i) {
+    CNetThread::WakeUp();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   EXPECT_EQ(1, p->exceptions.load());
   s.Detach();
   p->Close();
