@@ -169,13 +169,19 @@ void CWinCapture::reportNormal()
         m_eventManager->notify(m_channel, "Normal");
 }
 
+uint64_t CWinCapture::now() const
+{
+    const Clock clock = m_clock.load();
+    return clock ? clock() : Infra::getCurrentMicroSecond();
+}
+
 void CWinCapture::threadProc()
 {
     // A connection per run: opened here, closed when the thread ends.
     Platform::CDesktop desktop;
     std::vector<uint8_t> scratch;
     // Deadlines run from a fixed start: pass k is due at start + k periods.
-    uint64_t start = Infra::getCurrentMicroSecond();
+    uint64_t start = now();
     uint64_t due = 0;
     int periodRate = 0;
     while (looping()) {
@@ -185,21 +191,21 @@ void CWinCapture::threadProc()
             continue;
         }
         const int rate = settings().frameRate;
-        const uint64_t now = Infra::getCurrentMicroSecond();
+        const uint64_t passEnd = now();
         const uint64_t period = 1000000 / uint64_t(rate);
         // A late pass is followed at once by the next one; a new rate, or
         // a pass that missed a whole deadline (a stall, a pause), starts the
         // count again from now instead of grabbing the missed pictures back
         // to back.
-        if (rate != periodRate || now >= start + (due + 2) * period) {
+        if (rate != periodRate || passEnd >= start + (due + 2) * period) {
             periodRate = rate;
-            start = now;
+            start = passEnd;
             due = 0;
         }
         ++due;
         const uint64_t next = start + due * period;
         // In steps, so that a stop at a low rate is not held up.
-        for (uint64_t t = now; t < next && looping(); t = Infra::getCurrentMicroSecond())
+        for (uint64_t t = passEnd; t < next && looping(); t = now())
             sleep(static_cast<int>(std::min<uint64_t>((next - t + 999) / 1000, 50)));
     }
 }

@@ -75,6 +75,11 @@ public:
     // Pictures grabbed and handed on since construction.
     uint64_t grabCount() const { return m_grabs.load(); }
 
+    // The clock the grabs are paced by, in microseconds (the system's
+    // monotonic clock unless a test drives its own).
+    using Clock = uint64_t (*)();
+    void setClock(Clock clock) { m_clock = clock; }
+
     // W raised to a multiple of 4, H to an even number: the sizes of the
     // pictures handed on.
     static int32_t alignedWidth(int32_t width) { return (width + 3) & ~3; }
@@ -110,6 +115,8 @@ private:
     int32_t m_scalerHeight = 0;
     int m_scalerLayout = 0;
     std::atomic<uint64_t> m_grabs{0};
+    std::atomic<Clock> m_clock{nullptr};
+    uint64_t now() const;
 };
 
 } // namespace Device

@@ -227,10 +227,18 @@ TEST_F(WinCaptureTest, ThreadRunsWhileAProcIsAttached)
     EXPECT_EQ(h, 60);
 }
 
-// The task's "Framerate" paces the grabs: over a stretch of time the capture
-// grabs no more pictures than the rate allows (a loaded machine can only
-// make it fewer), whole-screen pictures included, which it hands to the
-// scaler straight from the shared-memory image.
+namespace {
+std::atomic<uint64_t> g_clock{0};
+uint64_t testClock() { return g_clock.load(); }
+} // namespace
+
+// The task's "Framerate" paces the grabs from a fixed start: one grab per
+// period of the capture's clock, whole-screen pictures included (handed to
+// the scaler straight from the shared-memory image), and a clock that jumps
+// many periods ahead (a stalled machine) gets one grab, not the missed ones
+// back to back. The test drives the clock and counts through the capture's
+// own counter; real time only gives the thread room to show a grab too many,
+// so a slow machine cannot fail it.
 TEST_F(WinCaptureTest, GrabsAtMostTheTaskFrameRate)
 {
     struct Case {
@@ -241,20 +249,27 @@ TEST_F(WinCaptureTest, GrabsAtMostTheTaskFrameRate)
         {R"({"Enable": true, "Screen": 0, "Rect": [0, 0, 4096, 4096], "Framerate": 4})", 4},
     };
     for (const Case& c : cases) {
+        g_clock = 1000000000;
+        const uint64_t period = 1000000 / c.rate;
         CWinCapture capture(0);
+        capture.setClock(&testClock);
         capture.setCaptureConfig(task(c.entry));
         EXPECT_EQ(capture.settings().frameRate, c.rate);
         CPictureSink sink;
         capture.start(sink.proc());
-        ASSERT_TRUE(waitForPictures(sink)) << c.entry;
-        const auto from = std::chrono::steady_clock::now();
-        const uint64_t before = capture.grabCount();
-        CWinCapture::sleep(2000);
-        const uint64_t grabs = capture.grabCount() - before;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        // Each step: how far the clock moves, and the grabs it allows.
+        const struct Step {
+            uint64_t periods;
+            uint64_t grabs;
+        } steps[] = {{0, 1}, {1, 2}, {1, 3}, {1, 4}, {10, 5}, {1, 6}};
+        for (const Step& step : steps) {
+            g_clock += step.periods * period;
+            ASSERT_TRUE(VlTest::waitFor([&] { return capture.grabCount() >= step.grabs; }))
+                << c.entry << " after " << step.grabs - 1;
+            CWinCapture::sleep(150);
+            EXPECT_EQ(capture.grabCount(), step.grabs) << c.entry;
+        }
         capture.stop(sink.proc());
-        EXPECT_GT(grabs, 0u) << c.entry;
-        EXPECT_LE(double(grabs), c.rate * seconds + 1.0) << c.entry << " in " << seconds << " s";
         // The count is of pictures handed on (a stop may catch the last
         // one between count and hand-over).
         EXPECT_LE(uint64_t(sink.count()), capture.grabCount()) << c.entry;
