@@ -22,5 +22,19 @@ bool findChildBox(const char* tag, const uint8_t* from, int64_t length, const ui
     return true;
 }
 
+int readHeaderTimes(const uint8_t* box, uint64_t& creation, uint32_t& timeScale, uint64_t& duration)
+{
+    if (box[8] == 1) {
+        creation = readBE64(box + 12);
+        timeScale = readBE32(box + 28);
+        duration = readBE64(box + 32);
+        return 12;
+    }
+    creation = readBE32(box + 12);
+    timeScale = readBE32(box + 20);
+    duration = readBE32(box + 24);
+    return 0;
+}
+
 } // namespace StreamParser
 } // namespace Zolva

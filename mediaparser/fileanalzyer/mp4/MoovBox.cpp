@@ -48,17 +48,8 @@ int64_t CMoovBox::ParseMvhd(const uint8_t* box, int64_t length)
         return 0;
     }
     m_version = box[8];
-    if (v1) {
-        m_creationTime = readBE64(box + 12);
-        m_timeScale = readBE32(box + 28);
-        m_duration = readBE64(box + 32);
-        m_nextTrackId = readBE32(box + 116);
-    } else {
-        m_creationTime = readBE32(box + 12);
-        m_timeScale = readBE32(box + 20);
-        m_duration = readBE32(box + 24);
-        m_nextTrackId = readBE32(box + 104);
-    }
+    const int shift = readHeaderTimes(box, m_creationTime, m_timeScale, m_duration);
+    m_nextTrackId = readBE32(box + 104 + shift);
     m_trackCount = int64_t(m_nextTrackId) - 1;
     return readBE32(box);
 }

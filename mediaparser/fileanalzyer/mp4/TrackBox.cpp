@@ -85,14 +85,8 @@ int64_t CTrackBox::ParseMdia(const uint8_t* box, int64_t length)
     const bool v1 = childLength > 8 && child[8] == 1;
     if (childLength < (v1 ? 44 : 32)) {
         SP_LOG(3, "Mdhd has no enough data! \n");
-    } else if (v1) {
-        m_creationTime = readBE64(child + 12);
-        m_timeScale = readBE32(child + 28);
-        m_duration = readBE64(child + 32);
     } else {
-        m_creationTime = readBE32(child + 12);
-        m_timeScale = readBE32(child + 20);
-        m_duration = readBE32(child + 24);
+        readHeaderTimes(child, m_creationTime, m_timeScale, m_duration);
     }
     if (!findChildBox("hdlr", box + 8, length - 8, child, childLength)) {
         SP_LOG(3, "No hdlr Box! \n");
