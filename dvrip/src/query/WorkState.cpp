@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "app/local/IRecordManager.h"
 #include "dvrip/src/ABuffer.h"
 #include "dvrip/src/AppEventCenter.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/IRecordManager.h"
 #include "dvrip/src/compact/IQueryWorkStateCompact.h"
 #include "dvrip/src/config/TextHelpers.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"
@@ -67,7 +67,8 @@ void fillStateBits(uint8_t* head)
     if (records) {
         int channels = CDVRIPMagicBox::instance()->getChannelCount();
         for (int i = 0; i < channels; ++i) {
-            if (records->isRecording(i))
+            bool on = false;
+            if (records->getState(i, on) && on)
                 recording |= 1u << (i % 32);
         }
     }
