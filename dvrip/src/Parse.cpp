@@ -99,6 +99,19 @@ int CParse::count() const
     return static_cast<int>(m_internal->items.size());
 }
 
+std::vector<std::string> splitFields(const std::string& text, const char* separator, bool trim)
+{
+    CParse parse;
+    parse.setSpliter(separator);
+    parse.setTrim(trim);
+    std::vector<std::string> fields;
+    if (!parse.parse(text))
+        return fields;
+    for (int i = 0; i < parse.count(); ++i)
+        fields.push_back(parse.getItem(i));
+    return fields;
+}
+
 int strSplitFirst(char* source, char* token, char* rest, const char* separator, int limit)
 {
     if (source == nullptr || source[0] == '\0' || token == nullptr || rest == nullptr)

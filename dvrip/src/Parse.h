@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Zolva {
 namespace DVRIP {
@@ -39,6 +40,10 @@ private:
     struct Internal;
     Internal* m_internal;
 };
+
+// Text split at every `separator` as CParse cuts it, empty fields kept (a
+// separator at the end adds one); no fields for an empty text.
+std::vector<std::string> splitFields(const std::string& text, const char* separator, bool trim);
 
 // Splits the first `limit` characters of source (all for 0 or a larger
 // limit) at the first separator: token gets the text before it, rest the

@@ -93,19 +93,6 @@ void CAuthorityNames::reset()
     m_list = Json::Value();
 }
 
-std::vector<std::string> splitFields(const std::string& text, const char* separator, bool trim)
-{
-    CParse parse;
-    parse.setSpliter(separator);
-    parse.setTrim(trim);
-    std::vector<std::string> fields;
-    if (!parse.parse(text))
-        return fields;
-    for (int i = 0; i < parse.count(); ++i)
-        fields.push_back(parse.getItem(i));
-    return fields;
-}
-
 std::string formatAuthorityIndexes(const Json::Value& authorityList, const CAuthorityNames& names)
 {
     std::string out;

@@ -64,9 +64,5 @@ std::string formatGroup(const Json::Value& group, const CAuthorityNames& names);
 // The reply form with seven fields; the password is shown as kMaskedPassword.
 std::string formatUser(const Json::Value& user, const Json::Value& groups, const CAuthorityNames& names);
 
-// Text split at every `separator`, empty fields kept (a separator at the
-// end adds one); no fields for an empty text.
-std::vector<std::string> splitFields(const std::string& text, const char* separator, bool trim);
-
 }  // namespace DVRIP
 }  // namespace Zolva

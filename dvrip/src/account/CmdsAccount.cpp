@@ -8,6 +8,7 @@
 
 #include "app/local/IUserManager.h"
 #include "dvrip/src/DvripLog.h"
+#include "dvrip/src/Parse.h"
 #include "dvrip/src/UserHelper.h"
 #include "dvrip/src/account/AccountRecords.h"
 #include "infra/component/ChannelComponent.h"

@@ -82,12 +82,42 @@ bool writeAt(Json::Value& tables, const std::string& path, const Json::Value& va
     return true;
 }
 
+// Whether a member holds what a field of this kind converts (a hook
+// judges for itself).
+bool holdsKind(FieldKind kind, const Json::Value& v)
+{
+    switch (kind) {
+    case FieldKind::U8:
+    case FieldKind::U16:
+    case FieldKind::U32:
+    case FieldKind::I32:
+        return Utils::jsonIsIntegral(v);
+    case FieldKind::F32:
+        return v.isNumeric();
+    case FieldKind::Text:
+    case FieldKind::IPv4:
+    case FieldKind::Enum:
+        return v.isString();
+    case FieldKind::Bool:
+    case FieldKind::Bit:
+        return v.isBool();
+    case FieldKind::Mask:
+    case FieldKind::Colour:
+        return v.isArray();
+    case FieldKind::Hook:
+        return true;
+    }
+    return false;
+}
+
 // tables -> field bytes.
 bool fieldFromTables(const FieldSpec& f, const Json::Value& tables, const std::string& path, uint8_t* record,
                      uint8_t* p, int channel, int index)
 {
     const Json::Value& v = Utils::jsonPath(tables, path);
     if ((f.options & fieldGetIfPresent) && v.isNull())
+        return true;
+    if ((f.options & fieldGetIfTyped) && !holdsKind(f.kind, v))
         return true;
     const unsigned width = f.width;
     switch (f.kind) {

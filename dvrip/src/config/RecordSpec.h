@@ -72,6 +72,10 @@ enum FieldOption : uint32_t {
     fieldGetIfPresent = 1u << 7,  // a get leaves the bytes when the member is absent (or null)
     fieldEnumGetDefault = 1u << 8,  // an unknown name converts as `fallback` in a get; an
                                     // unknown code still fails a set
+    fieldGetIfTyped = 1u << 9,    // a get leaves the bytes unless the member holds the
+                                  // field's kind: a boolean (Bool, Bit), an integer or
+                                  // boolean (integers), a number (F32), a text (Text,
+                                  // IPv4, Enum), an array (Mask, Colour)
 };
 
 struct FieldSpec;

@@ -107,6 +107,13 @@ TEST(RecordEngine, FieldKindsBothWays)
          "[{\"n\": 1}, {\"n\": 0}]"},
         {Field::hook(0, 2, "T.v", &clockHook), "\"07:45\"", "072d", nullptr, "\"07:45\""},
         {Field::hook(0, 2, "T.v", &clockHook), "\"late\"", "fail", "0102", "\"01:02\""},
+        // A member of another kind leaves the bytes of a typed field.
+        {Field::u16(0, "T.v", fieldGetIfTyped), "\"12\"", "aaaa", nullptr, "43690"},
+        {Field::u16(0, "T.v", fieldGetIfTyped), "1.5", "aaaa", nullptr, "43690"},
+        {Field::i32(0, "T.v", fieldGetIfTyped), "true", "01000000", nullptr, "1"},
+        {Field::boolean(0, 1, "T.v", fieldGetIfTyped), "1", "aa", nullptr, "true"},
+        {Field::text(0, 4, "T.v", fieldGetIfTyped), "false", "aaaaaaaa", "78000000", "\"x\""},
+        {Field::enumeration(0, 1, "T.v", kModes, fieldGetIfTyped), "null", "aa", "01", "\"UDP\""},
         {Field::getOnly(Field::u8(0, "T.v")), "5", "05", nullptr, nullptr},
         {Field::setOnly(Field::u8(0, "T.v")), "5", "aa", nullptr, "170"},
     };
