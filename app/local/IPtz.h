@@ -34,6 +34,9 @@ public:
     // with its four arguments.
     virtual bool start(const char* command, int arg1, int arg2, int arg3, int arg4);
     virtual bool stop(const char* command, int arg1, int arg2, int arg3, int arg4);
+    // The names of the protocols the head can speak, as an array of texts;
+    // the DVRIP PTZ record carries a protocol as its index in this list.
+    virtual bool getProtocolList(Json::Value& list);
 };
 
 } // namespace Comm

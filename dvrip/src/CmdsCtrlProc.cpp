@@ -18,6 +18,7 @@
 #include "dvrip/src/UserHelper.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/auth/SessionLogin.h"
+#include "dvrip/src/config/RecordingRecords.h"
 #include "dvrip/src/compact/IControlDeviceCompact.h"
 #include "dvrip/src/compact/ICtrlIFrameCompact.h"
 #include "dvrip/src/compact/INetAlarmInputCompact.h"
@@ -69,26 +70,6 @@ constexpr size_t kAddressRecordSize = AddressLayout::size;
 constexpr size_t kMaxAddressText = 1024;
 
 constexpr uint32_t kRestartOperation = 0x6001FFFF;
-
-// "RecordMode"[channel]."Mode" (stream 0) or ."ModeExtra1" (stream 1) from
-// one mode byte per channel. The configuration manager acknowledges a DVRIP
-// caller's table without storing it.
-bool setRecordModes(const uint8_t* modes, int count, int stream)
-{
-    Component::TComPtr<Manager::IConfigManager> config = local<Manager::IConfigManager>();
-    if (!config || modes == nullptr)
-        return false;
-    Json::Value table;
-    if (!config->getConfig("RecordMode", table) || !table.isArray())
-        return false;
-    const char* key = stream == 1 ? "ModeExtra1" : "Mode";
-    for (int i = 0; i < count && i < static_cast<int>(table.size()); ++i) {
-        if (table[i].isObject())
-            table[i][key] = modes[i];
-    }
-    int options = 0;
-    return config->setConfig("RecordMode", table, options, 0);
-}
 
 }  // namespace
 
@@ -588,7 +569,7 @@ int CmdsCtrlProc::OnCtrlRecord()
         uint64_t held = kDvripHeaderSize - 8 + static_cast<uint64_t>(extLength);
         int channels = CDVRIPMagicBox::instance()->getChannelCount();
         int n = static_cast<uint64_t>(channels) < held ? channels : static_cast<int>(held);
-        setRecordModes(m_pDVRIPHead + 8, n, m_pDVRIPHead[29]);
+        Config::setRecordMode(m_pDVRIPHead + 8, static_cast<size_t>(n), -1, m_pDVRIPHead[29]);
         return 0;
     }
     case 1:
@@ -610,7 +591,7 @@ int CmdsCtrlProc::OnCtrlRecord()
         std::memcpy(recMode, ext, extLength);
         if (extLength == 0)
             return 0;
-        setRecordModes(recMode, static_cast<int>(extLength), m_pDVRIPHead[29]);
+        Config::setChannelsRecordMode(recMode, static_cast<int>(extLength), m_pDVRIPHead[29]);
         return 0;
     }
     default:

@@ -22,6 +22,12 @@ bool IAlarm::getAlarmOutCount(int&)
     return false;
 }
 
+bool IAlarm::getExAlarmCaps(Json::Value&)
+{
+    Infra::setLastError(Component::errorNotImplemented);
+    return false;
+}
+
 int getAlarmOutCount()
 {
     Component::TComPtr<IAlarm> alarm = Component::getLocalInstance<IAlarm>();

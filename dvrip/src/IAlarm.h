@@ -7,6 +7,10 @@
 #include "infra/component/Factory.h"
 #include "infra/component/Unknown.h"
 
+namespace Json {
+class Value;
+}
+
 namespace Zolva {
 namespace Comm {
 
@@ -23,6 +27,10 @@ public:
     virtual bool getAlarmInCount(int& count) = 0;
     // Number of alarm outputs; not implemented by default (0x10030010).
     virtual bool getAlarmOutCount(int& count);
+    // The extended (wireless) devices: "AlarmOut", the number of extended
+    // alarm outputs, and "Remote", the number of remote controls. Not
+    // implemented by default (0x10030010).
+    virtual bool getExAlarmCaps(Json::Value& caps);
 };
 
 // The alarm-input count of the "Alarm" component; 0 without one.

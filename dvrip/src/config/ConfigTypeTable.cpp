@@ -5,10 +5,13 @@
 #include <atomic>
 #include <iterator>
 
+#include "dvrip/src/config/CameraRecords.h"
 #include "dvrip/src/config/ColourRecords.h"
 #include "dvrip/src/config/ConfigCommand.h"
+#include "dvrip/src/config/CoverRecords.h"
 #include "dvrip/src/config/EncodeRecords.h"
 #include "dvrip/src/config/EventConfigHandlers.h"
+#include "dvrip/src/config/ExDeviceRecords.h"
 #include "dvrip/src/config/GeneralRecords.h"
 #include "dvrip/src/config/NetworkRecords.h"
 
@@ -32,6 +35,8 @@ const CommandRow kTypeRows[] = {
      .changeSize = 88, .getRecord = &getNetConfig, .setRecord = &setNetConfig},
     {.type = 2, .subType = 1, .query = QueryForm::record, .querySize = 468, .change = ChangeForm::handler,
      .getRecord = &getNetIPv6Config, .changeHandler = &changeNetIPv6},
+    {.type = 34, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryCoverConfig,
+     .changeHandler = &changeCoverConfig},
     {.type = 124, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryEventConfig,
      .changeHandler = &changeEventConfig},
     {.type = 125, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryWorkSheetConfig,
@@ -40,6 +45,11 @@ const CommandRow kTypeRows[] = {
      .changeHandler = &changeColorConfig},
     {.type = 127, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryEncodeConfig,
      .changeHandler = &changeEncodeConfig},
+    {.type = 134, .subType = 1, .query = QueryForm::handler, .change = ChangeForm::handler,
+     .queryHandler = &queryExDevices, .changeHandler = &changeExDevices},
+    {.type = 134, .subType = 2, .query = QueryForm::handler, .change = ChangeForm::handler,
+     .queryHandler = &queryExDevices, .changeHandler = &changeExDevices},
+    {.type = 200, .query = QueryForm::handler, .queryHandler = &queryWhiteBalance},
     {.type = 0, .subType = anySubType},
 };
 

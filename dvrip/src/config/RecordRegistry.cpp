@@ -3,13 +3,20 @@
 #include <iterator>
 
 #include "dvrip/src/config/AlarmCenterRecords.h"
+#include "dvrip/src/config/CameraRecords.h"
 #include "dvrip/src/config/ColourRecords.h"
+#include "dvrip/src/config/CoverRecords.h"
 #include "dvrip/src/config/EncodeRecords.h"
 #include "dvrip/src/config/EventRecords.h"
+#include "dvrip/src/config/ExDeviceRecords.h"
 #include "dvrip/src/config/GeneralRecords.h"
 #include "dvrip/src/config/GuiRecords.h"
 #include "dvrip/src/config/MaintainRecords.h"
 #include "dvrip/src/config/NetworkRecords.h"
+#include "dvrip/src/config/PtzRecords.h"
+#include "dvrip/src/config/RecordingRecords.h"
+#include "dvrip/src/config/SnifferRecords.h"
+#include "dvrip/src/config/TextRecords.h"
 #include "dvrip/src/config/WorkSheets.h"
 
 namespace Zolva {
@@ -55,6 +62,18 @@ const RecordSpec* const kRecords[] = {
     &kStorageLowSpaceWorkSheet,
     &kInfraredAlarmWorkSheet,
     &kAlarmCenterRecord,
+    &kPtzRecord,
+    &kRecordPolicyRecord,
+    &kStorageRecord,
+    &kRecordModeRecord,
+    &kExtraRecordModeRecord,
+    &kCoverRecord,
+    &kCamControlRecord,
+    &kNightOptionsRecord,
+    &kSnifferRecord,
+    &kSnifferContentRecord,
+    &kExAlarmOutRecord,
+    &kExRemoteCtrlRecord,
     nullptr,
 };
 
@@ -62,6 +81,9 @@ const TextSpec* const kTexts[] = {
     &kDSTText,
     &kAlarmNameText,
     &kAlarmPoleText,
+    &kRecDownloadText,
+    &kAudioFormatText,
+    &kWaterMarkText,
     nullptr,
 };
 

@@ -187,3 +187,76 @@ EXPECTED_LOSS = [
 ] + [bytes(252)] * 12
 # Motion detection's schedule of channel 1; offset 0 is not written.
 EXPECTED_MOTION_SHEET_1 = sheet(0, {(0, 0): (1, 8, 0, 0, 18, 0, 0), (1, 0): (3, 0, 0, 0, 24, 0, 0)})
+
+
+# --- PTZ, recording, covers, camera control, sniffer, extended devices --------
+
+PTZ = struct.Struct("<8sIBB1s1sH2s3sB1s7s")                   # 32
+POLICY = struct.Struct("<IIIBB2s")                            # 16
+STORAGE = struct.Struct("<I8sII4sB239sIIB71s")                # 344
+COVER_HEAD = struct.Struct("<BB30s")                          # 32
+COVER = struct.Struct("<4iIBBB29s")                           # 52
+NIGHT = struct.Struct("<16B2f")                               # 24, from offset 20
+CAMERA = struct.Struct("<8B2f4B24s16s4BsBH60s")               # 128
+SNIFFER = struct.Struct("<IiIi28s" + "ii16s" * 6 + "iiii24s" * 24 + "iI")  # 1156
+EX_DEVICE = struct.Struct("<64s64s32s")                       # 160
+WHITE_BALANCE = struct.Struct("<ii36s")                       # 44
+
+assert (PTZ.size, POLICY.size, STORAGE.size, COVER.size, NIGHT.size, CAMERA.size, SNIFFER.size) == (
+    32, 16, 344, 52, 24, 128, 1156)
+
+
+def _bytes(value, width, fill):
+    """A field the converter may leave alone: `fill` when value is None."""
+    return fill * width if value is None else value.to_bytes(width, "little")
+
+
+def ptz(baud, data_bits, parity, stop, address, protocol, matrix, ptz_type, fill=b"\0"):
+    return PTZ.pack(fill * 8, baud, data_bits, parity, _bytes(stop, 1, fill), fill, address,
+                    _bytes(protocol, 2, fill), fill * 3, matrix, _bytes(ptz_type, 1, fill), fill * 7)
+
+
+def policy(pre_record, redundancy, snapshot, channel, stream, fill=b"\0"):
+    return POLICY.pack(pre_record, redundancy, snapshot, channel, stream, fill * 2)
+
+
+def storage(local, remote, emergency, auto_sync, sync_range, shown=True):
+    """A query shows byte 24 as 255 and bit 0 of word 264."""
+    return STORAGE.pack(local, b"", remote, emergency, b"", 255 if shown else 0, b"", 1 if shown else 0,
+                        auto_sync, sync_range, b"")
+
+
+def covers(channel, items):
+    """items: (rect, colour word, encode blend, preview blend)."""
+    return COVER_HEAD.pack(channel, len(items), b"") + b"".join(
+        COVER.pack(*rect, colour_word, 0, encode, preview, b"") for rect, colour_word, encode, preview in items)
+
+
+def night(switch, sunrise, sunset, white_balance, gains, gain, gain_auto, threshold, level, exposure, values):
+    return NIGHT.pack(switch, *sunrise, *sunset, white_balance, *gains, gain, gain_auto, threshold, level, exposure,
+                      *values)
+
+
+def camera(exposure, backlight, day_night, mirror, flip, iris, white_balance, signal, values, rotate, gains,
+           night_block=bytes(24), flash=(0, 0, 0), level=0, sync=0, phase=0):
+    return CAMERA.pack(exposure, backlight, day_night, mirror, flip, iris, white_balance, signal, *values, rotate,
+                       *gains, night_block, b"", *flash, level, b"", sync, phase, b"")
+
+
+def sniffer(source, source_port, destination, destination_port, frames, contents, position, channels):
+    """frames: six (offset, length, key); contents: six lists of four
+    (offset, offset1, length, length1, key)."""
+    return SNIFFER.pack(struct.unpack("<I", ip(source))[0], source_port,
+                        struct.unpack("<I", ip(destination))[0], destination_port, b"",
+                        *[v for f in frames for v in (f[0], f[1], f[2].encode())],
+                        *[v for frame in contents for c in frame for v in (*c[:4], c[4].encode())],
+                        position, channels)
+
+
+def ex_device(address, name):
+    return EX_DEVICE.pack(address.encode(), name.encode(), b"")
+
+
+# Channel 1 of config1_records.json: three covers, one of them off.
+EXPECTED_COVERS_1 = covers(0, [((0, 0, 100, 100), 0, 1, 0), ((-1, 5, 640, 480), 0x80FF0000, 0, 0),
+                               ((10, 20, 30, 40), 0x00000102, 0, 1)])

@@ -40,6 +40,7 @@ def fixtures():
     out["syncchip"] = struct.pack("<IHH", 268435456, 4, 1)
     out.update(event_fixtures())
     out.update(sheet_fixtures())
+    out.update(device_fixtures())
     return out
 
 
@@ -95,6 +96,57 @@ def sheet_fixtures():
         (0, 2): (131072, 0, 0, 0, 24, 0, 0),
         (6, 5): (65537, 23, 59, 59, 23, 59, 59),
     })
+    return out
+
+
+def device_fixtures():
+    """The PTZ, recording, cover, camera-control and sniffer records of
+    PtzRecordsTest.cpp, RecordingRecordsTest.cpp, CoverRecordsTest.cpp,
+    CameraRecordsTest.cpp and SnifferRecordsTest.cpp."""
+    out = {}
+    # PTZ channel 0: "PELCOP" is index 1 of the head's list, "Even" parity
+    # 2, "1.5" stop bits 1, address 70000 as its low 16 bits.
+    out["ptz0"] = rec.ptz(9600, 8, 2, 1, 70000 & 0xFFFF, 1, 2, 5, KEPT)
+    # Channel 1: a name the list lacks, stop bits "3" and a type given as a
+    # text leave their bytes.
+    out["ptz1"] = rec.ptz(115200, 7, 0, None, 3, None, 1, None, KEPT)
+    # Record policy of channel 2: the snapshot word shows no state.
+    out["policy2"] = rec.policy(0xFFFFFFFB, 1, 0xFFFFFFFF, 2, 1, KEPT)
+    # Storage points of channel 0: timed recording local, to emergency and
+    # synced (range 200); alarm recording and alarm snapshots local, alarm
+    # snapshots also remote; the manual kinds have no bits.
+    out["storage0"] = rec.storage(0x2 | 0x8 | 0x80000, 0x80000, 0x2, 0x2 | 0x40000, 200)
+    # Storage points of a channel whose element holds none: nothing but the
+    # fixed bytes.
+    out["storage_empty"] = rec.storage(0, 0, 0, 0, 0)
+    # Covers of channel 3 (index 2): four covers, the second off; -1 in a
+    # rectangle, a colour of four bytes.
+    out["covers2"] = rec.covers(2, [((0, 0, 100, 100), colour(255, 0, 0, 128), 1, 0),
+                                    ((-1, 2, 3, 4), colour(1, 2, 3, 4), 0, 0),
+                                    ((5, 6, 7, 8), 0, 0, 1),
+                                    ((9, 10, 11, 12), 0, 1, 1)])
+    # Camera control of two channels: "Office" 5, "1080p" 4, 0.5 and 2.25,
+    # the night profile with "Night" 6; the second without a night profile,
+    # "1080i" 3, a white balance the table lacks (byte 6 stays 0), a phase
+    # of 70000 as 4464.
+    out["camera"] = (
+        rec.camera(3, 2, 255, 1, 0, 0, 5, 4, (0.5, 2.25), 2, (10, 20, 30),
+                   rec.night(1, (6, 30, 0), (18, 45, 59), 6, (40, 50, 60), 70, 1, 80, 90, 100, (0.125, -1.5)),
+                   (1, 2, 3), 4, 5, 6)
+        + rec.camera(0, 0, 0, 0, 1, 0, 0, 3, (0.0, 0.0), 0, (0, 0, 0), phase=4464))
+    # Sniffer: link 0 whole; link 1 with members of other kinds (all stay
+    # zero) and content fields that are no array of four; link 2 with a
+    # position the table lacks (the channels stay zero); link 3 empty.
+    frames = [(k, 10 + k, "K" * 15 if k == 0 else "f%d" % k) for k in range(6)]
+    contents = [[(k, j, 100 + j, 200 + k, "C" * 20 if (k, j) == (0, 0) else "c%d%d" % (k, j)) for j in range(4)]
+                for k in range(6)]
+    nothing = [(0, 0, "")] * 6
+    no_contents = [[(0, 0, 0, 0, "")] * 4] * 6
+    out["sniffer"] = (
+        rec.sniffer("192.168.1.10", 8000, "10.0.0.1", -1, frames, contents, 7, (1 << 0) | (1 << 3) | (1 << 31))
+        + rec.sniffer("0.0.0.0", 0, "0.0.0.0", 0, [(0, 0, "")] + [(1, 2, "x")] * 5, no_contents, 0, 0)
+        + rec.sniffer("1.2.3.4", 0, "0.0.0.0", 0, nothing, no_contents, 0, 0)
+        + rec.sniffer("0.0.0.0", 0, "0.0.0.0", 0, nothing, no_contents, 0, 0))
     return out
 
 
