@@ -106,13 +106,15 @@ int queryExDevices(ConfigRequest& request)
 
 int changeExDevices(ConfigRequest& request)
 {
+    // Without the alarm component nothing can be changed: a failure, not
+    // the acceptance a dropped result would give.
     const ExDeviceKind* kind = kindOf(request.subType());
     uint32_t n = 0;
     if (kind == nullptr || !deviceCount(*kind, n))
-        return -1;
+        return 1;
     CConfigAccess access(kind->changeOperation);
     if (!access)
-        return -1;
+        return 1;
     const char* name = kind->record->tables[0].name;
     Json::Value tables(Json::objectValue);
     if (!access.read(name, tables[name]))

@@ -19,7 +19,7 @@ extern const RecordSpec kExRemoteCtrlRecord;
 // Query: one record per device ("AlarmOut" or "Remote" of the alarm
 // component's capabilities), reply byte 24 the sub-type; nothing (result
 // 2) without the alarm component or when the table cannot be read.
-// Change: exactly one record per device, else 4; -1 without the alarm
+// Change: exactly one record per device, else 4; 1 without the alarm
 // component or the configuration manager, 0x40 when the table cannot be
 // read; else the caller word.
 int queryExDevices(ConfigRequest& request);

@@ -134,11 +134,12 @@ def device_fixtures():
                    rec.night(1, (6, 30, 0), (18, 45, 59), 6, (40, 50, 60), 70, 1, 80, 90, 100, (0.125, -1.5)),
                    (1, 2, 3), 4, 5, 6)
         + rec.camera(0, 0, 0, 0, 1, 0, 0, 3, (0.0, 0.0), 0, (0, 0, 0), phase=4464))
-    # Sniffer: link 0 whole; link 1 with members of other kinds (all stay
+    # Sniffer: link 0 whole, its first frame and content keys cut to 15
+    # and 23 characters; link 1 with members of other kinds (all stay
     # zero) and content fields that are no array of four; link 2 with a
     # position the table lacks (the channels stay zero); link 3 empty.
     frames = [(k, 10 + k, "K" * 15 if k == 0 else "f%d" % k) for k in range(6)]
-    contents = [[(k, j, 100 + j, 200 + k, "C" * 20 if (k, j) == (0, 0) else "c%d%d" % (k, j)) for j in range(4)]
+    contents = [[(k, j, 100 + j, 200 + k, "C" * 23 if (k, j) == (0, 0) else "c%d%d" % (k, j)) for j in range(4)]
                 for k in range(6)]
     nothing = [(0, 0, "")] * 6
     no_contents = [[(0, 0, 0, 0, "")] * 4] * 6
