@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "dvrip/src/INetApp.h"
 #include "dvrip/src/auth/tests/LoginFixture.h"
@@ -188,6 +189,44 @@ TEST_F(ConfigWireTest, EventChangesReachTheStoreAsJson)
     EXPECT_EQ(days[1][0].asString(), "0 00:00:00-00:00:00");
     EXPECT_TRUE(motion[1]["EventHandler"]["SnapshotEnable"].asBool());
     EXPECT_TRUE(same(motion[0], tables["MotionDetect"][0]));
+    expectPeerChanges(store);
+}
+
+TEST_F(ConfigWireTest, CoversWhiteBalanceAndExtendedDevices)
+{
+    startWithRecords();
+    const std::string before = fileText(m_dir.path + "/config1");
+    scenario("devices");
+    EXPECT_EQ(fileText(m_dir.path + "/config1"), before);
+}
+
+TEST_F(ConfigWireTest, CoverAndRecordModeChangesReachTheStoreAsJson)
+{
+    startWithRecords();
+    ConfigTest::CSpyStore store;
+    ASSERT_TRUE(Utils::jsonParse(fileText(m_dir.path + "/config1"), store.spy.tables));
+    scenario("device_changes");
+
+    Json::Value widgets = store.spy.lastChange("VideoWidget");
+    EXPECT_TRUE(same(widgets[1]["Covers"], parseJson(R"([{"Rect": [1, 2, 3, 4], "FrontColor": [1, 2, 3, 4],
+        "EncodeBlend": true, "PreviewBlend": false}])")))
+        << Utils::jsonWriteCompact(widgets[1]);
+    Json::Value tables = recordTables();
+    EXPECT_TRUE(same(widgets[0], tables["VideoWidget"][0]));
+
+    // Kind 0 on the main stream, then kind 3 on the extra stream; stream
+    // type 2 and five modes for four channels change nothing.
+    std::vector<Json::Value> modes;
+    for (const auto& change : store.spy.changes)
+        if (change.table == "RecordMode")
+            modes.push_back(change.value);
+    ASSERT_EQ(modes.size(), 2u);
+    EXPECT_TRUE(same(modes[0], parseJson(R"([{"Mode": 2, "ModeExtra1": 1}, {"Mode": 0, "ModeExtra1": 1},
+        {"Mode": 1, "ModeExtra1": 1}, {"Mode": 2, "ModeExtra1": 1}])")))
+        << Utils::jsonWriteCompact(modes[0]);
+    EXPECT_TRUE(same(modes[1], parseJson(R"([{"Mode": 1, "ModeExtra1": 0}, {"Mode": 1, "ModeExtra1": 1},
+        {"Mode": 1, "ModeExtra1": 1}, {"Mode": 1, "ModeExtra1": 1}])")))
+        << Utils::jsonWriteCompact(modes[1]);
     expectPeerChanges(store);
 }
 

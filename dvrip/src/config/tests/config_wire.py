@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "auth", "tests"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "tests", "pylib"))
 import config_records as rec  # noqa: E402
 import login_wire  # noqa: E402
-from dvrip_config import change, query, read_change_reply, read_query_reply  # noqa: E402
+from dvrip_config import QUERY, change, query, read_change_reply, read_query_reply  # noqa: E402
 from dvrip_msg import Failure, check, header, read_message  # noqa: E402
 
 WAIT = 30.0
@@ -204,6 +204,58 @@ def scenario_event_changes():
     sheet = rec.sheet(1, {(0, 0): (7, 1, 0, 0, 2, 0, 0)})
     s.sendall(change(125, sheet, 4, 2))
     check(read_change_reply(s, 125) == (0, 0), "motion schedule change")
+
+
+def cover_query(s, channel):
+    s.sendall(header(QUERY, params={16: 34, 17: channel}))
+    return read_query_reply(s, 34)
+
+
+def scenario_devices():
+    """Privacy covers, the white balance and the extended devices of
+    config1_records.json; the changes acknowledged, not stored."""
+    check(CHANNELS == 4, "the expectations are for 4 channels, not %d" % CHANNELS)
+    s = logged_in()
+    result, covers = cover_query(s, 1)
+    check(result == 0 and covers == rec.EXPECTED_COVERS_1, "covers of channel 1: %d %s" % (result, covers.hex()))
+    # Channels the query cannot serve: the header alone, result 0.
+    for channel in (0, 5):
+        result, record = cover_query(s, channel)
+        check(result == 0 and record == b"", "covers of channel %d: %d %r" % (channel, result, record))
+    # The change names its channel from 1; 0 fails validation, a size that
+    # does not match the count fails.
+    back = b"\x01" + covers[1:]
+    expect_change(s, 34, 0, back, 0, "covers of channel 1 sent back")
+    expect_change(s, 34, 0, b"\x00" + back[1:], 2, "covers of channel 0")
+    expect_change(s, 34, 0, back[:-1], 1, "covers one byte short")
+    expect_change(s, 34, 0, back[:32], 1, "a head that counts covers without them")
+    # Channel 1's white balance "Night" is 6.
+    expect_query(s, 200, 0, rec.WHITE_BALANCE.pack(0, 6, b""), "white balance")
+    # No alarm component counts the extended devices.
+    for sub_type in (1, 2):
+        s.sendall(query(134, sub_type))
+        result, record = read_query_reply(s, 134)
+        check(result == 2 and record == b"", "extended devices %d: %d %r" % (sub_type, result, record))
+        expect_change(s, 134, sub_type, bytes(160), 1, "extended devices %d change" % sub_type)
+    result, covers = cover_query(s, 1)
+    check(covers == rec.EXPECTED_COVERS_1, "covers of channel 1 after the changes")
+
+
+def scenario_device_changes():
+    """Covers and record modes whose JSON the C++ side reads from its spy
+    store; a query after the silent record controls shows they were done."""
+    check(CHANNELS == 4, "the expectations are for 4 channels, not %d" % CHANNELS)
+    s = logged_in()
+    covers = rec.covers(2, [((1, 2, 3, 4), 0x04030201, 1, 2)])
+    expect_change(s, 34, 0, covers, 0, "one cover for channel 2")
+    # Record control 0xC5, no reply. Kind 0: one mode byte per channel from
+    # header byte 8, stream type in byte 29; kind 3: the extension's bytes.
+    s.sendall(header(0xC5, params={8: 0, 9: 2, 10: 3, 11: 0, 28: 0, 29: 0}))
+    s.sendall(header(0xC5, ext=bytes([2, 1]), params={28: 3, 29: 1}))
+    s.sendall(header(0xC5, ext=bytes([2, 1]), params={28: 3, 29: 2}))
+    s.sendall(header(0xC5, ext=bytes(5), params={28: 3, 29: 0}))
+    result, _ = cover_query(s, 1)
+    check(result == 0, "probe after the record controls")
 
 
 def scenario_e2e():
