@@ -90,16 +90,28 @@ bool CStreamParseBase::FindFrameEnd(CLogicData* data, int pos, SP_FRAME_INFO* in
 {
     uint32_t window = 0xFFFFFFFFu;
     const int total = data->size();
-    for (int j = pos + 4; j < total; ++j) {
+    const int64_t frame = data->baseOffset() + pos;
+    int from = pos + 4;
+    if (frame == m_searchFrame && data->clearCount() == m_searchClears) {
+        // Words that began in the last three bytes searched were not whole.
+        const int64_t resume = m_searchedTo - data->baseOffset() - 3;
+        if (resume > from && resume <= total)
+            from = int(resume);
+    }
+    for (int j = from; j < total; ++j) {
         window = (window << 8) | data->byteAt(j);
-        // Only a word made of four bytes behind the header counts.
-        if (j - 3 < pos + 4)
+        // Only a word made of four bytes from `from` on counts.
+        if (j - 3 < from)
             continue;
         if (IsHeaderWord(window)) {
+            m_searchFrame = -1;
             SetFrameLength(pos, window, j, info);
             return true;
         }
     }
+    m_searchFrame = frame;
+    m_searchedTo = data->baseOffset() + total;
+    m_searchClears = data->clearCount();
     return false;
 }
 

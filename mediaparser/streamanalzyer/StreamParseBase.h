@@ -56,6 +56,12 @@ protected:
 
     IFrameCallBack* m_frameCallBack = nullptr;
     uint32_t m_lastHeader = 0;
+    // How far the search for the end of the frame at stream offset
+    // m_searchFrame got without finding a header: the next call goes on
+    // from there, so a frame arriving in small pieces is searched once.
+    int64_t m_searchFrame = -1;
+    int64_t m_searchedTo = 0;
+    uint32_t m_searchClears = 0;
     // Readers with larger or smaller frames may change the limit.
     int m_maxPendingFrame = kMaxPendingFrame;
 };

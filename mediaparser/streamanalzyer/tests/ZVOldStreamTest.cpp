@@ -260,32 +260,35 @@ TEST(NewStream, PicturesWaitForAKeyFrameAndTakeItsParameters)
                               newVideo(4, false, true, h264Payload(20, 2)), newVideo(4, true, true, h264Payload(40), key),
                               newVideo(4, false, true, h264Payload(20, 4)), audioFrame(8, 10, 0),
                               Bytes{0, 0, 1, 0xF1, 4}, Bytes(20, 0x33), audioFrame(8, 10, 0)});
-    Driver d(new CNewStream(4));
-    d.feed(stream.data(), stream.size());
-    const auto video = ofType(d.sink.frames, 1);
-    ASSERT_EQ(video.size(), 2u);
-    EXPECT_EQ(video[0]->info.framesubtype, 0);
-    EXPECT_EQ(video[0]->info.frameseq, 1);
-    const auto& p = video[1]->info;
-    EXPECT_EQ(p.framesubtype, 1);
-    EXPECT_EQ(p.frameseq, 2);
-    EXPECT_EQ(p.width, 176);
-    EXPECT_EQ(p.height, 144);
-    EXPECT_EQ(p.rate, 25);
-    EXPECT_EQ(p.encodetype, 4);
-    EXPECT_EQ(p.year, 2018);
-    EXPECT_EQ(p.hour, 10);
-    EXPECT_TRUE(video[1]->body == h264Payload(20, 4));
-    const auto audio = ofType(d.sink.frames, 2);
-    ASSERT_EQ(audio.size(), 2u);
-    EXPECT_EQ(audio[1]->info.frameseq, 2);
-    EXPECT_EQ(audio[1]->info.year, 2018);
-    // A data frame runs to the next header; its header length by byte 4.
-    const auto data = ofType(d.sink.frames, 3);
-    ASSERT_EQ(data.size(), 1u);
-    EXPECT_EQ(data[0]->info.framedatalen, 25);
-    EXPECT_EQ(data[0]->info.framebodylen, 25 - 17);
-    EXPECT_EQ(data[0]->info.frameseq, 1);
+    for (size_t piece : {stream.size(), size_t(1)}) {
+        SCOPED_TRACE(piece);
+        Driver d(new CNewStream(4));
+        d.feedAll(stream, piece);
+        const auto video = ofType(d.sink.frames, 1);
+        ASSERT_EQ(video.size(), 2u);
+        EXPECT_EQ(video[0]->info.framesubtype, 0);
+        EXPECT_EQ(video[0]->info.frameseq, 1);
+        const auto& p = video[1]->info;
+        EXPECT_EQ(p.framesubtype, 1);
+        EXPECT_EQ(p.frameseq, 2);
+        EXPECT_EQ(p.width, 176);
+        EXPECT_EQ(p.height, 144);
+        EXPECT_EQ(p.rate, 25);
+        EXPECT_EQ(p.encodetype, 4);
+        EXPECT_EQ(p.year, 2018);
+        EXPECT_EQ(p.hour, 10);
+        EXPECT_TRUE(video[1]->body == h264Payload(20, 4));
+        const auto audio = ofType(d.sink.frames, 2);
+        ASSERT_EQ(audio.size(), 2u);
+        EXPECT_EQ(audio[1]->info.frameseq, 2);
+        EXPECT_EQ(audio[1]->info.year, 2018);
+        // A data frame runs to the next header; its header length by byte 4.
+        const auto data = ofType(d.sink.frames, 3);
+        ASSERT_EQ(data.size(), 1u);
+        EXPECT_EQ(data[0]->info.framedatalen, 25);
+        EXPECT_EQ(data[0]->info.framebodylen, 25 - 17);
+        EXPECT_EQ(data[0]->info.frameseq, 1);
+    }
 }
 
 TEST(OldFrameStreams, LengthsNoWindowHoldsEndAtTheNextHeader)
@@ -299,25 +302,29 @@ TEST(OldFrameStreams, LengthsNoWindowHoldsEndAtTheNextHeader)
     const Bytes good = newVideo(4, false, true, h264Payload(50));
     struct Case {
         const char* name;
-        IStreamAnalzyer* reader;
+        int kind;
         Bytes stream;
         int header;
     } cases[] = {
-        {"NEW", new CNewStream(4), cat({bad, good, audioFrame(8, 4, 0)}), 16},
-        {"ZVPT", new CZVPTStream(),
-         cat({zvptVideo(h264Payload(100), 0xFFFFFFF8u), zvptVideo(h264Payload(50)), audioFrame(8, 4, 0)}), 8},
+        {"NEW", 0, cat({bad, good, audioFrame(8, 4, 0)}), 16},
+        {"ZVPT", 1, cat({zvptVideo(h264Payload(100), 0xFFFFFFF8u), zvptVideo(h264Payload(50)), audioFrame(8, 4, 0)}),
+         8},
     };
     for (Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Driver d(c.reader);
-        d.feed(c.stream.data(), c.stream.size());
-        const auto video = ofType(d.sink.frames, 1);
-        ASSERT_EQ(video.size(), 2u);
-        EXPECT_EQ(video[0]->info.valid, 2);
-        EXPECT_EQ(video[0]->info.framedatalen, c.header + 100);
-        EXPECT_EQ(video[0]->info.framebodylen, video[0]->info.framedatalen);
-        EXPECT_EQ(video[1]->info.valid, 0);
-        EXPECT_EQ(video[1]->info.framebodylen, 50);
+        // The end is searched over several pieces too.
+        for (size_t piece : {c.stream.size(), size_t(1), size_t(9)}) {
+            SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(piece));
+            Driver d(c.kind == 0 ? static_cast<IStreamAnalzyer*>(new CNewStream(4)) : new CZVPTStream());
+            d.feedAll(c.stream, piece);
+            const auto video = ofType(d.sink.frames, 1);
+            ASSERT_EQ(video.size(), 2u);
+            EXPECT_EQ(video[0]->info.valid, 2);
+            EXPECT_EQ(video[0]->info.framedatalen, c.header + 100);
+            EXPECT_EQ(video[0]->info.framebodylen, video[0]->info.framedatalen);
+            EXPECT_TRUE(video[0]->bytes == Bytes(c.stream.begin(), c.stream.begin() + c.header + 100));
+            EXPECT_EQ(video[1]->info.valid, 0);
+            EXPECT_EQ(video[1]->info.framebodylen, 50);
+        }
     }
 }
 

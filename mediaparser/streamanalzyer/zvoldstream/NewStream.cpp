@@ -132,21 +132,12 @@ bool CNewStream::buildVideo(CLogicData* data, int pos, SP_FRAME_INFO* info)
 
 bool CNewStream::buildData(CLogicData* data, int pos, SP_FRAME_INFO* info)
 {
-    const int total = data->size();
-    if (total - pos < kMinDataFrame)
+    if (data->size() - pos < kMinDataFrame)
         return false;
-    uint32_t w = 0xFFFFFFFFu;
-    int end = -1;
-    for (int j = pos + 4; j < total; ++j) {
-        w = (w << 8) | data->byteAt(j);
-        if (j - 3 >= pos + 4 && IsHeaderWord(w)) {
-            end = j - 3;
-            break;
-        }
-    }
-    if (end < 0)
+    // The frame runs to the next header word.
+    if (!FindFrameEnd(data, pos, info))
         return false;
-    const int length = end - pos;
+    const int length = info->framedatalen;
     uint8_t* frame = data->getPointer(pos, length);
     if (!frame)
         return false;
@@ -156,7 +147,6 @@ bool CNewStream::buildData(CLogicData* data, int pos, SP_FRAME_INFO* info)
     info->frametype = 3;
     info->streamtype = 4;
     info->frameptr = frame;
-    info->framedatalen = length;
     info->bodyptr = frame + header;
     info->framebodylen = length - header;
     return true;
