@@ -86,32 +86,39 @@ void CStreamParseBase::SetFrameLength(int framePos, uint32_t, int endIndex, SP_F
     info->framedatalen = endIndex - framePos - 3;
 }
 
+int CStreamParseBase::ResumeSearch(CLogicData* data, int pos, int from) const
+{
+    if (data->baseOffset() + pos != m_searchFrame || data->clearCount() != m_searchClears)
+        return from;
+    // Words that began in the last three bytes searched were not whole.
+    const int64_t resume = m_searchedTo - data->baseOffset() - 3;
+    return resume > from && resume <= data->size() ? int(resume) : from;
+}
+
+void CStreamParseBase::SearchStopped(CLogicData* data, int pos)
+{
+    m_searchFrame = data->baseOffset() + pos;
+    m_searchedTo = data->baseOffset() + data->size();
+    m_searchClears = data->clearCount();
+}
+
 bool CStreamParseBase::FindFrameEnd(CLogicData* data, int pos, SP_FRAME_INFO* info)
 {
     uint32_t window = 0xFFFFFFFFu;
     const int total = data->size();
-    const int64_t frame = data->baseOffset() + pos;
-    int from = pos + 4;
-    if (frame == m_searchFrame && data->clearCount() == m_searchClears) {
-        // Words that began in the last three bytes searched were not whole.
-        const int64_t resume = m_searchedTo - data->baseOffset() - 3;
-        if (resume > from && resume <= total)
-            from = int(resume);
-    }
+    const int from = ResumeSearch(data, pos, pos + 4);
     for (int j = from; j < total; ++j) {
         window = (window << 8) | data->byteAt(j);
         // Only a word made of four bytes from `from` on counts.
         if (j - 3 < from)
             continue;
         if (IsHeaderWord(window)) {
-            m_searchFrame = -1;
+            SearchEnded();
             SetFrameLength(pos, window, j, info);
             return true;
         }
     }
-    m_searchFrame = frame;
-    m_searchedTo = data->baseOffset() + total;
-    m_searchClears = data->clearCount();
+    SearchStopped(data, pos);
     return false;
 }
 

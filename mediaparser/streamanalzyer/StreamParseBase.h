@@ -54,11 +54,18 @@ protected:
     // Finds the next header behind the one at pos and sets the length.
     virtual bool FindFrameEnd(CLogicData* data, int pos, SP_FRAME_INFO* info);
 
+    // A search for the end of the frame at pos that did not find it goes on
+    // with the next piece from where it stopped, so a frame arriving in
+    // small pieces is searched once. ResumeSearch answers the first position
+    // whose word (four bytes from there on) the search of this frame must
+    // look at, given it would begin at `from`; SearchStopped notes that the
+    // search got to the end of the data, SearchEnded that it found the end.
+    int ResumeSearch(CLogicData* data, int pos, int from) const;
+    void SearchStopped(CLogicData* data, int pos);
+    void SearchEnded() { m_searchFrame = -1; }
+
     IFrameCallBack* m_frameCallBack = nullptr;
     uint32_t m_lastHeader = 0;
-    // How far the search for the end of the frame at stream offset
-    // m_searchFrame got without finding a header: the next call goes on
-    // from there, so a frame arriving in small pieces is searched once.
     int64_t m_searchFrame = -1;
     int64_t m_searchedTo = 0;
     uint32_t m_searchClears = 0;

@@ -47,30 +47,43 @@ void CRawMPEG4Stream::readHeaders(CLogicData* data, int pos, SP_FRAME_INFO* info
     const int size = data->size();
     uint32_t w = 0xFFFFFFFFu;
     MPEG4HeadReader head;
-    bool vopSeen = false;
     // Words that end before this position are not looked at.
     int skipUntil = pos + 3;
     end = -1;
-    for (int j = pos; j < size; ++j) {
+    // Where the first word begins that may end the frame: behind the VOP,
+    // or past the distance within which one is looked for.
+    int searchFrom = -1;
+    for (int j = pos; j < size && searchFrom < 0; ++j) {
         w = (w << 8) | data->byteAt(j);
         if (j < skipUntil)
             continue;
-        if (!vopSeen && j - pos > kVopSearch)
-            vopSeen = true;
-        if (vopSeen) {
-            if (isHeader(w)) {
-                end = j - 3;
-                return;
-            }
-            continue;
+        if (j - pos > kVopSearch) {
+            searchFrom = j - 3;
+            break;
         }
         if ((w >> 8) != 1)
             continue;
         const int available = std::min(size - j - 1, MPEG4HeadReader::kVolRateBytes);
         const uint8_t* after = available > 0 ? data->getPointer(j + 1, available) : nullptr;
         skipUntil = j + 1 + head.read(w, after, available, info);
-        vopSeen = head.vopSeen();
+        if (head.vopSeen())
+            searchFrom = skipUntil - 3;
     }
+    if (searchFrom < 0)
+        return;
+    // The head is read again with every piece (its fields depend on the
+    // bytes that are there), the rest of the frame only once.
+    const int from = ResumeSearch(data, pos, searchFrom);
+    w = 0xFFFFFFFFu;
+    for (int j = from; j < size; ++j) {
+        w = (w << 8) | data->byteAt(j);
+        if (j - 3 >= from && isHeader(w)) {
+            SearchEnded();
+            end = j - 3;
+            return;
+        }
+    }
+    SearchStopped(data, pos);
 }
 
 bool CRawMPEG4Stream::buildVideoFrame(CLogicData* data, int pos, SP_FRAME_INFO* info)

@@ -88,7 +88,7 @@ TEST(RawMPEG4Stream, FramesRunFromHeaderToTheNextVop)
     append(stream, vop(2, 130));
     append(stream, vop(1, 40)); // shorter than the look-ahead: ended by the end of input
 
-    for (size_t piece : {size_t(7), size_t(64), stream.size()}) {
+    for (size_t piece : {size_t(1), size_t(7), size_t(64), stream.size()}) {
         SCOPED_TRACE(piece);
         const auto frames = readAll(stream, piece);
         ASSERT_EQ(frames.size(), 4u);

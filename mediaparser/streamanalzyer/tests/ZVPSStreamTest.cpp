@@ -129,8 +129,9 @@ TEST(ZVPSStream, OurWriterReadBackPackByPack)
                 EXPECT_EQ(i.frameseq, int(v + 1));
                 // The picture behind a map counts as a key frame.
                 EXPECT_EQ(i.framesubtype, mapped[k] ? 0 : 1) << v;
-                if (video[v].map.at("framesubtype") == 0)
+                if (video[v].map.at("framesubtype") == 0) {
                     EXPECT_TRUE(mapped[k]) << v;
+                }
                 // The maps of the audio and of the next pictures repeat
                 // the packed second: the dates go on 40 ms a picture.
                 if (v == 0)
