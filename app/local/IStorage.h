@@ -1,11 +1,12 @@
 // Storage::IMediaFileFind ("MediaFileFind"),
 // Storage::IStorageDeviceManager ("Storage::StorageDeviceManager"),
-// Storage::IStorage ("Storage"), Storage::IDevStorage ("DevStorage") and
-// Storage::IWorkDirectory ("WorkDirectory").
+// Storage::IStorage ("Storage"), Storage::IDevStorage ("DevStorage"),
+// Storage::IWorkDirectory ("WorkDirectory") and Storage::IMediaFile
+// ("MediaFile").
 //
 // The device has no recordings and no disks: the finder finds nothing and
 // the storage manager lists nothing; no component implements IStorage,
-// IDevStorage or IWorkDirectory.
+// IDevStorage, IWorkDirectory or IMediaFile.
 // Operations that are not implemented set the last error 0x10030010 and
 // answer false (the defaults below).
 #pragma once
@@ -21,6 +22,10 @@ class Value;
 }
 
 namespace Zolva {
+namespace Infra {
+struct SystemTime;
+}
+
 namespace Storage {
 
 class IMediaFileFind : public Component::IUnknown
@@ -82,6 +87,9 @@ public:
     // info: the ports of one kind ("SATA", "USB"), with their number in
     // "Total".
     virtual bool getPortInfo(const char* type, Json::Value& info);
+    // paths: an array of the recording directories' names (each the name
+    // of an IWorkDirectory).
+    virtual bool getDirectoryPaths(Json::Value& paths);
 };
 
 // One storage device (disk), made by its name or by a number.
@@ -108,6 +116,9 @@ public:
     virtual bool formatPartition(const char* partition, const char* fileSystem);
     // Takes the device out of service for removal.
     virtual bool eject();
+    // values: an array of the disk's SMART attributes, objects with "ID",
+    // "Current", "Worst", "Threshold", "Name", "Raw" and "Predict".
+    virtual bool getSmartValue(Json::Value& values);
 };
 
 // The recording folder mounted at one path, made by that path.
@@ -125,6 +136,37 @@ public:
     // Puts the folder in the disk group `group` ("ReadWrite", "ReadOnly",
     // "Redundant", "Snapshot").
     virtual bool setGroup(const char* group);
+    // The disk group the folder is in.
+    virtual bool getGroup(std::string& group);
+    // The earliest and latest recording times of the folder (of the files
+    // of `type`; null: all).
+    virtual bool getBoundTime(const char* type, Infra::SystemTime& start, Infra::SystemTime& end);
+    // Whether recordings are written into this folder now.
+    virtual bool isCurrent();
+    // Whether the folder's disk reports an error.
+    virtual bool isError();
+    // The days of a month with recordings: bit d (1..31) of `days` for day
+    // d; condition: "Channel", "Year", "Month", "Types", "Events".
+    virtual bool getBitmapEx(const Json::Value& condition, uint32_t& days);
+};
+
+// One recorded file, opened by its path, for reading its byte positions.
+class IMediaFile : public Component::IUnknown
+{
+public:
+    class IFactory : public Component::IFactoryUnknown
+    {
+    public:
+        virtual Component::IUnknown* create() = 0;
+    };
+
+    static const char* iid() { return "MediaFile"; }
+
+    virtual bool open(const char* path);
+    virtual bool close();
+    // Moves to the first byte recorded at or after the time.
+    virtual bool seekByTime(const Infra::SystemTime& time);
+    virtual bool getPosition(uint32_t& position);
 };
 
 } // namespace Storage

@@ -8,6 +8,7 @@
 #include "dvrip/src/UserHelper.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/query/QueryHandlers.h"
+#include "infra/component/ChannelComponent.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -23,7 +24,9 @@ struct CommandRow {
 // after the rights step without a reply.
 const CommandRow kCommands[] = {
     {0xA1, &Query::OnQueryWorkState},
+    {0xA2, &Query::OnQueryLog},
     {0xA4, &Query::OnQuerySysInfo},
+    {0xA5, &Query::OnQueryRecord},
     {0x83, &Query::OnQueryOptions},
 };
 
@@ -60,9 +63,16 @@ COperation* makeDVRInfo(conn* c)
 CmdsDVRInfo::CmdsDVRInfo(conn* c)
 {
     m_OprConn = c;
+    m_finder = Component::createComponentObject<Storage::IMediaFileFind>(Component::ComSelChannelInfo());
+    if (!m_finder)
+        DVRIP_ERROR("%s:%d,createMediaFileFind failed!\n", __FILE__, __LINE__);
 }
 
-CmdsDVRInfo::~CmdsDVRInfo() = default;
+CmdsDVRInfo::~CmdsDVRInfo()
+{
+    if (m_finder)
+        m_finder->close();
+}
 
 int CmdsDVRInfo::recordQueryChannel(const uint8_t* request, int channelCount)
 {

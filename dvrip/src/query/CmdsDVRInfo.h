@@ -1,18 +1,21 @@
 // CmdsDVRInfo: the device-information queries of one DVRIP connection:
-// work state (0xA1), system information by sub-type (0xA4), encode options
-// (0x83), and the frame of the log, record-file, alarm-state, PTZ-protocol
-// and event-subscription queries (0xA2, 0xA5, 0x82, 0xCD, 0x68): their
-// rights step and refusal replies.
+// work state (0xA1), logs (0xA2), system information by sub-type (0xA4),
+// record files (0xA5), encode options (0x83), and the frame of the
+// alarm-state, PTZ-protocol and event-subscription queries (0x82, 0xCD,
+// 0x68): their rights step and refusal replies.
 //
 // One per connection, made on its first query and deleted with it; runs on
 // the DVRIP service thread, which also owns the shared reply buffer that
-// its replies are built in. Keeps nothing between requests.
+// its replies are built in. Keeps its record-file finder between requests,
+// so that a record-file query can fetch the next results of the last one.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "app/local/IStorage.h"
 #include "dvrip/src/CommandOperation.h"
+#include "infra/component/ComPtr.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -45,6 +48,9 @@ public:
 
     // The 0-based query channel of a record-file request (-1: all channels).
     static int recordQueryChannel(const uint8_t* request, int channelCount);
+    // The connection's record-file finder (empty when none could be made);
+    // its search runs on between requests.
+    Component::TComPtr<Storage::IMediaFileFind>& finder() { return m_finder; }
 
 protected:
     // The rights checker's answer for the request and a channel counted
@@ -52,7 +58,7 @@ protected:
     virtual bool rightsAllow(int channel);
 
 private:
-    int OnQuerySysInfo();
+    Component::TComPtr<Storage::IMediaFileFind> m_finder;
 };
 
 COperation* makeDVRInfo(conn* c);

@@ -44,6 +44,23 @@ int OnQuerySysInfo(CmdsDVRInfo& op);
 int OnQueryWorkState(CmdsDVRInfo& op);
 // 0x83: encode options (EncodeOptions.cpp).
 int OnQueryOptions(CmdsDVRInfo& op);
+// 0xA2: the old or the new log by request byte 9 (LogQuery.cpp).
+int OnQueryLog(CmdsDVRInfo& op);
+int QueryOldLog(CmdsDVRInfo& op);
+int QueryNewLog(CmdsDVRInfo& op);
+// 0xA5: the record-file search, or the month form when request byte 20 is
+// 1 (RecordFileQuery.cpp).
+int OnQueryRecord(CmdsDVRInfo& op);
+int OnQueryRecFile(CmdsDVRInfo& op);
+int OnQueryRecFileSingle(CmdsDVRInfo& op);
+
+// Disks and storage (StorageQueries.cpp).
+int onQueryDiskInfo(CmdsDVRInfo& op);
+int onQueryBackupInfo(CmdsDVRInfo& op);
+int onQueryStorageInfo(CmdsDVRInfo& op);
+int onQueryDiskSmartInfo(CmdsDVRInfo& op);
+// The disk reply of sub-types 2 and 8 built from the storage devices.
+int getDiskInfo(CmdsDVRInfo& op);
 
 // Identity records (IdentityRecords.cpp).
 int GetFSInform(CmdsDVRInfo& op);

@@ -15,10 +15,13 @@ namespace {
 const SubTypeRow kSysInfo[] = {
     {0, &onQueryGeneralInfo},
     {1, &GetFSInform},
+    {2, &onQueryDiskInfo},
     {3, &onQueryNotSupported},
     {4, &onQueryVideoAttrInfo},
     {5, &onQueryFixedRecord},
+    {6, &onQueryBackupInfo},
     {7, &onQueryDevId},
+    {8, &onQueryStorageInfo},
     {9, &onQueryAccountLimits},
     {10, &onQueryAudioCaps},
     {11, &onQueryDeviceType},
@@ -35,6 +38,7 @@ const SubTypeRow kSysInfo[] = {
     {31, &onQuerySnapCaps},
     {32, &onQueryCamCollectCaps},
     {33, &onQueryPartitionSupport},
+    {34, &onQueryDiskSmartInfo},
     {39, &onQueryURLInfo},
     {104, &onPlatformRedirect},
 };
