@@ -92,23 +92,49 @@ int StreamTypeDetector::detect(CLogicData* probe)
     if (!probe)
         return 0;
     const int size = probe->size();
-    uint32_t w = 0xFFFFFFFFu;
-    int r = 0;
-    int i = 0;
     // The older-stream test of an ordinary word reads only the first word
     // of the window, which does not change during the scan: read once.
     m_olderHead = olderHeadOf(probe);
-    for (; i < size; ++i) {
+    // A window that begins with an older start code decides at its first
+    // word; one that was cleared or moved is not the one passed before.
+    const bool resume = !m_enoughData && m_olderHead == 0 && probe == m_resumeProbe && m_resumeEnd <= size &&
+                        probe->baseOffset() == m_resumeBase && probe->clearCount() == m_resumeClears;
+    if (!resume) {
+        if (!m_enoughData)
+            clearStatistics();
+        m_replay.clear();
+        m_resumeEnd = 0;
+    }
+    int r = 0;
+    for (const int at : m_replay) {
+        uint32_t w = 0xFFFFFFFFu;
+        for (int k = at - 3; k <= at; ++k)
+            w = w << 8 | (k >= 0 ? probe->byteAt(k) : 0xFF);
+        if ((r = decideWord(probe, w, at - 3)) != 0)
+            break;
+    }
+    int i = m_resumeEnd;
+    uint32_t w = 0xFFFFFFFFu;
+    for (int k = i - 3; k < i; ++k)
+        w = w << 8 | (k >= 0 ? probe->byteAt(k) : 0xFF);
+    for (; r == 0 && i < size; ++i) {
         w = w << 8 | probe->byteAt(i);
         r = decideWord(probe, w, i - 3);
         if (r == 0 && w >= 0x100 && w <= 0x1FF)
             addStartCode(uint8_t(w));
         if (r != 0)
             break;
+        if (!m_enoughData && wordTakenByAStep(w))
+            m_replay.push_back(i);
     }
     m_olderHead = kOlderHeadUnknown;
     if (size >= kEnoughProbe)
         m_enoughData = true;
+    if (r != 0 || m_enoughData) {
+        m_resumeProbe = nullptr;
+        m_replay.clear();
+        m_resumeEnd = 0;
+    }
     if (r != 0)
         return r;
     if (m_enoughData) {
@@ -117,9 +143,63 @@ int StreamTypeDetector::detect(CLogicData* probe)
         probe->consume(keep > 0 ? keep : 0);
         return r;
     }
-    clearStatistics();
     probe->consume(0);
+    m_resumeProbe = probe;
+    m_resumeEnd = size;
+    m_resumeBase = probe->baseOffset();
+    m_resumeClears = probe->clearCount();
     return 0;
+}
+
+bool StreamTypeDetector::wordTakenByAStep(uint32_t w)
+{
+    switch (w) {
+    case fourcc('R', 'I', 'F', 'F'):
+    case fourcc('Z', 'V', 'I', 'I'):
+    case fourcc('Z', 'V', 'A', 'V'):
+    case fourcc('z', 'v', 'a', 'v'):
+    case fourcc('Z', 'V', 'P', 'T'):
+    case 0x000001F2:
+    case 0x000001F0:
+    case fourcc('S', 'S', 'A', 'V'):
+    case 0xFFFFFFFF:
+    case 0xA1DCAB8C:
+    case fourcc('f', 't', 'y', 'p'):
+    case fourcc('m', 'o', 'o', 'v'):
+    case fourcc('m', 'd', 'a', 't'):
+    case 0x1A45DFA3:
+    case fourcc('H', 'K', 'H', '4'):
+    case fourcc('K', 'J', 'W', 'N'):
+    case fourcc('Z', 'L', 'A', 'V'):
+    case fourcc('z', 'l', 'a', 'v'):
+    case fourcc('#', '#', '#', '#'):
+    case 0x57130000:
+    case fourcc('H', 'H', 'D', 'V'):
+    case 0x0000010B:
+    case 0x0000010E:
+    case fourcc('D', 'A', 'L', 'I'):
+    case 0x55AAAA55:
+    case fourcc('L', 'V', 'F', 'F'):
+    case fourcc('l', 'v', 'f', ' '):
+    case fourcc('p', 'u', '8', '0'):
+    case 0x01000000:
+    case fourcc('S', 'T', 'A', 'R'):
+    case fourcc('F', 'G', 'G', 'F'):
+    case fourcc('M', 'D', 'V', 'R'):
+    case 0x000D5354:
+    case fourcc('L', 'A', 'U', 'N'):
+    case 0x11D2D3AB:
+    case 0x10000902:
+    case 0x90000902:
+    case 0x00000002:
+    case fourcc('H', 'K', 'M', 'I'):
+    case fourcc('K', 'A', 'E', 'R'):
+        return true;
+    default:
+        break;
+    }
+    return isOlderStartCode(w) || isProgramStreamCode(w) || isRmTag(w) || (w >> 24) == 0x47 ||
+           (w & 0xFFFFFF00u) == fourcc('F', 'L', 'V', 0) || (w & 0xFFFFFF00u) == 0x4A565300;
 }
 
 void StreamTypeDetector::addStartCode(uint8_t code)

@@ -28,7 +28,8 @@ public:
     StreamTypeDetector() = default;
 
     // A record stream type, or 0 while the bytes do not decide. Consumes
-    // the probe window as it needs to keep it for the next scan.
+    // the probe window as it needs to keep it for the next scan. The
+    // answers are those of a scan over the whole window every time.
     int detect(CLogicData* probe);
     int decideWord(CLogicData* probe, uint32_t w, int p);
     int decideFromStatistics() const;
@@ -48,6 +49,10 @@ private:
     bool rmCheck(CLogicData* probe, uint32_t w, int p);
     int tail(CLogicData* probe, uint32_t w, int p);
     void addStartCode(uint8_t code);
+    // True for a word that some step of decideWord takes (its result may
+    // depend on bytes ahead or on a counter); every other word answers 0
+    // and changes nothing, wherever it stands and whatever follows.
+    static bool wordTakenByAStep(uint32_t w);
 
     std::vector<uint8_t> m_startCodes;
     int32_t m_f2 = 0;
@@ -68,6 +73,18 @@ private:
     // olderHeadOf of the window that detect() scans; unknown outside a scan.
     static constexpr int kOlderHeadUnknown = -1;
     int m_olderHead = kOlderHeadUnknown;
+    // Until the enough-data flag is set, every scan starts again at
+    // position 0 of a window that has only grown. Of the positions an
+    // earlier scan passed, only those whose word a step takes can answer
+    // differently (or count again), so a scan tests them again in order and
+    // goes on at the first new position: data arriving in small pieces
+    // costs one pass, not one per piece. The start codes of the passed
+    // positions stay in the list.
+    const CLogicData* m_resumeProbe = nullptr;
+    int m_resumeEnd = 0;
+    int64_t m_resumeBase = 0;
+    uint32_t m_resumeClears = 0;
+    std::vector<int> m_replay;
 };
 
 } // namespace StreamParser

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <utility>
 
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/StreamTypeDetector.h"
@@ -231,4 +233,64 @@ TEST(StreamTypeDetector, UndecidableDataKeepsMemoryBounded)
     }
     EXPECT_TRUE(det.enoughData());
     EXPECT_LE(det.startCodeCount(), StreamTypeDetector::kMaxStartCodes);
+}
+
+namespace {
+
+// Feeds pieces and answers the type and the piece that decided it. With
+// `rescan` every scan before the enough-data flag is handed a window rebuilt
+// from the start (a cleared window is never resumed), which is a scan over
+// the whole window at every piece.
+std::pair<int, size_t> detectPieces(const Bytes& data, size_t piece, bool rescan)
+{
+    StreamTypeDetector det;
+    CLogicData probe;
+    probe.init();
+    for (size_t off = 0, n = 0; off < data.size(); off += piece, ++n) {
+        const size_t len = std::min(piece, data.size() - off);
+        if (rescan && !det.enoughData()) {
+            probe.clear();
+            probe.setInput(data.data(), int(off + len));
+        } else {
+            probe.setInput(data.data() + off, int(len));
+        }
+        if (int r = det.detect(&probe))
+            return {r, n};
+    }
+    return {0, 0};
+}
+
+} // namespace
+
+// Below 4096 bytes each scan starts again at position 0, and words of
+// signatures count again on every scan; small pieces must still answer as
+// such full scans do, piece for piece, while only the words a step takes
+// are looked at again.
+TEST(StreamTypeDetector, ScansOfSmallPiecesAnswerAsFullRescans)
+{
+    const std::vector<Bytes> words = {
+        text("ftyp"), text("pu80"),     text("STAR"),       text("FGGF"),         text("LVFF"),
+        text("JVSx"), text("ZVPT"),     {0x55, 0xAA, 0xAA, 0x55}, {0x57, 0x13, 0, 0}, {0x10, 0, 9, 2},
+        {0, 0, 1, 0xF2}, {0, 0, 1, 0xBA}, {0, 0, 1, 0xE0}, {0x47},        {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0},
+        {0, 0, 1, 0x67}, {0, 0, 1, 0x68}, {0, 0, 1, 0x65}, {0, 0, 1, 0x41}, {0, 0, 0, 1, 0xB6}};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 12; ++round) {
+        // A few kinds of word per round, so that some rounds decide by a
+        // counter early and others only by statistics.
+        std::vector<Bytes> kinds;
+        for (int k = 0; k < 1 + round % 3; ++k)
+            kinds.push_back(words[rng() % words.size()]);
+        Bytes data;
+        while (data.size() < 4600) {
+            if (rng() % 97 == 0) {
+                const Bytes& w = kinds[rng() % kinds.size()];
+                data.insert(data.end(), w.begin(), w.end());
+            } else {
+                data.push_back(uint8_t(rng() % 251));
+            }
+        }
+        for (size_t piece : {size_t(1), size_t(7), size_t(64)})
+            EXPECT_EQ(detectPieces(data, piece, false), detectPieces(data, piece, true))
+                << "round " << round << ", pieces of " << piece;
+    }
 }
