@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "infra/component/Component.h"
@@ -15,6 +16,7 @@
 #include "infra/infra3/PrintLog.h"
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
+#include "mediaparser/streamanalzyer/StreamTypeDetector.h"
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
 #include "mediaparser/streamanalzyer/zvoldstream/HBStream.h"
 #include "mediaparser/streamanalzyer/zvoldstream/NewStream.h"
@@ -98,6 +100,38 @@ void readToTheEnd(int32_t streamType, const std::vector<uint8_t>& bytes, size_t 
     }
 }
 
+// The detector's answer and the piece that gave it. With `rescan` every scan
+// before the enough-data flag gets a window rebuilt from the start (a
+// cleared window is never resumed): a scan over the whole window each time.
+std::pair<int, size_t> detectPieces(const uint8_t* data, size_t size, size_t piece, bool rescan)
+{
+    StreamTypeDetector det;
+    CLogicData probe;
+    probe.init();
+    for (size_t off = 0, n = 0; off < size; off += piece, ++n) {
+        const size_t len = std::min(piece, size - off);
+        if (rescan && !det.enoughData()) {
+            probe.clear();
+            probe.setInput(data, int(off + len));
+        } else {
+            probe.setInput(data + off, int(len));
+        }
+        if (int r = det.detect(&probe))
+            return {r, n};
+    }
+    return {0, 0};
+}
+
+// Small pieces resume the scan where the last one ended; they must answer
+// as full scans do, piece for piece. The full scans cost the square of the
+// bytes below the enough-data size: only the input's start is compared.
+void compareResumedDetection(const uint8_t* data, size_t size, size_t piece)
+{
+    size = std::min<size_t>(size, 1500);
+    if (detectPieces(data, size, piece, false) != detectPieces(data, size, piece, true))
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -115,12 +149,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string type = kTypes[data[0] % (sizeof kTypes / sizeof kTypes[0])];
     const size_t piece = static_cast<size_t>(data[1]) * 64 + 1;
+    const size_t smallPiece = data[1] % 8 + 2;
     data += 2;
     size -= 2;
     Component::TComPtr<IStreamParser> parser =
         Component::createComponentObject<IStreamParser>(type, Component::localClassId, Component::emptyServerInfo);
     if (!parser)
         return 0;
+    if (type == "UNKNOWN")
+        compareResumedDetection(data, size, smallPiece);
     // The parser may decrypt in place: it gets its own copy.
     std::vector<uint8_t> bytes(data, data + size);
     for (size_t at = 0; at < bytes.size(); at += piece) {
