@@ -16,6 +16,7 @@
 #include "dvrip/src/keyboard/CmdsNetKeyBoard.h"
 #include "dvrip/src/overlay/CmdsInfoProc.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"
+#include "dvrip/src/record/CmdsRecDownload.h"
 #include "dvrip/src/sharecom/CmdsShareCom.h"
 #include "dvrip/src/talk/CmdsOnAudioData.h"
 #include "dvrip/src/upgrade/CmdsSysUpdate.h"
@@ -54,6 +55,7 @@ void initCommandHandlers()
         setCompatHandlerMaker(compatSlotInfoProc, &makeInfoProc);
         setCompatHandlerMaker(compatSlotShareCom, &makeShareCom);
         setCompatHandlerMaker(compatSlotDVRInfo, &makeDVRInfo);
+        setCompatHandlerMaker(compatSlotRecDownload, &makeRecDownload);
         installUserUrlCleanup();
         Config::installNetRecordAccess();
         CNetWorkService::addLoopHook(&startEventCenter);

@@ -12,6 +12,7 @@
 #include "dvrip/src/query/tests/QueryFakes.h"
 #include "dvrip/src/query/tests/QueryTestSupport.h"
 #include "dvrip/src/record/RecordFiles.h"
+#include "dvrip/src/record/tests/RecordFakes.h"
 #include "infra/infra3/SystemTime.h"
 #include "infra/utils/JsonRead.h"
 
@@ -22,6 +23,9 @@ namespace {
 
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeFactory;
+using RecordTest::FakeDirs;
+using RecordTest::FakeFinder;
+using RecordTest::FakeFinderFactory;
 
 Json::Value json(const char* text)
 {
@@ -37,59 +41,6 @@ std::string compact(const Json::Value& v)
         text.pop_back();
     return text;
 }
-
-// Hands out `items` in pages; notes the conditions and the closes.
-class FakeFinder : public TFake<Storage::IMediaFileFind> {
-public:
-    bool findFile(const Json::Value& condition) override
-    {
-        conditions.push_back(condition);
-        next = 0;
-        return findAnswer;
-    }
-    bool findNextFile(unsigned count, int& found, Json::Value& infos) override
-    {
-        asked.push_back(count);
-        infos = Json::Value(Json::arrayValue);
-        while (next < items.size() && infos.size() < count)
-            infos.append(items[next++]);
-        found = static_cast<int>(infos.size());
-        return true;
-    }
-    bool close() override
-    {
-        ++closes;
-        return true;
-    }
-    Json::Value items{Json::arrayValue};
-    Json::ArrayIndex next = 0;
-    bool findAnswer = true;
-    std::vector<Json::Value> conditions;
-    std::vector<unsigned> asked;
-    int closes = 0;
-};
-
-class FakeFinderFactory : public Storage::IMediaFileFind::IFactory {
-public:
-    explicit FakeFinderFactory(FakeFinder* finder) : m_finder(finder) { registerFactory(Storage::IMediaFileFind::iid()); }
-    ~FakeFinderFactory() override { unregisterFactory(Storage::IMediaFileFind::iid()); }
-    const char* clsid() override { return "Local"; }
-    Component::IUnknown* create(int) override { return m_finder; }
-    Component::IUnknown* create() override { return m_finder; }
-
-private:
-    FakeFinder* m_finder;
-};
-
-class FakeDirs : public TFake<Storage::IStorage> {
-public:
-    bool getDirectoryPaths(Json::Value& out) override
-    {
-        out = dirs;
-        return true;
-    }
-    Json::Value dirs = json(R"(["/mnt/a", "/mnt/b"])");
-};
 
 class FakeWorkDir : public TFake<Storage::IWorkDirectory> {
 public:

@@ -1,0 +1,32 @@
+#include "dvrip/src/record/LinkQueue.h"
+
+#include "dvrip/src/DvripLog.h"
+#include "infra/infra3/Mutex.h"
+#include "infra/utils/CircularQueue.h"
+#include "nettransmit/Frame.h"
+#include "nettransmit/Transmit.h"
+
+namespace Zolva {
+namespace DVRIP {
+
+int pullLinkQueue(Infra::CMutex& lock, Utils::CircularQueue* queue, const NetTransmit::ClientInfo& own,
+                  const NetTransmit::ClientInfo& asked, NetTransmit::CFrame& frame)
+{
+    if (asked.channel != own.channel || asked.userId != own.userId || asked.transMode != own.transMode) {
+        DVRIP_WARN("%s:%d,OnPushFrame2NetTransmit failed!\n", __FILE__, __LINE__);
+        return -1;
+    }
+    Infra::CGuard guard(lock);
+    if (queue == nullptr || queue->empty())
+        return -1;
+    while (!queue->empty()) {
+        NetTransmit::CFrame piece(queue->front());
+        piece.setLevel(1);
+        frame.append(piece);
+        queue->pop();
+    }
+    return 0;
+}
+
+}  // namespace DVRIP
+}  // namespace Zolva
