@@ -10,7 +10,9 @@
 // change runs against a store that answers the input's tables, a network
 // application that lists one wired interface, and an alarm component and
 // video-detection capabilities that the received bytes switch on and size
-// (request byte 25 is the first received byte). A crash, a sanitizer
+// (request bytes 17 and 25 are the first received byte; the fourth sizes the
+// extended devices), and PTZ heads on the even channels whose protocol list
+// is the stored table "PtzProtocols". A crash, a sanitizer
 // report, a conversion that writes outside its buffers or a peer's change
 // that would be stored is a finding.
 #include <cstring>
@@ -22,6 +24,7 @@
 
 #include "dvrip/src/ABuffer.h"
 #include "app/local/IDevVideoDetect.h"
+#include "app/local/IPtz.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/IAlarm.h"
 #include "dvrip/src/INetApp.h"
@@ -88,6 +91,10 @@ public:
 int g_alarmInputs = -1;  // -1: no alarm component
 int g_motionRows = -1;   // -1: no video-detection component
 
+// Extended devices the alarm component counts: a number, or a text or a
+// count far past what a reply could carry.
+Json::Value g_exDevices;
+
 class FuzzAlarm : public VlFuzz::TFuzzComponent<Comm::IAlarm> {
 public:
     bool getAlarmInCount(int& count) override
@@ -95,6 +102,37 @@ public:
         count = g_alarmInputs;
         return true;
     }
+    bool getExAlarmCaps(Json::Value& caps) override
+    {
+        caps = Json::Value(Json::objectValue);
+        caps["AlarmOut"] = g_exDevices;
+        caps["Remote"] = g_exDevices;
+        return true;
+    }
+};
+
+// The PTZ heads of the channels: the protocol list is the stored table
+// "PtzProtocols" (anything a hand-edited file may hold); odd channels have
+// no head.
+const Json::Value* g_storedTables = nullptr;
+
+class FuzzPtz : public VlFuzz::TFuzzComponent<Comm::IPtz> {
+public:
+    bool getProtocolList(Json::Value& list) override
+    {
+        list = Utils::jsonMember(*g_storedTables, "PtzProtocols");
+        return true;
+    }
+};
+
+class FuzzPtzFactory : public Comm::IPtz::IFactory {
+public:
+    FuzzPtzFactory() { registerFactory(Comm::IPtz::iid()); }
+    const char* clsid() override { return "Local"; }
+    Component::IUnknown* create(int channel) override { return channel % 2 == 0 ? &m_object : nullptr; }
+
+private:
+    FuzzPtz m_object;
 };
 
 class FuzzAlarmFactory : public Comm::IAlarm::IFactory {
@@ -135,10 +173,15 @@ void fuzzRow(const CommandRow& row, bool query, uint8_t subType, std::string_vie
     uint8_t head[32] = {};
     head[16] = row.type;
     head[24] = subType;
-    head[25] = received.empty() ? 0 : static_cast<uint8_t>(received[0]);
+    head[17] = head[25] = received.empty() ? 0 : static_cast<uint8_t>(received[0]);
     // 0..4 alarm inputs or none; rows from -100 up to beyond the grid's 32.
     g_alarmInputs = received.size() > 1 ? static_cast<uint8_t>(received[1]) % 6 - 1 : -1;
     g_motionRows = received.size() > 2 ? static_cast<uint8_t>(received[2]) % 40 - 1 : -1;
+    // 0..63 extended devices, a text, or about a million.
+    uint8_t devices = received.size() > 3 ? static_cast<uint8_t>(received[3]) : 0;
+    g_exDevices = devices >= 0xC0 ? Json::Value(static_cast<Json::UInt>(devices) << 12)
+                  : devices >= 0x80 ? Json::Value("2")
+                                    : Json::Value(devices % 64);
     uint8_t reply[32] = {};
     CABuffer replies;
     std::vector<uint8_t> ext(received.begin(), received.end());
@@ -180,7 +223,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new VlFuzz::TFuzzFactory<NetApp::INetApp, FuzzNetApp>();
     new FuzzAlarmFactory();
     new FuzzVideoDetectFactory();
+    new FuzzPtzFactory();
     VlFuzz::FuzzConfigManager::tables = &g_stored;
+    g_storedTables = &g_stored;
     CDVRIPMagicBox::instance()->setCountsForTest(0, kChannels);
     return 0;
 }

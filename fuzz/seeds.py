@@ -9,6 +9,7 @@ reads first (chunk size, stream type, way in).
 """
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -318,6 +319,62 @@ def kaer_frames():
     return (frame + broken.ljust(195, b"\1")) * 3
 
 
+def config_row_selector(cfg_type, change=False):
+    """The config_record selector of a configuration type's row, in the order
+    of the type table (ConfigTypeTable.cpp); its first row when there are
+    several sub-types."""
+    path = os.path.join(HERE, "..", "dvrip", "src", "config", "ConfigTypeTable.cpp")
+    with open(path) as f:
+        code = "".join(line for line in f if not line.lstrip().startswith("//"))
+    types = [int(t) for t in re.findall(r"\{\.type = (\d+)", code)][:-1]
+    return 0x80 + 2 * types.index(cfg_type) + (1 if change else 0)
+
+
+def device_record_seeds(tables):
+    """config_record seeds of the PTZ, recording, cover, camera-control,
+    sniffer and extended-device records and texts, and of the cover, white
+    balance and extended-device rows (types 34, 200, 134)."""
+    devices = json.loads(tables)
+    handler_tables = json.dumps(devices, separators=(",", ":")).encode()
+    link = {"SourceIP": "10.0.0.1", "SourcePort": 80, "DestinationIP": "1.2.3.400", "DestinationPort": -1,
+            "DisplayPostion": "Center", "RecordChannels": [0, 31, 32, -1, "x"],
+            "ParseFrame": [{"Frame": {"Offset": 1, "Length": 2, "Key": "k" * 20},
+                            "Content": [{"Offset": 1, "Key": "c" * 30}] * 4}, {"Content": [1]}, 5]}
+    devices.update({
+        "PtzProtocols": ["PELCOD", "PELCOP", 7],
+        "Ptz": [{"Attribute": [9600, 8, "Even", "1.5"], "Address": 70000, "ProtocolName": "PELCOP",
+                 "NumberInMatrixs": 2, "PTZType": 5}, {"Attribute": "x", "ProtocolName": 3}],
+        "Record": [{"PreRecord": -5, "Stream": 1, "SnapShot": True}, 4],
+        "RecordStoragePoint": [{"TimingRecord": {"Local": True, "AutoSyncRange": 300, "Redundancy": 1},
+                                "AlarmSnapShot": {"Remote": True}}, {"TimingRecord": 3}],
+        "RecordMode": [{"Mode": 1, "ModeExtra1": "x"}, 5],
+        "MediaFileReaderGlobal": {"DefaultBitrateLevel": "High"},
+        "VideoWaterMark": [{"Enable": True, "Key": "k", "String": "CAM"}, 3],
+        "ATMSniffer": [link, {"ParseFrame": 1}, {}, link],
+        "ExAlarmOut": [{"Address": "a" * 70, "Name": "n"}, 1],
+        "ExRemoteCtrl": "x",
+    })
+    devices["VideoInOptions"][0].update({"WhiteBalance": "Night", "SignalFormat": "1080p", "Rotate90": 7,
+                                         "ExposureValue1": 1e40, "NightOptions": {"WhiteBalance": "x"}})
+    stored = json.dumps(devices, separators=(",", ":")).encode()
+    pattern = bytes(range(256)) * 20
+    out = []
+    bodies = [pattern[:32], pattern[:16] + b"\xff" * 4, pattern[:344], pattern[:512], pattern[:4624], b"\x00\x01\x02",
+              b"11,128,8000,16::15,128,44100,8&&11", b"1::0::1::k::CAM&&9::0::0::::&&::", b"1", b"01"]
+    for k in range(64):
+        out.append(bytes([k, 0xFF if k % 3 == 0 else k % 5]) + bodies[k % len(bodies)] + b"\x00TABLES" + stored)
+    covers = bytes([1, 2]) + bytes(30) + (struct.pack("<4iI", -1, 2, 3, 4, 0x80FF0000) + bytes([0, 1, 2]) +
+                                           bytes(29)) * 2
+    rows = [(34, False, 0, b"\x01"), (34, True, 0, covers), (34, True, 0, covers[:-1]), (200, False, 0, b""),
+            (134, False, 1, bytes([0, 0, 0, 2])), (134, False, 2, bytes([0, 0, 0, 0xC1])),
+            (134, True, 1, bytes([0, 0, 0, 2]) + pattern[:316]), (134, True, 2, bytes([0, 0, 0, 0x81]))]
+    for cfg_type, change, sub_type, body in rows:
+        out.append(bytes([config_row_selector(cfg_type, change), sub_type]) + body + b"\x00TABLES" + stored)
+        out.append(bytes([config_row_selector(cfg_type, change), sub_type]) + body + b"\x00TABLES" +
+                   handler_tables)
+    return out
+
+
 def seeds(target, work):
     if target == "zvip_reassembly":
         return [bytes([k, k & 1]) + m for k, m in enumerate(rpc_messages())]
@@ -534,6 +591,7 @@ def seeds(target, work):
             body = bytes([2, 3, 30]) + (bytes(range(256)) * 20)[3:2 * size]
             for row in (10, 11, 12, 13):
                 out.append(bytes([0x80 + row, kind]) + body[:size * (1 + row % 2)] + b"\x00TABLES" + events)
+        out += device_record_seeds(tables)
         return out
     if target == "config_converters":
         titles = [{"FrontColor": [255, 0, 0, 128], "BackColor": [1, -2, 300, "x"], "Rect": [1, 2, 3, -1],
