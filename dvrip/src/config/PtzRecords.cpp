@@ -4,6 +4,7 @@
 
 #include "app/local/IPtz.h"
 #include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ConfigNames.h"
@@ -53,14 +54,13 @@ bool protocolIndex(FieldContext& c)
             return true;
         for (Json::ArrayIndex i = 0; i < size && i <= 0xFFFF; ++i) {
             if (list[i].isString() && list[i].asString() == name.asString()) {
-                c.out[0] = static_cast<uint8_t>(i);
-                c.out[1] = static_cast<uint8_t>(i >> 8);
+                writeLE16(c.out, static_cast<uint16_t>(i));
                 return true;
             }
         }
         return true;
     }
-    uint32_t index = c.in[0] | static_cast<uint32_t>(c.in[1]) << 8;
+    uint32_t index = readLE16(c.in);
     Json::Value name(index < size ? Utils::jsonToText(list[index]) : std::string(kDefaultPtzProtocol));
     return writeTables(c, c.path, name);
 }

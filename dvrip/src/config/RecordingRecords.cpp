@@ -6,6 +6,7 @@
 #include <json/value.h>
 
 #include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
@@ -35,11 +36,11 @@ int channelCount()
 // that sends that word back leaves the switch as it is.
 bool snapshotSwitch(FieldContext& c)
 {
-    uint32_t word = c.in[0] | c.in[1] << 8 | c.in[2] << 16 | static_cast<uint32_t>(c.in[3]) << 24;
     if (c.toRecord) {
         std::fill(c.out, c.out + 4, 0xFF);
         return true;
     }
+    uint32_t word = readLE32(c.in);
     if (word == kAllBits)
         return true;
     return writeTables(c, c.path, Json::Value(word != 0));
@@ -81,17 +82,6 @@ const StorageKind kStorageKinds[] = {
     {"AlarmSnapShot", 1u << 19, nullptr},
 };
 
-uint32_t wordAt(const uint8_t* p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void putWord(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // One switch of every storage kind as a mask word; the field's path is the
 // channel's element and the switch ("...[2].Local"). A query only adds bits.
 bool kindMask(FieldContext& c)
@@ -100,15 +90,15 @@ bool kindMask(FieldContext& c)
     std::string element = c.path.substr(0, dot);
     std::string key = c.path.substr(dot + 1);
     if (c.toRecord) {
-        uint32_t word = wordAt(c.out);
+        uint32_t word = readLE32(c.out);
         const Json::Value& point = Utils::jsonPath(c.tables, element);
         for (const StorageKind& kind : kStorageKinds)
             if (Utils::jsonToTruth(Utils::jsonMember(Utils::jsonMember(point, kind.name), key)))
                 word |= kind.bit;
-        putWord(c.out, word);
+        writeLE32(c.out, word);
         return true;
     }
-    uint32_t word = wordAt(c.in);
+    uint32_t word = readLE32(c.in);
     for (const StorageKind& kind : kStorageKinds) {
         Json::Value on((word & kind.bit) != 0);
         if (!writeTables(c, element + "." + kind.name + "." + key, on))

@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/RecordEngine.h"
@@ -42,9 +43,7 @@ bool contentFields(FieldContext& c)
 bool recordChannels(FieldContext& c)
 {
     if (!c.toRecord)
-        return writeTables(c, c.path, channelListOf(c.in[0] | c.in[1] << 8 | c.in[2] << 16 |
-                                                         static_cast<uint32_t>(c.in[3]) << 24,
-                                                     kChannelBits));
+        return writeTables(c, c.path, channelListOf(readLE32(c.in), kChannelBits));
     const Json::Value& list = Utils::jsonPath(c.tables, c.path);
     for (Json::ArrayIndex i = 0; list.isArray() && i < list.size(); ++i) {
         uint64_t n = Utils::jsonToWidth(list[i], 64);
