@@ -24,10 +24,10 @@
 
 #include "dvrip/src/ABuffer.h"
 #include "app/local/IDevVideoDetect.h"
+#include "app/local/INetApp.h"
 #include "app/local/IPtz.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/IAlarm.h"
-#include "dvrip/src/INetApp.h"
 #include "dvrip/src/config/CaptureSize.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ConfigCommand.h"

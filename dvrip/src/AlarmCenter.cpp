@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include "app/local/IConfigManager.h"
+#include "app/local/INetApp.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/IAlarm.h"
-#include "dvrip/src/INetApp.h"
 #include "dvrip/src/NetAlarm.h"
 #include "dvrip/src/TcpConnector.h"
 #include "infra/component/Component.h"

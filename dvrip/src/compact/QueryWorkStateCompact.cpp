@@ -6,11 +6,11 @@
 #include <json/value.h>
 
 #include "app/local/ILogicDeviceManager.h"
+#include "app/local/INetApp.h"
 #include "app/local/IStorage.h"
 #include "dvrip/src/AppEventCenter.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/INetApp.h"
 #include "dvrip/src/compact/CompactConfig.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Version.h"

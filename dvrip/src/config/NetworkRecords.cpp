@@ -7,11 +7,11 @@
 #include <json/value.h>
 
 #include "app/local/IMagicBox.h"
+#include "app/local/INetApp.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripConsole.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/INetApp.h"
 #include "dvrip/src/Parse.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ConfigCommand.h"

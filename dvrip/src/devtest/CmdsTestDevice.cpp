@@ -6,9 +6,9 @@
 
 #include <json/value.h>
 
+#include "app/local/INetApp.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/INetApp.h"
 #include "dvrip/src/ISnapManager.h"
 #include "dvrip/src/LiveHandlers.h"
 #include "infra/component/Component.h"

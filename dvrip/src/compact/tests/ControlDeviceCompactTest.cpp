@@ -12,11 +12,11 @@
 
 #include "app/local/IDeviceDiscovery.h"
 #include "app/local/IMagicBox.h"
+#include "app/local/INetApp.h"
 #include "app/local/IRemoteDeviceManager.h"
 #include "app/local/ISplit.h"
 #include "app/local/IStorage.h"
 #include "app/local/ILog.h"
-#include "dvrip/src/INetApp.h"
 #include "dvrip/src/compact/ControlDeviceCompact.h"
 #include "dvrip/src/compact/tests/DeviceCompactTestSupport.h"
 #include "dvrip/src/tests/FakeEventManager.h"

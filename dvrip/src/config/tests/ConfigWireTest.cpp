@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dvrip/src/INetApp.h"
+#include "app/local/INetApp.h"
 #include "dvrip/src/auth/tests/LoginFixture.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
 #include "dvrip/src/config/tests/SpyConfigManager.h"

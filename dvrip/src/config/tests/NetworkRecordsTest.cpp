@@ -9,9 +9,9 @@
 #include <json/value.h>
 
 #include "app/local/IMagicBox.h"
+#include "app/local/INetApp.h"
 #include "dvrip/src/ABuffer.h"
 #include "dvrip/src/DvripConsole.h"
-#include "dvrip/src/INetApp.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/NetworkRecords.h"

@@ -7,7 +7,7 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/INetApp.h"
+#include "app/local/INetApp.h"
 #include "dvrip/src/ISnapManager.h"
 #include "dvrip/src/devtest/CmdsTestDevice.h"
 #include "dvrip/src/tests/AdminWireFixture.h"

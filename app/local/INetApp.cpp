@@ -1,4 +1,4 @@
-#include "dvrip/src/INetApp.h"
+#include "app/local/INetApp.h"
 
 #include "app/local/NotImplemented.h"
 
@@ -9,6 +9,8 @@ bool INetApp::getDialInfo(const char*, Json::Value&) { return Local::notImplemen
 bool INetApp::getMobileRSSI(const char*, Json::Value&) { return Local::notImplemented(); }
 bool INetApp::testNetwork() { return Local::notImplemented(); }
 int INetApp::getNetInterfaces(Json::Value&) { return Local::notImplemented() ? 1 : 0; }
+bool INetApp::getInterfaceStatus(const char*, Json::Value&) { return Local::notImplemented(); }
+bool INetApp::getUPnPStatus(Json::Value&) { return Local::notImplemented(); }
 bool INetApp::adjustTimeWithNTP(const char*, int, int) { return Local::notImplemented(); }
 
 } // namespace NetApp
