@@ -101,10 +101,12 @@ int CParse::count() const
 
 std::vector<std::string> splitFields(const std::string& text, const char* separator, bool trim)
 {
+    std::vector<std::string> fields;
+    if (text.empty())
+        return fields;
     CParse parse;
     parse.setSpliter(separator);
     parse.setTrim(trim);
-    std::vector<std::string> fields;
     if (!parse.parse(text))
         return fields;
     for (int i = 0; i < parse.count(); ++i)

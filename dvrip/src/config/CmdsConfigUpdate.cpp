@@ -31,15 +31,6 @@ void markConfig(uint8_t* reply)
     std::memcpy(reply + 8, kConfigWord, sizeof kConfigWord - 1);
 }
 
-std::string textOf(const uint8_t* data, uint32_t length)
-{
-    if (data == nullptr || length == 0)
-        return std::string();
-    const void* nul = std::memchr(data, 0, length);
-    size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : length;
-    return std::string(reinterpret_cast<const char*>(data), n);
-}
-
 }  // namespace
 
 namespace Config {
@@ -95,20 +86,29 @@ int runChangeForm(const CommandRow& row, ConfigRequest& request)
         return row.setRecord ? row.setRecord(request.ext, request.extLength) : 1;
     case ChangeForm::passed:
         if (row.text)
-            return converter->setText(*row.text, textOf(request.ext, request.extLength));
+            return converter->setText(*row.text, request.extText());
         if (row.record)
             return converter->setRecord(*row.record, request.ext, request.extLength);
         return row.setRecord ? row.setRecord(request.ext, request.extLength) : 1;
     case ChangeForm::text:
         if (row.text)
-            return converter->setText(*row.text, textOf(request.ext, request.extLength));
-        return row.setText ? row.setText(textOf(request.ext, request.extLength)) : 1;
+            return converter->setText(*row.text, request.extText());
+        return row.setText ? row.setText(request.extText()) : 1;
     case ChangeForm::handler:
         return row.changeHandler ? row.changeHandler(request) : 1;
     case ChangeForm::none:
         break;
     }
     return 1;
+}
+
+std::string ConfigRequest::extText() const
+{
+    if (ext == nullptr || extLength == 0)
+        return std::string();
+    const void* nul = std::memchr(ext, 0, extLength);
+    size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - ext) : extLength;
+    return std::string(reinterpret_cast<const char*>(ext), n);
 }
 
 bool ConfigRequest::appendRecord(const void* data, uint32_t length)

@@ -45,6 +45,8 @@ struct ConfigRequest {
 
     uint8_t type() const { return head[16]; }
     uint8_t subType() const { return head[24]; }
+    // The extension as text, up to its first NUL.
+    std::string extText() const;
     // Query: the reply header with extension length `length`, then the bytes.
     bool appendRecord(const void* data, uint32_t length);
     // Query: the reply header alone, extension length 0, byte 19 = result.

@@ -10,9 +10,11 @@
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/CoverRecords.h"
 #include "dvrip/src/config/EncodeRecords.h"
+#include "dvrip/src/config/DdnsRecords.h"
 #include "dvrip/src/config/EventConfigHandlers.h"
 #include "dvrip/src/config/ExDeviceRecords.h"
 #include "dvrip/src/config/GeneralRecords.h"
+#include "dvrip/src/config/NetServiceHandlers.h"
 #include "dvrip/src/config/NetworkRecords.h"
 
 namespace Zolva {
@@ -35,8 +37,14 @@ const CommandRow kTypeRows[] = {
      .changeSize = 88, .getRecord = &getNetConfig, .setRecord = &setNetConfig},
     {.type = 2, .subType = 1, .query = QueryForm::record, .querySize = 468, .change = ChangeForm::handler,
      .getRecord = &getNetIPv6Config, .changeHandler = &changeNetIPv6},
+    {.type = 14, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryOldDdns,
+     .changeHandler = &changeOldDdns},
+    {.type = 19, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryNtp,
+     .changeHandler = &changeNtp},
     {.type = 34, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryCoverConfig,
      .changeHandler = &changeCoverConfig},
+    {.type = 49, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryUPnP,
+     .changeHandler = &changeUPnP},
     {.type = 124, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryEventConfig,
      .changeHandler = &changeEventConfig},
     {.type = 125, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryWorkSheetConfig,
@@ -49,6 +57,8 @@ const CommandRow kTypeRows[] = {
      .queryHandler = &queryExDevices, .changeHandler = &changeExDevices},
     {.type = 134, .subType = 2, .query = QueryForm::handler, .change = ChangeForm::handler,
      .queryHandler = &queryExDevices, .changeHandler = &changeExDevices},
+    {.type = 140, .query = QueryForm::handler, .change = ChangeForm::text, .setText = &setDDNSConfig,
+     .queryHandler = &queryDdnsList},
     {.type = 200, .query = QueryForm::handler, .queryHandler = &queryWhiteBalance},
     {.type = 0, .subType = anySubType},
 };

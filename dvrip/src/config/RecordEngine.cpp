@@ -298,6 +298,11 @@ bool writeTables(FieldContext& context, const std::string& path, const Json::Val
     return context.writable != nullptr && writeAt(*context.writable, path, value);
 }
 
+bool writeTables(TextContext& context, const std::string& path, const Json::Value& value)
+{
+    return context.writable != nullptr && writeAt(*context.writable, path, value);
+}
+
 bool convertEmbedded(FieldContext& context, const RecordSpec& inner)
 {
     if (inner.tables.size() != 1 || inner.tables[0].name == nullptr || context.field.width < inner.size)

@@ -42,6 +42,8 @@ int textToTables(const TextSpec& spec, std::string_view text, Json::Value& table
 // A set hook's write of `value` at `path` of the tables; false (the
 // conversion fails) when a step on the way holds another kind.
 bool writeTables(FieldContext& context, const std::string& path, const Json::Value& value);
+// The same for a hook of a text field.
+bool writeTables(TextContext& context, const std::string& path, const Json::Value& value);
 
 // A record embedded in another: a hook of the outer record's field (as wide
 // as `inner`) converts the member at its path as the one table of `inner`,

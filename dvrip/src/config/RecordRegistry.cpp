@@ -6,17 +6,24 @@
 #include "dvrip/src/config/CameraRecords.h"
 #include "dvrip/src/config/ColourRecords.h"
 #include "dvrip/src/config/CoverRecords.h"
+#include "dvrip/src/config/DdnsRecords.h"
 #include "dvrip/src/config/EncodeRecords.h"
 #include "dvrip/src/config/EventRecords.h"
 #include "dvrip/src/config/ExDeviceRecords.h"
 #include "dvrip/src/config/GeneralRecords.h"
 #include "dvrip/src/config/GuiRecords.h"
+#include "dvrip/src/config/MailRecords.h"
 #include "dvrip/src/config/MaintainRecords.h"
+#include "dvrip/src/config/NetAccessRecords.h"
 #include "dvrip/src/config/NetworkRecords.h"
 #include "dvrip/src/config/PtzRecords.h"
 #include "dvrip/src/config/RecordingRecords.h"
 #include "dvrip/src/config/SnifferRecords.h"
+#include "dvrip/src/config/RegisterRecords.h"
+#include "dvrip/src/config/RemoteStorageRecords.h"
+#include "dvrip/src/config/ServiceRecords.h"
 #include "dvrip/src/config/TextRecords.h"
+#include "dvrip/src/config/WirelessRecords.h"
 #include "dvrip/src/config/WorkSheets.h"
 
 namespace Zolva {
@@ -26,7 +33,8 @@ namespace Config {
 namespace {
 
 // Rows as &kGeneralRecord (declared in the record's header); the null row
-// only ends the table.
+// only ends the table. A record that fails on empty tables (the iSCSI disk,
+// whose entry is registered instead) has no row.
 const RecordSpec* const kRecords[] = {
     &kGuiSetRecord,
     &kAutoMaintainRecord,
@@ -74,6 +82,17 @@ const RecordSpec* const kRecords[] = {
     &kSnifferContentRecord,
     &kExAlarmOutRecord,
     &kExRemoteCtrlRecord,
+    &kPppoeRecord,
+    &kOldDdnsRecord,
+    &kFtpRecord,
+    &kNtpRecord,
+    &kWlanRecord,
+    &k3GFluxRecord,
+    &kSnmpRecord,
+    &kIscsiEntryRecord,
+    &kSnapUploadRecord,
+    &kDspBitRateRecord,
+    &kRtspPortRecord,
     nullptr,
 };
 
@@ -84,6 +103,11 @@ const TextSpec* const kTexts[] = {
     &kRecDownloadText,
     &kAudioFormatText,
     &kWaterMarkText,
+    &kDnsText,
+    &kDdnsEntryText,
+    &kMailText,
+    &kRegisterText,
+    &kTransferPolicyText,
     nullptr,
 };
 
