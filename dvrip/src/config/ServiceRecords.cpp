@@ -32,8 +32,7 @@ const FieldSpec kIscsiEntryFields[] = {
     Field::text(112, 240, "ISCSI.Directory", fieldGetIfTyped),
 };
 
-// The first "NAS" entry whose protocol is "ISCSI", converted as the table
-// "ISCSI"; -1 when there is none.
+// The first "NAS" entry whose protocol is "ISCSI"; -1 when there is none.
 int iscsiIndex(const Json::Value& nas)
 {
     if (!nas.isArray())
@@ -46,6 +45,7 @@ int iscsiIndex(const Json::Value& nas)
     return -1;
 }
 
+// That entry, converted as the table "ISCSI".
 bool iscsiEntry(FieldContext& c)
 {
     const Json::Value& nas = Utils::jsonPath(c.tables, c.path);
@@ -57,12 +57,9 @@ bool iscsiEntry(FieldContext& c)
                     __LINE__);
         return false;
     }
-    Json::Value entry(Json::objectValue);
-    entry["ISCSI"] = nas[static_cast<Json::ArrayIndex>(k)];
-    if (c.toRecord)
-        return recordFromTables(kIscsiEntryRecord, entry, c.out, kIscsiEntrySize, 0, 1) == 0;
-    return recordToTables(kIscsiEntryRecord, c.in, kIscsiEntrySize, entry, 0, 1) == 0 &&
-           writeTables(c, c.path + "[" + std::to_string(k) + "]", entry["ISCSI"]);
+    std::string path = c.path + "[" + std::to_string(k) + "]";
+    FieldContext entry{c.field, c.toRecord, c.out, c.in, c.record, c.tables, c.writable, path, c.channel, c.index};
+    return convertEmbedded(entry, kIscsiEntryRecord);
 }
 
 const TableSpec kNasTables[] = {{"NAS"}};

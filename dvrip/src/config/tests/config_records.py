@@ -260,3 +260,56 @@ def ex_device(address, name):
 # Channel 1 of config1_records.json: three covers, one of them off.
 EXPECTED_COVERS_1 = covers(0, [((0, 0, 100, 100), 0, 1, 0), ((-1, 5, 640, 480), 0x80FF0000, 0, 0),
                                ((10, 20, 30, 40), 0x00000102, 0, 1)])
+
+
+# --- network service records (types 13, 14, 19, 24, 37, 129, 131, 137, 141,
+# 142, 156) -------------------------------------------------------------------
+
+PPPOE = struct.Struct("<I32s32s")                       # 68: enable, user, password
+OLD_DDNS = struct.Struct("<I32s32s32s32si")             # 136: enable, unread, user, password, address, port
+FTP = struct.Struct("<I4sHBB240s64s64sii8192s")         # 8580
+NTP = struct.Struct("<BxH256sIi")                       # 268: enable, port, address, period, time zone
+WLAN = struct.Struct("<I36sIIIi128s16s")                # 200
+FLUX = struct.Struct("<ii88s")                          # 96
+SNMP = struct.Struct("<Ii64s64s64siBBB125s")            # 332
+ISCSI = struct.Struct("<i32s4si32s32si240s256s")        # 608
+SNAP = struct.Struct("<I252s")                          # 256
+DSP = struct.Struct("<I28s")                            # 32
+RTSP = struct.Struct("<H62s")                           # 64
+
+assert (PPPOE.size, OLD_DDNS.size, FTP.size, NTP.size, WLAN.size, FLUX.size, SNMP.size, ISCSI.size, SNAP.size,
+        DSP.size, RTSP.size) == (68, 136, 8580, 268, 200, 96, 332, 608, 256, 32, 64)
+
+
+def pppoe(enable, user, password):
+    return PPPOE.pack(enable, user.encode(), password.encode())
+
+
+def old_ddns(enable, user, password, address, port):
+    return OLD_DDNS.pack(enable, b"", user.encode(), password.encode(), address.encode(), port)
+
+
+def ftp(enable, address, port, protocol, mark, directory, user, password, file_length, interval):
+    return FTP.pack(enable, ip(address), port, protocol, mark, directory.encode(), user.encode(), password.encode(),
+                    file_length, interval, b"")
+
+
+def ntp(enable, port, address, period, zone):
+    return NTP.pack(enable, port, address.encode(), period, zone)
+
+
+def wlan(disabled, ssid, link_mode, encryption, key_type, key_id, keys):
+    return WLAN.pack(disabled, ssid.encode(), link_mode, encryption, key_type, key_id, keys.encode(), b"")
+
+
+def flux(tactic, upper):
+    return FLUX.pack(tactic, upper, b"")
+
+
+def snmp(enable, port, read, write, trap_server, trap_port, v1, v2, v3):
+    return SNMP.pack(enable, port, read.encode(), write.encode(), trap_server.encode(), trap_port, v1, v2, v3, b"")
+
+
+def iscsi(enable, name, address, port, user, password, anonymity, directory):
+    return ISCSI.pack(enable, name.encode(), ip(address), port, user.encode(), password.encode(), anonymity,
+                      directory.encode(), b"")

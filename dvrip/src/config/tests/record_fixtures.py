@@ -41,6 +41,7 @@ def fixtures():
     out.update(event_fixtures())
     out.update(sheet_fixtures())
     out.update(device_fixtures())
+    out.update(service_fixtures())
     return out
 
 
@@ -148,6 +149,45 @@ def device_fixtures():
         + rec.sniffer("0.0.0.0", 0, "0.0.0.0", 0, [(0, 0, "")] + [(1, 2, "x")] * 5, no_contents, 0, 0)
         + rec.sniffer("1.2.3.4", 0, "0.0.0.0", 0, nothing, no_contents, 0, 0)
         + rec.sniffer("0.0.0.0", 0, "0.0.0.0", 0, nothing, no_contents, 0, 0))
+    return out
+
+
+def service_fixtures():
+    """The network service records of NetServiceRecordsTest.cpp: "<name>"
+    is what a query of its tables answers from a zeroed record, "<name>_in"
+    what a change sends. Passwords and keys are shown as the mask."""
+    mask = "******"
+    out = {}
+    out["pppoe"] = rec.pppoe(1, "u" * 31, mask)
+    out["pppoe_in"] = rec.pppoe(7, "dsl-user", mask)
+    out["old_ddns"] = rec.old_ddns(1, "ddns-user", mask, "members.example.net", 80)
+    out["old_ddns_in"] = rec.old_ddns(0, "new-user", "fresh", "ddns.example.org", -1)
+    # 192.168.1.20 is C0 A8 01 14; port 70000 is 4464; "SMB" is 1 and byte 11
+    # is 1; a text interval leaves its word.
+    out["ftp"] = rec.ftp(1, "192.168.1.20", 4464, 1, 1, "/rec", "nas", mask, 512, 0)
+    # Protocol code 2 leaves "SMB"; the mask keeps the password.
+    out["ftp_in"] = rec.ftp(0, "10.0.0.2", 2121, 2, 0, "/cam", "nas2", mask, 7, 9)
+    # Time zone -5 is the two's complement of 5.
+    out["ntp"] = rec.ntp(1, 123, "pool.ntp.org", 60, -5)
+    out["ntp_in"] = rec.ntp(9, 4123, "time.example.org", 3600, -5)
+    # Wi-Fi on is 0; the keys "a", "", "c", "" each followed by "&&", masked.
+    out["wlan"] = rec.wlan(0, "cafe", 2, 5, 1, 1, "%s&&&&%s&&&&" % (mask, mask))
+    out["wlan_in"] = rec.wlan(3, "shop", 1, 3, 0, 2, "%s&&new&&&&%s&&" % (mask, mask))
+    # A text upper limit leaves its word.
+    out["flux"] = rec.flux(2, 0)
+    out["flux_in"] = rec.flux(-1, 4096)
+    # A text port and a numeric V3 switch leave their bytes.
+    out["snmp"] = rec.snmp(1, 0, mask, "", "10.0.0.9", 162, 0, 1, 0)
+    out["snmp_in"] = rec.snmp(2, 1161, mask, "private", "10.0.0.10", 1162, 1, 2, 1)
+    # The second "NAS" entry; a 300-character directory shows 239.
+    out["iscsi"] = rec.iscsi(1, "disk1", "10.0.0.7", 3260, "target", mask, 0, "d" * 239)
+    out["iscsi_in"] = rec.iscsi(-1, "disk2", "10.0.0.8", 3261, "t2", mask, 5, "/lun1")
+    out["snap"] = rec.SNAP.pack(5, b"")
+    out["snap_in"] = rec.SNAP.pack(30, b"\xff" * 252)
+    out["dsp"] = rec.DSP.pack(2048, b"")
+    out["dsp_in"] = rec.DSP.pack(4096, b"\xff" * 28)
+    out["rtsp"] = rec.RTSP.pack(4464, b"")
+    out["rtsp_in"] = rec.RTSP.pack(554, b"\xff" * 62)
     return out
 
 
