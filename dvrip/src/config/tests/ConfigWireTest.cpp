@@ -89,6 +89,14 @@ TEST_F(ConfigWireTest, RecordsOfEveryServedTypeAndNothingStored)
     EXPECT_EQ(fileText(m_dir.path + "/config1"), before);
 }
 
+TEST_F(ConfigWireTest, NetworkServiceTextsAndNothingStored)
+{
+    startWithRecords();
+    const std::string before = fileText(m_dir.path + "/config1");
+    scenario("services");
+    EXPECT_EQ(fileText(m_dir.path + "/config1"), before);
+}
+
 TEST_F(ConfigWireTest, ChangesReachTheStoreAsJson)
 {
     startWithRecords();

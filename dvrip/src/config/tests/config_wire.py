@@ -8,6 +8,7 @@ service.
 usage: config_wire.py PORT USER PASSWORD SCENARIO [CHANNELS]
 exit status 0 on success.
 """
+import json
 import os
 import socket
 import sys
@@ -256,6 +257,44 @@ def scenario_device_changes():
     s.sendall(header(0xC5, ext=bytes(5), params={28: 3, 29: 0}))
     result, _ = cover_query(s, 1)
     check(result == 0, "probe after the record controls")
+
+
+def scenario_services():
+    """The DDNS, UPnP and NTP types over the tables of config1_records.json;
+    the C++ side checks that config1 stays as it was."""
+    s = logged_in()
+    ntp = b"Enable:true\r\nHost:pool.ntp.org\r\nPort:123\r\nUpdateInterval:60\r\nTimeZone:-5\r\n\r\n"
+    expect_query(s, 19, 0, ntp, "NTP text")
+    expect_change(s, 19, 0, ntp.replace(b"-5", b"8"), 0, "NTP change")
+    expect_change(s, 19, 0, b"Host:a\r\nPort:1\r\nUpdateInterval:1\r\nTimeZone:1\r\n\r\n", 2,
+                  "NTP change without Enable")
+    expect_change(s, 19, 0, ntp + b" " * (257 - len(ntp)), 2, "NTP change of 257 bytes")
+
+    s.sendall(query(49))
+    result, text = read_query_reply(s, 49)
+    check(result == 0 and text.endswith(b"}\n"), "UPnP reply %r" % text)
+    upnp = json.loads(text)
+    check(upnp == {"Enable": False, "Mode": "Auto", "MapTable": [
+        {"Enable": True, "InnerPort": 80, "OuterPort": 8080, "Protocol": "TCP", "ServiceName": "HTTP"}]},
+          "UPnP table %r" % upnp)
+    expect_change(s, 49, 0, b"[1, 2]", 2, "UPnP change that is no object")
+    upnp["Enable"] = True
+    expect_change(s, 49, 0, json.dumps(upnp).encode(), 0, "UPnP change")
+
+    # The first DDNS entry: off (byte 20 = 1), its password masked.
+    s.sendall(query(14))
+    h, ext = read_message(s)
+    check(h[0] == 0xB3 and h[16] == 14 and h[19] == 0 and h[20] == 1, "old DDNS reply %s" % h.hex())
+    check(ext == b"me&&******&&members.dyndns.org&&80", "old DDNS text %r" % ext)
+    s.sendall(header(0xC1, ext=b"you&&******&&ddns.example.org&&8080", params={16: 14, 20: 0}))
+    check(read_change_reply(s, 14) == (0, 0), "old DDNS change")
+
+    ddns = b"0&&0&&Dyndns&&members.dyndns.org&&80&&cam.dyndns.org&&me&&******&&Dyndns&&600&&&&Default&&abc.example.net"
+    expect_query(s, 140, 0, ddns, "DDNS list")
+    expect_change(s, 140, 0, ddns.replace(b"&&0&&Dyndns", b"&&1&&Dyndns", 1), 0, "DDNS list change")
+    # Nothing was stored.
+    expect_query(s, 19, 0, ntp, "NTP text after the changes")
+    expect_query(s, 140, 0, ddns, "DDNS list after the changes")
 
 
 def scenario_e2e():
