@@ -7,7 +7,9 @@
 // with the stored tables and what the components answer: "DeviceNames" and
 // "Disks" (name -> information) for storage, "Words" for the locale,
 // "Items" for the log, "Capacity" and "Caps" for the encoder and the video
-// input. Buffers are of exactly the size given, so a write past one is
+// input, "Interfaces", "Status" (with "Connected") and "UPnP" for the
+// network application; the DHCP, DDNS list, 3G and iSCSI converters read
+// the received bytes as their text or record. Buffers are of exactly the size given, so a write past one is
 // seen; a stored write is a finding.
 #include <algorithm>
 #include <cstdlib>
@@ -20,11 +22,16 @@
 #include "app/local/IDevVideoEnc.h"
 #include "app/local/IDevVideoIn.h"
 #include "app/local/ILocales.h"
+#include "app/local/INetApp.h"
 #include "app/local/IStorage.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
+#include "dvrip/src/config/DdnsRecords.h"
 #include "dvrip/src/config/DeviceQueries.h"
 #include "dvrip/src/config/MaintainRecords.h"
+#include "dvrip/src/config/NetAccessRecords.h"
+#include "dvrip/src/config/ServiceRecords.h"
+#include "dvrip/src/config/WirelessRecords.h"
 #include "fuzz/support/FuzzComponents.h"
 #include "infra/component/ComponentModule.h"
 #include "infra/infra3/PrintLog.h"
@@ -135,6 +142,55 @@ private:
     FuzzVideoIn m_input;
 };
 
+class FuzzNetApp : public TFuzzComponent<NetApp::INetApp> {
+public:
+    bool getNetInfo(Json::Value&) override { return false; }
+    int getNetInterfaces(Json::Value& interfaces) override
+    {
+        interfaces = answer("Interfaces");
+        return 1;
+    }
+    bool getInterfaceStatus(const char*, Json::Value& status) override
+    {
+        status = answer("Status");
+        return Utils::jsonToTruth(Utils::jsonMember(status, "Connected"));
+    }
+    bool getUPnPStatus(Json::Value& status) override
+    {
+        status = answer("UPnP");
+        return true;
+    }
+};
+
+// The network-service converters written by hand, both ways.
+void fuzzNetService(int variant, const std::vector<uint8_t>& received)
+{
+    std::string text(received.begin(), received.end());
+    std::string out;
+    switch (variant) {
+    case 0:
+        Config::getDHCPConfig(out);
+        Config::setDHCPConfig(text);
+        break;
+    case 1:
+        Config::getDDNSConfig(out);
+        Config::setDDNSConfig(text);
+        Config::maskedField(text, "&&", 7);
+        break;
+    case 2:
+        Config::getWirelessConfig(out);
+        Config::setWirelessConfig(text);
+        break;
+    default: {
+        CDVRIPConfigManager& converter = *CDVRIPConfigManager::instance();
+        std::vector<uint8_t> record(Config::kIscsiRecord.size);
+        converter.getRecord(Config::kIscsiRecord, record.data(), record.size());
+        converter.setRecord(Config::kIscsiRecord, received.data(), received.size());
+        break;
+    }
+    }
+}
+
 void fuzzLog(int variant)
 {
     CDVRIPConfigManager& converter = *CDVRIPConfigManager::instance();
@@ -169,6 +225,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new FuzzDisks();
     new FuzzEncoders();
     new FuzzVideoInputs();
+    new TFuzzFactory<NetApp::INetApp, FuzzNetApp>();
     CDVRIPMagicBox::instance()->setCountsForTest(kChannels, 0);
     return 0;
 }
@@ -189,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     CDVRIPConfigManager& converter = *CDVRIPConfigManager::instance();
-    switch (data[0] % 9) {
+    switch (data[0] % 13) {
     case 0: {
         std::vector<char> buffer(length);
         int used = static_cast<int>(length);
@@ -224,7 +281,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 5:
     case 6:
     case 7:
-        fuzzLog(data[0] % 9 - 5);
+        fuzzLog(data[0] % 13 - 5);
+        break;
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+        fuzzNetService(data[0] % 13 - 9, received);
         break;
     default: {
         std::vector<uint8_t> record(length);

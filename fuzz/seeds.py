@@ -587,10 +587,26 @@ def seeds(target, work):
         events = json.dumps(events, separators=(",", ":")).encode()
         sizes = {1: 256, 2: 256, 3: 2088, 4: 384, 5: 256, 6: 252, 7: 252, 8: 252, 9: 256, 10: 252, 12: 532,
                  13: 1180, 17: 252}
+        rows = [config_row_selector(t, c) for t in (124, 125) for c in (False, True)]
         for kind, size in sizes.items():
             body = bytes([2, 3, 30]) + (bytes(range(256)) * 20)[3:2 * size]
-            for row in (10, 11, 12, 13):
-                out.append(bytes([0x80 + row, kind]) + body[:size * (1 + row % 2)] + b"\x00TABLES" + events)
+            for k, row in enumerate(rows):
+                out.append(bytes([row, kind]) + body[:size * (1 + k % 2)] + b"\x00TABLES" + events)
+        # The DDNS (14, 140), NTP (19) and UPnP (49) rows, and the network
+        # service texts under every text selector.
+        ntp = b"Enable:true\r\nHost:pool.ntp.org\r\nPort:123\r\nUpdateInterval:60\r\nTimeZone:-5\r\n\r\n"
+        ddns = b"0&&1&&Dyndns&&members.dyndns.org&&80&&h&&me&&******&&Dyndns&&600&&&&Default&&x::1&&0"
+        changes = {14: [b"me&&******&&ddns.example&&8080", b"&&"], 19: [ntp, ntp[:40], ntp.ljust(256, b"x")],
+                   49: [b'{"Enable": true, "MapTable": [1]}', b"[1]", b'{"a": '], 140: [ddns, b"::::&&&&"]}
+        for cfg_type, bodies in changes.items():
+            out.append(bytes([config_row_selector(cfg_type), 0]) + b"\x00TABLES" + tables)
+            for body in bodies:
+                out.append(bytes([config_row_selector(cfg_type, True), 0]) + body + b"\x00TABLES" + tables)
+        texts = [b"PrimaryIp=1.1.1.1::SecondaryIp=8.8.8.8", ddns.split(b"::")[0],
+                 b"s:25&&a&&b&&c&&d&&u&&******&&t&&&&&&&&false&&2&&60&&False&&true",
+                 b"a::1&&b::2||1|dev", b"1::Auto", b"0"]
+        for k in range(64):
+            out.append(bytes([k, 0]) + texts[k % len(texts)] + b"\x00TABLES" + tables)
         out += device_record_seeds(tables)
         return out
     if target == "config_converters":
@@ -623,6 +639,21 @@ def seeds(target, work):
         for k in range(9):
             out.append(bytes([k, 0xFF, 64]) + record[:960 * 4] + b"\x00TABLES" + stored)
             out.append(bytes([k, 1, 7]) + record[:300] + b"\x00TABLES" + stored)
+        # The network services (selectors 9..12): DHCP, the DDNS list, the 3G
+        # lines and the iSCSI disk over tables and answers of their own.
+        services = json.dumps({
+            "Network": {"DefaultInterface": "eth0", "eth0": {"DhcpEnable": True}, "eth2": 5},
+            "Interfaces": [{"Name": "eth0"}, {"Name": "3G", "Type": "WCDMA,EVDO,,CDMA1x"}, {"Name": "eth2"}, 7],
+            "Status": {"Connected": True, "IPAddress": "10.0.0.3"}, "UPnP": {"Working": True},
+            "DDNS": [{"Enable": True, "Password": "pw", "KeepAlive": 10, "DefaultHostName": {"Enable": True}}, 3],
+            "Wireless": {"3G": {"WorkMode": "EVDO", "Password": "pw", "TimeSection": [["1 00:00:00-24:00:00"], 5]}},
+            "NAS": [{"Protocol": "FTP"}, {"Protocol": "ISCSI", "Password": "pw", "Enable": True, "Port": 3260}],
+        }).encode()
+        lines = b"iEnable:1\r\niNetType:2\r\nszPWD:a:b\r\niKeepLive:70\r\n" + \
+            b"TimeSection:1 08:00:00-18:00:00\r\n" * 43 + b"Activate:True\r\n"
+        for k, body in ((9, b"eth0::0&&eth2::1&&3G::0"), (10, b"0&&1&&p&&a&&80&&h&&u&&******&&p&&600&&&&Default::1"),
+                        (11, lines), (12, record[:608])):
+            out.append(bytes([k, 0, 0]) + body + b"\x00TABLES" + services)
         return out
     if target == "rpc_services":
         # Services in the target's order; flags: 2 make an object, 4 name it
