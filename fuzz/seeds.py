@@ -118,10 +118,31 @@ def dvrip_messages():
              b"".join(h(0xA1, params={8: kind}) for kind in (0, 1, 3, 4, 6, 14, 17, 99)) +
              b"".join(h(0x83, params={8: ch, 9: kind}) for ch in (0, 3, 255) for kind in (0, 1, 2)) +
              h(0xA2, params={8: 2}) + h(0xA5, chnhi=1, params={8: 255}) + h(0xCD) + h(0x68) + h(0x82))
+    # Recordings and logs after a login: log queries with their texts, record
+    # searches of every type with end times, cards and custom fields, the
+    # month form, the disk and storage sub-types, record transfers.
+    log_text = (b"Type:1\r\nUsername:admin\r\nStartTime:2017/1/5/8/3/9\r\nEndTime:2017/2/1/0/0/0\r\n"
+                b"StRecordNum:-5\r\nEdRecordNum:99999999999\r\n")
+    start = {9: 0xE1, 10: 0x07, 11: 3, 12: 5, 13: 14, 14: 7, 15: 9}
+    end = struct.pack("<HBBBBB", 2017, 3, 6, 1, 2, 3)
+    records = (login + h(0xA2, params={9: 1, 16: 7}) + h(0xA2, ext=log_text, params={9: 2}) +
+               h(0xA2, ext=b"Type:999\r\nStRecordNum:1", params={9: 2}) + h(0xA2, params={9: 2}) +
+               b"".join(h(0xA5, ext=end, params=start | {8: 1, 16: kind, 17: 2, 25: 0x10})
+                        for kind in (0, 1, 2, 3, 6, 18)) +
+               h(0xA5, ext=b"6222020200112233445566", params=start | {16: 4}) +
+               h(0xA5, ext=b"a&&&&bb&& c &&d&&e" + b"x" * 40, params=start | {16: 10}) +
+               h(0xA5, params={8: 3, 9: 0xE1, 10: 0x07, 11: 2, 16: 1, 20: 1}) +
+               h(0xA5, chnhi=1, params=start | {8: 2, 16: 0, 19: 1}) +
+               b"".join(h(0xA4, params={8: sub, 12: 0}) for sub in (2, 6, 8, 34)) +
+               h(0xC2, params=start | {8: 1, 16: 1, 17: 77, 21: 1, 27: 1, 28: 0xC9, 29: 0xE1, 30: 0xCA, 31: 0x44}) +
+               h(0xCB, chnhi=1, params=start | {8: 2}) + h(0xCC, params={8: 1}) + h(0xCC, params={8: 1}, flags=1) +
+               h(0xCA, params={8: 1} | dvrip_msg.le32_params(0xFFFFFFFF, 9) | dvrip_msg.le32_params(3, 16)) +
+               h(0xCE, params={8: 1, 10: 0, 11: 2, 12: 1, 13: 1, 14: 0}) + h(0xCE, params={8: 0, 10: 4}) +
+               h(0xC9, params={8: 1}) + h(0xC5, params={8: 1}))
     before = h(0xA4, params={8: 39}) + h(0xA4, params={8: 26}) + h(0xA4, ext=b"Port:1\r\n", params={8: 104}) + login
     return [login, wrong, binary, twostep, tls, login + keep + control + logout, login + sub, wrong * 3 + login,
             h(0x11, ext=b"\x00" * 64), login + config, config, devices, admin, upgrade, files, tests, talk, keyboard,
-            kbd(0x21, 0, 0) + kbd(0xFE, 0, 1) + login, titles, ports, info, before]
+            kbd(0x21, 0, 0) + kbd(0xFE, 0, 1) + login, titles, ports, info, before, records]
 
 
 def media_streams(work):
