@@ -287,7 +287,7 @@ int OnQueryRecFile(CmdsDVRInfo& op)
     search.continuation = request[19];
     search.channel = CmdsDVRInfo::recordQueryChannel(request, channels);
     search.start = timeAt(request + 9);
-    search.end = Infra::CTime(2038, 1, 1, 0, 0, 0);
+    search.end = Infra::CTime(recordSearchEnd());
     search.stream = request[17];
     const int type = request[16];
     uint32_t extLength = 0;

@@ -33,21 +33,6 @@ Infra::SystemTime requestStart(const uint8_t* h)
     return t;
 }
 
-Infra::SystemTime farEnd()
-{
-    Infra::SystemTime t;
-    t.year = 2038;
-    t.month = 1;
-    t.day = 1;
-    return t;
-}
-
-bool sameTime(const Infra::SystemTime& a, const Infra::SystemTime& b)
-{
-    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
-           a.second == b.second;
-}
-
 }  // namespace
 
 COperation* makeRecDownload(conn* c)
@@ -167,7 +152,7 @@ void CmdsRecDownload::startTransfer(int ch)
     request.pictures = h[21] == 1;
     request.partition = h[22];
     const bool hasEnd = h[27] == 1 || h[27] == 2;
-    request.end = hasEnd ? unpackDvripTime(readLE32(h + 28)) : farEnd();
+    request.end = hasEnd ? unpackDvripTime(readLE32(h + 28)) : recordSearchEnd();
     const Infra::SystemTime& s = request.start;
     const Infra::SystemTime& e = request.end;
     DVRIP_INFO("locateRecordFile file %04d-%02d-%02d %02d:%02d:%02d ~ %04d-%02d-%02d %02d:%02d:%02d %s\n", s.year,
@@ -223,7 +208,7 @@ bool CmdsRecDownload::startTransRecordFile(int ch, const Infra::SystemTime& star
         return false;
     if (m_states[ch] == readerStarted)
         DVRIP_INFO("%s:%d,ch:%d, has been started!\n", __FILE__, __LINE__, ch);
-    if (end != nullptr && !sameTime(start, *end)) {
+    if (end != nullptr && !sameSecond(start, *end)) {
         if (!reader->setTimeLimit(start, *end))
             DVRIP_WARN("%s:%d,limit failed!\n", __FILE__, __LINE__);
         reader->seekTime(start);

@@ -1,5 +1,9 @@
 #include "dvrip/src/record/LinkQueue.h"
 
+#include <arpa/inet.h>
+
+#include "dvrip/src/Conn.h"
+
 #include "dvrip/src/DvripLog.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/utils/CircularQueue.h"
@@ -8,6 +12,21 @@
 
 namespace Zolva {
 namespace DVRIP {
+
+void recordLinkClient(const conn* main, int channel, NetTransmit::ClientInfo& info, uint32_t& address)
+{
+    info.channel = channel;
+    info.streamType = 0;
+    info.socketCount = 1;
+    info.transMode = 4;
+    address = 0;
+    if (main == nullptr)
+        return;
+    info.userId = static_cast<int32_t>(main->ulConnSequenceFlag);
+    in_addr peer{};
+    if (::inet_pton(AF_INET, main->peerIp, &peer) == 1)
+        address = peer.s_addr;
+}
 
 int pullLinkQueue(Infra::CMutex& lock, Utils::CircularQueue* queue, const NetTransmit::ClientInfo& own,
                   const NetTransmit::ClientInfo& asked, NetTransmit::CFrame& frame)

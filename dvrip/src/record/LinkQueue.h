@@ -1,6 +1,9 @@
-// The pull side of a record link's packet queue, shared by the record and
-// the compressed playback senders: what their transmit session takes.
+// What the record and the compressed playback senders of a dynamic link
+// share: the client their transmit session serves and the pull side of
+// their packet queue.
 #pragma once
+
+#include <cstdint>
 
 namespace Zolva {
 namespace Infra {
@@ -15,6 +18,13 @@ class CircularQueue;
 }
 
 namespace DVRIP {
+
+struct conn;
+
+// The client of a record link: the channel, stream type 0, one socket,
+// kind 4 and the main connection's login sequence id; `address` the main
+// connection's IPv4 peer in network order (0 without one).
+void recordLinkClient(const conn* main, int channel, NetTransmit::ClientInfo& info, uint32_t& address);
 
 // When `asked` is the sender's own client (channel, user, kind), every
 // queued packet is taken in order into `frame` as a level-1 piece: 0.

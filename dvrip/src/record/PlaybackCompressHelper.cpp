@@ -1,7 +1,5 @@
 #include "dvrip/src/record/PlaybackCompressHelper.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -108,16 +106,7 @@ CPlaybackCompressHelper::CPlaybackCompressHelper(conn* main, NetFramework::CSock
       m_client(std::make_unique<NetTransmit::ClientInfo>()),
       m_main(main)
 {
-    m_client->channel = channel;
-    m_client->streamType = 0;
-    m_client->socketCount = 1;
-    m_client->transMode = 4;
-    if (main != nullptr) {
-        m_client->userId = static_cast<int32_t>(main->ulConnSequenceFlag);
-        in_addr address{};
-        if (::inet_pton(AF_INET, main->peerIp, &address) == 1)
-            m_clientAddress = address.s_addr;
-    }
+    recordLinkClient(main, channel, *m_client, m_clientAddress);
     if (link != nullptr) {
         NetFramework::CSock* sockets[1] = {link};
         m_session = std::make_unique<NetTransmit::CSession>(sockets, &m_status, *m_client, nullptr);

@@ -164,6 +164,17 @@ bool isRecordFileMatched(const Json::Value& item, const Json::Value& condition)
     return itemStart != end && start != end && sameCluster;
 }
 
+Infra::SystemTime recordSearchEnd()
+{
+    return Infra::CTime(2038, 1, 1, 0, 0, 0);
+}
+
+bool sameSecond(const Infra::SystemTime& a, const Infra::SystemTime& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+           a.second == b.second;
+}
+
 RecordDirs recordDirectories(Json::Value& dirs)
 {
     dirs = Json::Value();

@@ -65,6 +65,11 @@ void packRecordFileLarge(const RecordFileEntry& entry, uint8_t stream, uint8_t* 
 // range is not empty.
 bool isRecordFileMatched(const Json::Value& item, const Json::Value& condition);
 
+// The end of a search that names none: 2038-01-01 00:00:00.
+Infra::SystemTime recordSearchEnd();
+// Whether two times are the same to the second.
+bool sameSecond(const Infra::SystemTime& a, const Infra::SystemTime& b);
+
 enum class RecordDirs {
     found,
     noStorage,  // no storage component

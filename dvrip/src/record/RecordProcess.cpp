@@ -1,7 +1,5 @@
 #include "dvrip/src/record/RecordProcess.h"
 
-#include <arpa/inet.h>
-
 #include <cstring>
 #include <ctime>
 
@@ -46,18 +44,6 @@ const StreamTypeRow kStreamTypes[] = {
     {"Extra3", 3},
 };
 
-Infra::SystemTime latestTime()
-{
-    // The latest calendar time the time library keeps.
-    return Infra::CTime(2038, 1, 1, 0, 0, 0);
-}
-
-bool sameTime(const Infra::SystemTime& a, const Infra::SystemTime& b)
-{
-    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
-           a.second == b.second;
-}
-
 std::string timeText(const Infra::SystemTime& t)
 {
     return Infra::CTime(t).format(kTimeFormat);
@@ -80,16 +66,7 @@ RecordProcess::RecordProcess(conn* main, NetFramework::CSock* link, int channel)
       m_client(std::make_unique<NetTransmit::ClientInfo>()),
       m_reader(std::make_unique<Storage::CStreamReader>(channel))
 {
-    m_client->channel = channel;
-    m_client->streamType = 0;
-    m_client->socketCount = 1;
-    m_client->transMode = 4;
-    if (main != nullptr) {
-        m_client->userId = static_cast<int32_t>(main->ulConnSequenceFlag);
-        in_addr address{};
-        if (::inet_pton(AF_INET, main->peerIp, &address) == 1)
-            m_clientAddress = address.s_addr;
-    }
+    recordLinkClient(main, channel, *m_client, m_clientAddress);
     if (link != nullptr) {
         NetFramework::CSock* sockets[1] = {link};
         m_session = std::make_unique<NetTransmit::CSession>(sockets, &m_stopFlags, *m_client, nullptr);
@@ -171,7 +148,7 @@ bool RecordProcess::getDirectoryPaths(int channel, int disk, int partition, uint
     request.partition = partition;
     request.cluster = cluster;
     request.start = start;
-    request.end = end != nullptr ? *end : latestTime();
+    request.end = end != nullptr ? *end : recordSearchEnd();
     request.pictures = type == 4;
     request.synopsis = type == 5;
     return Locate(recordLocateQuery(request, dirs));
@@ -191,7 +168,7 @@ bool RecordProcess::StartHDiskReader(int channel, const Infra::SystemTime& start
     if (m_state == stateStarted)
         DVRIP_INFO("%s:%d, StartHDiskReader Has been started\n", __FILE__, __LINE__);
     m_state = stateStarted;
-    if (end != nullptr && !sameTime(start, *end)) {
+    if (end != nullptr && !sameSecond(start, *end)) {
         if (!m_reader->setTimeLimit(start, *end))
             DVRIP_WARN("%s:%d,limit failed!\n", __FILE__, __LINE__);
         m_reader->seekTime(m_readKind == readDownloadByTime ? *end : start);

@@ -9,6 +9,7 @@
 #include "app/local/ILog.h"
 #include "dvrip/src/LogManager.h"
 #include "dvrip/src/tests/FakeComponent.h"
+#include "dvrip/src/tests/FakeLog.h"
 #include "infra/infra3/Mutex.h"
 
 namespace Zolva {
@@ -18,38 +19,9 @@ namespace {
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeFactory;
 
-class FakeBox : public TFake<Manager::IMagicBox> {
-public:
-    bool getProductDefinition(const char* name, Json::Value& value) override
-    {
-        if (std::string(name) == "DVRIPLogType") {
-            value = types;
-        }
-        return true;
-    }
-    Json::Value types;
-};
-
-class FakeLog : public TFake<Manager::ILog> {
-public:
-    bool addLog(const char* name, const Json::Value& data, int flags) override
-    {
-        Infra::CGuard guard(lock);
-        names.push_back(name);
-        datas.push_back(data);
-        flagWords.push_back(flags);
-        return true;
-    }
-    size_t count()
-    {
-        Infra::CGuard guard(lock);
-        return names.size();
-    }
-    Infra::CMutex lock;
-    std::vector<std::string> names;
-    std::vector<Json::Value> datas;
-    std::vector<int> flagWords;
-};
+using DVRIPTest::FakeLog;
+using DVRIPTest::FakeLogTypesBox;
+using FakeBox = FakeLogTypesBox;
 
 class LogManagerTest : public ::testing::Test {
 protected:

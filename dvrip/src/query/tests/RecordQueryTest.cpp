@@ -26,6 +26,7 @@ using DVRIPTest::TFakeFactory;
 using RecordTest::FakeDirs;
 using RecordTest::FakeFinder;
 using RecordTest::FakeFinderFactory;
+using RecordTest::FakeWorkDirFactory;
 
 Json::Value json(const char* text)
 {
@@ -41,31 +42,6 @@ std::string compact(const Json::Value& v)
         text.pop_back();
     return text;
 }
-
-class FakeWorkDir : public TFake<Storage::IWorkDirectory> {
-public:
-    bool getBitmapEx(const Json::Value& condition, uint32_t& days) override
-    {
-        asked = condition;
-        days = mask;
-        return true;
-    }
-    uint32_t mask = 0;
-    Json::Value asked;
-};
-
-class FakeWorkDirFactory : public Storage::IWorkDirectory::IFactory {
-public:
-    FakeWorkDirFactory() { registerFactory(Storage::IWorkDirectory::iid()); }
-    ~FakeWorkDirFactory() override { unregisterFactory(Storage::IWorkDirectory::iid()); }
-    const char* clsid() override { return "Local"; }
-    Component::IUnknown* create(const std::string& name) override
-    {
-        auto it = dirs.find(name);
-        return it == dirs.end() ? nullptr : &it->second;
-    }
-    std::map<std::string, FakeWorkDir> dirs;
-};
 
 Bytes recordRequest(std::initializer_list<std::pair<int, uint8_t>> bytes, const std::string& extension = "")
 {

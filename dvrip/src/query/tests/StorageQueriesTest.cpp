@@ -7,6 +7,7 @@
 #include "dvrip/src/PackedTime.h"
 #include "dvrip/src/query/tests/QueryFakes.h"
 #include "dvrip/src/query/tests/QueryTestSupport.h"
+#include "dvrip/src/record/tests/RecordFakes.h"
 #include "infra/infra3/SystemTime.h"
 #include "infra/utils/JsonRead.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeFactory;
+using RecordTest::FakeWorkDir;
+using RecordTest::FakeWorkDirFactory;
 
 Json::Value json(const char* text)
 {
@@ -62,50 +65,6 @@ public:
         return true;
     }
     Json::Value devices{Json::arrayValue};
-};
-
-class FakeWorkDir : public TFake<Storage::IWorkDirectory> {
-public:
-    bool getGroup(std::string& out) override
-    {
-        out = group;
-        return true;
-    }
-    bool getBoundTime(const char*, Infra::SystemTime& s, Infra::SystemTime& e) override
-    {
-        s = start;
-        e = end;
-        return true;
-    }
-    bool isCurrent() override { return current; }
-    bool isError() override { return error; }
-    bool getBitmapEx(const Json::Value& condition, uint32_t& days) override
-    {
-        asked = condition;
-        days = mask;
-        return true;
-    }
-    std::string group = "ReadWrite";
-    Infra::SystemTime start;
-    Infra::SystemTime end;
-    bool current = false;
-    bool error = false;
-    uint32_t mask = 0;
-    Json::Value asked;
-};
-
-// Hands out the work directory of a name; other names have none.
-class FakeWorkDirFactory : public Storage::IWorkDirectory::IFactory {
-public:
-    FakeWorkDirFactory() { registerFactory(Storage::IWorkDirectory::iid()); }
-    ~FakeWorkDirFactory() override { unregisterFactory(Storage::IWorkDirectory::iid()); }
-    const char* clsid() override { return "Local"; }
-    Component::IUnknown* create(const std::string& name) override
-    {
-        auto it = dirs.find(name);
-        return it == dirs.end() ? nullptr : &it->second;
-    }
-    std::map<std::string, FakeWorkDir> dirs;
 };
 
 class FakeDisk : public TFake<Storage::IDevStorage> {

@@ -2,12 +2,15 @@
 // queries and the record transfers.
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include <json/value.h>
 
 #include "app/local/IStorage.h"
 #include "dvrip/src/tests/FakeComponent.h"
+#include "infra/infra3/SystemTime.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -75,6 +78,52 @@ public:
         v.append("/mnt/b");
         return v;
     }
+};
+
+// A recording folder: its group, recording times, state and day masks as
+// the test sets them; notes the condition of the last day-mask question.
+class FakeWorkDir : public TFake<Storage::IWorkDirectory> {
+public:
+    bool getGroup(std::string& out) override
+    {
+        out = group;
+        return true;
+    }
+    bool getBoundTime(const char*, Infra::SystemTime& s, Infra::SystemTime& e) override
+    {
+        s = start;
+        e = end;
+        return true;
+    }
+    bool isCurrent() override { return current; }
+    bool isError() override { return error; }
+    bool getBitmapEx(const Json::Value& condition, uint32_t& days) override
+    {
+        asked = condition;
+        days = mask;
+        return true;
+    }
+    std::string group = "ReadWrite";
+    Infra::SystemTime start;
+    Infra::SystemTime end;
+    bool current = false;
+    bool error = false;
+    uint32_t mask = 0;
+    Json::Value asked;
+};
+
+// Hands out the work directory of a name; other names have none.
+class FakeWorkDirFactory : public Storage::IWorkDirectory::IFactory {
+public:
+    FakeWorkDirFactory() { registerFactory(Storage::IWorkDirectory::iid()); }
+    ~FakeWorkDirFactory() override { unregisterFactory(Storage::IWorkDirectory::iid()); }
+    const char* clsid() override { return "Local"; }
+    Component::IUnknown* create(const std::string& name) override
+    {
+        auto it = dirs.find(name);
+        return it == dirs.end() ? nullptr : &it->second;
+    }
+    std::map<std::string, FakeWorkDir> dirs;
 };
 
 }  // namespace RecordTest

@@ -22,6 +22,7 @@
 #include "dvrip/src/record/tests/RecordFakes.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 #include "dvrip/src/tests/FakeComponent.h"
+#include "dvrip/src/tests/FakeLog.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/infra3/Time.h"
 #include "infra/memory/Packet.h"
@@ -30,6 +31,8 @@ namespace Zolva {
 namespace DVRIP {
 namespace {
 
+using DVRIPTest::FakeLog;
+using DVRIPTest::FakeLogTypesBox;
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeFactory;
 using RecordTest::FakeDirs;
@@ -121,35 +124,6 @@ TEST(PlaybackCompressHelper, OnlyWithAVideoComposite)
     EXPECT_FALSE(helper->playKeepAlive());
     EXPECT_TRUE(helper->stop());
 }
-
-class FakeBox : public TFake<Manager::IMagicBox> {
-public:
-    bool getProductDefinition(const char* name, Json::Value& value) override
-    {
-        value = std::string(name) == "DVRIPLogType" ? types : Json::Value();
-        return true;
-    }
-    Json::Value types{Json::arrayValue};
-};
-
-class FakeLog : public TFake<Manager::ILog> {
-public:
-    bool addLog(const char* name, const Json::Value& data, int) override
-    {
-        Infra::CGuard guard(lock);
-        names.push_back(name);
-        datas.push_back(data);
-        return true;
-    }
-    size_t count()
-    {
-        Infra::CGuard guard(lock);
-        return names.size();
-    }
-    Infra::CMutex lock;
-    std::vector<std::string> names;
-    std::vector<Json::Value> datas;
-};
 
 bool allRights(const char*)
 {
@@ -285,7 +259,7 @@ TEST_F(RecordProcessTest, ReaderStatesAndSteering)
 
 TEST_F(RecordProcessTest, DownloadLogsItsStartAndEnd)
 {
-    FakeBox box;
+    FakeLogTypesBox box;
     box.types.append("PlayBack");
     TFakeFactory<Manager::IMagicBox> boxFactory(&box);
     FakeLog log;
