@@ -14,44 +14,17 @@ usage: record_wire.py PORT USER PASSWORD DIR SCENARIO [ARG...]
 (the scenario frame of tests/pylib/scenario_client.py).
 """
 import os
-import select
 import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests",
                                 "pylib"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "query", "tests"))
 import scenario_client  # noqa: E402
 from checks import check  # noqa: E402
 from dvrip_msg import header, read_message  # noqa: E402
+from query_wire import expect, nothing_arrives, reply  # noqa: E402
 from scenario_client import login  # noqa: E402
-
-
-def reply(cmd, data=b"", **at):
-    """An expected reply: the header with byte 3 = 0x68, the data length and
-    the bytes named b<offset>, then the data."""
-    h = bytearray(32)
-    h[0] = cmd
-    h[3] = 0x68
-    struct.pack_into("<I", h, 4, len(data))
-    for name, value in at.items():
-        h[int(name[1:])] = value
-    return bytes(h) + data
-
-
-def exchange(s, request):
-    s.sendall(request)
-    h, ext = read_message(s)
-    return h + ext
-
-
-def expect(s, request, expected, what):
-    got = exchange(s, request)
-    check(got == expected, "%s: %s, not %s" % (what, got[:300].hex(), expected[:300].hex()))
-
-
-def nothing_arrives(s, seconds=0.5):
-    r, _, _ = select.select([s], [], [], seconds)
-    return not r
 
 
 START = {9: 0xE1, 10: 0x07, 11: 3, 12: 5, 13: 14, 14: 7, 15: 9}  # 2017-03-05 14:07:09
