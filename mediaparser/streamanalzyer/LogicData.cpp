@@ -24,13 +24,32 @@ int CLogicData::setInput(const uint8_t* data, int length)
         return kSPNoMemory;
     if (length < 0)
         return kSPBadParam;
-    if (int64_t(m_carry.size()) + length > 0x7FFFFFFF)
+    const int64_t carried = int64_t(m_carry.size()) + (m_carryFrom >= 0 ? m_carryParseEnd - m_carryFrom : 0);
+    if (carried + length > 0x7FFFFFFF)
         return kSPNoRoom;
-    // Pass change: the carried bytes become the front of the window. The
-    // buffers change places rather than the bytes: a frame that waits for
-    // its end over many pieces is not copied again with each of them.
-    m_parse.reset();
-    m_parse.swap(m_carry);
+    // Pass change: the carried bytes become the front of the window. Bytes
+    // carried from the window's front stay in their buffer, with the rest
+    // of the last piece behind them: a frame that waits for its end over
+    // many pieces (or a stream whose type is not decided yet) costs each
+    // piece once, not the whole window again with every piece.
+    if (m_carryFrom >= 0) {
+        m_parse.truncate(m_carryParseEnd);
+        if (m_carryFrom > 0) {
+            const int keep = m_carryParseEnd - m_carryFrom;
+            std::memmove(m_parse.data(), m_parse.data() + m_carryFrom, size_t(keep));
+            m_parse.truncate(keep);
+            m_carryFrom = 0;
+            m_carryParseEnd = keep;
+        }
+        m_parse.releaseKept();
+        if (m_parse.append(m_carry.data(), m_carry.size(), false) != kSPOk)
+            return kSPNoMemory;
+        m_carry.reset();
+        m_carryFrom = -1;
+    } else {
+        m_parse.reset();
+        m_parse.swap(m_carry);
+    }
     m_baseOffset += uint32_t(m_consumed);
     m_consumed = 0;
     m_input = data;
@@ -122,12 +141,16 @@ int CLogicData::consume(int pos)
         return kSPBadParam;
     int used = m_parse.size();
     m_carry.reset();
+    m_carryFrom = -1;
     if (pos < used) {
-        if (m_carry.append(m_parse.data() + pos, used - pos, false) != kSPOk ||
-            m_carry.append(m_input, m_inputLen, false) != kSPOk) {
+        // The window must stay as it is until the next setInput(): only the
+        // rest of the piece, which is the caller's, is copied now.
+        if (m_carry.append(m_input, m_inputLen, false) != kSPOk) {
             m_carry.reset();
             return kSPNoMemory;
         }
+        m_carryFrom = pos;
+        m_carryParseEnd = used;
     } else if (pos < size()) {
         if (m_carry.append(m_input + (pos - used), m_inputLen - (pos - used), false) != kSPOk) {
             m_carry.reset();
@@ -144,6 +167,7 @@ int CLogicData::clear()
     m_carry.reset();
     m_baseOffset = 0;
     m_consumed = 0;
+    m_carryFrom = -1;
     m_framePos = 0;
     m_bodyPos = 0;
     m_input = nullptr;

@@ -68,6 +68,11 @@ private:
     SPGrowBuffer m_parse;
     SPGrowBuffer m_carry;
     int m_consumed = 0;
+    // After a consume() inside the carried bytes, the carry is the bytes
+    // from m_carryFrom to m_carryParseEnd of m_parse followed by m_carry
+    // (the rest of that pass's piece); -1 when m_carry alone is the carry.
+    int m_carryFrom = -1;
+    int m_carryParseEnd = 0;
     int64_t m_framePos = 0;
     int64_t m_bodyPos = 0;
     int64_t m_baseOffset = 0;

@@ -40,6 +40,8 @@ public:
     int append(const uint8_t* data, int n, bool keep);
     // Empties the buffer (the block is reused) and frees the kept blocks.
     int reset();
+    // Frees the kept blocks and keeps the contents.
+    void releaseKept() { freeSuperseded(); }
     // Exchanges the contents (blocks included) with another buffer.
     void swap(SPGrowBuffer& other) noexcept
     {

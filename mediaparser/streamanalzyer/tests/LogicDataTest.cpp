@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "mediaparser/streamanalzyer/LogicData.h"
@@ -104,6 +105,74 @@ TEST(LogicData, StraddlingRangesAndPointersThatOutliveGrowth)
     EXPECT_EQ(c[449999], 'r');
     EXPECT_EQ(L.size(), int(big.size() + more.size()));
     EXPECT_EQ(L.byteAt(500000 - 1), 'r');
+}
+
+// Pieces of every size with consume positions anywhere (in the carried
+// bytes, at 0, in the piece, at the end) and ranges read across both parts
+// before and after the consume: the window is always the stream's bytes from
+// its base offset on.
+TEST(LogicData, WindowFollowsTheStreamOverRandomPiecesAndConsumes)
+{
+    std::mt19937 rng(3);
+    std::string stream;
+    for (int i = 0; i < 200000; ++i)
+        stream.push_back(char('a' + rng() % 26));
+    CLogicData L;
+    ASSERT_EQ(L.init(), 0);
+    size_t fed = 0;
+    while (fed < stream.size()) {
+        const size_t n = std::min(stream.size() - fed, size_t(rng() % 3 == 0 ? rng() % 5000 : rng() % 4));
+        const std::string piece = stream.substr(fed, n);
+        ASSERT_EQ(L.setInput(u(piece), int(n)), 0);
+        fed += n;
+        const int64_t base = L.baseOffset();
+        ASSERT_EQ(int64_t(L.size()), int64_t(fed) - base);
+        auto check = [&](int pos, int len) {
+            if (len <= 0 || pos < 0 || pos + len > L.size())
+                return;
+            const uint8_t* q = L.getPointer(pos, len);
+            ASSERT_NE(q, nullptr);
+            ASSERT_EQ(std::string(reinterpret_cast<const char*>(q), size_t(len)), stream.substr(size_t(base + pos), size_t(len)));
+        };
+        const int size = L.size();
+        if (size > 0)
+            check(int(rng() % size), int(rng() % 64) + 1);
+        // Mostly keep everything (a frame waiting for its end), sometimes
+        // drop a part of the carried bytes or of the piece.
+        const int pick = int(rng() % 8);
+        const int pos = size == 0 ? 0 : pick < 5 ? 0 : pick < 7 ? int(rng() % (size + 1)) : size;
+        ASSERT_EQ(L.consume(pos), 0);
+        // A range read after the consume still sees this pass's window.
+        if (size > 0)
+            check(int(rng() % size), int(rng() % 64) + 1);
+        if (L.size() > 1000000) {
+            ASSERT_EQ(L.consume(L.size()), 0);
+        }
+    }
+}
+
+// Bytes kept at the front of the window over many small pieces stay where
+// they are: each piece is copied once, not the whole window again with it.
+TEST(LogicData, KeptBytesAreNotCopiedAgainWithEachPiece)
+{
+    CLogicData L;
+    ASSERT_EQ(L.init(), 0);
+    const std::string piece = "x";
+    const uint8_t* front = nullptr;
+    int moves = 0;
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(L.setInput(u(piece), 1), 0);
+        if (i >= 2) {
+            const uint8_t* now = L.getPointer(0, 1);
+            moves += now != front;
+            front = now;
+        } else if (i == 1) {
+            front = L.getPointer(0, 1);
+        }
+        ASSERT_EQ(L.consume(0), 0);
+    }
+    EXPECT_EQ(L.size(), 5000);
+    EXPECT_EQ(moves, 0); // 5000 bytes fit the first block
 }
 
 TEST(LogicData, GrowthPolicy)
