@@ -42,7 +42,7 @@ int CLogicData::setInput(const uint8_t* data, int length)
             m_carryParseEnd = keep;
         }
         m_parse.releaseKept();
-        if (m_parse.append(m_carry.data(), m_carry.size(), false) != kSPOk)
+        if (m_carry.size() > 0 && m_parse.append(m_carry.data(), m_carry.size(), false) != kSPOk)
             return kSPNoMemory;
         m_carry.reset();
         m_carryFrom = -1;

@@ -173,6 +173,18 @@ TEST(LogicData, KeptBytesAreNotCopiedAgainWithEachPiece)
     }
     EXPECT_EQ(L.size(), 5000);
     EXPECT_EQ(moves, 0); // 5000 bytes fit the first block
+
+    // An empty piece behind kept bytes, in a window whose buffers were
+    // never reserved.
+    CLogicData W;
+    const std::string ab = "ab";
+    ASSERT_EQ(W.setInput(u(ab), 2), 0);
+    ASSERT_EQ(W.consume(0), 0);
+    ASSERT_EQ(W.setInput(u(ab), 0), 0);
+    ASSERT_EQ(W.consume(0), 0);
+    ASSERT_EQ(W.setInput(u(ab), 1), 0);
+    EXPECT_EQ(W.size(), 3);
+    EXPECT_EQ(W.byteAt(2), 'a');
 }
 
 TEST(LogicData, GrowthPolicy)
