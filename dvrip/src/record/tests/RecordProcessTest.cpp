@@ -26,6 +26,7 @@
 #include "infra/infra3/Mutex.h"
 #include "infra/infra3/Time.h"
 #include "infra/memory/Packet.h"
+#include "nettransmit/Transmit.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -255,6 +256,26 @@ TEST_F(RecordProcessTest, ReaderStatesAndSteering)
     EXPECT_FALSE(process.reader()->running());
     EXPECT_FALSE(process.reader()->paused());
     EXPECT_TRUE(process.StopHDiskReader(2));
+}
+
+TEST_F(RecordProcessTest, ASessionOnTheLinkStartsAndStopsWithTheReader)
+{
+    ASSERT_GE(NetTransmit::InitTransmit(2, 2048, 20, 64, 0), 0);
+    CoreTest::PairConn link;
+    {
+        RecordProcess process(m_main->c, link.c->sock, 0);
+        process.setReadMode(0, 1);
+        // Keep-alives are queued for a link that is not reading.
+        EXPECT_TRUE(process.sendKeepAlive());
+        ASSERT_TRUE(process.StartHDiskReader(0, at(2017, 3, 5, 14, 0, 0), nullptr));
+        EXPECT_FALSE(process.sendKeepAlive());
+        ASSERT_TRUE(process.pauseHDiskReader(0));
+        EXPECT_TRUE(process.sendKeepAlive());
+        EXPECT_TRUE(process.StopHDiskReader(0));
+        EXPECT_TRUE(process.isReaderHealthy());
+        ASSERT_TRUE(process.StartHDiskReader(0, at(2017, 3, 5, 14, 0, 0), nullptr));
+    }
+    // The destructor stopped the reading link and its session.
 }
 
 TEST_F(RecordProcessTest, DownloadLogsItsStartAndEnd)
