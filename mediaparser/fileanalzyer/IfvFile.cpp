@@ -85,7 +85,7 @@ int CIfvFile::ParseFile(const FilePtr& file, IIndexCallBack* callback)
     {
         CSPAutoMutexLock guard(m_lock);
         m_ownFile = createFileManipulate(file->getPath(), IFileManipulate::modeRead);
-        if (!m_ownFile->isOpen()) {
+        if (!m_ownFile || !m_ownFile->isOpen()) {
             m_progress.store(100);
             return kSPFileOpenFailed;
         }

@@ -79,11 +79,11 @@ int CMP4File::ParseFile(const FilePtr& file, IIndexCallBack* callback)
     {
         CSPAutoMutexLock guard(m_lock);
         m_ownFile = createFileManipulate(file ? file->getPath() : nullptr, IFileManipulate::modeRead);
-        m_fileSize = m_ownFile->getLength();
-        if (!m_ownFile->isOpen()) {
+        if (!m_ownFile || !m_ownFile->isOpen()) {
             setProgress(100);
             return kSPFileOpenFailed;
         }
+        m_fileSize = m_ownFile->getLength();
     }
     m_reader.reset(new (std::nothrow) CPosFileReader(file, 0));
     if (!m_reader) {
