@@ -275,6 +275,24 @@ def iso_files(work):
                            ("h.3gp", ["-s", "176x144", "-c:v", "h263", "-c:a", "aac"])])
 
 
+def matroska_files(work):
+    """Small Matroska files of ffmpeg (H.264 with AAC, MPEG-4 with MP3,
+    H.264 with PCM) and mkvmerge's Xiph-laced copy of the first."""
+    made = av_files(work, [("a.mkv", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac"]),
+                           ("m.mkv", ["-c:v", "mpeg4", "-c:a", "libmp3lame"]),
+                           ("p.mkv", ["-c:v", "libx264", "-c:a", "pcm_s16le"])])
+    if made and made[0][0] == "a.mkv":
+        out = os.path.join(work, "laced.mkv")
+        try:
+            subprocess.run(["mkvmerge", "-q", "--compression", "-1:none", "-o", out, os.path.join(work, "a.mkv")],
+                           check=True, timeout=60)
+            with open(out, "rb") as f:
+                made.append(("laced.mkv", f.read()))
+        except (OSError, subprocess.SubprocessError):
+            pass
+    return made
+
+
 def ifv_file(h264):
     """The header and index objects of an IFV recording in front of the
     access units of an H.264 stream."""
@@ -448,9 +466,11 @@ def seeds(target, work):
             out.append(bytes([0, 5]) + data[:30000])
             if name in ("flv", "flv1"):
                 out.append(bytes([6, 1]) + data[:60000])
-        # Type 5 names MP4, 6 FLV, 7 IFV.
+        # Type 5 names MP4, 6 FLV, 7 IFV, 8 MKV.
         for name, data in iso_files(work):
             out += [bytes([0, 1]) + data, bytes([5, 3]) + data]
+        for name, data in matroska_files(work):
+            out += [bytes([0, 1]) + data, bytes([8, 3]) + data]
         return out
     if target == "stream_package":
         # Writer, mode, then frames: kinds, code, time step, rate, sample

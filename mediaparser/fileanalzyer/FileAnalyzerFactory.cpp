@@ -5,6 +5,7 @@
 #include "mediaparser/fileanalzyer/FlvFile.h"
 #include "mediaparser/fileanalzyer/IfvFile.h"
 #include "mediaparser/fileanalzyer/ZVAVFile.h"
+#include "mediaparser/fileanalzyer/mkv/MkvFile.h"
 #include "mediaparser/fileanalzyer/mp4/Mp4File.h"
 
 namespace Zolva {
@@ -26,6 +27,7 @@ const struct {
     {8, &make<CZVAVFile>},
     {15, &make<CMP4File>},
     {18, &make<CFLVFile>},
+    {19, &make<CMKVFile>},
     {140, &make<CIfvFile>},
     {150, &make<CZLAVFile>},
 };

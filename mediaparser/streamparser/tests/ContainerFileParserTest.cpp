@@ -1,4 +1,4 @@
-// The "FileParser" over MP4, MOV, FLV and IFV files: the type's name and
+// The "FileParser" over MP4, MOV, FLV, IFV and MKV files: the type's name and
 // detection ("UNKNOWN") give the same index, frames read back by number as
 // indexed, also from another thread while indexing goes on.
 #include <gtest/gtest.h>
@@ -67,11 +67,12 @@ protected:
         const std::string av = "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 -t 4 ";
         const std::string h264 = "-c:v libx264 -g 25 -bf 0 ";
         m_files = {{"MP4", m_dir.file("a.mp4")}, {"MOV", m_dir.file("a.mov")}, {"FLV", m_dir.file("a.flv")},
-                   {"IFV", m_dir.file("a.ifv")}};
+                   {"IFV", m_dir.file("a.ifv")}, {"MKV", m_dir.file("a.mkv")}};
         ASSERT_TRUE(FileTest::ffmpeg(av + h264 + "-c:a aac", m_files[0].path));
         ASSERT_TRUE(FileTest::ffmpeg(av + "-c:v mjpeg -c:a libmp3lame", m_files[1].path));
         ASSERT_TRUE(FileTest::ffmpeg(av + h264 + "-c:a aac", m_files[2].path));
         ASSERT_TRUE(FileTest::writeBytes(m_files[3].path, IfvTest::buildIfv(IfvTest::makePictures()).bytes));
+        ASSERT_TRUE(FileTest::ffmpeg(av + h264 + "-c:a aac", m_files[4].path));
     }
 
     MediaTools::TempDir m_dir;
