@@ -84,7 +84,7 @@ int CMKVFile::ParseFile(const FilePtr& file, IIndexCallBack* callback)
     {
         CSPAutoMutexLock guard(m_lock);
         m_ownFile = createFileManipulate(file->getPath(), IFileManipulate::modeRead);
-        if (!m_ownFile->isOpen()) {
+        if (!m_ownFile || !m_ownFile->isOpen()) {
             setProgress(100);
             return kSPFileOpenFailed;
         }
