@@ -1,7 +1,8 @@
-// The program-stream, transport-stream, ASF and FLV stream writers fed
+// The program-stream, transport-stream, ASF, FLV and RTP stream writers fed
 // frames whose descriptors and bytes come from the input: every flavour, any
 // encode and sub type, time stamps that jump back and forth, odd rates and
-// sizes, and for the transport stream a caller's packet of any size.
+// sizes, and for the transport stream and RTP a caller's packet of any size;
+// RTP with any maximum packet length, prefix and header extension.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "streampackage/asfpacket/AsfPacket.h"
 #include "streampackage/flvpacket/FlvPacket.h"
 #include "streampackage/pspacket/PsPacket.h"
+#include "streampackage/rtppacket/RtpPacket.h"
 #include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/Package.h"
 #include "streampackage/tspacket/TsPacket.h"
@@ -24,7 +26,7 @@ namespace {
 
 const int32_t kWriterTypes[] = {CPsPacket::kTypeStandard, CPsPacket::kTypeZvps, CPsPacket::kTypeGays,
                                 CPsPacket::kTypeGd,       CTsPacket::kTypeCode, CAsfPacket::kTypeStream,
-                                CFlvPacket::kTypeStream};
+                                CFlvPacket::kTypeStream,  CRtpPacket::kTypeCode};
 const int32_t kSubTypes[] = {0, 1, 2, 8, 18, 19, 20, 21};
 const int32_t kEncodeTypes[] = {1, 2, 3, 4, 7, 8, 9, 11, 12, 14, 16, 22, 25, 26, 31, 34, 129};
 const int32_t kSampleRates[] = {0, 8000, 16000, 44100, 48000, 0x7FFFFFFF, -8000, 11000, 22000};
@@ -61,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPackage* writer = type == CTsPacket::kTypeCode    ? static_cast<CPackage*>(new CTsPacket(type))
                        : type == CAsfPacket::kTypeStream ? static_cast<CPackage*>(new CAsfPacket(type))
                        : type == CFlvPacket::kTypeStream ? static_cast<CPackage*>(new CFlvPacket(type))
+                       : type == CRtpPacket::kTypeCode   ? static_cast<CPackage*>(new CRtpPacket(type))
                                                          : static_cast<CPackage*>(new CPsPacket(type));
     writer->SetOutputCallback(&count, nullptr);
     writer->Init();
@@ -73,6 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         param.audio_encode_type = kEncodeTypes[in.byte() % std::size(kEncodeTypes)];
         param.start_time = (mode & 2) ? -1 : int64_t(in.byte()) * 1000;
         writer->PackageBegin(&param, nullptr);
+    }
+    if (type == CRtpPacket::kTypeCode) {
+        CRtpPacket* rtp = static_cast<CRtpPacket*>(writer);
+        const uint8_t options = in.byte();
+        rtp->SetOption("max_rtp_packet_length", int64_t(in.byte()) * ((options & 1) ? 1 : 16));
+        rtp->SetOption("rtp_audio_sample", kSampleRates[in.byte() % std::size(kSampleRates)]);
+        rtp->SetOption("rtp_packet_output_all_flag", (options >> 1) & 1);
+        const uint8_t prefix = in.byte();
+        std::vector<uint8_t> bytes(256, 0xA5);
+        rtp->SetCustomData(bytes.data(), prefix);
+        rtp->SetAudioCustomData(bytes.data(), prefix & 7);
+        if (options & 4)
+            rtp->SetExtensionData(bytes.data(), in.byte());
     }
     uint32_t timestamp = (mode & 4) ? 0xFFFFF000u : 0;
     uint32_t sequence = 0;
@@ -103,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         in.at += length;
         d.frame_pointer = frame.empty() ? nullptr : frame.data();
         d.frame_size = int32_t(frame.size());
-        if (type == CTsPacket::kTypeCode && (mode & 8)) {
+        if ((type == CTsPacket::kTypeCode || type == CRtpPacket::kTypeCode) && (mode & 8)) {
             Memory::CPacket packet(size_t(lo) * 188 + (hi & 7));
             writer->InputData(&d, &packet);
         } else {

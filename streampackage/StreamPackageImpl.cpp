@@ -14,6 +14,7 @@
 #include "streampackage/mkvpacket/MkvPacket.h"
 #include "streampackage/mp4packet/Mp4Packet.h"
 #include "streampackage/pspacket/PsPacket.h"
+#include "streampackage/rtppacket/RtpPacket.h"
 #include "streampackage/tspacket/TsPacket.h"
 #include "streampackage/wavpacket/WavPacket.h"
 #include "streampackage/tool/FrameDescriptor.h"
@@ -24,13 +25,11 @@ namespace StreamPackage {
 
 namespace {
 
-// Type codes of the writers; the keyword tables below name them. Only the
-// writers built so far appear; an unknown keyword yields no writer.
-constexpr int32_t kRtpWriterType = 9;
-
 CPackage* newWriter(int32_t typeCode)
 {
     switch (typeCode) {
+    case CRtpPacket::kTypeCode:
+        return new (std::nothrow) CRtpPacket(typeCode);
     case CDavPacket::kTypeCode:
         return new (std::nothrow) CDavPacket(typeCode);
     case CPsPacket::kTypeStandard:
@@ -197,11 +196,18 @@ bool CStreamPackage::getOutput(Memory::TSharedPtr<IStreamPackageData>& output)
 }
 
 // The options act on the RTP writer only; every other writer accepts them
-// without effect. There is no RTP writer in this library yet.
+// without effect.
+CRtpPacket* CStreamPackage::rtpWriter() const
+{
+    return m_writer && m_writer->type() == CRtpPacket::kTypeCode ? static_cast<CRtpPacket*>(m_writer) : nullptr;
+}
+
 bool CStreamPackage::setOption(const char* name, int64_t value)
 {
     if (!m_writer)
         return false;
+    if (CRtpPacket* rtp = rtpWriter())
+        rtp->SetOption(name, value);
     return true;
 }
 
@@ -209,6 +215,8 @@ bool CStreamPackage::getOption(const char* name, int64_t* value)
 {
     if (!m_writer)
         return false;
+    if (CRtpPacket* rtp = rtpWriter())
+        rtp->GetOption(name, value);
     return true;
 }
 
@@ -216,6 +224,15 @@ bool CStreamPackage::setOptionData(const char* name, const uint8_t* data, int32_
 {
     if (!m_writer)
         return false;
+    CRtpPacket* rtp = rtpWriter();
+    if (!rtp || !name)
+        return true;
+    if (strcmp(name, "rtp_custom_data") == 0)
+        return rtp->SetCustomData(data, int32_t(uint8_t(value)));
+    if (strcmp(name, "rtp_extension_data") == 0)
+        rtp->SetExtensionData(data, value);
+    else if (strcmp(name, "rtp_audio_custom_data") == 0)
+        return rtp->SetAudioCustomData(data, int32_t(uint8_t(value)));
     return true;
 }
 
@@ -223,7 +240,7 @@ bool CStreamPackage::getOptionData(const char* name, Memory::TSharedPtr<IStreamP
 {
     if (!m_writer)
         return false;
-    if (m_writer->type() == kRtpWriterType && name && strcmp(name, "rtp_extension_data") == 0) {
+    if (rtpWriter() && name && strcmp(name, "rtp_extension_data") == 0) {
         uint8_t* data = nullptr;
         int32_t length = 0;
         m_writer->GetExtensionData(&data, &length);

@@ -12,6 +12,7 @@ namespace Zolva {
 namespace StreamPackage {
 
 class CPackage;
+class CRtpPacket;
 struct SGOutputInfo;
 
 class CStreamPackageDataImpl : public IStreamPackageData {
@@ -63,6 +64,8 @@ public:
 private:
     static int onStreamOutput(SGOutputInfo* info, void* user);
     bool pack(uint8_t* data, int32_t length, FrameInfoMap& map, Memory::CPacket* packet);
+    // The writer when it is the RTP writer, which alone takes the options.
+    CRtpPacket* rtpWriter() const;
 
     CPackage* m_writer = nullptr;
     CStreamPackageDataImpl m_output;

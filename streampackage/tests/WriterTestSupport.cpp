@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "infra/component/Component.h"
@@ -377,6 +378,7 @@ std::string videoInputPath(const std::string& dir, const VideoInput& input)
 {
     return dir + "/video-" + input.codec + "-" + std::to_string(input.frames) + "-" + std::to_string(input.gop) +
            "-" + std::to_string(input.bframes) + (input.x264Params.empty() ? "" : "-" + input.x264Params) + "-" +
+           (input.codecOptions.empty() ? "" : std::to_string(std::hash<std::string>()(input.codecOptions)) + "-") +
            std::to_string(input.rate) + "-" + input.pixelFormat + "." + videoInputFormat(input);
 }
 
@@ -407,6 +409,9 @@ std::vector<MediaFrame> videoFrames(const std::string& dir, const VideoInput& in
         codec = "-c:v mjpeg";
     } else {
         codec = "-c:v mpeg4 -bf " + bframes;
+    }
+    if (!input.codecOptions.empty()) {
+        codec += " " + input.codecOptions;
     }
     makeMedia("-f lavfi -i testsrc2=size=320x240:rate=" + std::to_string(input.rate) + " -frames:v " +
               std::to_string(input.frames) + " -pix_fmt " + input.pixelFormat + " " + codec + " -g " +

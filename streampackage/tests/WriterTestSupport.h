@@ -111,6 +111,7 @@ struct VideoInput {
     int gop = 25;
     int bframes = 0;
     std::string x264Params;  // for one, "slices=4"
+    std::string codecOptions;  // more encoder options, e.g. "-huffman default"
     int rate = 25;
     std::string pixelFormat = "yuv420p";
 };
