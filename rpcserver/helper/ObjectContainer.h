@@ -71,6 +71,16 @@ public:
         return m_objects.size();
     }
 
+    // A copy of the entry at `position` (creation order), empty beyond the end.
+    Pointer at(size_t position)
+    {
+        Infra::CGuard guard(m_mutex);
+        for (const Pointer& p : m_objects)
+            if (position-- == 0)
+                return p;
+        return Pointer();
+    }
+
 private:
     Infra::CMutex m_mutex;
     std::list<Pointer> m_objects;

@@ -237,6 +237,8 @@ protected:
         return m_gate.bind(member, self());
     }
     CallbackGate& gate() { return m_gate; }
+    // The client's objects (object-bound).
+    TObjectContainer<I>& objects() { return m_objects; }
 
 private:
     Svc* self() { return static_cast<Svc*>(this); }

@@ -2,6 +2,8 @@
 
 #include "rpcserver/comm/CommGroup.h"
 #include "rpcserver/func/FuncGroup.h"
+#include "rpcserver/func/MonitorTransSenderService.h"
+#include "rpcserver/func/PlayTransSenderService.h"
 #include "rpcserver/intelli/IntelliGroup.h"
 #include "rpcserver/manager/ConfigManagerService.h"
 #include "rpcserver/manager/ConsoleService.h"
@@ -15,6 +17,7 @@
 #include "rpcserver/manager/SystemOperatorService.h"
 #include "rpcserver/manager/UpgradeService.h"
 #include "rpcserver/manager/UserManagerService.h"
+#include "rpcserver/media/DevVideoEncodeService.h"
 #include "rpcserver/media/DevVideoInputService.h"
 #include "rpcserver/media/MediaGroup.h"
 #include "rpcserver/netapp/NetAppGroup.h"
@@ -69,6 +72,9 @@ using Manager::ManagerSvr::CPrintLogService;
 using Manager::ManagerSvr::CSystemOperatorService;
 using Manager::ManagerSvr::CUpgradeService;
 using Manager::ManagerSvr::CUserManagerService;
+using Func::FuncSvr::CMonitorTransSenderService;
+using Func::FuncSvr::CPlayTransSenderService;
+using Media::MediaSvr::CDevVideoEncodeService;
 using Media::MediaSvr::CDevVideoInputService;
 using Record::RecordSvr::CRecordManagerService;
 using Storage::StorageSvr::CMediaFileFindService;
@@ -93,7 +99,7 @@ const ServiceEntry kServices[] = {
     {"media", "devAudioInput", nullptr},
     {"media", "devAudioOutput", nullptr},
     {"media", "devVideoDetect", nullptr},
-    {"media", "devVideoEncode", nullptr},
+    {"media", "devVideoEncode", &createService<CDevVideoEncodeService>},
     {"media", "devVideoInput", &createService<CDevVideoInputService>},
     {"media", "devVideoOutput", nullptr},
     {"media", "encode", nullptr},
@@ -120,8 +126,8 @@ const ServiceEntry kServices[] = {
     {"Intelli", "intelli", nullptr},
     {"Intelli", "videoStatServer", nullptr},
     {"VideoInAnalyse", "VideoInAnalyse", nullptr},
-    {"Func", "PlayTransSender", nullptr},
-    {"Func", "MonitorTransSender", nullptr},
+    {"Func", "PlayTransSender", &createService<CPlayTransSenderService>},
+    {"Func", "MonitorTransSender", &createService<CMonitorTransSenderService>},
 };
 
 } // namespace

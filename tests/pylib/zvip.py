@@ -67,17 +67,20 @@ class Reader:
         return out
 
     def read_parts(self):
-        """One whole message as (JSON text bytes, binary bytes)."""
+        """One whole message as (JSON text bytes, binary bytes); self.header
+        is then its (session, request id) as the first fragment gives them."""
         text = b""
         binary = b""
         expect_index = 0
         while True:
             hdr = self.read_exact(HEADER.size)
-            hlen, magic, _sess, _rid, plen, index, jlen, blen = HEADER.unpack(hdr)
+            hlen, magic, sess, rid, plen, index, jlen, blen = HEADER.unpack(hdr)
             if hlen != HEADER.size or magic != MAGIC:
                 raise ProtocolError("bad fragment header %r" % hdr)
             if index != expect_index:
                 raise ProtocolError("fragment index %d, expected %d" % (index, expect_index))
+            if index == 0:
+                self.header = (sess, rid)
             expect_index += 1
             payload = self.read_exact(plen)
             need_text = jlen - len(text)

@@ -6,7 +6,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "pylib"))
 from checks import check  # noqa: E402
-from rpc_session import ERR_UNKNOWN, code, expect, login, message, run_cases  # noqa: E402
+from rpc_session import ERR_UNKNOWN, Conn, code, expect, login, message, run_cases  # noqa: E402
 from zvip import ERR_INVALID_PARAM, ERR_INVALID_REQUEST, ERR_NOT_IMPLEMENTED  # noqa: E402
 
 VIDEO_INPUT_METHODS = [
@@ -112,6 +112,130 @@ def case_videoin(a):
     expect(conn.call("devVideoInput.destroy", object=obj), False, ERR_INVALID_PARAM, "second destroy")
     expect(conn.call("devVideoInput.getMaxSize", object=second), True, what="the other instance")
     conn.close()
+
+E = "devVideoEncode."
+ENCODE_METHODS = [
+    "factory.instance", "destroy", "getChipId", "getCLB", "getCompTypes", "getCoverCount", "getTitleCount",
+    "getMaxSnapFps", "getTempFmt", "setTempFmt", "resPreFmt", "setIFrame", "start", "stop", "getState",
+    "getBitrate", "getChipType", "getCaps", "listMethod", "getChipsLadenBitrate", "getCompressionTypes",
+    "getTemporaryFormat", "setTemporaryFormat", "restorePresetFormat", "isAlive",
+]
+
+
+def encoder(conn, stream="Main", **params):
+    p = {"channel": 0, "group": 0, "stream": stream}
+    p.update(params)
+    reply = conn.call(E + "factory.instance", p)
+    obj = reply["result"]
+    check(isinstance(obj, int) and obj > 0 and "error" not in reply, "factory.instance %r: %r" % (p, reply))
+    return obj
+
+
+def auth(conn, params, **top):
+    """Sends "auth" and answers the reply, which may come without an "id"."""
+    conn.send(E + "auth", params, **top)
+    while True:
+        msg = conn.read_message()
+        if "result" in msg:
+            return msg
+
+
+def case_encode(a):
+    # auth runs before a login, and is answered also without an "id".
+    early = Conn(a.port)
+    expect(auth(early, {"this": 1, "authInfo": "x"}), False, ERR_INVALID_PARAM, "auth before login")
+    reply = auth(early, {"this": 1, "authInfo": "x"}, id=None)
+    check(reply.get("id") is None and code(reply) == ERR_INVALID_PARAM, "auth without id %r" % reply)
+    early.close()
+
+    conn = login(a)
+    obj = encoder(conn)
+    other = encoder(conn, "main")  # an unknown name is the main stream
+    check(other != obj, "two encoders %r %r" % (obj, other))
+    for params in ({"channel": 0, "group": 0}, {"channel": 0, "group": -1, "stream": "Main"},
+                   {"channel": -1, "group": 0, "stream": "Main"}, {"channel": 0, "group": 0, "stream": ""}):
+        expect(conn.call(E + "factory.instance", params), 0, ERR_INVALID_PARAM, "factory.instance %r" % params)
+
+    types = {"types": ["MPEG4", "H.264"]}
+    for what, params, top in (("this", {"this": obj}, {}), ("object", None, {"object": obj}),
+                              ("this not held", {"this": obj + other}, {"object": obj})):
+        reply = conn.call(E + "getCompTypes", params, **top)
+        expect(reply, True, what=what)
+        check(reply["params"] == types, "%s: %r" % (what, reply))
+    for params, top in ((None, {}), ({"this": obj + other}, {"object": obj + other}), ({"this": 0}, {"object": 0})):
+        expect(conn.call(E + "getCompTypes", params, **top), False, ERR_INVALID_PARAM, "no encoder %r" % top)
+
+    reply = conn.call(E + "getChipsLadenBitrate", {"this": obj})
+    expect(reply, False, ERR_NOT_IMPLEMENTED, "getChipsLadenBitrate")
+    check(reply.get("params") == {"bitrate": 0}, "getChipsLadenBitrate %r" % reply)
+    reply = conn.call(E + "getCLB", {"this": obj})
+    expect(reply, False, ERR_NOT_IMPLEMENTED, "getCLB")
+    check("params" not in reply, "getCLB %r" % reply)
+    for name in ("setTempFmt", "setTemporaryFormat"):
+        for fmt in ({}, [], None):
+            expect(conn.call(E + name, {"this": obj, "format": fmt}), False, ERR_INVALID_PARAM, "%s %r" % (name, fmt))
+        expect(conn.call(E + name, {"this": obj, "format": 5}), False, ERR_NOT_IMPLEMENTED, name + " 5")
+    reply = conn.call(E + "getCaps", {"this": obj})
+    expect(reply, False, ERR_NOT_IMPLEMENTED, "getCaps")
+    check(reply["params"] == {"caps": None}, "getCaps %r" % reply)
+
+    # No stream port on this device.
+    expect(conn.call(E + "start", {"this": obj, "connFlag": True}), False, ERR_UNKNOWN, "start")
+    expect(conn.call(E + "stop", {"this": obj}), False, ERR_UNKNOWN, "stop")
+    expect(auth(conn, {"this": obj, "authInfo": "x"}), False, ERR_INVALID_PARAM, "auth, nothing pending")
+
+    reply = conn.call(E + "listMethod")
+    check(reply["params"]["method"] == [E + m for m in ENCODE_METHODS], "listMethod %r" % reply)
+    expect(conn.call(E + "destroy", {"this": obj}), True, what="destroy")
+    expect(conn.call(E + "destroy", {"this": obj}), False, ERR_INVALID_PARAM, "destroy again")
+    expect(conn.call(E + "isAlive", object=other), False, ERR_NOT_IMPLEMENTED, "the other encoder")
+    conn.close()
+
+
+def read_push(conn):
+    """(header session, request id, JSON text, binary part) of a pushed message."""
+    text, binary = conn.read_parts()
+    return conn.header[0], conn.header[1], text, binary
+
+
+def case_stream(a):
+    """Over the test's stream port (DevVideoEncodeServiceTest.cpp): start
+    answers port 7000 and the authInfo "auth-<session>", media type
+    "binary"; a bound port pushes three units and then more until stopSub."""
+    control = login(a)
+    obj = encoder(control)
+    second = encoder(control, "Extra1")
+    wanted = "auth-%d" % control.session
+    reply = control.call(E + "start", {"this": obj, "connFlag": True, "mediaInfoType": "binary"})
+    expect(reply, True, what="start")
+    check(reply["params"] == {"port": 7000, "authInfo": wanted, "mediaInfoType": "binary"}, "start %r" % reply)
+    reply = control.call(E + "start", {"mediaInfoType": "json"}, object=second)
+    expect(reply, True, what="second start")
+    check(reply["params"] == {"port": 7000, "authInfo": wanted}, "second start %r" % reply)
+    expect(control.call(E + "stop", object=second), True, what="stop")
+
+    data = Conn(a.port)
+    data.session = control.session
+    for params in ({"this": obj}, {"this": obj, "authInfo": ""}, {"this": second, "authInfo": wanted}):
+        expect(auth(data, params), False, ERR_INVALID_PARAM, "auth %r" % params)
+    # Named by "object" alone; no reply once bound.
+    data.send(E + "auth", {"authInfo": wanted}, object=obj)
+    for n in range(3):
+        sess, rid, text, binary = read_push(data)
+        check(sess == control.session and rid == 0, "header %r" % ((sess, rid),))
+        unit = '{"unit":%d,"session":%d,"authInfo":"%s","object":%d}' % (n, control.session, wanted, obj)
+        check(text == unit.encode(), "unit %d: %r" % (n, text))
+        check(binary == b"extra-%d" % n, "extra %d: %r" % (n, binary))
+    # Consumed: again here, and on a third connection.
+    expect(auth(data, {"this": obj, "authInfo": wanted}), False, ERR_INVALID_PARAM, "auth again")
+    third = Conn(a.port)
+    expect(auth(third, {"this": obj, "authInfo": wanted}), False, ERR_INVALID_PARAM, "auth on a third")
+    # A bound session takes no second binding; the entry stays parked.
+    expect(control.call(E + "start", {"this": obj, "connFlag": True}), True, what="start again")
+    expect(auth(data, {"this": obj, "authInfo": wanted}), False, ERR_UNKNOWN, "auth when bound")
+    third.close()
+    data.close()
+    control.close()
 
 
 if __name__ == "__main__":
