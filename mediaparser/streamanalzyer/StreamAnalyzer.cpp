@@ -12,6 +12,7 @@
 #include "mediaparser/streamanalzyer/rawstream/RawMPEG4Stream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawSvacStream.h"
 #include "mediaparser/streamanalzyer/rmstream/RMStream.h"
+#include "mediaparser/streamanalzyer/rtpstream/RTPStream.h"
 #include "mediaparser/streamanalzyer/tsstream/TSStream.h"
 #include "mediaparser/streamanalzyer/vobstream/VOBStream.h"
 #include "mediaparser/streamanalzyer/wavstream/WavStream.h"
@@ -56,6 +57,8 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
         return new (std::nothrow) CWavStream();
     case 18:
         return new (std::nothrow) CFlvStream();
+    case 20:
+        return new (std::nothrow) CRTPStream();
     case 22:
         return new (std::nothrow) CRawH264Stream();
     case 23:
