@@ -5,6 +5,8 @@
 // the file front end drives it; so are the readers that the factory hands
 // out under no type of their own (the older private streams' inner readers
 // behind "ZVPT", "NEW" and "HB", and the ZVPS pack reader behind "ZVPS").
+// The RTP reader gets encode and payload types, audio settings and the
+// discard flag from the input, then packets cut by 2-byte lengths.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -143,6 +145,42 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+namespace {
+
+// Encode types of each kind of container, and a few the factory passes to
+// the others container.
+const int64_t kRtpEncodeTypes[] = {1, 2, 3, 4, 7, 14, 16, 22, 26, 31, 48, 0, 99};
+
+void driveRtp(IStreamParser& parser, const uint8_t* data, size_t size)
+{
+    if (size < 6)
+        return;
+    parser.setOption("rtp_encode_type", kRtpEncodeTypes[data[0] % std::size(kRtpEncodeTypes)]);
+    parser.setOption("rtp_audio_encode_type", kRtpEncodeTypes[data[1] % std::size(kRtpEncodeTypes)]);
+    parser.setOption("rtp_payload_type", data[2] & 0x7F);
+    parser.setOption("rtp_audio_payload_type", data[3] & 0x7F);
+    parser.setOption("rtp_audio_sample", (data[4] & 3) == 0 ? 0 : (data[4] & 3) == 1 ? 8000 : 48000);
+    parser.setOption("rtp_audio_channels", data[4] >> 4);
+    parser.setOption("rtp_discard_flag", data[5] & 1);
+    parser.setOption("rtp_frame_rate", data[5] >> 1);
+    for (size_t at = 6; at + 2 <= size;) {
+        const size_t n = std::min<size_t>(size_t(data[at]) << 8 | data[at + 1], size - at - 2);
+        std::vector<uint8_t> packet(data + at + 2, data + at + 2 + n);
+        at += 2 + n;
+        parser.inputData(packet.data(), static_cast<int32_t>(packet.size()));
+        FrameInfoMap map;
+        Memory::TSharedPtr<IStreamParserData> frame;
+        while (parser.getFrame(map, frame)) {
+            if (frame)
+                touch(frame->getData(), frame->getLength());
+        }
+    }
+    int64_t value = 0;
+    parser.getParam("rtp_discard_flag", &value);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
@@ -156,6 +194,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Component::createComponentObject<IStreamParser>(type, Component::localClassId, Component::emptyServerInfo);
     if (!parser)
         return 0;
+    if (type == "RTP") {
+        driveRtp(*parser, data, size);
+        return 0;
+    }
     if (type == "UNKNOWN")
         compareResumedDetection(data, size, smallPiece);
     // The parser may decrypt in place: it gets its own copy.

@@ -208,6 +208,39 @@ def access_units(h264):
     return [(a, b, any(kind == 5 for start, kind in nals if a <= start < b)) for a, b in zip(starts, starts[1:])]
 
 
+def rtp_packets(h264):
+    """2-byte length + RTP packet of each piece of an H.264 stream and a few AAC frames."""
+    out = []
+    seq = 0
+
+    def packet(pt, marker, ts, payload):
+        nonlocal seq
+        seq += 1
+        p = bytes([0x80, (0x80 if marker else 0) | pt, (seq >> 8) & 0xFF, seq & 0xFF]) + ts.to_bytes(4, "big")
+        p += b"\0\0\x12\x34" + payload
+        return len(p).to_bytes(2, "big") + p
+
+    for k, (a, b, key) in enumerate(access_units(h264)):
+        units = [u.lstrip(b"\0") for u in h264[a:b].split(b"\x00\x00\x01") if u.strip(b"\0")]
+        small = [u for u in units if len(u) < 200]
+        if len(small) > 1:
+            stap = b"\x18" + b"".join(len(u).to_bytes(2, "big") + u for u in small)
+            units = [stap] + [u for u in units if len(u) >= 200]
+        for i, u in enumerate(units):
+            last = i + 1 == len(units)
+            if len(u) <= 1000:
+                out.append(packet(96, last, k * 3600, u))
+                continue
+            body = u[1:]
+            pieces = [body[j:j + 1000] for j in range(0, len(body), 1000)]
+            for j, piece in enumerate(pieces):
+                fu = (u[0] & 0x1F) | (0x80 if j == 0 else 0) | (0x40 if j + 1 == len(pieces) else 0)
+                out.append(packet(96, last and j + 1 == len(pieces), k * 3600, bytes([(u[0] & 0xE0) | 28, fu]) + piece))
+        if k % 5 == 0:
+            out.append(packet(97, True, k * 1920, bytes([0, 0x10, 0x06, 0x40]) + b"\x21" * 200))
+    return b"".join(out)
+
+
 def zvav_file(h264):
     """Wraps the access units of an H.264 stream in ZVAV frames."""
     import struct
@@ -454,6 +487,10 @@ def seeds(target, work):
         # An IFV recording under its name (23).
         if "h264" in streams:
             out.append(bytes([23, 8]) + ifv_file(streams["h264"]))
+        # RTP (5): H.264 on 96 as single units, FU-A and a STAP-A, AAC on 97.
+        if "h264" in streams:
+            out += [bytes([5, 0]) + cfg + rtp_packets(streams["h264"][:30000]) for cfg in
+                    (bytes([3, 8, 96, 97, 0x12, 0]), bytes([3, 8, 96, 97, 0x12, 1]), bytes([0, 6, 96, 96, 0x11, 50]))]
         return out
     if target == "file_parser":
         out = []
@@ -486,13 +523,16 @@ def seeds(target, work):
         alaw = b"\xd5" * 320
         out = []
         pcm = b"\x10\x20" * 440
-        for writer in range(7):
+        for writer in range(8):
             for mode in (0, 1, 4, 8 | 1):
                 video = frame(1 | (0 << 2), 3, h264[:4000]) + frame(1 | (1 << 2), 3, h264[4000:6000])
                 audio = frame(2, 13, adts) + frame(2, 14, mp2) + frame(2, 9, alaw, rate_index=1)
                 audio += frame(2, 10, pcm, rate_index=7)
                 param = bytes([3, 25, 13, 5]) if mode & 1 else b""
-                out.append(bytes([writer, mode]) + param + video + audio + video)
+                # RTP: options, maximum length / 16, sample rate, prefix
+                # length, extension length.
+                rtp = bytes([4 | (mode & 2), 90 if mode & 4 else 62, 4, mode * 3, 6]) if writer == 7 else b""
+                out.append(bytes([writer, mode]) + param + rtp + video + audio + video)
         return out
     if target == "file_package":
         # Mode (bit 0 Matroska, bit 1 no begin, bit 2 end twice), RIFF limit
