@@ -1,10 +1,11 @@
 // The handlers of the JSON-RPC services built on the service template, as
 // a logged-in peer reaches them, called in process: the first input byte
-// picks the service, whether an object of it is made first (and the
+// picks the service (its remainder by the number of services) and, in the
+// bits of its quotient, whether an object of it is made first (and the
 // service's set-up call made, such as the upgrader's prepare or a
-// subscription) and named in "object" and ".params.this", and whether the
-// request text also goes as its binary part (with ".params.length" its size
-// unless given); the second picks the method by its place in the service's
+// subscription) and named in "object" and ".params.this" (1, 2), and
+// whether the request text also goes as its binary part (4, with
+// ".params.length" its size unless given); the second picks the method by its place in the service's
 // listMethod; the rest is the request as JSON text, whose "method" is then
 // set to that name. The run's folder is a fresh one with an "Upgrade"
 // folder for the upgrader.
@@ -13,7 +14,8 @@
 // managers are the target's own, which answer every call and call back at
 // once with what the request gave them: a notified event, a console
 // command, a record-file filter as the file's information, event links of
-// unended names.
+// unended names. So are the encoder's stream port (which pushes one unit
+// as it binds) and the transmit senders (whose stop reports an end mark).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,7 +52,13 @@
 #include "rpcserver/manager/SystemOperatorService.h"
 #include "rpcserver/manager/UpgradeService.h"
 #include "rpcserver/manager/UserManagerService.h"
+#include "rpcserver/func/IMonitorTransSender.h"
+#include "rpcserver/func/IPlayTransSender.h"
+#include "rpcserver/func/MonitorTransSenderService.h"
+#include "rpcserver/func/PlayTransSenderService.h"
+#include "rpcserver/media/DevVideoEncodeService.h"
 #include "rpcserver/media/DevVideoInputService.h"
+#include "rpcserver/media/IVideoStreamPort.h"
 #include "rpcserver/record/RecordManagerService.h"
 #include "rpcserver/storage/MediaFileFindService.h"
 
@@ -225,6 +233,78 @@ private:
     Json::Value m_filter;
 };
 
+class FuzzStreamPort : public TFuzzComponent<Stream::IVideoStreamPort> {
+public:
+    bool start(int session, int& port, std::string& authInfo) override
+    {
+        port = session;
+        authInfo = "fuzz";
+        return true;
+    }
+    bool stop(int) override { return true; }
+    bool stopSub(const char*) override { return true; }
+    bool getMediaInfoType(std::string& type) override
+    {
+        type = "binary";
+        return true;
+    }
+    bool startSub(int, const char* authInfo, uint32_t, DataProc proc) override
+    {
+        Memory::CPacket extra(4);
+        int result = 0;
+        proc(reinterpret_cast<const uint8_t*>(authInfo), static_cast<int>(std::strlen(authInfo)), &extra, result);
+        return authInfo[0] != 'x';
+    }
+};
+
+class FuzzMonitorSender : public TFuzzComponent<Function::IMonitorTransSender> {
+public:
+    bool start(int, Function::TransAddress address, int, const Function::MonitorStreamFormat* stream,
+               unsigned int* token) override
+    {
+        *token = static_cast<unsigned char>(address.addr[127]) + static_cast<unsigned char>(stream->streamPackage[55]);
+        return true;
+    }
+    bool setIFrame(unsigned int) override { return true; }
+    bool stop(unsigned int token) override { return token != 1; }
+};
+
+class FuzzPlaySender : public TFuzzComponent<Function::IPlayTransSender> {
+public:
+    bool start(int, Function::TransAddress address, int, const Function::PlaybackInfo* info,
+               unsigned int* token) override
+    {
+        *token = static_cast<unsigned char>(address.addr[127]) + static_cast<unsigned char>(info->streamPackage[87]);
+        return true;
+    }
+    bool stop(unsigned int token) override
+    {
+        if (!m_proc.empty())
+            m_proc(token);
+        return true;
+    }
+    bool getSpeed(unsigned int token, float* speed) override
+    {
+        *speed = static_cast<float>(token);
+        return true;
+    }
+    bool setSpeed(unsigned int, float) override { return true; }
+    bool seekBySeconds(unsigned int, int, int) override { return true; }
+    bool attachEndMark(EndMarkProc proc) override
+    {
+        m_proc = proc;
+        return true;
+    }
+    bool detachEndMark(EndMarkProc) override
+    {
+        m_proc = EndMarkProc();
+        return true;
+    }
+
+private:
+    EndMarkProc m_proc;
+};
+
 struct Target {
     const char* name;
     const char* factory;  // the method that makes an object
@@ -273,6 +353,13 @@ std::vector<Target>& targets()
          nullptr, {}},
         {"recordManager", "recordManager.factory.instance", &make<Record::RecordSvr::CRecordManagerService>,
          R"({"method":"recordManager.attachFileProc","params":{"filter":{"Channels":[-1]},"proc":1}})", {}},
+        {"devVideoEncode", "devVideoEncode.factory.instance", &make<Media::MediaSvr::CDevVideoEncodeService>,
+         R"({"method":"devVideoEncode.start","session":5,"params":{"connFlag":true,"mediaInfoType":"binary"}})",
+         {}},
+        {"MonitorTransSender", "MonitorTransSender.listMethod",
+         &make<Func::FuncSvr::CMonitorTransSenderService>, nullptr, {}},
+        {"PlayTransSender", "PlayTransSender.listMethod", &make<Func::FuncSvr::CPlayTransSenderService>,
+         R"({"method":"PlayTransSender.attachEndMark","id":4,"params":{"proc":1}})", {}},
     };
     return list;
 }
@@ -295,6 +382,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new TSessionlessFactory<Manager::IPrintLog, FuzzPrintLog, const char*>;
     new TSessionlessFactory<Manager::IConsole, FuzzConsole>;
     new TSessionlessFactory<Manager::IIntervideoManager, FuzzIntervideo>;
+    new TSessionlessFactory<Stream::IVideoStreamPort, FuzzStreamPort, int, int, int>;
+    new TSessionlessFactory<Function::IMonitorTransSender, FuzzMonitorSender>;
+    new TSessionlessFactory<Function::IPlayTransSender, FuzzPlaySender>;
     Infra::setPrintLevel(0);
     for (Target& t : targets()) {
         RPCFramework::CRPCServiceBase* service = t.create();
@@ -304,6 +394,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         const Json::Value listed = call(*service, request);
         for (const Json::Value& name : listed["params"]["method"])
             t.methods.push_back(name.asString());
+        // Registered beside the table, not listed.
+        if (std::string(t.name) == "devVideoEncode")
+            t.methods.push_back("devVideoEncode.auth");
         service->Close();
     }
     for (const Target& t : targets())
@@ -317,9 +410,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     Target& t = targets()[data[0] % targets().size()];
-    const bool makeObject = (data[0] & 2) != 0;
-    const bool nameThis = (data[0] & 4) != 0;
-    const bool withBinary = (data[0] & 8) != 0;
+    // Apart from the service, whatever their number.
+    const size_t flags = data[0] / targets().size();
+    const bool makeObject = (flags & 1) != 0;
+    const bool nameThis = (flags & 2) != 0;
+    const bool withBinary = (flags & 4) != 0;
     const std::string& method = t.methods[data[1] % t.methods.size()];
     Json::Value request;
     if (!Utils::jsonParse(reinterpret_cast<const char*>(data + 2), reinterpret_cast<const char*>(data + size),
@@ -347,6 +442,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Json::Value factory;
         factory["method"] = t.factory;
         factory["params"]["channel"] = 0;
+        factory["params"]["group"] = 0;
+        factory["params"]["stream"] = "Main";
         factory["params"]["name"] = "fuzz";
         const Json::Value made = call(*service, factory)["result"];
         if (t.setup != nullptr) {

@@ -738,13 +738,16 @@ def seeds(target, work):
         return out
     if target == "rpc_services":
         # Services in the target's order; flags: 2 make an object, 4 name it
-        # in ".params.this", 8 send the text as the binary part too.
+        # in ".params.this", 8 send the text as the binary part too (bits 1,
+        # 2 and 4 of the byte's quotient by the number of services).
         services = ["devVideoInput", "mediaFileFind", "userManager", "magicBox", "upgrader", "DockUser", "locales",
-                    "eventManager", "log", "printLog", "console", "IntervideoManager", "recordManager"]
+                    "eventManager", "log", "printLog", "console", "IntervideoManager", "recordManager",
+                    "devVideoEncode", "MonitorTransSender", "PlayTransSender"]
 
         def pick(service, flags):
             index = services.index(service)
-            return next(b for b in range(256) if b % len(services) == index and b & 14 == flags)
+            return next(b for b in range(256)
+                        if b % len(services) == index and (b // len(services)) & 7 == flags >> 1)
         # (service, flags, method index, request)
         requests = [
             ("devVideoInput", 2, 3, {}), ("devVideoInput", 2, 4, {"params": {"channel": 0}}),
@@ -789,6 +792,19 @@ def seeds(target, work):
             ("recordManager", 2, 2, {}), ("recordManager", 2, 12, {"params": {"Channel": 7, "StreamType": "Main"}}),
             ("recordManager", 2, 8, {"params": {"filter": {"Channels": [-1], "Flags": {"Event": 1},
                                                            "Events": ["*", 5]}}}),
+            ("devVideoEncode", 0, 0, {"params": {"channel": 0, "group": 0, "stream": "Extra1"}}),
+            ("devVideoEncode", 6, 12, {"params": {"connFlag": True, "mediaInfoType": "binary"}, "session": 9}),
+            ("devVideoEncode", 2, 25, {"params": {"authInfo": "fuzz"}, "session": 9}),
+            ("devVideoEncode", 6, 25, {"params": {"authInfo": "xfuzz"}}),
+            ("devVideoEncode", 2, 9, {"params": {"format": {"a": 1}}}),
+            ("MonitorTransSender", 0, 0, {"params": {"transport": 0, "dst": {"addr": "a" * 128},
+                                                     "stream": {"videoStream": "Main", "streamPackage": "p" * 56}}}),
+            ("MonitorTransSender", 0, 1, {"params": {"token": -1}}),
+            ("PlayTransSender", 2, 0, {"params": {"transport": 1, "dst": "x", "info": {"startTime": "t" * 20,
+                                                                                       "streamPackage": "p" * 88}}}),
+            ("PlayTransSender", 2, 1, {"params": {"token": 3}}),
+            ("PlayTransSender", 2, 4, {"params": {"token": 3, "speed": -0.0}}),
+            ("PlayTransSender", 2, 8, {"params": {"proc": 1}}),
         ]
         return [bytes([pick(s, f), m]) + json.dumps(r).encode() for s, f, m, r in requests] + \
             [bytes([pick("devVideoInput", 2), 0]) + b"[1,{\"a\":[]}]"]
