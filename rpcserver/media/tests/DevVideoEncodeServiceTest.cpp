@@ -135,15 +135,14 @@ TEST_F(DevVideoEncodeServiceTest, StreamPortPushesToTheBoundDataSession)
     EXPECT_EQ(runClient(kClient, "stream"), 0);
     // Once per encoder of the control session, and the explicit stop; all
     // under the first start's session.
-    EXPECT_TRUE(waitFor([&] { return port.stopSubCount() == 1 && port.stopList().size() == 3; }));
+    EXPECT_TRUE(waitFor([&] { return port.stopSubCount() == 1 && port.stopList().size() == 4; }));
     const std::vector<int> stops = port.stopList();
-    ASSERT_EQ(stops.size(), 3u);
+    ASSERT_EQ(stops.size(), 4u);
     EXPECT_NE(stops[0], 0);
-    EXPECT_EQ(stops[1], stops[0]);
-    EXPECT_EQ(stops[2], stops[0]);
+    EXPECT_EQ(stops, std::vector<int>(4, stops[0]));
     EXPECT_EQ(port.stopSubs[0], "auth-" + std::to_string(stops[0]));
-    ASSERT_EQ(factory.calls().size(), 2u);
-    EXPECT_EQ(factory.calls()[1], std::make_tuple(0, 0, 1));  // "Extra1"
+    // "Main", "Extra1", and "main", an unknown name: the main stream.
+    EXPECT_EQ(factory.calls(), (std::vector<std::tuple<int, int, int>>{{0, 0, 0}, {0, 0, 1}, {0, 0, 0}}));
 }
 
 Json::Value call(RPCFramework::CRPCServiceBase& service, const Json::Value& request, int* code = nullptr)

@@ -205,6 +205,7 @@ def case_stream(a):
     control = login(a)
     obj = encoder(control)
     second = encoder(control, "Extra1")
+    encoder(control, "main")
     wanted = "auth-%d" % control.session
     reply = control.call(E + "start", {"this": obj, "connFlag": True, "mediaInfoType": "binary"})
     expect(reply, True, what="start")
