@@ -8,7 +8,6 @@ namespace Func {
 namespace FuncSvr {
 
 using Function::MonitorStreamFormat;
-using Function::TransAddress;
 using Function::copyTextField;
 using RPCServer::getParam;
 using RPCServer::invalidParam;
@@ -27,11 +26,16 @@ const S::Row kMethods[] = {
 
 } // namespace
 
-bool readTransAddress(const Json::Value& dst, TransAddress& address)
+bool readTransStart(const Json::Value& request, const char* detailPath, TransStart& start)
 {
-    std::memset(&address, 0, sizeof(address));
+    start.transport = getParam<int>(request, ".params.transport", -1);
+    const Json::Value dst = getParam<Json::Value>(request, ".params.dst", Json::Value());
+    start.channel = getParam<int>(request, ".params.channel", 0);
+    start.detail = getParam<Json::Value>(request, detailPath, Json::Value());
+    std::memset(&start.address, 0, sizeof(start.address));
     // The destination ports (".port", ".port2") have no place in the record.
-    if (!copyTextField(address.addr, getParam<std::string>(dst, ".addr", ""))) {
+    if (start.transport < 0 || dst.empty() || start.detail.empty() ||
+        !copyTextField(start.address.addr, getParam<std::string>(dst, ".addr", ""))) {
         invalidParam();
         return false;
     }
@@ -50,17 +54,10 @@ CMonitorTransSenderService::CMonitorTransSenderService() : TRpcService(kMethods)
 
 void CMonitorTransSenderService::start(Call& c)
 {
-    const int transport = getParam<int>(c.request, ".params.transport", -1);
-    const Json::Value dst = getParam<Json::Value>(c.request, ".params.dst", Json::Value());
-    const int channel = getParam<int>(c.request, ".params.channel", 0);
-    const Json::Value stream = getParam<Json::Value>(c.request, ".params.stream", Json::Value());
-    if (transport < 0 || dst.empty() || stream.empty()) {
-        invalidParam();
+    TransStart start;
+    if (!readTransStart(c.request, ".params.stream", start))
         return;
-    }
-    TransAddress address;
-    if (!readTransAddress(dst, address))
-        return;
+    const Json::Value& stream = start.detail;
     MonitorStreamFormat format;
     std::memset(&format, 0, sizeof(format));
     if (!copyTextField(format.videoStream, getParam<std::string>(stream, ".videoStream", "")) ||
@@ -69,7 +66,7 @@ void CMonitorTransSenderService::start(Call& c)
         return;
     }
     unsigned int token = 0;
-    if (!c.object->start(transport, address, channel, &format, &token))
+    if (!c.object->start(start.transport, start.address, start.channel, &format, &token))
         return;
     c.result(true);
     c.response["params"]["token"] = token;

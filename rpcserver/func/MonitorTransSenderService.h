@@ -28,9 +28,18 @@ public:
     void stop(Call& c);
 };
 
-// The destination of ".params.dst" (its ".addr"), all zero when dst is not
-// an object; false with 0x10070003 when the address is longer than its field.
-bool readTransAddress(const Json::Value& dst, Function::TransAddress& address);
+// What every push start gives: ".params.transport" (at least 0),
+// ".params.channel" (0 by default), the destination record from
+// ".params.dst" (its ".addr"; all zero when dst is not an object) and the
+// value at `detailPath` (a stream or playback description). False, with
+// 0x10070003, when dst or the detail is empty or the address does not fit.
+struct TransStart {
+    int transport = -1;
+    int channel = 0;
+    Function::TransAddress address;
+    Json::Value detail;
+};
+bool readTransStart(const Json::Value& request, const char* detailPath, TransStart& start);
 // ".params.token", non-zero; else 0 with 0x10070003.
 unsigned int requiredToken(const Json::Value& request);
 

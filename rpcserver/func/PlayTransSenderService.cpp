@@ -11,7 +11,6 @@ namespace FuncSvr {
 
 using Function::IPlayTransSender;
 using Function::PlaybackInfo;
-using Function::TransAddress;
 using Function::copyTextField;
 using RPCServer::getParam;
 using RPCServer::invalidParam;
@@ -51,17 +50,10 @@ CPlayTransSenderService::~CPlayTransSenderService()
 
 void CPlayTransSenderService::start(Call& c)
 {
-    const int transport = getParam<int>(c.request, ".params.transport", -1);
-    const Json::Value dst = getParam<Json::Value>(c.request, ".params.dst", Json::Value());
-    const int channel = getParam<int>(c.request, ".params.channel", 0);
-    const Json::Value info = getParam<Json::Value>(c.request, ".params.info", Json::Value());
-    if (transport < 0 || dst.empty() || info.empty()) {
-        invalidParam();
+    TransStart begin;
+    if (!readTransStart(c.request, ".params.info", begin))
         return;
-    }
-    TransAddress address;
-    if (!readTransAddress(dst, address))
-        return;
+    const Json::Value& info = begin.detail;
     PlaybackInfo playback;
     std::memset(&playback, 0, sizeof(playback));
     if (!copyTextField(playback.startTime, getParam<std::string>(info, ".startTime", "")) ||
@@ -71,7 +63,7 @@ void CPlayTransSenderService::start(Call& c)
         return;
     }
     unsigned int token = 0;
-    if (!c.object->start(transport, address, channel, &playback, &token))
+    if (!c.object->start(begin.transport, begin.address, begin.channel, &playback, &token))
         return;
     c.result(true);
     c.response["params"]["token"] = token;
