@@ -44,7 +44,15 @@ CPlayTransSenderService::~CPlayTransSenderService()
     gate().close();
     Infra::CGuard guard(m_attachLock);
     if (m_attached)
-        m_attached->detachEndMark(gated(&CPlayTransSenderService::onNotify));
+        giveBack();
+}
+
+void CPlayTransSenderService::giveBack()
+{
+    // A sender that did not take the procedure back keeps the gate's state:
+    // a late end mark meets a closed gate, not freed memory.
+    if (m_attached->detachEndMark(gated(&CPlayTransSenderService::onNotify)))
+        gate().state()->release();
     m_attached = Ptr();
 }
 
@@ -136,6 +144,7 @@ void CPlayTransSenderService::attachEndMark(Call& c)
     if (!m_attached) {
         if (!c.object->attachEndMark(gated(&CPlayTransSenderService::onNotify)))
             return;
+        gate().state()->retain();  // while the sender holds the procedure
         m_attached = c.object;
     }
     Infra::CGuard guard(m_listLock);
@@ -162,11 +171,9 @@ void CPlayTransSenderService::detachEndMark(Call& c)
         m_subscribers.erase(it);
         empty = m_subscribers.empty();
     }
-    if (empty && m_attached) {
-        // Its answer changes nothing: the list is empty either way.
-        m_attached->detachEndMark(gated(&CPlayTransSenderService::onNotify));
-        m_attached = Ptr();
-    }
+    // The sender's answer changes nothing for the client: the list is empty.
+    if (empty && m_attached)
+        giveBack();
     c.result(true);
 }
 

@@ -49,6 +49,9 @@ public:
 private:
     // Rows that pass a token alone.
     bool withToken(Call& c, bool (Function::IPlayTransSender::*op)(unsigned int));
+    // Detaches the end-mark procedure from the sender holding it (under
+    // m_attachLock).
+    void giveBack();
 
     // One attach or detach at a time, held across the sender's call.
     Infra::CMutex m_attachLock;

@@ -169,7 +169,10 @@ CDevVideoEncodeService::~CDevVideoEncodeService()
                      static_cast<void*>(this), authInfo.empty() ? "(null)" : "(set)", session);
     if (bound) {
         Infra::printInfo("CDevVideoEncodeService(%p), destroy, stopSub.\n", static_cast<void*>(this));
-        bound->stopSub(authInfo.c_str());
+        // A port that did not end the binding keeps the gate's state: a
+        // late unit meets a closed gate, not freed memory.
+        if (bound->stopSub(authInfo.c_str()))
+            gate().state()->release();
     }
     // A data call the port began before stopSub may still run: wait for it.
     gate().close();
@@ -302,6 +305,7 @@ int CDevVideoEncodeService::auth(const Json::Value& request, const Memory::CPack
         m_session_id.store(0);
         return RPCFramework::CALL_REPLY;
     }
+    gate().state()->retain();  // while the port holds the procedure
     Infra::CGuard guard(m_streamLock);
     m_authInfo = authInfo;
     m_port = port;
