@@ -10,5 +10,10 @@ bool IDeviceDiscovery::setConfig(const char*, const char*, const char*, const Js
     return Local::notImplemented();
 }
 
+bool IDeviceDiscovery::attach(const Proc&) { return Local::notImplemented(); }
+bool IDeviceDiscovery::detach(const Proc&) { return Local::notImplemented(); }
+bool IDeviceDiscovery::start(int) { return Local::notImplemented(); }
+bool IDeviceDiscovery::stop() { return Local::notImplemented(); }
+
 } // namespace NetApp
 } // namespace Zolva

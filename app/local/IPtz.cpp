@@ -11,6 +11,10 @@ bool IPtz::getCaps(Json::Value&) { return notImplemented(); }
 bool IPtz::start(const char*, int, int, int, int) { return notImplemented(); }
 bool IPtz::stop(const char*, int, int, int, int) { return notImplemented(); }
 bool IPtz::getProtocolList(Json::Value&) { return notImplemented(); }
+bool IPtz::getCurrentProtocolCaps(Json::Value&) { return notImplemented(); }
+bool IPtz::getStatus(Json::Value&) { return notImplemented(); }
+bool IPtz::attachStatus(const StatusProc&) { return notImplemented(); }
+bool IPtz::detachStatus(const StatusProc&) { return notImplemented(); }
 
 } // namespace Comm
 } // namespace Zolva

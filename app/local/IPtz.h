@@ -7,6 +7,7 @@
 
 #include "infra/component/Factory.h"
 #include "infra/component/Unknown.h"
+#include "infra/infra3/Function.h"
 
 namespace Json {
 class Value;
@@ -37,6 +38,19 @@ public:
     // The names of the protocols the head can speak, as an array of texts;
     // the DVRIP PTZ record carries a protocol as its index in this list.
     virtual bool getProtocolList(Json::Value& list);
+    // The capabilities of the protocol in use: "Name", the address, preset,
+    // tour, pattern, speed and aux ranges, "Type", "Menu" and the masks.
+    virtual bool getCurrentProtocolCaps(Json::Value& caps);
+    // The head's state: "Postion" [pan, tilt, zoom] (pan and tilt in -1..1
+    // of a half turn, zoom in 0..1), "MoveStatus", "Action", "ActionID",
+    // "IsEffectiveInTimeSection".
+    virtual bool getStatus(Json::Value& status);
+    // (channel, status) on every change of the head's state, on the head's
+    // own thread. detachStatus waits for a call of the proc in progress on
+    // another thread.
+    using StatusProc = Infra::TFunction2<void, int, const Json::Value&>;
+    virtual bool attachStatus(const StatusProc& proc);
+    virtual bool detachStatus(const StatusProc& proc);
 };
 
 } // namespace Comm

@@ -6,6 +6,7 @@ namespace Zolva {
 namespace DeviceManager {
 
 bool IRemoteDeviceManager::getDeviceInfoAll(Json::Value&) { return Local::notImplemented(); }
+bool IRemoteDeviceManager::getCaps(Json::Value&) { return Local::notImplemented(); }
 
 } // namespace DeviceManager
 } // namespace Zolva

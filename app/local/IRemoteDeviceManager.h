@@ -31,6 +31,9 @@ public:
     // "UserName", "Password", "Port" and "HttpPort". Not implemented by
     // default (last error 0x10030010, false).
     virtual bool getDeviceInfoAll(Json::Value& devices);
+    // The manager's capabilities: "SupportedProtocolList", an array of
+    // objects whose "Type" names a protocol. Not implemented by default.
+    virtual bool getCaps(Json::Value& caps);
 };
 
 } // namespace DeviceManager

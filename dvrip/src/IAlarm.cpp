@@ -28,6 +28,12 @@ bool IAlarm::getExAlarmCaps(Json::Value&)
     return false;
 }
 
+bool IAlarm::getOutState(uint32_t&)
+{
+    Infra::setLastError(Component::errorNotImplemented);
+    return false;
+}
+
 int getAlarmOutCount()
 {
     Component::TComPtr<IAlarm> alarm = Component::getLocalInstance<IAlarm>();

@@ -4,6 +4,8 @@
 // the operations that callers here use are declared.
 #pragma once
 
+#include <cstdint>
+
 #include "infra/component/Factory.h"
 #include "infra/component/Unknown.h"
 
@@ -31,6 +33,9 @@ public:
     // alarm outputs, and "Remote", the number of remote controls. Not
     // implemented by default (0x10030010).
     virtual bool getExAlarmCaps(Json::Value& caps);
+    // The on/off states of the alarm outputs, bit i for output i. Not
+    // implemented by default (0x10030010).
+    virtual bool getOutState(uint32_t& mask);
 };
 
 // The alarm-input count of the "Alarm" component; 0 without one.

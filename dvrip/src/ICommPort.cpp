@@ -10,5 +10,10 @@ bool ICommPort::hasGps(int)
     return Local::notImplemented();
 }
 
+bool ICommPort::getProtocolList(Json::Value&)
+{
+    return Local::notImplemented();
+}
+
 }  // namespace Comm
 }  // namespace Zolva

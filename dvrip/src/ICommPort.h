@@ -9,6 +9,10 @@
 #include "infra/component/Factory.h"
 #include "infra/component/Unknown.h"
 
+namespace Json {
+class Value;
+}
+
 namespace Zolva {
 namespace Comm {
 
@@ -23,6 +27,9 @@ public:
 
     // Whether a GPS receiver answers on the port (counted from 0).
     virtual bool hasGps(int port);
+    // The names of the protocols the serial ports can speak, as an array
+    // of texts ("Console", "PTZ" ...).
+    virtual bool getProtocolList(Json::Value& list);
 };
 
 }  // namespace Comm

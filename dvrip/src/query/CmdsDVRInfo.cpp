@@ -28,6 +28,9 @@ const CommandRow kCommands[] = {
     {0xA4, &Query::OnQuerySysInfo},
     {0xA5, &Query::OnQueryRecord},
     {0x83, &Query::OnQueryOptions},
+    {0x68, &Query::OnEventSubscribe},
+    {0x82, &Query::OnQueryAlarmState},
+    {0xCD, &Query::OnQueryPTZComProtocol},
 };
 
 // One byte of a refusal header: a constant, or a byte of the request.
@@ -66,10 +69,14 @@ CmdsDVRInfo::CmdsDVRInfo(conn* c)
     m_finder = Component::createComponentObject<Storage::IMediaFileFind>(Component::ComSelChannelInfo());
     if (!m_finder)
         DVRIP_ERROR("%s:%d,createMediaFileFind failed!\n", __FILE__, __LINE__);
+    attachEventProcs();
 }
 
 CmdsDVRInfo::~CmdsDVRInfo()
 {
+    // No proc may run on an object that is going: detaching waits for a
+    // push in progress on another thread.
+    detachEventProcs();
     if (m_finder)
         m_finder->close();
 }

@@ -91,6 +91,20 @@ void packGeneralInfo(const Zolva2ProtocolCompact::GeneralInfo& info, uint8_t* re
 // The text of sub-type 26.
 std::string functionList();
 
+// 0x82: alarm inputs and outputs, or video loss (AlarmState.cpp).
+int OnQueryAlarmState(CmdsDVRInfo& op);
+// 0xCD: PTZ and serial-port protocols (PtzProtocol.cpp).
+int OnQueryPTZComProtocol(CmdsDVRInfo& op);
+// 0x68: event subscription and state reports (EventSubscription.cpp).
+int OnEventSubscribe(CmdsDVRInfo& op);
+
+// Network and peripherals (PeripheralQueries.cpp).
+int onQueryWirelessType(CmdsDVRInfo& op);
+int onQueryAlarmCaps(CmdsDVRInfo& op);
+int onQueryRemoteDeviceCaps(CmdsDVRInfo& op);
+int onQuery3GFlowInfo(CmdsDVRInfo& op);
+int onQuery3GCaps(CmdsDVRInfo& op);
+
 // Video capabilities (VideoCaps.cpp).
 int onQueryMotionDetectCaps(CmdsDVRInfo& op);
 int onQueryVideoCoverCaps(CmdsDVRInfo& op);

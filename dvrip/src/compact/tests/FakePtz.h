@@ -1,5 +1,7 @@
-// A PTZ head for the tests: answers the capabilities the test sets and
-// notes every command it is given as "start Up 5 0 0 0".
+// A PTZ head for the tests: answers the capabilities, protocols and status
+// the test sets, notes every command it is given as "start Up 5 0 0 0",
+// and hands a status to its attached procs (detaching waits for a call in
+// progress, as a head's own thread would).
 #pragma once
 
 #include <mutex>
@@ -24,6 +26,51 @@ public:
     bool start(const char* name, int a1, int a2, int a3, int a4) override { return note("start", name, a1, a2, a3, a4); }
     bool stop(const char* name, int a1, int a2, int a3, int a4) override { return note("stop", name, a1, a2, a3, a4); }
 
+    bool getProtocolList(Json::Value& out) override
+    {
+        out = protocols;
+        return true;
+    }
+    bool getCurrentProtocolCaps(Json::Value& out) override
+    {
+        out = protocolCaps;
+        return true;
+    }
+    bool getStatus(Json::Value& out) override
+    {
+        out = status;
+        return true;
+    }
+    bool attachStatus(const StatusProc& proc) override
+    {
+        std::lock_guard<std::mutex> guard(m_procLock);
+        m_procs.push_back(proc);
+        return true;
+    }
+    bool detachStatus(const StatusProc& proc) override
+    {
+        std::lock_guard<std::mutex> guard(m_procLock);
+        for (size_t i = 0; i < m_procs.size(); ++i) {
+            if (m_procs[i] == proc) {
+                m_procs.erase(m_procs.begin() + static_cast<long>(i));
+                return true;
+            }
+        }
+        return false;
+    }
+    // Calls every attached proc with the channel and the status.
+    void fireStatus(int channel, const Json::Value& value)
+    {
+        std::lock_guard<std::mutex> guard(m_procLock);
+        for (StatusProc& proc : m_procs)
+            proc(channel, value);
+    }
+    size_t statusProcs()
+    {
+        std::lock_guard<std::mutex> guard(m_procLock);
+        return m_procs.size();
+    }
+
     std::vector<std::string> calls()
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -31,8 +78,13 @@ public:
     }
 
     Json::Value caps;
+    Json::Value protocols;
+    Json::Value protocolCaps;
+    Json::Value status;
 
 private:
+    std::mutex m_procLock;
+    std::vector<StatusProc> m_procs;
     bool note(const char* what, const char* name, int a1, int a2, int a3, int a4)
     {
         std::lock_guard<std::mutex> guard(m_lock);

@@ -194,7 +194,13 @@ public:
 class FakeCommPort : public TFake<Comm::ICommPort> {
 public:
     bool hasGps(int port) override { return port == 0 && gps; }
+    bool getProtocolList(Json::Value& out) override
+    {
+        out = protocols;
+        return true;
+    }
     bool gps = true;
+    Json::Value protocols;
 };
 
 class FakeCipher : public TFake<RPCServer::IRPCCipher> {
