@@ -31,6 +31,11 @@ TEST_F(DeviceInfoTest, QueriesAnswerAsThisDeviceCan)
     runClient("e2e");
 }
 
+TEST_F(DeviceInfoTest, SubscriptionsAlarmStatesAndProtocolsAnswerAsThisDeviceCan)
+{
+    runClient("events");
+}
+
 TEST_F(DeviceInfoTest, AWorkStateKeepAliveKeepsTheLinkPastTheIdleClose)
 {
     runClient("keepalive 20");

@@ -1,6 +1,7 @@
 // The device-information queries on the real DVRIP service after a real
 // login, with an independent Python client: this device's answers byte for
-// byte, and no line printed meanwhile carries the login's password.
+// byte (system information, event subscriptions, alarm states, PTZ
+// protocols), and no line printed meanwhile carries the login's password.
 #include <cstdio>
 #include <string>
 
@@ -49,6 +50,14 @@ TEST_F(QueryWireTest, ThisDevicesAnswers)
     Infra::detachPrint(listener);
     Infra::setPrintLevel(level);
     EXPECT_EQ(printed.text.find(LoginTest::kPassword), std::string::npos) << printed.text;
+}
+
+// Subscriptions, alarm states, PTZ protocols and the peripheral sub-types
+// of this device, byte for byte.
+TEST_F(QueryWireTest, EventsAlarmsAndPeripherals)
+{
+    start(LoginTest::Options());
+    runClient("../query/tests/query_wire.py", "events", Steps());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Independent DVRIP client for the device-information queries: work state
-(0xA1, reply 0xB1), system information by sub-type (0xA4, reply 0xB4) and
-encode options (0x83).
+(0xA1, reply 0xB1), system information by sub-type (0xA4, reply 0xB4),
+encode options (0x83), event subscription (0x68, reply 0x69), alarm states
+(0x82) and PTZ protocols (0xCD, reply 0xE4).
 
 Written from the message layouts: the 32-byte header (command, flags,
 channel high byte, version byte, little-endian extension length, 24
@@ -12,6 +13,7 @@ usage: query_wire.py PORT USER PASSWORD DIR SCENARIO [ARG...]
 """
 import base64
 import os
+import re
 import select
 import socket
 import struct
@@ -202,6 +204,65 @@ def scenario_keepalive(interval):
                 closed = True
             check(closed, "the silent link got bytes")
     expect(alive, header(0xA1), work_state(0), "keep-alive after the idle close")
+
+
+def event_ack(op, code, result):
+    return reply(0x69, b8=op, b12=code, b16=result)
+
+
+def event_report(code, data):
+    return reply(0x69, data, b8=1, b12=code)
+
+
+def check_events(s):
+    """Subscriptions of this device: state reports from an event centre that
+    never saw an event, acknowledgements, and the storage text."""
+    expect(s, header(0x68, params={8: 1, 12: 3}), event_report(3, bytes(4)), "state of code 3")
+    s.sendall(header(0x68, params={8: 2, 12: 12}))
+    for result in (0, 1):
+        h, ext = read_message(s)
+        check(h + ext == event_ack(2, 12, result), "code 12 acknowledgement: %s" % (h + ext).hex())
+    s.sendall(header(0x68, params={8: 2, 12: 190}))
+    h, ext = read_message(s)
+    check(h + ext == event_ack(2, 190, 0), "code 190 acknowledgement: %s" % (h + ext).hex())
+    h, ext = read_message(s)
+    check(h == reply(0x69, ext, b8=1, b12=190)[:32], "code 190 report header: %s" % h.hex())
+    line = rb"Action:Stop\r\nTime:\d{4}-\d{1,2}-\d{1,2} [ \d]\d:[ \d]\d:[ \d]\d\r\n"
+    check(re.fullmatch(line, ext) is not None, "code 190 text: %r" % ext)
+    expect(s, header(0x68, params={8: 1, 12: 200}), event_ack(1, 200, 1), "code outside the table")
+    s.sendall(header(0x68, params={8: 4, 12: 1}))
+    for i in range(32):
+        h, ext = read_message(s)
+        check(h + ext == event_report(1, bytes(4)), "per-channel report %d: %s" % (i, (h + ext).hex()))
+    h, ext = read_message(s)
+    check(h + ext == event_ack(4, 1, 1), "after the per-channel reports: %s" % (h + ext).hex())
+    check(nothing_arrives(s), "more bytes after the subscriptions")
+
+
+def check_alarm_and_peripherals(s):
+    """Video loss of all channels, PTZ and serial-port protocols, and the
+    peripheral sub-types, as a device without those components answers."""
+    s.sendall(header(0xA4, params={8: 1}))
+    _, summary_data = read_message(s)
+    n = min(summary_data[2], 32)
+    expect(s, header(0x82, params={8: 1, 9: 255}), reply(0x82, bytes(2 * n), b8=1, b9=255, b20=n, b21=n),
+           "video loss of all channels")
+    expect(s, header(0xCD, params={8: 0}), reply(0xE4), "PTZ protocols")
+    expect(s, header(0xCD, params={8: 1}), reply(0xE4, bytes(20), b8=1, b9=1), "serial-port protocols")
+    expect(s, header(0xCD, params={8: 2, 9: 3}), reply(0xE4, bytes(56), b8=2, b9=3), "PTZ protocol details")
+    expect(s, header(0xA4, params={8: 18}), sys_info(18, bytes(4)), "sub-type 18")
+    expect(s, header(0xA4, params={8: 37}), sys_info(37, bytes(256)), "sub-type 37")
+    for sub in (27, 35, 36):
+        expect(s, header(0xA4, params={8: sub}), sys_info(sub, **NOT_SUPPORTED), "sub-type %d" % sub)
+    # Without an alarm component the alarm form has no reply.
+    s.sendall(header(0x82, params={8: 0}))
+    expect(s, header(0xA4, params={8: 12}), sys_info(12, **NOT_SUPPORTED), "after the alarm form")
+
+
+def scenario_events():
+    s, _ = login()
+    check_events(s)
+    check_alarm_and_peripherals(s)
 
 
 if __name__ == "__main__":
