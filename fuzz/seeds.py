@@ -139,10 +139,17 @@ def dvrip_messages():
                h(0xCA, params={8: 1} | dvrip_msg.le32_params(0xFFFFFFFF, 9) | dvrip_msg.le32_params(3, 16)) +
                h(0xCE, params={8: 1, 10: 0, 11: 2, 12: 1, 13: 1, 14: 0}) + h(0xCE, params={8: 0, 10: 4}) +
                h(0xC9, params={8: 1}) + h(0xC5, params={8: 1}))
+    # Event subscriptions of every operation, alarm and video-loss states,
+    # PTZ and serial-port protocols.
+    events = login + b"".join(h(0x68, params={8: op, 12: code, 20: ch}) for op, code, ch in (
+        (1, 3, 0), (2, 3, 0), (2, 190, 0), (2, 12, 0), (4, 1, 0), (4, 38, 3), (5, 38, 0), (6, 1, 0), (2, 29, 0),
+        (3, 29, 0), (2, 23, 0), (1, 26, 0), (2, 43, 0), (3, 3, 0), (7, 3, 0), (1, 200, 0)))
+    events += (b"".join(h(0x82, params={8: form, 9: ch}) for form, ch in ((1, 255), (1, 2), (1, 200), (0, 0), (2, 0))) +
+               b"".join(h(0xCD, params={8: form, 9: 3}) for form in (0, 1, 2, 3)))
     before = h(0xA4, params={8: 39}) + h(0xA4, params={8: 26}) + h(0xA4, ext=b"Port:1\r\n", params={8: 104}) + login
     return [login, wrong, binary, twostep, tls, login + keep + control + logout, login + sub, wrong * 3 + login,
             h(0x11, ext=b"\x00" * 64), login + config, config, devices, admin, upgrade, files, tests, talk, keyboard,
-            kbd(0x21, 0, 0) + kbd(0xFE, 0, 1) + login, titles, ports, info, before, records]
+            kbd(0x21, 0, 0) + kbd(0xFE, 0, 1) + login, titles, ports, info, before, records, events]
 
 
 def media_streams(work):
@@ -450,6 +457,16 @@ def device_record_seeds(tables):
 def seeds(target, work):
     if target == "zvip_reassembly":
         return [bytes([k, k & 1]) + m for k, m in enumerate(rpc_messages())]
+    if target == "event_texts":
+        traffic = {"Lane": 2, "UTC": 1700000000, "CongestionLevel": 3, "DevID": [4], "CarInfo": {"PlateNumber": "P"},
+                   "Error": 5}
+        gps = {"Latitude": [30, 30, 0.5], "Longitude": [-120, 5, 1e300], "Speed": -1e20, "Altitude": "x",
+               "Time": [2024, 1, 2, 3, 4, 5], "SatelliteCount": 9}
+        ptz = {"Postion": [-0.5, 0.25, 1e12], "MoveStatus": "Idle", "Action": "Tour", "ActionID": 2,
+               "IsEffectiveInTimeSection": True}
+        found = [{"MachineName": "m", "Port": 37777, "IPv4Address": {"IPAddress": "1.2.3.4", "SubnetMask": "x"}},
+                 None, 5, {"IPv6Address": {"DefaultGateway": "fe80::1"}}]
+        return [bytes([k]) + json.dumps(x).encode() for k, x in enumerate((traffic, gps, ptz, found, None, [1]))]
     if target == "json_reader":
         return [json.dumps(x).encode() for x in (
             {"method": "global.login", "id": 1, "params": {"userName": "admin", "channel": [1, 2, {"a": None}]}},

@@ -108,10 +108,13 @@ TEST_F(QueryFrameTest, RefusalHeaders)
 
     // Passing without a check: 0x68, 0x82 and the work state of type 0.
     RefusingDVRInfo::s_channels.clear();
-    Bytes workState = exchange({message(0x68), message(0x82), message(0xA1)});
-    ASSERT_EQ(workState.size(), kDvripHeaderSize);
-    EXPECT_EQ(workState[0], 0xB1);
-    EXPECT_EQ(workState[15], 2);
+    // (Operation 0 of 0x68 gets its failure acknowledgement; the alarm form
+    // of 0x82 has no reply without an alarm component.)
+    Bytes replies = exchange({message(0x68), message(0x82), message(0xA1)});
+    ASSERT_EQ(replies.size(), 2 * kDvripHeaderSize);
+    EXPECT_EQ(Bytes(replies.begin(), replies.begin() + kDvripHeaderSize), header({{0, 0x69}, {16, 1}}));
+    EXPECT_EQ(replies[32], 0xB1);
+    EXPECT_EQ(replies[32 + 15], 2);
     EXPECT_TRUE(RefusingDVRInfo::s_channels.empty());
 }
 
