@@ -91,7 +91,8 @@ std::string addressMember(const Json::Value& device, const char* name)
 // the range (-90 or -180).
 double coordinate(const Json::Value& dms, int offset)
 {
-    return (Utils::jsonToInt(Utils::jsonIndex(dms, 0)) + offset + Utils::jsonToInt(Utils::jsonIndex(dms, 1)) / 60.0 +
+    double degrees = Utils::jsonToInt(Utils::jsonIndex(dms, 0));
+    return (degrees + offset + Utils::jsonToInt(Utils::jsonIndex(dms, 1)) / 60.0 +
             Utils::jsonToDouble(Utils::jsonIndex(dms, 2)) / 3600.0) *
            1000000.0;
 }

@@ -341,6 +341,9 @@ TEST(EventTexts, PositionAndNetMonitor)
     gps["SatelliteCount"] = 7;
     EXPECT_EQ(Query::positionText(gps), "120500000,60500000,53,2147483647,0,20240305070809,0,0,7,0,");
     EXPECT_EQ(Query::positionText(Json::Value()), "90000000,180000000,0,0,0,00000000000000,0,0,0,0,");
+    Json::Value far;
+    far["Latitude"].append(2147483647);
+    EXPECT_EQ(Query::positionText(far).substr(0, 11), "2147483647,");
 
     Json::Value error;
     error["Error"] = 5;
