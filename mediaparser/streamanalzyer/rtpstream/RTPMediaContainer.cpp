@@ -173,8 +173,38 @@ bool CRTPMediaContainer::DroppedForSize()
     return true;
 }
 
+bool CRTPMediaContainer::ReadyToClose(bool& result)
+{
+    result = true;
+    if (DroppedForSize())
+        return false;
+    if (!m_frame) {
+        result = false;
+        return false;
+    }
+    ++m_frameCounter;
+    if (m_discard && m_loss) {
+        m_loss = false;
+        m_newFrame = true;
+        return false;
+    }
+    return true;
+}
+
+void CRTPMediaContainer::DescribeVideo(CESParser& parser, SP_FRAME_INFO& info) const
+{
+    FillFrame(info);
+    parser.ParseFrame(info.frameptr, info.framedatalen, info);
+    info.frametype = 1;
+    info.framesubtype = parser.GetFrameType(info.frameptr, info.framedatalen);
+    info.encodetype = parser.GetEncodeType();
+    info.frameseq = m_frameCounter;
+    info.deinterlace = m_deinterlace;
+}
+
 void CRTPMediaContainer::FillFrame(SP_FRAME_INFO& info) const
 {
+    info.macurchannel = uint8_t(m_channelId);
     info.streamtype = kRtpStreamType;
     info.framedatalen = m_frame->size();
     info.framebodylen = m_frame->size();
@@ -240,37 +270,19 @@ void CRTPVideoH264Container::InputPacket(const uint8_t* packet, int length)
 
 bool CRTPVideoH264Container::OnMarker()
 {
-    if (DroppedForSize()) {
-        m_hasSlice = false;
-        return true;
-    }
     // Parameter sets or SEI without a picture join the next frame.
-    if (!m_hasSlice)
+    if (!m_hasSlice && !m_oversized)
         return true;
-    if (!m_frame) {
+    bool result = true;
+    if (!ReadyToClose(result)) {
         m_hasSlice = false;
-        return false;
-    }
-    ++m_frameCounter;
-    if (m_discard && m_loss) {
-        m_loss = false;
-        ResetFrame();
-        m_newFrame = true;
-        m_hasSlice = false;
-        return true;
+        return result;
     }
     SP_FRAME_INFO info{};
-    FillFrame(info);
-    m_parser.ParseFrame(info.frameptr, info.framedatalen, info);
-    info.frametype = 1;
-    info.framesubtype = m_parser.GetFrameType(info.frameptr, info.framedatalen);
-    info.encodetype = m_parser.GetEncodeType();
-    info.frameseq = m_frameCounter;
-    info.macurchannel = uint8_t(m_channelId);
+    DescribeVideo(m_parser, info);
     if (m_firstTimestamp == 0)
         m_firstTimestamp = m_timestamp;
     info.timestamp = int32_t((m_timestamp - m_firstTimestamp) / 90);
-    info.deinterlace = m_deinterlace;
     Deliver(info);
     m_hasSlice = false;
     m_newFrame = true;
@@ -281,25 +293,11 @@ bool CRTPVideoH264Container::OnMarker()
 
 bool CRTPVideoMpeg4Container::OnMarker()
 {
-    if (DroppedForSize())
-        return true;
-    if (!m_frame)
-        return false;
-    ++m_frameCounter;
-    if (m_discard && m_loss) {
-        m_loss = false;
-        m_newFrame = true;
-        return true;
-    }
+    bool result = true;
+    if (!ReadyToClose(result))
+        return result;
     SP_FRAME_INFO info{};
-    FillFrame(info);
-    m_parser.ParseFrame(info.frameptr, info.framedatalen, info);
-    info.frametype = 1;
-    info.framesubtype = m_parser.GetFrameType(info.frameptr, info.framedatalen);
-    info.encodetype = m_parser.GetEncodeType();
-    info.frameseq = m_frameCounter;
-    info.macurchannel = uint8_t(m_channelId);
-    info.deinterlace = m_deinterlace;
+    DescribeVideo(m_parser, info);
     Deliver(info);
     m_newFrame = true;
     return true;
@@ -325,7 +323,6 @@ bool CRTPVideoJpegContainer::OnMarker()
     info.width = width;
     info.height = height;
     info.rate = m_frameRate;
-    info.macurchannel = uint8_t(m_channelId);
     info.deinterlace = m_deinterlace;
     Deliver(info);
     m_newFrame = true;
@@ -366,16 +363,9 @@ void CRTPAudioContainer::InputPacket(const uint8_t* packet, int length)
 
 bool CRTPAudioContainer::OnPacketEnd(int32_t sampleRate, int32_t channels)
 {
-    if (DroppedForSize())
-        return true;
-    if (!m_frame)
-        return false;
-    ++m_frameCounter;
-    if (m_discard && m_loss) {
-        m_loss = false;
-        m_newFrame = true;
-        return true;
-    }
+    bool result = true;
+    if (!ReadyToClose(result))
+        return result;
     if (m_firstTimestamp == 0)
         m_firstTimestamp = m_timestamp;
     SP_FRAME_INFO info{};
@@ -383,7 +373,6 @@ bool CRTPAudioContainer::OnPacketEnd(int32_t sampleRate, int32_t channels)
     info.frametype = 2;
     info.encodetype = m_encodeType;
     info.matotalchannels = uint8_t(m_channelCount);
-    info.macurchannel = uint8_t(m_channelId);
     info.channels = channels;
     info.samplespersec = sampleRate;
     info.frameseq = m_frameCounter;
@@ -405,21 +394,13 @@ bool CRTPAudioContainer::OnPacketEnd(int32_t sampleRate, int32_t channels)
 
 bool CRTPOthersContainer::OnMarker()
 {
-    if (DroppedForSize())
-        return true;
-    if (!m_frame)
-        return false;
-    ++m_frameCounter;
-    if (m_discard && m_loss) {
-        m_loss = false;
-        m_newFrame = true;
-        return true;
-    }
+    bool result = true;
+    if (!ReadyToClose(result))
+        return result;
     SP_FRAME_INFO info{};
     FillFrame(info);
     info.frametype = 3;
     info.frameseq = m_frameCounter;
-    info.macurchannel = uint8_t(m_channelId);
     Deliver(info);
     m_newFrame = true;
     return true;

@@ -63,8 +63,17 @@ protected:
     // At the end of a frame that was dropped for its size: forget it and
     // start anew (true); false for any other frame.
     bool DroppedForSize();
-    // A record with the stream type, lengths and pointers of the buffer.
+    // The start of closing a frame: counts it, and drops it when it was
+    // too large or (with the discard flag) saw a loss. False when the
+    // caller returns `result` at once: true for a dropped frame, false
+    // when there is none.
+    bool ReadyToClose(bool& result);
+    // A record with the stream type, channel id, lengths and pointers of
+    // the buffer.
     void FillFrame(SP_FRAME_INFO& info) const;
+    // The video record of the buffer as `parser` describes it, with the
+    // frame counter and the deinterlace setting.
+    void DescribeVideo(CESParser& parser, SP_FRAME_INFO& info) const;
     void Deliver(SP_FRAME_INFO& info);
     const uint8_t* Payload(const uint8_t* packet) const { return packet + m_headerLength; }
 

@@ -238,6 +238,46 @@ TEST(RtpPacket, VideoClockAndSequence)
     }
 }
 
+TEST(RtpPacket, AudioClockCarriesTheFraction)
+{
+    // AAC at 48 kHz without time stamps: 21.333 ms a frame, stepped in whole
+    // milliseconds (x 48 ticks) with the fraction carried.
+    CRtpPacket writer;
+    Output out;
+    out.attach(writer);
+    writer.SetOption("rtp_audio_sample", 48000);
+    for (int i = 0; i < 31; ++i) {
+        Bytes frame = adtsFrame(200);
+        SGFrameInfo info = audioFrame(frame, 26, 48000, 0);
+        ASSERT_EQ(writer.InputData(&info), 0);
+    }
+    const std::vector<Rtp> packets = packetsOf(out);
+    ASSERT_EQ(packets.size(), 31u);
+    for (size_t i = 1; i < packets.size(); ++i) {
+        const uint32_t step = packets[i].timestamp - packets[i - 1].timestamp;
+        EXPECT_TRUE(step == 21 * 48 || step == 22 * 48) << step;
+    }
+    const double span = (packets.back().timestamp - packets[0].timestamp) / 48.0;
+    EXPECT_NEAR(span, 30 * 1024000.0 / 48000, 1.0);
+}
+
+TEST(RtpPacket, H265TakesTheLengthOnlyWithAPrefix)
+{
+    Bytes frame = {0, 0, 0, 1, 0x26, 0x01, 0xAA, 0xBB};
+    CRtpPacket writer;
+    Output out;
+    out.attach(writer);
+    const Bytes prefix = {0x24, 0x00};
+    ASSERT_TRUE(writer.SetCustomData(prefix.data(), 2));
+    SGFrameInfo info = videoFrame(frame, 12, 0, 0);
+    ASSERT_EQ(writer.InputData(&info), 0);
+    ASSERT_EQ(out.pieces.size(), 1u);
+    const Rtp r = parsePacket(out.pieces[0], 2, true);
+    EXPECT_EQ(r.prefix, prefix);
+    EXPECT_EQ(r.payload, Bytes({0x26, 0x01, 0xAA, 0xBB}));
+    EXPECT_TRUE(r.marker);
+}
+
 TEST(RtpPacket, PrefixesAndOutputAll)
 {
     CRtpPacket writer;
