@@ -151,32 +151,32 @@ namespace {
 // the others container.
 const int64_t kRtpEncodeTypes[] = {1, 2, 3, 4, 7, 14, 16, 22, 26, 31, 48, 0, 99};
 
-void driveRtp(IStreamParser& parser, const uint8_t* data, size_t size)
+void driveRtp(Component::TComPtr<IStreamParser>& parser, const uint8_t* data, size_t size)
 {
     if (size < 6)
         return;
-    parser.setOption("rtp_encode_type", kRtpEncodeTypes[data[0] % std::size(kRtpEncodeTypes)]);
-    parser.setOption("rtp_audio_encode_type", kRtpEncodeTypes[data[1] % std::size(kRtpEncodeTypes)]);
-    parser.setOption("rtp_payload_type", data[2] & 0x7F);
-    parser.setOption("rtp_audio_payload_type", data[3] & 0x7F);
-    parser.setOption("rtp_audio_sample", (data[4] & 3) == 0 ? 0 : (data[4] & 3) == 1 ? 8000 : 48000);
-    parser.setOption("rtp_audio_channels", data[4] >> 4);
-    parser.setOption("rtp_discard_flag", data[5] & 1);
-    parser.setOption("rtp_frame_rate", data[5] >> 1);
+    parser->setOption("rtp_encode_type", kRtpEncodeTypes[data[0] % std::size(kRtpEncodeTypes)]);
+    parser->setOption("rtp_audio_encode_type", kRtpEncodeTypes[data[1] % std::size(kRtpEncodeTypes)]);
+    parser->setOption("rtp_payload_type", data[2] & 0x7F);
+    parser->setOption("rtp_audio_payload_type", data[3] & 0x7F);
+    parser->setOption("rtp_audio_sample", (data[4] & 3) == 0 ? 0 : (data[4] & 3) == 1 ? 8000 : 48000);
+    parser->setOption("rtp_audio_channels", data[4] >> 4);
+    parser->setOption("rtp_discard_flag", data[5] & 1);
+    parser->setOption("rtp_frame_rate", data[5] >> 1);
     for (size_t at = 6; at + 2 <= size;) {
         const size_t n = std::min<size_t>(size_t(data[at]) << 8 | data[at + 1], size - at - 2);
         std::vector<uint8_t> packet(data + at + 2, data + at + 2 + n);
         at += 2 + n;
-        parser.inputData(packet.data(), static_cast<int32_t>(packet.size()));
+        parser->inputData(packet.data(), static_cast<int32_t>(packet.size()));
         FrameInfoMap map;
         Memory::TSharedPtr<IStreamParserData> frame;
-        while (parser.getFrame(map, frame)) {
+        while (parser->getFrame(map, frame)) {
             if (frame)
                 touch(frame->getData(), frame->getLength());
         }
     }
     int64_t value = 0;
-    parser.getParam("rtp_discard_flag", &value);
+    parser->getParam("rtp_discard_flag", &value);
 }
 
 }  // namespace
@@ -195,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!parser)
         return 0;
     if (type == "RTP") {
-        driveRtp(*parser, data, size);
+        driveRtp(parser, data, size);
         return 0;
     }
     if (type == "UNKNOWN")
