@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "app/local/ILogicDeviceManager.h"
 #include "app/local/IPtz.h"
 #include "dvrip/src/AppEventCenter.h"
 #include "dvrip/src/DVRIPMagicBox.h"
@@ -190,6 +191,52 @@ TEST_F(EventSubscriptionTest, PushesOfSubscribedEvents)
     request(3, 3);
     raise("VideoLoss", 1, 0);
     EXPECT_TRUE(pushed().empty());
+}
+
+class FakeLogicDevices : public DVRIPTest::TFake<DeviceManager::ILogicDeviceManager> {
+public:
+    bool getChannel(int channel, Json::Value& out) override
+    {
+        if (channel != 2)
+            return false;
+        out["DeviceInfo"]["Address"] = "10.1.1.5";
+        return true;
+    }
+};
+
+TEST_F(EventSubscriptionTest, NetMonitorSerialAndPositionPushes)
+{
+    useEvents();
+    FakeLogicDevices devices;
+    TFakeFactory<DeviceManager::ILogicDeviceManager> deviceFactory(&devices);
+    request(5, 38);
+    request(2, 151);
+    request(2, 155);
+    Json::Value error;
+    error["Error"] = 3;
+    raise("NetMonitorAbort", 2, 0, &error);
+    std::vector<Bytes> got = pushed();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0][8], 5);
+    EXPECT_EQ(got[0][12], 38);
+    EXPECT_EQ(readLE16(got[0].data() + 20), 2);
+    EXPECT_TRUE(std::regex_match(textOf(got[0]), std::regex(std::string("Action:Start\\r\\n") + kTimeLine +
+                                                             "Channel:3\\r\\nIPAddress:10.1.1.5\\r\\nError:3\\r\\n\\r\\n")))
+        << textOf(got[0]);
+
+    Json::Value line("$GPRMC,1");
+    raise("Comm", 0, 4, &line);
+    Json::Value gps;
+    gps["Latitude"].append(30);
+    gps["Latitude"].append(30);
+    gps["Latitude"].append(0);
+    raise("GPS", 0, 4, &gps);
+    got = pushed();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], report(151, Bytes({'$', 'G', 'P', 'R', 'M', 'C', ',', '1'}), 2));
+    EXPECT_EQ(got[1][8], 2);
+    EXPECT_EQ(got[1][12], 155);
+    EXPECT_EQ(textOf(got[1]).substr(0, 10), "120500000,");
 }
 
 struct Printed {
