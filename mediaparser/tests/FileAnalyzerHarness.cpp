@@ -90,6 +90,24 @@ void putLE(Bytes& to, uint64_t value, int bytes)
         to.push_back(i < 8 ? uint8_t(value >> (8 * i)) : 0);
 }
 
+Bytes startCodes(const std::vector<Bytes>& units)
+{
+    Bytes out;
+    for (const Bytes& u : units) {
+        out.insert(out.end(), {0, 0, 0, 1});
+        out.insert(out.end(), u.begin(), u.end());
+    }
+    return out;
+}
+
+void putLengthPrefixed(Bytes& to, const std::vector<Bytes>& units)
+{
+    for (const Bytes& u : units) {
+        putBE(to, u.size(), 4);
+        to.insert(to.end(), u.begin(), u.end());
+    }
+}
+
 namespace {
 
 void runDamaged(const std::function<IFileAnalzyer*()>& make, const std::string& path)

@@ -66,4 +66,9 @@ bool writeBytes(const std::string& path, const Bytes& bytes);
 void putBE(Bytes& to, uint64_t value, int bytes);
 void putLE(Bytes& to, uint64_t value, int bytes);
 
+// H.264 units each behind a start code 00 00 00 01, or behind its 4-byte
+// big-endian length (appended to `to`).
+Bytes startCodes(const std::vector<Bytes>& units);
+void putLengthPrefixed(Bytes& to, const std::vector<Bytes>& units);
+
 } // namespace FileTest

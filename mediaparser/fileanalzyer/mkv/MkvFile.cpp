@@ -142,13 +142,13 @@ int64_t CMKVFile::FindEbmlHeader()
     return -1;
 }
 
-int64_t CMKVFile::ReadElement(int64_t p, std::vector<uint8_t>& buf, MkvElementHeader* h, bool unknownAllowed)
+int64_t CMKVFile::ReadElement(int64_t p, std::vector<uint8_t>& buf, MkvElementHeader* h)
 {
     uint8_t peek[kPeek];
     if (p < 0 || p >= m_fileSize || !m_reader->Seek(p))
         return -kSPFormatError;
     const int64_t got = m_reader->Read(peek, std::min<int64_t>(kPeek, m_fileSize - p));
-    if (!readElementHeader(peek, got, h) || (h->unknownSize && !unknownAllowed))
+    if (!readElementHeader(peek, got, h) || h->unknownSize)
         return -kSPFormatError;
     if (h->size > uint64_t(INT64_MAX - h->headerLength()))
         return -kSPFormatError;
@@ -169,15 +169,29 @@ int64_t CMKVFile::ReadElement(int64_t p, std::vector<uint8_t>& buf, MkvElementHe
     return total;
 }
 
+int64_t CMKVFile::ReadElementData(int64_t p, MkvElementHeader* h, const uint8_t** data, int64_t* length)
+{
+    const int64_t total = ReadElement(p, m_elementBuf, h);
+    *data = nullptr;
+    *length = 0;
+    if (total < 0)
+        return total;
+    const int64_t have = std::min<int64_t>(int64_t(m_elementBuf.size()) - h->headerLength(), int64_t(h->size));
+    if (have > 0) {
+        *data = m_elementBuf.data() + h->headerLength();
+        *length = have;
+    }
+    return total;
+}
+
 int64_t CMKVFile::ParseEbmlHeader(int64_t pos)
 {
     MkvElementHeader h;
-    const int64_t total = ReadElement(pos, m_elementBuf, &h, false);
-    if (total < 0)
-        return total;
-    const int64_t have = int64_t(m_elementBuf.size()) - h.headerLength();
-    if (have > 0)
-        m_ebmlHeader.Parse(m_elementBuf.data() + h.headerLength(), std::min<int64_t>(have, int64_t(h.size)));
+    const uint8_t* data = nullptr;
+    int64_t length = 0;
+    const int64_t total = ReadElementData(pos, &h, &data, &length);
+    if (length > 0)
+        m_ebmlHeader.Parse(data, length);
     return total;
 }
 
@@ -271,19 +285,18 @@ int64_t CMKVFile::ParseSegmentChildren(int64_t start, int64_t size)
 int64_t CMKVFile::ParseSeekHead(int64_t p)
 {
     MkvElementHeader h;
-    const int64_t total = ReadElement(p, m_elementBuf, &h, false);
-    if (total < 0)
-        return total;
-    const int64_t have = std::min<int64_t>(int64_t(m_elementBuf.size()) - h.headerLength(), int64_t(h.size));
-    if (have > 0)
-        m_seekList.ParseSeekEntries(m_elementBuf.data() + h.headerLength(), have);
+    const uint8_t* data = nullptr;
+    int64_t length = 0;
+    const int64_t total = ReadElementData(p, &h, &data, &length);
+    if (length > 0)
+        m_seekList.ParseSeekEntries(data, length);
     return total;
 }
 
 int64_t CMKVFile::ParseTracks(int64_t p)
 {
     MkvElementHeader h;
-    const int64_t total = ReadElement(p, m_elementBuf, &h, false);
+    const int64_t total = ReadElement(p, m_elementBuf, &h);
     if (total < 0)
         return total;
     if (h.id != MkvId::Tracks)
@@ -380,13 +393,11 @@ int64_t CMKVFile::ParseCluster(int64_t p)
     if (m_fileSize > 0)
         setProgress(int(std::min<int64_t>(p / std::max<int64_t>(m_fileSize / 100, 1), 99)));
     MkvElementHeader h;
-    const int64_t total = ReadElement(p, m_elementBuf, &h, false);
-    if (total < 0)
-        return total;
-    const int64_t have = std::min<int64_t>(int64_t(m_elementBuf.size()) - h.headerLength(), int64_t(h.size));
+    const uint8_t* data = nullptr;
+    int64_t have = 0;
+    const int64_t total = ReadElementData(p, &h, &data, &have);
     if (have <= 0)
         return total;
-    const uint8_t* data = m_elementBuf.data() + h.headerLength();
     if (m_cluster.ParseClusterData(data, have) != kSPOk)
         return -kSPNoMemory;
     for (const Rawdata& block : m_cluster.records()) {

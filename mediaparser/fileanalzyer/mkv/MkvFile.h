@@ -83,8 +83,11 @@ private:
     int64_t ParseCluster(int64_t p);
     // Reads the element at p whole, within the file and the cap, into buf
     // (fewer bytes when the file ends inside it); its total length, or a
-    // negated status.
-    int64_t ReadElement(int64_t p, std::vector<uint8_t>& buf, MkvElementHeader* header, bool unknownAllowed);
+    // negated status (also for an unknown size).
+    int64_t ReadElement(int64_t p, std::vector<uint8_t>& buf, MkvElementHeader* header);
+    // The same, then the element's data within the bytes read (length 0
+    // when none); the buffer is the analyzer's element buffer.
+    int64_t ReadElementData(int64_t p, MkvElementHeader* header, const uint8_t** data, int64_t* length);
     // Under the lock: the frame from its block bytes (`key` as indexed).
     int AssembleFrame(const Track_INFO& track, const uint8_t* raw, int64_t size, bool key, SP_FRAME_INFO& f,
                       std::vector<uint8_t>& out);

@@ -69,21 +69,8 @@ Bytes avcSequenceHeader(const Bytes& sps, const Bytes& pps)
 Bytes avcFrame(bool key, const std::vector<Bytes>& units)
 {
     Bytes d{uint8_t(key ? 0x17 : 0x27), 1, 0, 0, 0};
-    for (const Bytes& u : units) {
-        putBE(d, u.size(), 4);
-        d.insert(d.end(), u.begin(), u.end());
-    }
+    putLengthPrefixed(d, units);
     return d;
-}
-
-Bytes startCodes(const std::vector<Bytes>& units)
-{
-    Bytes out;
-    for (const Bytes& u : units) {
-        out.insert(out.end(), {0, 0, 0, 1});
-        out.insert(out.end(), u.begin(), u.end());
-    }
-    return out;
 }
 
 } // namespace

@@ -237,20 +237,7 @@ const Bytes kSlice{0x41, 0x9A, 0x02};
 Bytes lengthPrefixed(const std::vector<Bytes>& units)
 {
     Bytes out;
-    for (const Bytes& u : units) {
-        putBE(out, u.size(), 4);
-        out.insert(out.end(), u.begin(), u.end());
-    }
-    return out;
-}
-
-Bytes startCodes(const std::vector<Bytes>& units)
-{
-    Bytes out;
-    for (const Bytes& u : units) {
-        out.insert(out.end(), {0, 0, 0, 1});
-        out.insert(out.end(), u.begin(), u.end());
-    }
+    putLengthPrefixed(out, units);
     return out;
 }
 
