@@ -150,7 +150,7 @@ int64_t CMKVFile::ReadElement(int64_t p, std::vector<uint8_t>& buf, MkvElementHe
     const int64_t got = m_reader->Read(peek, std::min<int64_t>(kPeek, m_fileSize - p));
     if (!readElementHeader(peek, got, h) || h->unknownSize)
         return -kSPFormatError;
-    if (h->size > uint64_t(INT64_MAX - h->headerLength()))
+    if (h->size > uint64_t(INT64_MAX - p - h->headerLength()))
         return -kSPFormatError;
     const int64_t total = h->headerLength() + int64_t(h->size);
     const int64_t want = std::min(total, m_fileSize - p);
