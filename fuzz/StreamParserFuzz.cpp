@@ -37,7 +37,7 @@ namespace {
 // "UNKNOWN" detects; the others go straight to their reader.
 const char* const kTypes[] = {"UNKNOWN", "ZVAV", "ZVPS", "PS", "TS", "RTP", "RAW", "H264", "H265", "MPEG4",
                               "MPEG2", "SVAC", "NEW", "HB", "ZVPT", "AUDIO", "DVR", "HIKPRIV", "FLV", "AVI",
-                              "WAV", "VOB", "RM", "IFV"};
+                              "WAV", "VOB", "RM", "IFV", "HIKPS", "LIYUAN"};
 
 void touch(const uint8_t* p, int32_t length)
 {

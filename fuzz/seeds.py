@@ -248,6 +248,36 @@ def rtp_packets(h264):
     return b"".join(out)
 
 
+def vendor_streams(h264):
+    """The other vendors' private streams around the access units: the
+    private group stream (17 HIKPRIV) and Liyuan frames (25 LIYUAN), in
+    kind 0x40 (layout A) and kind 0x62."""
+    import struct
+    hik = b"4HKH" + bytes(14) + struct.pack("<HHHI", 0x1002, 0x1001, 16, 8000) + struct.pack("<IH", 0, 0x7111)
+    hik = hik.ljust(40, b"\0")
+    liyuan = b""
+    for k, (a, b, key) in enumerate(access_units(h264)[:12]):
+        unit = h264[a:b]
+        group = struct.pack("<IIIIIIII", 1, 0, 0, 0x1000, 0x1002, 64 | (48 << 16), 0x1003, 0x1019).ljust(48, b"\0")
+        video = struct.pack("<H6xI4xI", 0x1003 if key else 0x1004, 0, len(unit)) + unit
+        audio = struct.pack("<H6xI4xI", 0x1001, 0, 160) + b"\xd5" * 160
+        hik += group + video + audio
+        body = b"\xff\xff\xff\xff" + bytes(4)
+        i = unit.find(b"\x00\x00\x01")
+        starts = []
+        while i >= 0:
+            starts.append(i + 3)
+            i = unit.find(b"\x00\x00\x01", i + 3)
+        for n, st in enumerate(starts):
+            end = starts[n + 1] - 3 if n + 1 < len(starts) else len(unit)
+            nal = unit[st:end].rstrip(b"\0") if n + 1 < len(starts) else unit[st:end]
+            body += struct.pack("<I", len(nal) + 4) + b"\0\0\0\x01" + nal
+        kind = 0x40 if k % 2 == 0 else 0x62
+        payload = body if kind == 0x40 else unit
+        liyuan += b"NWJK" + struct.pack("<IBBBBI", len(payload), 0, 25, 0, kind, 25) + payload + b"nwjk"
+    return [(17, hik), (25, liyuan)]
+
+
 def zvav_file(h264):
     """Wraps the access units of an H.264 stream in ZVAV frames."""
     import struct
@@ -508,6 +538,14 @@ def seeds(target, work):
         if "h264" in streams:
             out += [bytes([5, 0]) + cfg + rtp_packets(streams["h264"][:30000]) for cfg in
                     (bytes([3, 8, 96, 97, 0x12, 0]), bytes([3, 8, 96, 97, 0x12, 1]), bytes([0, 6, 96, 96, 0x11, 50]))]
+
+
+            for kind, data in vendor_streams(streams["h264"]):
+                out += [bytes([kind, 2]) + data, bytes([kind, 0]) + data, bytes([0, 1]) + data]
+        # The other vendor's program stream (24 HIKPS), behind its header.
+        if "vob_av" in streams:
+            header = b"IMKH" + bytes([0, 0, 0, 0, 2, 0]) + bytes(30)
+            out += [bytes([24, 3]) + header + streams["vob_av"][:40000], bytes([0, 2]) + header + streams["vob_av"][:40000]]
         return out
     if target == "file_parser":
         out = []

@@ -1,6 +1,7 @@
 #include "mediaparser/streamanalzyer/HikPrivateCheck.h"
 
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
+#include "mediaparser/streamanalzyer/StreamParseBase.h"
 
 namespace Zolva {
 namespace StreamParser {
@@ -19,12 +20,44 @@ bool isPrivateBlock(uint16_t t)
 
 } // namespace
 
-bool hikGroupHeaderCheck(const uint8_t* h, int32_t* width, int32_t* height)
+bool pictureSizeFromFormat(const uint8_t* group, const uint8_t* oldFileHeader, int32_t* width, int32_t* height)
+{
+    if (!group)
+        return false;
+    uint32_t format = readLE32(group + 20);
+    if (oldFileHeader && readLE32(oldFileHeader + 8) == kHikFormatInFileHeader)
+        format = readLE32(oldFileHeader + 28);
+    int32_t w = 0;
+    int32_t h = 0;
+    if (format < 0x1001 || format > 0x1008) {
+        w = int32_t(format & 0xFFFF);
+        h = int32_t(format >> 16);
+    } else {
+        // Width, height with TV system 0x1001, height with 0x1002; 0 = none.
+        static const int32_t kTable[8][3] = {
+            {352, 288, 240}, {176, 144, 128}, {704, 576, 480}, {704, 288, 240},
+            {96, 80, 64},    {320, 0, 240},   {160, 0, 128},   {528, 384, 320},
+        };
+        const uint16_t tv = oldFileHeader ? readLE16(oldFileHeader + 18) : 0;
+        if (tv != 0x1001 && tv != 0x1002)
+            return false;
+        const int32_t* row = kTable[format - 0x1001];
+        w = row[0];
+        h = row[tv == 0x1001 ? 1 : 2];
+        if (h == 0)
+            return false;
+    }
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    return true;
+}
+
+bool hikGroupHeaderCheck(const uint8_t* h, int32_t* width, int32_t* height, const uint8_t* oldFileHeader)
 {
     if (!h)
         return false;
-    int32_t w = 0;
-    int32_t ht = 0;
     if (readLE32(h) != 1)
         return false;
     const uint32_t kind = readLE32(h + 12);
@@ -36,19 +69,8 @@ bool hikGroupHeaderCheck(const uint8_t* h, int32_t* width, int32_t* height)
     const uint32_t code = readLE32(h + 24);
     if (!((code >= 0x1001 && code <= 0x1007) || (code >= 0x2001 && code <= 0x3001)))
         return false;
-    if (kind == kOldGroup) {
-        // The table formats need the TV system of a file header, which a
-        // bare group does not carry: only an explicit size is accepted.
-        const uint32_t format = readLE32(h + 20);
-        if (format >= 0x1001 && format <= 0x1008)
-            return false;
-        w = int32_t(format & 0xFFFF);
-        ht = int32_t(format >> 16);
-    }
-    if (width)
-        *width = w;
-    if (height)
-        *height = ht;
+    if (kind == kOldGroup)
+        return pictureSizeFromFormat(h, oldFileHeader, width, height);
     return true;
 }
 
@@ -58,8 +80,14 @@ bool hikBlockHeaderCheck(const uint8_t* b, int32_t width, int32_t height)
         return false;
     const uint16_t type = readLE16(b);
     const uint32_t length = readLE32(b + 16);
-    if (isVideoBlock(type))
-        return int64_t(length) <= int64_t(width) * height * 3 / 2;
+    if (isVideoBlock(type)) {
+        // A group may announce up to 65535 x 65535 pixels: the picture
+        // limit is held to what a reader keeps pending at most.
+        int64_t limit = int64_t(width) * height * 3 / 2;
+        if (limit > CStreamParseBase::kMaxPendingFrame)
+            limit = CStreamParseBase::kMaxPendingFrame;
+        return int64_t(length) <= limit;
+    }
     if (isAudioBlock(type))
         return length <= 1024;
     if (isPrivateBlock(type))

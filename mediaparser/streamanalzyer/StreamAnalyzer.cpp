@@ -3,7 +3,10 @@
 #include <new>
 
 #include "mediaparser/streamanalzyer/avistream/AVIStream.h"
+#include "mediaparser/streamanalzyer/company/HikPrivateStream.h"
+#include "mediaparser/streamanalzyer/company/HikPsStream.h"
 #include "mediaparser/streamanalzyer/company/IfvStream.h"
+#include "mediaparser/streamanalzyer/company/LiyuanStream.h"
 #include "mediaparser/streamanalzyer/flvstream/FlvStream.h"
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawH264Stream.h"
@@ -73,6 +76,12 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
         return new (std::nothrow) CRMStream();
     case 140:
         return new (std::nothrow) CIfvStream();
+    case 144:
+        return new (std::nothrow) CHikPrivateStream();
+    case 145:
+        return new (std::nothrow) CHikPsStream();
+    case 147:
+        return new (std::nothrow) CLiyuanStream();
     case 150:
         return new (std::nothrow) CZLAVStream();
     case 194:

@@ -268,11 +268,13 @@ int StreamTypeDetector::decideWord(CLogicData* d, uint32_t w, int p)
         return bump(m_box, 1) >= 2 ? 15 : tail(d, w, p);
     if (w == 0x1A45DFA3)
         return p == 0 ? 19 : tail(d, w, p);
-    if (w == fourcc('H', 'K', 'H', '4'))
+    // The file header's marker, as written in the stream and as the older
+    // detection spelt it.
+    if (w == fourcc('4', 'H', 'K', 'H') || w == fourcc('H', 'K', 'H', '4'))
         return p == 0 ? 144 : tail(d, w, p);
     if ((w & 0xFFFFFF00u) == fourcc('F', 'L', 'V', 0))
         return p == 0 ? 18 : tail(d, w, p);
-    if (w == fourcc('K', 'J', 'W', 'N')) {
+    if (w == fourcc('N', 'W', 'J', 'K') || w == fourcc('K', 'J', 'W', 'N')) {
         const uint8_t* q = bytesAt(d, p, 16);
         if (q && (q[11] == 0x40 || q[11] == 0x62 || q[11] == 0x10 || q[11] == 0x51 || q[11] == 0x52))
             return 147;
@@ -361,7 +363,7 @@ int StreamTypeDetector::tail(CLogicData* d, uint32_t w, int p)
             return 132;
         return 0;
     }
-    if (w == fourcc('H', 'K', 'M', 'I')) {
+    if (w == fourcc('I', 'M', 'K', 'H') || w == fourcc('H', 'K', 'M', 'I')) {
         const uint8_t* q = bytesAt(d, p, 40);
         if (!q)
             return 0;

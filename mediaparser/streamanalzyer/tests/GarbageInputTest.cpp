@@ -47,6 +47,10 @@ Bytes seasoned(std::mt19937& rng, size_t size)
         {0, 0, 1, 0xFA, 0x40, 0, 0}, {0, 0, 1, 0xFC}, {0, 0, 1, 0xFB}, {'Z', 'V', 'P', 'T', 0x40, 0, 0, 0},
         {0, 0, 1, 0xF2, 0, 0xC8, 0x58, 0x12}, {0, 0, 1, 0xBC, 0, 0x40}, {0, 0, 1, 0xE0, 0, 0x20, 0x80, 0x80, 5},
         {0, 0, 1, 0xC0, 0xFF, 0xF0}, {'Z', 'V', 'E', 'S'},
+        // The other vendors' file headers, groups, blocks and frame marks.
+        {'I', 'M', 'K', 'H'}, {'4', 'H', 'K', 'H'}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 2, 0x10, 0, 0},
+        {0x03, 0x10, 0, 0, 0, 0, 0, 0}, {0x01, 0x10, 0, 0, 0, 0, 0, 0}, {'N', 'W', 'J', 'K', 8, 0, 0, 0, 0, 25, 0, 0x40},
+        {'N', 'W', 'J', 'K', 4, 0, 0, 0, 0, 25, 0, 0x62}, {'n', 'w', 'j', 'k'},
     };
     Bytes out;
     std::uniform_int_distribution<int> byte(0, 255), pick(0, int(std::size(kPatterns)) - 1), coin(0, 3);
@@ -109,11 +113,16 @@ void run(CStreamAnalyzer& a, const Bytes& data, std::mt19937& rng)
             if (info.frameptr && info.bodyptr) {
                 ASSERT_GE(info.bodyptr, info.frameptr);
                 ASSERT_GE(info.framebodylen, 0);
-                ASSERT_LE(info.bodyptr + info.framebodylen, info.frameptr + info.framedatalen);
+                // Liyuan frames carry their converted body behind the vendor
+                // frame, in the same copy.
+                if (info.streamtype != 147)
+                    ASSERT_LE(info.bodyptr + info.framebodylen, info.frameptr + info.framedatalen);
                 // Touch every byte so the sanitizer sees a bad range.
                 volatile uint8_t x = 0;
                 for (int i = 0; i < info.framedatalen; ++i)
                     x = uint8_t(x ^ info.frameptr[i]);
+                for (int i = 0; i < info.framebodylen; ++i)
+                    x = uint8_t(x ^ info.bodyptr[i]);
             }
             info = SP_FRAME_INFO{};
         }
@@ -126,7 +135,7 @@ void run(CStreamAnalyzer& a, const Bytes& data, std::mt19937& rng)
 TEST(GarbageInput, EveryReaderSurvivesSeasonedNoise)
 {
     std::mt19937 rng(20240601);
-    for (int32_t type : {0, 1, 7, 8, 12, 14, 17, 18, 21, 22, 23, 25, 26, 28, 30, 31, 150, 194}) {
+    for (int32_t type : {0, 1, 7, 8, 12, 14, 17, 18, 21, 22, 23, 25, 26, 28, 30, 31, 144, 145, 147, 150, 194}) {
         SCOPED_TRACE(type);
         for (int round = 0; round < 6; ++round) {
             CStreamAnalyzer a;
@@ -161,7 +170,7 @@ TEST(GarbageInput, DamagedZvavFrames)
 TEST(GarbageInput, TruncatedAndEmptyPieces)
 {
     std::mt19937 rng(5);
-    for (int32_t type : {0, 1, 7, 8, 12, 14, 17, 18, 21, 22, 23, 25, 26, 28, 30, 31, 150, 194}) {
+    for (int32_t type : {0, 1, 7, 8, 12, 14, 17, 18, 21, 22, 23, 25, 26, 28, 30, 31, 144, 145, 147, 150, 194}) {
         CStreamAnalyzer a;
         a.prepare(type);
         const uint8_t one = 0;

@@ -1,0 +1,65 @@
+#include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
+
+#include "tests/support/MediaTools.h"
+
+namespace VendorFixtures {
+
+namespace {
+
+// Cuts Annex B bytes at every 00 00 01 (a leading zero of a four-byte code
+// is not part of the unit before it).
+std::vector<Nal> cutNals(const Bytes& d)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 2 < d.size(); ++i) {
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1) {
+            starts.push_back(i + 3);
+            i += 2;
+        }
+    }
+    std::vector<Nal> out;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        size_t end = k + 1 < starts.size() ? starts[k + 1] - 3 : d.size();
+        if (k + 1 < starts.size() && end > starts[k] && d[end - 1] == 0)
+            --end;
+        out.push_back(Nal{Bytes(d.begin() + long(starts[k]), d.begin() + long(end))});
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<AccessUnit> h264AccessUnits(int frames)
+{
+    using namespace MediaTools;
+    TempDir dir;
+    const std::string out = dir.file("units.h264");
+    int rc = 0;
+    runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v " +
+                   std::to_string(frames) +
+                   " -c:v libx264 -bf 0 -g 6 -bsf:v filter_units=remove_types=6 -f h264 '" + out + "' 2>&1",
+               &rc);
+    std::vector<AccessUnit> units;
+    if (rc != 0)
+        return units;
+    const Bytes data = readFile(out);
+    for (const Unit& u : splitAnnexB(data, false)) {
+        AccessUnit au;
+        au.bytes.assign(data.begin() + long(u.offset), data.begin() + long(u.offset + u.length));
+        au.nals = cutNals(au.bytes);
+        units.push_back(std::move(au));
+    }
+    return units;
+}
+
+Bytes annexB(const std::vector<Nal>& nals)
+{
+    Bytes out;
+    for (const Nal& n : nals) {
+        append(out, {0, 0, 0, 1});
+        append(out, n.bytes);
+    }
+    return out;
+}
+
+} // namespace VendorFixtures

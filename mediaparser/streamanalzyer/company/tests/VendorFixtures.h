@@ -1,0 +1,45 @@
+// Fixtures of the vendor stream tests: H.264 access units made by ffmpeg,
+// cut into NAL units independently of the readers under test, and small
+// little-endian writers for the vendor layouts built around them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VendorFixtures {
+
+using Bytes = std::vector<uint8_t>;
+
+// One NAL unit without its start code.
+struct Nal {
+    Bytes bytes;
+    int type() const { return bytes.empty() ? -1 : bytes[0] & 0x1F; }
+};
+
+struct AccessUnit {
+    Bytes bytes; // as ffmpeg wrote it, start codes included
+    std::vector<Nal> nals;
+};
+
+// `frames` pictures of testsrc2 at 64x48, encoded by libx264 without B
+// frames and SEI; empty when ffmpeg fails.
+std::vector<AccessUnit> h264AccessUnits(int frames);
+
+inline void putLE16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+inline void putLE32(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+inline void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+inline Bytes text(const char* s) { return Bytes(s, s + std::char_traits<char>::length(s)); }
+
+// The units in start-code form (00 00 00 01 before each).
+Bytes annexB(const std::vector<Nal>& nals);
+
+} // namespace VendorFixtures
