@@ -41,15 +41,6 @@ bool readVisualObject(CSPBitReader& br)
     return true;
 }
 
-int significantBits(uint32_t v)
-{
-    int n = 0;
-    while (v) {
-        ++n;
-        v >>= 1;
-    }
-    return n < 1 ? 1 : n;
-}
 
 // Video object layer header behind its start code. Answers 0 after a
 // rectangular layer (size written), -1 for shapes that carry no size, and 1
@@ -74,7 +65,7 @@ int readVideoObjectLayer(CSPBitReader& br, SP_FRAME_INFO& info)
         br.skipBits(4);
     br.skipBits(1);
     const uint32_t resolution = br.readBits(16);
-    const int incrementBits = significantBits(resolution > 0 ? resolution - 1 : 0);
+    const int incrementBits = BitLength(resolution > 0 ? resolution - 1 : 0);
     br.skipBits(1);
     if (br.readBit()) { // fixed_vop_rate
         const uint32_t increment = br.readBits(incrementBits);
@@ -194,6 +185,16 @@ int CMPEG4ESParser::GetFrameRateFromVOL(const uint8_t* vol, int len, SP_FRAME_IN
         info.rate = (b[5] >> 3) & 0x1F;
     }
     return 0;
+}
+
+int BitLength(uint32_t value)
+{
+    int n = 0;
+    while (value) {
+        ++n;
+        value >>= 1;
+    }
+    return n < 1 ? 1 : n;
 }
 
 } // namespace StreamParser

@@ -8,6 +8,9 @@
 namespace Zolva {
 namespace StreamParser {
 
+// Binary digits of a value (1 for 0): the width of the VOP time increment.
+int BitLength(uint32_t value);
+
 class CMPEG4ESParser : public CESParser {
 public:
     CMPEG4ESParser() = default;

@@ -5,6 +5,7 @@
 #include "mediaparser/fileanalzyer/FlvFile.h"
 #include "mediaparser/fileanalzyer/IfvFile.h"
 #include "mediaparser/fileanalzyer/ZVAVFile.h"
+#include "mediaparser/fileanalzyer/asf/AsfFile.h"
 #include "mediaparser/fileanalzyer/mkv/MkvFile.h"
 #include "mediaparser/fileanalzyer/mp4/Mp4File.h"
 
@@ -25,6 +26,7 @@ const struct {
     IFileAnalzyer* (*create)();
 } kAnalyzers[] = {
     {8, &make<CZVAVFile>},
+    {9, &make<CASFFile>},
     {15, &make<CMP4File>},
     {18, &make<CFLVFile>},
     {19, &make<CMKVFile>},
