@@ -21,7 +21,7 @@ using namespace Zolva::StreamParser;
 
 namespace {
 
-const char* const kTypes[] = {"UNKNOWN", "ZVAV", "ZVSTD", "H264", "PS", "MP4", "FLV", "IFV", "MKV"};
+const char* const kTypes[] = {"UNKNOWN", "ZVAV", "ZVSTD", "H264", "PS", "MP4", "FLV", "IFV", "MKV", "ASF"};
 
 class Run {
 public:

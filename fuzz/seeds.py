@@ -558,9 +558,12 @@ def seeds(target, work):
             out.append(bytes([0, 5]) + data[:30000])
             if name in ("flv", "flv1"):
                 out.append(bytes([6, 1]) + data[:60000])
-        # Type 5 names MP4, 6 FLV, 7 IFV, 8 MKV.
+        # Type 5 names MP4, 6 FLV, 7 IFV, 8 MKV, 9 ASF.
         for name, data in iso_files(work):
             out += [bytes([0, 1]) + data, bytes([5, 3]) + data]
+        for name, data in av_files(work, [("asf", ["-c:v", "libx264", "-bf", "0", "-c:a", "aac", "-ac", "1", "-f", "asf"]),
+                                          ("asf_m4v", ["-c:v", "mpeg4", "-c:a", "pcm_alaw", "-f", "asf"])]):
+            out += [bytes([0, 1]) + data, bytes([9, 3]) + data]
         for name, data in matroska_files(work):
             out += [bytes([0, 1]) + data, bytes([8, 3]) + data]
         return out

@@ -238,3 +238,25 @@ TEST(HikPrivateStream, NewStyleHeaderAndStoredBlocks)
     info.framedatalen = int(audioOnly.size());
     EXPECT_EQ(reader.parseBlock(&reader, &info), 6);
 }
+
+TEST(HikPrivateStream, DetectedThroughTheAnalyzer)
+{
+    const std::vector<AccessUnit> units = h264AccessUnits(3);
+    ASSERT_EQ(units.size(), 3u);
+    Bytes stream = oldHeader(0x1001);
+    for (const AccessUnit& au : units) {
+        append(stream, group(0x1000, 1, 0x1003));
+        append(stream, block(0x1004, au.bytes));
+    }
+    append(stream, group(0x1000, 1, 0x1003)); // lets the last group go
+    CStreamAnalyzer a;
+    a.prepare(0);
+    a.input(stream.data(), int(stream.size()));
+    EXPECT_EQ(a.getStreamType(), 144);
+    SP_FRAME_INFO info{};
+    SP_FRAME_INFO_EX ex{};
+    int n = 0;
+    while (a.pop(&info, &ex) == 0)
+        n += info.streamtype == 144 ? 1 : 0;
+    EXPECT_EQ(n, 3);
+}

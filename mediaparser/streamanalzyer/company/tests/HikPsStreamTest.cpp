@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mediaparser/fileanalzyer/IFileAnalzyer.h"
+#include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/company/HikPsStream.h"
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
@@ -73,6 +74,11 @@ TEST(HikPsStream, ProgramStreamWithAndWithoutMediaHeader)
     ContainerCheck::feedPieces(d, withHeader, 0, rng);
     d.flush();
     ASSERT_EQ(d.sink.frames.size(), reference.size());
+    // Detection picks the reader by the media header.
+    CStreamAnalyzer a;
+    a.prepare(0);
+    a.input(withHeader.data(), int(withHeader.size()));
+    EXPECT_EQ(a.getStreamType(), 145);
 }
 
 TEST(HikPsStream, NothingStartsWithoutAHeaderAndASplitHeaderWaits)
