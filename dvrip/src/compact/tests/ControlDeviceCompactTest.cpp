@@ -20,6 +20,7 @@
 #include "dvrip/src/compact/ControlDeviceCompact.h"
 #include "dvrip/src/compact/tests/DeviceCompactTestSupport.h"
 #include "dvrip/src/tests/FakeEventManager.h"
+#include "dvrip/src/tests/FakeRemoteDevices.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -419,16 +420,7 @@ TEST_F(ControlDeviceFixture, LogAndSplitReachTheirComponents)
     EXPECT_EQ(std::get<0>(splitFactory.calls().at(0)), 0);
 }
 
-class FakeRemoteDevices : public TFake<DeviceManager::IRemoteDeviceManager> {
-public:
-    bool getDeviceConfig(const char*, Json::Value&) override { return false; }
-    bool getDeviceInfoAll(Json::Value& devices) override
-    {
-        devices = all;
-        return true;
-    }
-    Json::Value all;
-};
+using DVRIPTest::FakeRemoteDevices;
 
 class FakeDiscovery : public TFake<NetApp::IDeviceDiscovery> {
 public:

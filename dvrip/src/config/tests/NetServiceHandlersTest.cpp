@@ -20,7 +20,7 @@
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
 #include "dvrip/src/config/tests/SpyConfigManager.h"
 #include "dvrip/src/tests/FakeComponent.h"
-#include "infra/infra3/PrintLog.h"
+#include "dvrip/src/tests/PrintCapture.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -218,15 +218,6 @@ TEST_F(NetServiceHandlerTest, NtpText)
     }
 }
 
-struct Printed {
-    bool onText(const char* t)
-    {
-        text += t;
-        return true;
-    }
-    std::string text;
-};
-
 // Every converter and handler of these services with a secret, both ways,
 // with the print level raised: no line carries a password, key or
 // community.
@@ -239,11 +230,7 @@ TEST_F(NetServiceHandlerTest, NoSecretIsPrinted)
         "WLan": {"eth2": {"Keys": ["Zq7secret"]}}, "SNMP": {"ReadCommon": "Zq7secret", "WriteCommon": "Zq7secret"}})");
     CUPnPNetApp app;
     DVRIPTest::TFakeFactory<NetApp::INetApp> factory(&app);
-    Printed printed;
-    Infra::PrintListener listener(&Printed::onText, &printed);
-    int level = Infra::getPrintLevel();
-    Infra::setPrintLevel(Infra::printLevelDebug);
-    Infra::attachPrint(listener);
+    DVRIPTest::CPrintCapture printed;
 
     std::string shown;
     std::vector<uint8_t> record(8580, 0);
@@ -270,12 +257,11 @@ TEST_F(NetServiceHandlerTest, NoSecretIsPrinted)
     shown += query(&queryOldDdns);
     change(&changeOldDdns, "u&&Zq7secret&&a&&1");
 
-    Infra::detachPrint(listener);
-    Infra::setPrintLevel(level);
-    EXPECT_FALSE(printed.text.empty());
-    EXPECT_NE(printed.text.find("@@@@@strData: 0&&1&&p&&a&&1&&h&&u&&******::"), std::string::npos) << printed.text;
-    EXPECT_NE(printed.text.find("OnQueryOldDdns: &&******&&&&0"), std::string::npos) << printed.text;
-    EXPECT_EQ(printed.text.find(secret), std::string::npos) << printed.text;
+    printed.stop();
+    EXPECT_FALSE(printed.text().empty());
+    EXPECT_NE(printed.text().find("@@@@@strData: 0&&1&&p&&a&&1&&h&&u&&******::"), std::string::npos) << printed.text();
+    EXPECT_NE(printed.text().find("OnQueryOldDdns: &&******&&&&0"), std::string::npos) << printed.text();
+    EXPECT_EQ(printed.text().find(secret), std::string::npos) << printed.text();
     EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
 }
 

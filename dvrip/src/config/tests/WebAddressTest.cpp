@@ -10,7 +10,7 @@
 #include "dvrip/src/auth/tests/LoginFixture.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/tests/SpyConfigManager.h"
-#include "infra/infra3/PrintLog.h"
+#include "dvrip/src/tests/PrintCapture.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -47,36 +47,22 @@ protected:
     }
 };
 
-struct Printed {
-    bool onText(const char* t)
-    {
-        text += t;
-        return true;
-    }
-    std::string text;
-};
-
 TEST_F(WebAddressTest, AddressOfTheConnectionsLogin)
 {
     startWith(kPassword);
     runHolding("binary", [&](uint32_t seq) {
         std::string url = "left over";
         // Every line printed meanwhile: none carries the credentials.
-        Printed printed;
-        Infra::PrintListener listener(&Printed::onText, &printed);
-        int level = Infra::getPrintLevel();
-        Infra::setPrintLevel(Infra::printLevelDebug);
-        Infra::attachPrint(listener);
+        DVRIPTest::CPrintCapture printed;
         int rc = CDVRIPConfigManager::instance()->getURLInfo(seq, url);
-        Infra::detachPrint(listener);
-        Infra::setPrintLevel(level);
+        printed.stop();
         ASSERT_EQ(rc, 0);
         expectAddress(url, kPassword);
-        EXPECT_NE(printed.text.find("URL info is:http://192.168.1.108:8080/config/index.htm?"), std::string::npos)
-            << printed.text;
+        EXPECT_NE(printed.text().find("URL info is:http://192.168.1.108:8080/config/index.htm?"), std::string::npos)
+            << printed.text();
         std::string query = url.substr(url.find('?') + 1);
-        EXPECT_EQ(printed.text.find(kPassword), std::string::npos) << printed.text;
-        EXPECT_EQ(printed.text.find(query), std::string::npos) << printed.text;
+        EXPECT_EQ(printed.text().find(kPassword), std::string::npos) << printed.text();
+        EXPECT_EQ(printed.text().find(query), std::string::npos) << printed.text();
 
         // Another connection's sequence id has no login.
         EXPECT_EQ(CDVRIPConfigManager::instance()->getURLInfo(seq + 1, url), -1);

@@ -18,7 +18,7 @@
 #include "dvrip/src/query/tests/PeripheralFakes.h"
 #include "dvrip/src/query/tests/QueryTestSupport.h"
 #include "dvrip/src/tests/FakeEventManager.h"
-#include "infra/infra3/PrintLog.h"
+#include "dvrip/src/tests/PrintCapture.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -239,15 +239,6 @@ TEST_F(EventSubscriptionTest, NetMonitorSerialAndPositionPushes)
     EXPECT_EQ(textOf(got[1]).substr(0, 10), "120500000,");
 }
 
-struct Printed {
-    bool onText(const char* t)
-    {
-        text += t;
-        return true;
-    }
-    std::string text;
-};
-
 TEST_F(EventSubscriptionTest, TrafficEventsPushTheirTexts)
 {
     useEvents();
@@ -256,16 +247,11 @@ TEST_F(EventSubscriptionTest, TrafficEventsPushTheirTexts)
     Json::Value jam;
     jam["Lane"] = 2;
     jam["CongestionLevel"] = 3;
-    Printed printed;
-    Infra::PrintListener listener(&Printed::onText, &printed);
-    int level = Infra::getPrintLevel();
-    Infra::setPrintLevel(Infra::printLevelDebug);
-    Infra::attachPrint(listener);
+    DVRIPTest::CPrintCapture printed;
     raise("TrafficJam", 0, 0, &jam);
-    Infra::detachPrint(listener);
-    Infra::setPrintLevel(level);
+    printed.stop();
     EXPECT_TRUE(pushed().empty());
-    EXPECT_NE(printed.text.find("formatTrafficJamEventInfo is failed!"), std::string::npos) << printed.text;
+    EXPECT_NE(printed.text().find("formatTrafficJamEventInfo is failed!"), std::string::npos) << printed.text();
 
     jam["UTC"] = 1700000000;
     raise("TrafficJam", 0, 1, &jam);

@@ -1,7 +1,7 @@
 // Components of the test's own for the alarm-state, PTZ-protocol, event and
-// peripheral queries: alarm outputs, a localiser, remote
-// devices, a configuration that holds the tables the test puts in it, and
-// a device discovery whose procs the test calls (detaching waits for a
+// peripheral queries: alarm outputs, a localiser, remote devices (the
+// shared fake), a configuration that holds the tables the test puts in it,
+// and a device discovery whose procs the test calls (detaching waits for a
 // call in progress).
 #pragma once
 
@@ -15,9 +15,9 @@
 #include "app/local/IConfigManager.h"
 #include "app/local/IDeviceDiscovery.h"
 #include "app/local/ILocales.h"
-#include "app/local/IRemoteDeviceManager.h"
 #include "dvrip/src/tests/FakeAlarm.h"
 #include "dvrip/src/tests/FakeComponent.h"
+#include "dvrip/src/tests/FakeRemoteDevices.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -55,17 +55,7 @@ public:
     std::map<std::string, std::string> texts;
 };
 
-class FakeRemoteDevices : public TFake<DeviceManager::IRemoteDeviceManager> {
-public:
-    bool getDeviceConfig(const char*, Json::Value&) override { return false; }
-    bool getCaps(Json::Value& out) override
-    {
-        out = caps;
-        return capsOk;
-    }
-    Json::Value caps;
-    bool capsOk = true;
-};
+using DVRIPTest::FakeRemoteDevices;
 
 class FakeConfig : public TFake<Manager::IConfigManager> {
 public:

@@ -7,21 +7,12 @@
 
 #include "dvrip/src/config/CaptureSize.h"
 #include "dvrip/src/tests/AdminWireFixture.h"
-#include "infra/infra3/PrintLog.h"
+#include "dvrip/src/tests/PrintCapture.h"
 
 namespace Zolva {
 namespace DVRIP {
 namespace AdminTest {
 namespace {
-
-struct Printed {
-    bool onText(const char* t)
-    {
-        text += t;
-        return true;
-    }
-    std::string text;
-};
 
 using QueryWireTest = AdminWireFixture;
 
@@ -41,15 +32,10 @@ TEST_F(QueryWireTest, ThisDevicesAnswers)
     char mask[16];
     std::snprintf(mask, sizeof mask, "%x", sizes);
 
-    Printed printed;
-    Infra::PrintListener listener(&Printed::onText, &printed);
-    int level = Infra::getPrintLevel();
-    Infra::setPrintLevel(Infra::printLevelDebug);
-    Infra::attachPrint(listener);
+    DVRIPTest::CPrintCapture printed;
     runClient("../query/tests/query_wire.py", "system " + std::to_string(m_channels) + " " + mask, Steps());
-    Infra::detachPrint(listener);
-    Infra::setPrintLevel(level);
-    EXPECT_EQ(printed.text.find(LoginTest::kPassword), std::string::npos) << printed.text;
+    printed.stop();
+    EXPECT_EQ(printed.text().find(LoginTest::kPassword), std::string::npos) << printed.text();
 }
 
 // Subscriptions, alarm states, PTZ protocols and the peripheral sub-types
