@@ -21,6 +21,7 @@
 #include "dvrip/src/DVRIPExtensions.h"
 #include "dvrip/src/IDVRIP.h"
 #include "dvrip/src/VideoMonitor.h"
+#include "dvrip/src/dynamic/NetDynamicManager.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
 #include "infra/infra3/PrintLog.h"
@@ -104,6 +105,8 @@ void initProgramModules()
     DVRIP::initCommandHandlers();
     // The monitor filter on every connection and the transmit start-up.
     DVRIP::initVideoMonitor();
+    // Dynamic sub-links: their binding, session ends and registrations.
+    DVRIP::initDynamicLinks();
     Local::initLocalClientFactory();
     Local::initMediaRealStreamFactory();
     Local::initLocalMediaFactories();

@@ -71,16 +71,16 @@ CCaptureHelper::~CCaptureHelper()
     m_adapter = nullptr;
 }
 
-bool CCaptureHelper::isServable(int channel, int streamType)
+bool isServableStream(int channel, int streamType)
 {
     return CVideoCaptureAdapter::hasSlot(channel, streamType) &&
            channel < CDVRIPMagicBox::instance()->getChannelCount();
 }
 
-bool CCaptureHelper::isPeerAddress(const in_addr& address) const
+bool isSessionPeerAddress(const conn* c, const in_addr& address)
 {
     in_addr peer{};
-    return ::inet_pton(AF_INET, m_conn->peerIp, &peer) == 1 && peer.s_addr == address.s_addr;
+    return c != nullptr && ::inet_pton(AF_INET, c->peerIp, &peer) == 1 && peer.s_addr == address.s_addr;
 }
 
 int CCaptureHelper::filterCallback(tagFilterObject* filter, tagMsgHdr* message)
@@ -126,7 +126,7 @@ void CCaptureHelper::filterTCPMode(const uint8_t* message, size_t length)
             m_adapter->sendRefuse(i);
             continue;
         }
-        if (!isServable(i, streamType)) {
+        if (!isServableStream(i, streamType)) {
             // A stream type outside the table has no helper to act on.
             if (acts) {
                 DVRIP_WARN("%s:%d, ch:%d st:%d cannot be served\n", __FILE__, __LINE__, i, streamType);
@@ -162,7 +162,7 @@ void CCaptureHelper::filterUDPMode(const uint8_t* message, size_t length)
         m_adapter->sendRefuse(channel);
         return;
     }
-    if (!isServable(channel, streamType)) {
+    if (!isServableStream(channel, streamType)) {
         DVRIP_WARN("%s:%d, ch:%d st:%d cannot be served\n", __FILE__, __LINE__, channel, streamType);
         m_adapter->sendRefuse(channel);
         return;
@@ -174,7 +174,7 @@ void CCaptureHelper::filterUDPMode(const uint8_t* message, size_t length)
     receiver.sin_family = AF_INET;
     receiver.sin_port = readLE16(ext + kUdpPort);
     ::inet_pton(AF_INET, text, &receiver.sin_addr);
-    if (action == 1 && !isPeerAddress(receiver.sin_addr)) {
+    if (action == 1 && !isSessionPeerAddress(m_conn, receiver.sin_addr)) {
         DVRIP_WARN("%s:%d, udp receiver %s is not the client %s\n", __FILE__, __LINE__, text, m_conn->peerIp);
         m_adapter->sendRefuse(channel);
         return;
@@ -213,7 +213,7 @@ void CCaptureHelper::filterNoChnLimit(const uint8_t* message, size_t length)
     // Any number can be written: only a served channel reaches a table.
     if (channelValue < 0 || channelValue >= CVideoCaptureAdapter::maxChannels || streamValue < 0 ||
         streamValue >= CVideoCaptureAdapter::maxStreamTypes ||
-        !isServable(static_cast<int>(channelValue), static_cast<int>(streamValue))) {
+        !isServableStream(static_cast<int>(channelValue), static_cast<int>(streamValue))) {
         DVRIP_WARN("%s:%d, ch:%lld st:%lld cannot be served\n", __FILE__, __LINE__, channelValue, streamValue);
         m_adapter->sendRefuse(static_cast<int>(channelValue));
         return;
@@ -232,7 +232,7 @@ void CCaptureHelper::filterNoChnLimit(const uint8_t* message, size_t length)
         const std::string address = lineValue(lines.getItem(4));
         if (::inet_pton(AF_INET, address.c_str(), &receiver.sin_addr) != 1)
             receiver.sin_addr.s_addr = 0;
-        if (action == 1 && !isPeerAddress(receiver.sin_addr)) {
+        if (action == 1 && !isSessionPeerAddress(m_conn, receiver.sin_addr)) {
             DVRIP_WARN("%s:%d, udp receiver %s is not the client %s\n", __FILE__, __LINE__, address.c_str(),
                        m_conn->peerIp);
             m_adapter->sendRefuse(channel);

@@ -55,10 +55,6 @@ public:
     CSnapCaptureHelper* snapHelper() const { return m_snap; }
 
 private:
-    // Whether the channel and stream type can be served on this device.
-    static bool isServable(int channel, int streamType);
-    // A UDP receiver must be the address the session logged in from.
-    bool isPeerAddress(const in_addr& address) const;
     // Starts the helper; a start that fails is answered with the refusal.
     void startOrRefuse(CVideoCaptureHelper& helper, int channel);
 
@@ -66,6 +62,11 @@ private:
     CSnapCaptureHelper* m_snap = nullptr;
     CVideoCaptureAdapter* m_adapter = nullptr;
 };
+
+// Whether the channel and stream type can be served on this device.
+bool isServableStream(int channel, int streamType);
+// A UDP receiver must be the address the session of `c` logged in from.
+bool isSessionPeerAddress(const conn* c, const in_addr& address);
 
 // Installs the filter on a new connection (priority 100, ahead of the
 // command dispatch). 0.

@@ -1,0 +1,114 @@
+// CNetDynamicManager: the owner of all dynamic sub-links. A logged-in
+// client asks for a link (AddConnection gives it an id and a port), binds
+// a new connection to it (RegisterSubConn, AttachSubConnSock), and then
+// drives one media operation on it with requests of its main connection
+// (SetConnOperation). The thread "NetDynamicManager" watches every link
+// socket: it answers keep-alives, deletes a link whose peer closed or
+// failed, and removes links whose operation has died. Links also end with
+// their login session (DeleteSession) or on request (DeleteConnection).
+// Outbound sub-link registrations wait here for the auto-register service.
+//
+// Process-wide; every call may come from any thread. The map lock guards
+// the links and every processor reached through them, and is held from the
+// lookup of a link to the end of what is done with it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "infra/infra3/Function.h"
+#include "infra/infra3/Mutex.h"
+#include "infra/infra3/RecursiveMutex.h"
+#include "infra/infra3/Thread.h"
+
+namespace Json {
+class Value;
+}
+
+namespace Zolva {
+namespace Memory {
+class CPacket;
+}
+namespace NetFramework {
+class CSock;
+}
+
+namespace DVRIP {
+
+struct conn;
+class CNetDynamicProc;
+
+struct tagNetDynamicInfo {
+    int sessionId = 0;
+    uint32_t connId = 0;
+    char address[64] = {};
+    uint16_t port = 0;
+    int registered = 0;
+    CNetDynamicProc* proc = nullptr;
+};
+
+struct tagRegSubConn {
+    char address[32] = {};
+    int port = 0;
+};
+
+class CNetDynamicManager : private Infra::CThread {
+public:
+    static constexpr uint32_t maxConnId = 16777214;
+    static constexpr int maxSessionLinks = 1024;
+
+    static CNetDynamicManager* instance();
+
+    int AddConnection(int protocol, unsigned* connId, int* port, const char* address, const int* sessionId);
+    int DeleteConnection(unsigned connId);
+    int DeleteSession(int sessionId);
+    int RegisterSubConn(int sessionId, unsigned connId, NetFramework::CSock* sock, int keepSocket);
+    int AttachSubConnSock(unsigned connId, NetFramework::CSock* sock);
+    int SetConnOperation(unsigned connId, int code, const std::string& request, std::string* fault);
+    int SetSessionOperation(int sessionId, int code, const std::string& request);
+    CNetDynamicProc* SearchProc(unsigned connId);
+    int GetSession(int handle);
+    // The login session of a link, or -1.
+    int GetLinkSession(unsigned connId);
+    bool GetConnMaxNum(int sessionId);
+    void PushRegSubConn(unsigned connId, const std::string& address, int port);
+    int PopRegSubConn(unsigned* connId, std::string* address, int* port);
+    int initSubLinkTransmiter(unsigned connId);
+    bool attachSubLinkexception(unsigned connId, const Infra::TFunction1<void, unsigned int>& proc);
+    int subLinkTransmit(unsigned connId, const uint8_t header[32], const Json::Value& body,
+                        const Memory::CPacket* data, int* queued);
+    int GetOperationChannel(int code, const std::string& request);
+    // The value of the last line of the text named `key`, or "".
+    static std::string GetValue(const std::string& key, const std::string& text);
+
+    // Links in the map (for tests and the console).
+    size_t linkCount();
+    // Wakes the thread so that it watches a changed set of sockets now.
+    void wake();
+
+private:
+    CNetDynamicManager();
+    ~CNetDynamicManager() override;
+    void threadProc() override;
+    // 0 when it deleted a link, 1 when every link is alive.
+    int DeleteDeadConnection();
+    // 0 when no id could be drawn.
+    uint32_t AllocConnID();
+    // Map lock held.
+    void deleteLocked(std::map<uint32_t, tagNetDynamicInfo>::iterator it);
+
+    std::map<uint32_t, tagNetDynamicInfo> m_dynamic;
+    std::map<uint32_t, tagRegSubConn> m_pending;
+    Infra::CMutex m_pendingLock;
+    Infra::CRecursiveMutex m_mapLock;
+    int m_wake[2] = {-1, -1};
+};
+
+// Installs the dynamic links in the DVRIP core: the binding of arrived
+// sub-connections, the end of login sessions, the auto-register queue and
+// the talk's main-connection lookup.
+void initDynamicLinks();
+
+}  // namespace DVRIP
+}  // namespace Zolva
