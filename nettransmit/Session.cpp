@@ -96,6 +96,8 @@ struct CSession::Internal {
     int sendData(const uint8_t* buffer, int count, int i, bool headers);
     int writeItems(int i, struct iovec* items, int count, bool withHeader);
     bool flushExtraData();
+    // The raw marker frame in front of which the extra data is sent.
+    static INAAPolicy::FramePtr extraMarker();
     void probeLoop(unsigned int);
     void probeRounds();
     void waitWritable();
@@ -249,8 +251,27 @@ int CSession::start(const FrameSource& source)
     return 0;
 }
 
+INAAPolicy::FramePtr CSession::Internal::extraMarker()
+{
+    Memory::CPacket packet(32);
+    packet.resize(32);
+    INAAPolicy::FramePtr marker(new CFrame(packet));
+    marker->setLevel(NetAutoAdaptor::levelPriority);
+    marker->setTimeStamp(NetAutoAdaptor::naaMilliSecond());
+    static_cast<CFrame*>(marker.get())->markRawData();
+    return marker;
+}
+
 int CSession::Internal::pull(INAAPolicy::FramePtr& frame)
 {
+    {
+        // Extra data (a keep-alive) goes out also while the source is idle.
+        CGuard guard(extraMutex);
+        if (extraLength > 0) {
+            frame = extraMarker();
+            return 0;
+        }
+    }
     CFrame filled;
     const int result = frameSource(filled, client);
     if (result == -1)
@@ -317,13 +338,12 @@ int CSession::putExtraData(const void* data, int length)
         std::memcpy(in.extra + in.extraLength, data, static_cast<size_t>(taken));
         in.extraLength += taken;
     }
-    Memory::CPacket packet(32);
-    packet.resize(32);
-    INAAPolicy::FramePtr marker(new CFrame(packet));
-    marker->setLevel(NetAutoAdaptor::levelPriority);
-    marker->setTimeStamp(NetAutoAdaptor::naaMilliSecond());
-    static_cast<CFrame*>(marker.get())->markRawData();
-    in.policy->pushFrame(marker);
+    // A pulling session's policy reads only the source: the pull hands out
+    // the marker itself.
+    if (in.frameSource.empty()) {
+        INAAPolicy::FramePtr marker = Internal::extraMarker();
+        in.policy->pushFrame(marker);
+    }
     if (in.channel)
         in.channel->notifyArrival();
     return taken;

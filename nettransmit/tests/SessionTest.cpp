@@ -240,6 +240,14 @@ TEST_F(SessionTest, PullModeTakesFramesFromTheSource)
     EXPECT_EQ(s.start(CSession::FrameSource(&pullFrames)), -1);  // already started
     std::string got = readExact(links[0].peer, 6000);
     EXPECT_EQ(got, pattern(10, 2000) + pattern(11, 2000) + pattern(12, 2000));
+    // The source has nothing more: extra data (a keep-alive) still goes out,
+    // and only once.
+    std::string keepAlive(32, '\0');
+    keepAlive[0] = '\xB1';
+    ASSERT_EQ(s.putExtraData(keepAlive.data(), 32), 32);
+    EXPECT_EQ(readExact(links[0].peer, 32), keepAlive);
+    EXPECT_TRUE(quiet(links[0].peer, 50));
+    EXPECT_EQ(session->getPolicy()->frameSize(0), 0);
 }
 
 TEST_F(SessionTest, StartAndStop)

@@ -110,6 +110,7 @@ public:
     CTalkBackProcess* talkProcess() const { return m_talk.get(); }
     CSubLinkTransmit* transmitter() const { return m_transmit.get(); }
     int encodeFormat() const { return m_encodeFormat; }
+    const sockaddr_in& peerAddr() const { return m_peer; }
     int dyChannel() const { return m_dychannel; }
 
 private:

@@ -290,6 +290,7 @@ void CNetDynamicManager::deleteLocked(std::map<uint32_t, tagNetDynamicInfo>::ite
     CNetDynamicProc* proc = it->second.proc;
     m_dynamic.erase(it);
     delete proc;
+    wake();
 }
 
 int CNetDynamicManager::DeleteConnection(unsigned connId)

@@ -322,6 +322,10 @@ int CNetDynamicProc::closeSock()
         if (m_protocol == protoMulticast)
             m_sock->Detach();
         if (m_protocol != protoUdp) {
+            // The peer learns at once, even while the manager's thread still
+            // waits on the descriptor.
+            if (m_sock->IsValid() && m_sock->GetType() != NetFramework::CSock::SOCK_KIND_DGRAM)
+                ::shutdown(m_sock->GetHandle(), SHUT_RDWR);
             m_sock->Close();
             delete m_sock;
             m_sock = nullptr;

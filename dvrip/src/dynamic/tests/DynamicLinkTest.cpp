@@ -1,0 +1,887 @@
+// Dynamic sub-links: the request-text lookup, connection ids, the ports a
+// client is told, the life of links over loopback sockets (registration,
+// binding through the core, refusals, keep-alives, peer close, session
+// end, many links), the transmit link's pieces read by an independent
+// reader, the composite tables and the playback operations with a finder
+// and storage of the test's own.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include "app/local/IConfigManager.h"
+#include "app/local/ILogicDeviceManager.h"
+#include "app/local/tests/LocalDeviceFixture.h"
+#include "dvrip/src/NetCore.h"
+#include "dvrip/src/NetWorkService.h"
+#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/dynamic/CompositeHelpers.h"
+#include "dvrip/src/dynamic/DyOperation.h"
+#include "dvrip/src/dynamic/NetDynamicManager.h"
+#include "dvrip/src/dynamic/NetDynamicProc.h"
+#include "dvrip/src/dynamic/SubLinkTransmit.h"
+#include "dvrip/src/record/IVideoComposite.h"
+#include "dvrip/src/record/RecordProcess.h"
+#include "dvrip/src/record/StreamReader.h"
+#include "dvrip/src/record/tests/RecordFakes.h"
+#include "dvrip/src/talk/tests/FakeTalkBack.h"
+#include "dvrip/src/tests/CoreTestSupport.h"
+#include "dvrip/src/tests/FakeComponent.h"
+#include "dvrip/src/tests/ServiceFixture.h"
+#include "infra/component/Component.h"
+#include "infra/memory/Packet.h"
+#include "netframework/SockDgram.h"
+#include "nettransmit/Transmit.h"
+
+namespace Zolva {
+namespace DVRIP {
+namespace {
+
+using DVRIPTest::TFake;
+using DVRIPTest::TFakeFactory;
+using DVRIPTest::waitFor;
+
+CNetDynamicManager& manager()
+{
+    return *CNetDynamicManager::instance();
+}
+
+std::string lines(std::initializer_list<std::string> pairs)
+{
+    std::string text;
+    for (const std::string& p : pairs)
+        text += p + "\r\n";
+    return text;
+}
+
+TEST(DynamicText, GetValueTakesTheLastLineNamedByTheKey)
+{
+    struct Case {
+        const char* key;
+        std::string text;
+        const char* value;
+    } cases[] = {
+        {"channel", lines({"channel:1", "state:1", "channel:3"}), "3"},
+        {"state", lines({"channel:1"}), ""},
+        // Only inside longer names: the pair parsed from there is not the key.
+        {"stream", lines({"streamType:2", "streams:4"}), ""},
+        // Inside a longer name that ends with the key: it parses as the key.
+        {"stream", lines({"streamType:2", "substream:4"}), "4"},
+        // A name that ends with the key still parses as the key.
+        {"Type", lines({"EncodeType:3"}), "3"},
+        {"Type", lines({"Type:1", "EncodeType:3"}), "3"},
+        {"Type", lines({"Type:1", "EncodeTypes:3"}), "1"},
+        {"channel", "channel:7\r\nstate:1\r\n", "7"},
+        {"channel", " channel : 5 ", "5"},
+        {"IP", lines({"IP:10.0.0.1", "Port:37778"}), "10.0.0.1"},
+        {"", lines({"a:1"}), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CNetDynamicManager::GetValue(c.key, c.text), c.value) << c.key << " in " << c.text;
+}
+
+TEST(DynamicText, ParseTimeReadsSixNumbers)
+{
+    Infra::SystemTime t;
+    t.weekday = 4;
+    CDyOperation::parseTime(&t, "2017&3& 5 &14&0&9");
+    EXPECT_EQ(t.year, 2017);
+    EXPECT_EQ(t.month, 3);
+    EXPECT_EQ(t.day, 5);
+    EXPECT_EQ(t.hour, 14);
+    EXPECT_EQ(t.minute, 0);
+    EXPECT_EQ(t.second, 9);
+    EXPECT_EQ(t.weekday, 4);
+    Infra::SystemTime u;
+    CDyOperation::parseTime(&u, "2018&x&2");
+    EXPECT_EQ(u.year, 2018);
+    EXPECT_EQ(u.month, 0);
+    EXPECT_EQ(u.day, 2);
+    EXPECT_EQ(u.hour, 0);
+}
+
+TEST(DynamicText, OperationChannels)
+{
+    const std::string withChannel = lines({"channel:3"});
+    EXPECT_EQ(manager().GetOperationChannel(dyMonitor, withChannel), 4);
+    EXPECT_EQ(manager().GetOperationChannel(dyMonitorPolicy, withChannel), 4);
+    for (int code : {2, 3, 4, 5, 6, 9, 10})
+        EXPECT_EQ(manager().GetOperationChannel(code, withChannel), 3) << code;
+    EXPECT_EQ(manager().GetOperationChannel(dyMonitor, lines({"state:1"})), -1);
+    EXPECT_EQ(manager().GetOperationChannel(dyTalk, withChannel), -1);
+    // No video composite here.
+    EXPECT_EQ(manager().GetOperationChannel(dyPreview, lines({"SplitType:4", "Channel:1"})), -1);
+}
+
+class DynamicConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CoreTest::initLocalDevice(m_dir, 4);
+        m_dir.write("config1", "{}");
+        ASSERT_TRUE(LocalTest::loadDeviceConfig(m_dir.path));
+    }
+
+    static void setTable(const char* name, const Json::Value& table)
+    {
+        Component::TComPtr<Manager::IConfigManager> config = Component::getLocalInstance<Manager::IConfigManager>();
+        ASSERT_TRUE(config);
+        int options = Manager::IConfigManager::localCaller;
+        ASSERT_TRUE(config->setConfig(name, table, options, Manager::IConfigManager::defaultFlags));
+    }
+    static Json::Value table(const char* name)
+    {
+        Component::TComPtr<Manager::IConfigManager> config = Component::getLocalInstance<Manager::IConfigManager>();
+        Json::Value t;
+        config->getConfig(name, t);
+        return t;
+    }
+
+    CoreTest::TempWorkDir m_dir;
+    CoreTest::ChannelCount m_channels{4};
+};
+
+TEST_F(DynamicConfigTest, IdsAreRandomDistinctAndNeverZero)
+{
+    const size_t before = manager().linkCount();
+    unsigned id = 0;
+    int port = 0;
+    int session = 4242;
+    EXPECT_EQ(manager().AddConnection(3, &id, &port, nullptr, &session), 0);
+    EXPECT_EQ(manager().linkCount(), before);
+
+    std::set<unsigned> ids;
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(manager().AddConnection(0, &id, &port, "1.2.3.4", &session), 1);
+        EXPECT_GE(id, 1u);
+        EXPECT_LE(id, CNetDynamicManager::maxConnId);
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 2000u);
+    // Drawn, not counted: neither a run nor a small range.
+    EXPECT_GT(*ids.rbegin() - *ids.begin(), 1000000u);
+    EXPECT_EQ(manager().DeleteSession(session), 1);
+    EXPECT_EQ(manager().linkCount(), before);
+    EXPECT_EQ(manager().DeleteSession(session), 1);
+}
+
+TEST_F(DynamicConfigTest, PortsFromUPnPMappingOrConfiguration)
+{
+    Json::Value dvrip = table("DVRIP");
+    dvrip["TCPPort"] = 4000;
+    dvrip["UDPPort"] = 4001;
+    dvrip["MCASTPort"] = 4002;
+    setTable("DVRIP", dvrip);
+    Json::Value upnp(Json::objectValue);
+    Json::Value mapping(Json::objectValue);
+    mapping["ServiceType"] = "PrivService";
+    mapping["Enable"] = true;
+    mapping["Protocol"] = "TCP";
+    mapping["OuterPort"] = 5050;
+    struct Case {
+        const char* what;
+        bool enabled;
+        const char* service;
+        bool entryEnabled;
+        int tcp;
+    } cases[] = {
+        {"enabled mapping", true, "PrivService", true, 5050},
+        {"mapping table off", false, "PrivService", true, 4000},
+        {"another service", true, "WebService", true, 4000},
+        {"entry off", true, "PrivService", false, 4000},
+    };
+    for (const Case& c : cases) {
+        upnp["Enable"] = c.enabled;
+        mapping["ServiceType"] = c.service;
+        mapping["Enable"] = c.entryEnabled;
+        upnp["MapTable"] = Json::Value(Json::arrayValue);
+        upnp["MapTable"].append(mapping);
+        setTable("UPnP", upnp);
+        CNetDynamicProc proc;
+        int port = -1;
+        proc.init(CNetDynamicProc::protoTcp, &port);
+        EXPECT_EQ(port, c.tcp) << c.what;
+        EXPECT_EQ(proc.getPort(CNetDynamicProc::protoUdp), 4001) << c.what;
+    }
+    // The last matching entry wins; UDP has a mapping of its own.
+    mapping["ServiceType"] = "PrivService";
+    mapping["Enable"] = true;
+    Json::Value second = mapping;
+    second["OuterPort"] = 6060;
+    Json::Value udp = mapping;
+    udp["Protocol"] = "UDP";
+    udp["OuterPort"] = 7070;
+    upnp["Enable"] = true;
+    upnp["MapTable"] = Json::Value(Json::arrayValue);
+    upnp["MapTable"].append(mapping);
+    upnp["MapTable"].append(second);
+    upnp["MapTable"].append(udp);
+    setTable("UPnP", upnp);
+    EXPECT_EQ(CNetDynamicProc::getTcpPort(), 6060);
+    EXPECT_EQ(CNetDynamicProc::getUdpPort(), 7070);
+
+    setTable("UPnP", Json::Value(Json::objectValue));
+    dvrip.removeMember("TCPPort");
+    dvrip.removeMember("UDPPort");
+    setTable("DVRIP", dvrip);
+    EXPECT_EQ(CNetDynamicProc::getTcpPort(), 37777);
+    EXPECT_EQ(CNetDynamicProc::getUdpPort(), 0);
+    CNetDynamicProc mcast;
+    int port = -1;
+    mcast.init(CNetDynamicProc::protoMulticast, &port);
+    EXPECT_EQ(port, 4002);
+    CNetDynamicProc other;
+    EXPECT_EQ(other.getPort(5), 0);
+}
+
+// A logged-in main connection of session 77 (address 127.0.0.1) known to
+// the network service, with the dynamic links installed in the core.
+class DynamicLinkTest : public DynamicConfigTest {
+protected:
+    static constexpr int kSession = 77;
+
+    void SetUp() override
+    {
+        DynamicConfigTest::SetUp();
+        ASSERT_GE(NetTransmit::InitTransmit(2, 2048, 20, 64, 0), 0);
+        initDynamicLinks();
+        m_clients = std::make_unique<DVRIPTest::CRightsClientFactory>("DynamicRights", &allRights);
+        ASSERT_TRUE(DVRIPTest::logInSession(m_helper, m_login, "DynamicRights"));
+        m_main = std::make_unique<CoreTest::PairConn>();
+        conn* c = m_main->c;
+        c->loggedIn = 1;
+        c->context = &m_login;
+        c->ulConnSequenceFlag = kSession;
+        c->ctx = &m_ctx;
+        m_ctx.conns = c;
+        CNetWorkService::instance()->RegisterConn(c);
+    }
+    void TearDown() override
+    {
+        manager().DeleteSession(kSession);
+        if (m_main)
+            endMain();
+    }
+    void endMain()
+    {
+        conn* c = m_main->c;
+        CNetWorkService::instance()->UnRegisterConn(c);
+        m_ctx.conns = nullptr;
+        c->loggedIn = 0;
+        m_main.reset();
+    }
+
+    static bool allRights(const char*) { return true; }
+
+    unsigned addLink(int protocol = 0, int session = kSession)
+    {
+        unsigned id = 0;
+        int port = 0;
+        EXPECT_EQ(manager().AddConnection(protocol, &id, &port, nullptr, &session), 1);
+        return id;
+    }
+
+    // A new connection bound to the link as the core binds it.
+    std::unique_ptr<CoreTest::PairConn> bind(unsigned id, bool expected = true)
+    {
+        auto sub = std::make_unique<CoreTest::PairConn>();
+        sub->c->kind = connKindDynamicSub;
+        sub->c->connId = id;
+        sub->c->ctx = &m_ctx;
+        sub->c->ulConnSequenceFlag = kSession;
+        EXPECT_EQ(BindSubConn(sub->c, 0, 0, kSession), expected ? 1 : 0);
+        return sub;
+    }
+
+    std::unique_ptr<CoreTest::PairConn> registerAndBind(unsigned id)
+    {
+        auto probe = std::make_unique<CoreTest::PairConn>();
+        EXPECT_EQ(manager().RegisterSubConn(kSession, id, probe->c->sock, 1), 1);
+        return bind(id);
+    }
+
+    static std::string keepAlive()
+    {
+        std::string h(kDvripHeaderSize, '\0');
+        h[0] = static_cast<char>(0xA1);
+        return h;
+    }
+    static std::string bareB1()
+    {
+        std::string h(kDvripHeaderSize, '\0');
+        h[0] = static_cast<char>(0xB1);
+        return h;
+    }
+    static std::string receive(int fd, size_t n)
+    {
+        std::vector<uint8_t> got = CoreTest::readExactly(fd, n);
+        return std::string(got.begin(), got.end());
+    }
+
+    std::unique_ptr<DVRIPTest::CRightsClientFactory> m_clients;
+    CUserHelper m_helper;
+    SesionInfo_t m_login;
+    NetCoreContext m_ctx;
+    std::unique_ptr<CoreTest::PairConn> m_main;
+};
+
+TEST_F(DynamicLinkTest, RegisterBindOperateAndDelete)
+{
+    const unsigned id = addLink();
+    std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(id);
+    CNetDynamicProc* proc = manager().SearchProc(id);
+    ASSERT_NE(proc, nullptr);
+    ASSERT_GE(proc->sockHandle(), 0);
+    EXPECT_EQ(manager().GetSession(proc->sockHandle()), kSession);
+    EXPECT_EQ(manager().GetSession(-1), -1);
+
+    // A second socket for the link is refused, by registration and binding.
+    CoreTest::PairConn second;
+    EXPECT_EQ(manager().RegisterSubConn(kSession, id, second.c->sock, 1), 0);
+    bind(id, false);
+
+    // An operation with an unsupported code fails, the object stays.
+    std::string fault;
+    EXPECT_EQ(manager().SetConnOperation(id, 0, "", &fault), 1);
+    ASSERT_NE(proc->operation(), nullptr);
+    EXPECT_EQ(proc->operation()->creatingCode(), 0);
+    // A channel the device does not have makes no helper.
+    EXPECT_EQ(manager().SetConnOperation(id, dyMonitor, lines({"channel:9", "state:1", "stream:0"}), &fault), 1);
+    EXPECT_EQ(manager().SetConnOperation(id, dyMonitor, lines({"channel:0", "state:1", "stream:7"}), &fault), 1);
+    EXPECT_EQ(proc->operation()->captureHelper(), nullptr);
+    // A stop before any start fails.
+    EXPECT_EQ(manager().SetConnOperation(id, dyMonitor, lines({"channel:0", "state:0", "stream:0"}), &fault), 1);
+    EXPECT_EQ(manager().SetConnOperation(12345678, dyMonitor, "", &fault), 1);
+
+    std::atomic<unsigned> called{0};
+    static std::atomic<unsigned>* s_called;
+    s_called = &called;
+    struct Sink {
+        void onEnd(unsigned int id) { s_called->store(id); }
+    } sink;
+    ASSERT_TRUE(manager().attachSubLinkexception(id, Infra::TFunction1<void, unsigned int>(&Sink::onEnd, &sink)));
+    EXPECT_TRUE(manager().attachSubLinkexception(id, Infra::TFunction1<void, unsigned int>(&Sink::onEnd, &sink)));
+    Sink other;
+    EXPECT_FALSE(manager().attachSubLinkexception(id, Infra::TFunction1<void, unsigned int>(&Sink::onEnd, &other)));
+    EXPECT_EQ(manager().DeleteConnection(id), 1);
+    EXPECT_EQ(called.load(), id);
+    EXPECT_EQ(manager().DeleteConnection(id), 0);
+    // The link's connection is closed with it.
+    EXPECT_TRUE(waitFor([&] {
+        char b;
+        return ::recv(sub->peer, &b, 1, MSG_DONTWAIT) == 0;
+    }));
+}
+
+TEST_F(DynamicLinkTest, RegistrationRefusals)
+{
+    CoreTest::PairConn sock;
+    const unsigned id = addLink();
+    EXPECT_EQ(manager().RegisterSubConn(kSession, 999999999u, sock.c->sock, 1), 0);
+    // Another session's link, and a session without a main connection.
+    const unsigned foreign = addLink(0, kSession + 1);
+    EXPECT_EQ(manager().RegisterSubConn(kSession, foreign, sock.c->sock, 1), 0);
+    EXPECT_EQ(manager().RegisterSubConn(kSession + 1, foreign, sock.c->sock, 1), 0);
+    manager().DeleteSession(kSession + 1);
+    // Unregistered links take no socket from the core.
+    bind(id, false);
+    // Another peer address than the session's.
+    std::strcpy(m_main->c->peerIp, "10.1.2.3");
+    EXPECT_EQ(manager().RegisterSubConn(kSession, id, sock.c->sock, 1), 0);
+    std::strcpy(m_main->c->peerIp, "127.0.0.1");
+    EXPECT_EQ(manager().RegisterSubConn(kSession, id, sock.c->sock, 1), 1);
+
+    // The 1025th link of a session is refused and ends the main connection.
+    std::vector<unsigned> more;
+    for (int i = 0; i < 1023; ++i)
+        more.push_back(addLink());
+    EXPECT_TRUE(manager().GetConnMaxNum(kSession));
+    EXPECT_EQ(manager().RegisterSubConn(kSession, more.back(), sock.c->sock, 1), 1);
+    EXPECT_FALSE(connCloseRequested(m_main->c));
+    const unsigned last = addLink();
+    EXPECT_FALSE(manager().GetConnMaxNum(kSession));
+    EXPECT_EQ(manager().RegisterSubConn(kSession, last, sock.c->sock, 1), 0);
+    EXPECT_TRUE(connCloseRequested(m_main->c));
+}
+
+TEST_F(DynamicLinkTest, SessionEndDeletesItsLinksOnly)
+{
+    const unsigned mine = addLink();
+    const unsigned foreign = addLink(0, kSession + 5);
+    std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(mine);
+    // The core's teardown of the logged-in main connection.
+    conn* c = m_main->c;
+    CNetWorkService::instance()->UnRegisterConn(c);
+    m_ctx.conns = nullptr;
+    m_main.reset();
+    EXPECT_EQ(manager().SearchProc(mine), nullptr);
+    EXPECT_NE(manager().SearchProc(foreign), nullptr);
+    EXPECT_EQ(manager().DeleteConnection(foreign), 1);
+}
+
+TEST_F(DynamicLinkTest, PeerCloseOrErrorDeletesOnlyItsLink)
+{
+    // More links than one select set held: every one is watched.
+    constexpr int kLinks = 70;
+    std::vector<unsigned> ids;
+    std::vector<std::unique_ptr<CoreTest::PairConn>> subs;
+    for (int i = 0; i < kLinks; ++i) {
+        ids.push_back(addLink());
+        subs.push_back(registerAndBind(ids.back()));
+    }
+    static std::atomic<unsigned> s_ended{0};
+    s_ended = 0;
+    struct Sink {
+        void onEnd(unsigned int id) { s_ended.store(id); }
+    } sink;
+    // The highest id sorts last in the watch order.
+    size_t last = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] > ids[last])
+            last = i;
+    }
+    ASSERT_TRUE(manager().attachSubLinkexception(ids[last], Infra::TFunction1<void, unsigned int>(&Sink::onEnd, &sink)));
+    ::close(subs[last]->peer);
+    subs[last]->peer = -1;
+    ASSERT_TRUE(waitFor([&] { return manager().SearchProc(ids[last]) == nullptr; }));
+    EXPECT_EQ(s_ended.load(), ids[last]);
+    // A reset (receive error) ends another.
+    const size_t reset = last == 0 ? 1 : 0;
+    linger hard{1, 0};
+    ::setsockopt(subs[reset]->peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(subs[reset]->peer);
+    subs[reset]->peer = -1;
+    ASSERT_TRUE(waitFor([&] { return manager().SearchProc(ids[reset]) == nullptr; }));
+    size_t alive = 0;
+    for (unsigned id : ids)
+        alive += manager().SearchProc(id) != nullptr;
+    EXPECT_EQ(alive, static_cast<size_t>(kLinks - 2));
+}
+
+TEST_F(DynamicLinkTest, KeepAliveOnATransmitLinkAndIdleLinks)
+{
+    const unsigned id = addLink();
+    std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(id);
+    const unsigned idle = addLink();
+    std::unique_ptr<CoreTest::PairConn> idleSub = registerAndBind(idle);
+    EXPECT_EQ(manager().subLinkTransmit(id, reinterpret_cast<const uint8_t*>(bareB1().data()), Json::Value(), nullptr,
+                                        nullptr),
+              -2);
+    ASSERT_EQ(manager().initSubLinkTransmiter(id), 1);
+    EXPECT_EQ(manager().initSubLinkTransmiter(12345678u), 0);
+    EXPECT_EQ(manager().SearchProc(id)->currentCode(), dyTransmit);
+    CoreTest::writeAll(sub->peer, keepAlive().data(), kDvripHeaderSize);
+    EXPECT_EQ(receive(sub->peer, kDvripHeaderSize), bareB1());
+    // Other bytes are dropped; a link without an operation answers nothing.
+    CoreTest::writeAll(idleSub->peer, keepAlive().data(), kDvripHeaderSize);
+    CoreTest::writeAll(sub->peer, std::string(40, 'x').data(), 40);
+    EXPECT_TRUE(CoreTest::readSome(idleSub->peer, 300).empty());
+    EXPECT_TRUE(CoreTest::readSome(sub->peer, 300).empty());
+    EXPECT_NE(manager().SearchProc(idle), nullptr);
+}
+
+TEST_F(DynamicLinkTest, UdpLinksUseTheServerSocketAndTheSessionAddress)
+{
+    NetFramework::CSockDgram dgram;
+    ASSERT_EQ(dgram.Open(nullptr), 0);
+    const unsigned id = addLink(CNetDynamicProc::protoUdp);
+    ASSERT_EQ(manager().RegisterSubConn(kSession, id, &dgram, 0), 1);
+    CNetDynamicProc* proc = manager().SearchProc(id);
+    std::string fault;
+    // Another receiver than the session's address: refused before anything.
+    EXPECT_EQ(manager().SetConnOperation(id, dyMonitor, lines({"channel:9", "state:1", "IP:10.9.9.9", "Port:37778"}),
+                                         &fault),
+              1);
+    EXPECT_EQ(proc->currentCode(), 0);
+    EXPECT_EQ(manager().SetConnOperation(id, dyMonitor, lines({"channel:9", "state:1", "IP:127.0.0.1", "Port:37778"}),
+                                         &fault),
+              1);
+    EXPECT_EQ(proc->currentCode(), dyMonitor);
+    const sockaddr_in peer = proc->operation()->peerAddr();
+    EXPECT_EQ(peer.sin_family, AF_INET);
+    EXPECT_EQ(peer.sin_port, 37778);
+    EXPECT_EQ(peer.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+    // Deleting the link leaves the server's socket open.
+    EXPECT_EQ(manager().DeleteConnection(id), 1);
+    EXPECT_TRUE(dgram.IsValid());
+    EXPECT_NE(::fcntl(dgram.GetHandle(), F_GETFD), -1);
+}
+
+TEST_F(DynamicLinkTest, MulticastLinksShareOneHandle)
+{
+    const unsigned a = addLink(CNetDynamicProc::protoMulticast);
+    const unsigned b = addLink(CNetDynamicProc::protoMulticast);
+    const int handle = CNetDynamicProc::multicastHandle();
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(manager().SearchProc(a)->sockHandle(), handle);
+    EXPECT_EQ(manager().SearchProc(b)->sockHandle(), handle);
+    EXPECT_EQ(manager().DeleteConnection(a), 1);
+    EXPECT_NE(::fcntl(handle, F_GETFD), -1);
+    // A multicast live view makes only the multicast helper.
+    std::string fault;
+    manager().SetConnOperation(b, dyMonitor, lines({"channel:0", "state:1", "stream:0"}), &fault);
+    CDyOperation* op = manager().SearchProc(b)->operation();
+    ASSERT_NE(op, nullptr);
+    EXPECT_NE(op->mcastHelper(), nullptr);
+    EXPECT_EQ(op->captureHelper(), nullptr);
+    EXPECT_EQ(manager().DeleteConnection(b), 1);
+    EXPECT_NE(::fcntl(handle, F_GETFD), -1);
+}
+
+TEST_F(DynamicLinkTest, PreviewFailsHereAndMakesNothing)
+{
+    const unsigned id = addLink();
+    std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(id);
+    std::string fault;
+    EXPECT_EQ(manager().SetConnOperation(id, dyPreview, lines({"SplitType:4", "Channel:1"}), &fault), 1);
+    EXPECT_EQ(manager().SetConnOperation(id, dyPreview, lines({"Channel:1"}), &fault), 1);
+    CDyOperation* op = manager().SearchProc(id)->operation();
+    EXPECT_EQ(op->captureHelper(), nullptr);
+    EXPECT_EQ(op->mcastHelper(), nullptr);
+    EXPECT_TRUE(op->isAlive(dyPreview));
+    // The same object serves the next request.
+    EXPECT_EQ(manager().SetConnOperation(id, dyMonitorPolicy, lines({"policy:1"}), &fault), 1);
+    EXPECT_EQ(manager().SearchProc(id)->operation(), op);
+    EXPECT_EQ(op->creatingCode(), dyPreview);
+    // Compressed playback needs a channel this device does not have.
+    EXPECT_EQ(manager().SetConnOperation(id, dyPlayCompress, lines({"StartTime:1", "EndTime:2", "SubChannels:1&2"}),
+                                         &fault),
+              1);
+    EXPECT_EQ(manager().SetConnOperation(id, dyPlayCompressControl, lines({"Method:GetParameterNames", "SubChannels:1"}),
+                                         &fault),
+              0);
+    EXPECT_EQ(manager().SetConnOperation(id, dyPlayCompressControl, lines({"Method:Set", "SubChannels:1"}), &fault), 1);
+    EXPECT_EQ(manager().SetConnOperation(id, dyPlayCompressControl, lines({"Method:-1", "SubChannels:1"}), &fault), 1);
+}
+
+TEST_F(DynamicLinkTest, TalkChannelChecks)
+{
+    const unsigned id = addLink();
+    std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(id);
+    std::string fault;
+    EXPECT_EQ(manager().SetConnOperation(id, dyTalk, lines({"Channel:-1", "State:1"}), &fault), 1);
+    EXPECT_EQ(manager().SetConnOperation(id, dyTalk, lines({"Channel:40", "State:1"}), &fault), 1);
+    EXPECT_EQ(manager().SetConnOperation(id, dyTalk, lines({"Channel:0", "State:0"}), &fault), 1);
+    EXPECT_EQ(manager().SearchProc(id)->operation()->talkProcess(), nullptr);
+}
+
+TEST(SubLinkTransmit, PiecesReadByAnIndependentReader)
+{
+    Component::initComponentFramework();
+    ASSERT_GE(NetTransmit::InitTransmit(2, 2048, 20, 64, 0), 0);
+    CoreTest::TempWorkDir dir;
+    struct Case {
+        const char* what;
+        size_t json;  // length of the JSON text, line feed included
+        size_t data;
+        std::string pieces;
+    } cases[] = {
+        {"small", 100, 0, "f6 100 9\n"},
+        {"long text", 40000, 0, "f6 32768 0\nf6 7232 1\nf6 0 2\n"},
+        {"text and data", 100, 70000, "f6 100 0\nf6 32768 1\nf6 32768 2\nf6 4464 3\n"},
+        {"a whole block of text", 32768, 1, "f6 32768 0\nf6 0 1\nf6 1 2\n"},
+    };
+    uint8_t header[32] = {};
+    header[0] = 0xF6;
+    header[3] = 0x68;
+    header[15] = 9;
+    header[16] = 0x55;
+    for (const Case& c : cases) {
+        CoreTest::PairConn link;
+        // A JSON string of n characters writes as n + 3 bytes with quotes
+        // and the line feed.
+        Json::Value body(std::string(c.json - 3, 'j'));
+        Memory::CPacket data(c.data);
+        for (size_t i = 0; i < c.data; ++i)
+            data.getBuffer()[i] = static_cast<uint8_t>(i * 7);
+        size_t pieces = 0;
+        for (char ch : c.pieces)
+            pieces += ch == '\n';
+        const size_t total = c.json + c.data + 32 * pieces;
+        {
+            CSubLinkTransmit transmit(link.c->sock, 5);
+            EXPECT_TRUE(transmit.started());
+            int queued = -1;
+            EXPECT_EQ(transmit.transmit(header, body, c.data ? &data : nullptr, &queued), 0) << c.what;
+            std::string wire = [&] {
+                std::vector<uint8_t> got = CoreTest::readExactly(link.peer, total);
+                return std::string(got.begin(), got.end());
+            }();
+            ASSERT_EQ(wire.size(), total) << c.what;
+            // Nothing more than the message.
+            EXPECT_TRUE(CoreTest::readSome(link.peer, 100).empty()) << c.what;
+            dir.write("wire", wire);
+        }
+        int rc = 0;
+        const std::string out = CoreTest::shell("python3 '" VL_SOURCE_DIR "/dvrip/src/dynamic/tests/link_reader.py' '" +
+                                                    dir.path + "/wire' '" + dir.path + "/payload'",
+                                                &rc);
+        EXPECT_EQ(rc, 0) << out;
+        EXPECT_EQ(out, c.pieces) << c.what;
+        FILE* f = std::fopen((dir.path + "/payload").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::string payload;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            payload.append(buf, n);
+        std::fclose(f);
+        std::string expected = "\"" + std::string(c.json - 3, 'j') + "\"\n";
+        expected.append(reinterpret_cast<const char*>(data.getBuffer()), c.data);
+        EXPECT_TRUE(payload == expected) << c.what;
+    }
+}
+
+class FakeComposite : public TFake<Media::IVideoComposite> {
+public:
+    bool setComposite(int, const std::vector<int>&) override { return true; }
+    bool setMultiPreviewMode(int split, int channel, int* preview) override
+    {
+        modes.push_back(split);
+        *preview = channel == 3 ? -1 : 20;
+        return channel != 2;
+    }
+    bool getPlaybackCompressModes(int, int* m, int* count) override
+    {
+        m[0] = 0;
+        m[1] = 2;
+        m[2] = 5;
+        *count = 3;
+        return true;
+    }
+    std::vector<int> modes;
+};
+
+class FakeLogicDevices : public TFake<DeviceManager::ILogicDeviceManager> {
+public:
+    bool getTable(const char* name, Json::Value& table) override
+    {
+        if (std::string(name) != "Input")
+            return false;
+        table["Input"]["CompressPlay"].append(6);
+        return true;
+    }
+};
+
+TEST(CompositeHelpers, Tables)
+{
+    struct Case {
+        const char* name;
+        int code;
+        bool found;
+    } names[] = {{"2CIF", 2, true}, {"BCIF", 2, true}, {"QVGA", 6, true}, {"WVGA", 36, true},
+                 {"720", 17, true}, {"nope", 3, false}, {"", 3, false}};
+    for (const Case& c : names) {
+        int code = -9;
+        EXPECT_EQ(getResolutionCode(c.name, &code), c.found) << c.name;
+        EXPECT_EQ(code, c.code) << c.name;
+    }
+    struct Split {
+        const char* text;
+        std::vector<int> channels;
+    } splits[] = {{"1&3&4", {0, 2, 3}}, {"2&&5", {1}}, {"", {}}, {"&1", {}}, {"x&2", {-1, 1}}};
+    for (const Split& s : splits) {
+        std::vector<int> got;
+        EXPECT_TRUE(parseSubChannels(s.text, &got));
+        EXPECT_EQ(got, s.channels) << s.text;
+    }
+    EXPECT_STREQ(compositeErrorName(0x100C0003u), "CompressOpened");
+    EXPECT_EQ(compositeErrorName(7), nullptr);
+}
+
+TEST(CompositeHelpers, WithAndWithoutAComposite)
+{
+    CoreTest::TempWorkDir dir;
+    CoreTest::initLocalDevice(dir, 0);
+    std::string text;
+    EXPECT_EQ(getCompressPlayChannel(), -1);
+    EXPECT_FALSE(getCompressSupportModes(&text));
+    EXPECT_EQ(getMultiPreviewChannel(lines({"SplitType:4", "Channel:1"})), -1);
+
+    FakeComposite composite;
+    TFakeFactory<Media::IVideoComposite> factory(&composite);
+    FakeLogicDevices devices;
+    TFakeFactory<DeviceManager::ILogicDeviceManager> devicesFactory(&devices);
+    EXPECT_EQ(getCompressPlayChannel(), 6);
+    EXPECT_TRUE(getCompressSupportModes(&text));
+    EXPECT_EQ(text, "1,4,9");
+    // "SplitType" must be there even with "Channel".
+    EXPECT_EQ(getMultiPreviewChannel(lines({"Channel:1"})), -1);
+    EXPECT_TRUE(composite.modes.empty());
+    EXPECT_EQ(getMultiPreviewChannel(lines({"SplitType:36", "Channel:1"})), 20);
+    EXPECT_EQ(getMultiPreviewChannel(lines({"SplitType:32", "Channel:1"})), 20);
+    EXPECT_EQ(composite.modes, (std::vector<int>{10, 10}));
+    EXPECT_EQ(getMultiPreviewChannel(lines({"SplitType:5", "Channel:1"})), -1);
+    EXPECT_EQ(getMultiPreviewChannel(lines({"SplitType:4", "Channel:2"})), -1);
+    EXPECT_EQ(getMultiPreviewChannel(lines({"SplitType:4", "Channel:3"})), -1);
+}
+
+Infra::SystemTime at(int y, int mo, int d, int h, int mi, int s)
+{
+    Infra::SystemTime t;
+    t.year = y;
+    t.month = mo;
+    t.day = d;
+    t.hour = h;
+    t.minute = mi;
+    t.second = s;
+    return t;
+}
+
+class DynamicPlaybackTest : public DynamicLinkTest {
+protected:
+    void SetUp() override
+    {
+        DynamicLinkTest::SetUp();
+        // After the device's components: its set-up starts a new registry.
+        m_finderFactory = std::make_unique<RecordTest::FakeFinderFactory>(&m_finder);
+        m_storageFactory = std::make_unique<TFakeFactory<Storage::IStorage>>(&m_storage);
+        Json::Value item;
+        item["FilePath"] = "/mnt/a/x.dav";
+        item["Types"].append("dav");
+        item["StartTime"] = "2017-03-05 14:00:00";
+        item["Cluster"] = 0;
+        m_finder.items.append(item);
+        m_id = addLink();
+        m_sub = registerAndBind(m_id);
+    }
+    int run(int code, const std::string& request)
+    {
+        std::string fault;
+        return manager().SetConnOperation(m_id, code, request, &fault);
+    }
+    RecordProcess* record() { return manager().SearchProc(m_id)->operation()->recordProcess(); }
+    Storage::CStreamReader* reader() { return record()->reader(); }
+
+    RecordTest::FakeFinder m_finder;
+    std::unique_ptr<RecordTest::FakeFinderFactory> m_finderFactory;
+    RecordTest::FakeDirs m_storage;
+    std::unique_ptr<TFakeFactory<Storage::IStorage>> m_storageFactory;
+    unsigned m_id = 0;
+    std::unique_ptr<CoreTest::PairConn> m_sub;
+};
+
+TEST_F(DynamicPlaybackTest, StartValidationTypesAndModes)
+{
+    const std::string times = lines({"StartTime:2017&3&5&14&0&0", "EndTime:2017&3&5&15&0&0"});
+    struct Case {
+        const char* what;
+        int code;
+        std::string request;
+        int result;
+    } refused[] = {
+        {"channel 0", dyPlayback, lines({"channel:0"}) + times, 1},
+        {"channel beyond the device", dyPlayback, lines({"channel:5"}) + times, 1},
+        {"IsTime 2", dyPlayback, lines({"channel:1", "IsTime:2"}) + times, 1},
+        {"no end", dyPlayback, lines({"channel:1", "StartTime:2017&3&5&14&0&0"}), 1},
+        {"no start", dyDownload, lines({"channel:1", "EndTime:2017&3&5&14&0&0"}), 1},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(run(c.code, c.request), c.result) << c.what;
+        EXPECT_EQ(record(), nullptr) << c.what;
+    }
+    // Before a start, control requests fail.
+    EXPECT_EQ(run(dyPlayPause, lines({"channel:1", "Pause:0"})), 1);
+    EXPECT_EQ(run(dyPlaySpeed, lines({"channel:1", "speed:2"})), 1);
+    EXPECT_EQ(run(dyReaderValue, "2"), 1);
+
+    struct Start {
+        const char* what;
+        int code;
+        std::string extra;
+        const char* type;  // the finder's condition
+        int mode;
+        bool end;
+    } starts[] = {
+        {"playback", dyPlayback, lines({"Type:7"}), "dav", 0, false},
+        {"playback by time backwards", dyPlayback, lines({"IsTime:1", "Direction:1", "Type:SynopsisRecord"}), "dav", 2,
+         true},
+        {"download", dyDownload, lines({"Direction:1", "Type:4"}), "jpg", 1, true},
+    };
+    for (const Start& s : starts) {
+        m_finder.conditions.clear();
+        ASSERT_EQ(run(s.code, lines({"channel:2"}) + times + s.extra), 0) << s.what;
+        ASSERT_NE(record(), nullptr);
+        EXPECT_EQ(record()->getState(), RecordProcess::stateStarted) << s.what;
+        ASSERT_FALSE(m_finder.conditions.empty()) << s.what;
+        EXPECT_EQ(m_finder.conditions[0]["Types"][0].asString(), s.type) << s.what;
+        EXPECT_EQ(reader()->mode(), s.mode) << s.what;
+        EXPECT_EQ(reader()->channel(), 1) << s.what;
+        EXPECT_EQ(m_finder.conditions[0]["EndTime"].asString() != "2038-01-01 00:00:00", s.end) << s.what;
+        // A second start fails while reading; a stop allows the next.
+        EXPECT_EQ(run(s.code, lines({"channel:2"}) + times + s.extra), 1) << s.what;
+        EXPECT_EQ(run(dyPlayStop, lines({"channel:2"})), 0) << s.what;
+        EXPECT_EQ(record()->getState(), RecordProcess::stateStopped) << s.what;
+    }
+    EXPECT_EQ(m_finder.conditions[0]["Flags"][0].asString(), "");
+}
+
+TEST_F(DynamicPlaybackTest, SeeksPausesSpeedsAndKeepAlives)
+{
+    const std::string start = lines({"channel:1", "StartTime:2017&3&5&14&0&0", "EndTime:2017&3&5&15&0&0"});
+    ASSERT_EQ(run(dyPlayback, start), 0);
+    EXPECT_EQ(run(dyPlayOffset, lines({"channel:1", "OffsetType:0", "Length:10"})), 0);
+    EXPECT_EQ(reader()->offset(), 10240u);
+    EXPECT_EQ(run(dyPlayOffset, lines({"channel:1", "OffsetType:1", "Length:60"})), 0);
+    EXPECT_EQ(reader()->position().hour, 14);
+    EXPECT_EQ(reader()->position().minute, 1);
+    EXPECT_EQ(reader()->position().second, 0);
+
+    EXPECT_EQ(run(dyPlayPause, lines({"channel:1", "Pause:0"})), 0);
+    EXPECT_EQ(record()->getState(), RecordProcess::statePaused);
+    // Pause 1 resumes.
+    EXPECT_EQ(run(dyPlayPause, lines({"channel:1", "Pause:1"})), 0);
+    EXPECT_EQ(record()->getState(), RecordProcess::stateStarted);
+
+    EXPECT_EQ(run(dyPlaySpeed, lines({"channel:1", "speed:4", "speedMode:1", "position:0"})), 0);
+    EXPECT_FLOAT_EQ(reader()->speed(), 0.25f);
+    EXPECT_EQ(run(dyPlaySpeed, lines({"channel:1", "speed:0", "speedMode:1", "position:0"})), 1);
+    EXPECT_EQ(run(dyPlaySpeed, lines({"channel:1", "speed:2", "speedMode:0", "position:7"})), 1);
+    EXPECT_EQ(run(dyReaderValue, "1.5"), 0);
+    EXPECT_FLOAT_EQ(reader()->speed(), 1.5f);
+
+    // An idle (paused) playback link answers keep-alives.
+    ASSERT_EQ(run(dyPlayPause, lines({"channel:1", "Pause:0"})), 0);
+    CoreTest::writeAll(m_sub->peer, keepAlive().data(), kDvripHeaderSize);
+    EXPECT_EQ(receive(m_sub->peer, kDvripHeaderSize), bareB1());
+}
+
+TEST_F(DynamicLinkTest, TalkCarriesAudioBothWaysAndItsEndRemovesTheLink)
+{
+    DVRIPTest::FakeTalkBack talk;
+    DVRIPTest::FakeTalkBackFactory factory(&talk);
+    const unsigned id = addLink();
+    std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(id);
+    std::string fault;
+    ASSERT_EQ(manager().SetConnOperation(id, dyTalk, lines({"Channel:1", "EncodeFormat:4", "State:1"}), &fault), 0);
+    EXPECT_EQ(manager().SearchProc(id)->operation()->encodeFormat(), 4);
+    ASSERT_TRUE(talk.encoding());
+    // The client's audio reaches the decoder, the device's the link.
+    std::string audio(kDvripHeaderSize, '\0');
+    audio[0] = 0x1D;
+    audio[4] = 5;
+    audio += "hello";
+    CoreTest::writeAll(sub->peer, audio.data(), audio.size());
+    ASSERT_TRUE(waitFor([&] { return talk.played().size() == 1; }));
+    EXPECT_EQ(talk.played()[0], "hello");
+    ASSERT_TRUE(talk.deliver(3, "device"));
+    const std::string back = receive(sub->peer, kDvripHeaderSize + 6);
+    ASSERT_EQ(back.size(), kDvripHeaderSize + 6);
+    EXPECT_EQ(static_cast<uint8_t>(back[0]), 0x1D);
+    EXPECT_EQ(back.substr(kDvripHeaderSize), "device");
+    // Silence ends the talk; the thread then removes the dead link.
+    EXPECT_TRUE(waitFor([&] { return manager().SearchProc(id) == nullptr; }));
+}
+
+}  // namespace
+}  // namespace DVRIP
+}  // namespace Zolva
