@@ -6,6 +6,7 @@
 
 #include <json/value.h>
 
+#include "app/local/ConfigSecrets.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Error.h"
 #include "rpcframework/common/RPCEncrypt.h"
@@ -15,7 +16,6 @@
 #include "rpcserver/helper/ServiceConventions.h"
 #include "rpcserver/helper/ServiceRegistry.h"
 #include "rpcserver/manager/ConfigNames.h"
-#include "rpcserver/manager/ConfigSecrets.h"
 
 namespace Zolva {
 namespace Manager {

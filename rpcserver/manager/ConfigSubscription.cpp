@@ -2,12 +2,12 @@
 // table changes to the subscribers of this session.
 #include <json/value.h>
 
+#include "app/local/ConfigSecrets.h"
 #include "infra/component/subscribe/ScInfo.h"
 #include "infra/infra3/Error.h"
 #include "rpcframework/common/RPCErrorCode.h"
 #include "rpcserver/helper/RequestHelper.h"
 #include "rpcserver/manager/ConfigManagerService.h"
-#include "rpcserver/manager/ConfigSecrets.h"
 
 namespace Zolva {
 namespace Manager {

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "app/local/ConfigSecrets.h"
 #include "infra/utils/JsonRead.h"
-#include "rpcserver/manager/ConfigSecrets.h"
 
 namespace Zolva {
 namespace Manager {

@@ -12,6 +12,7 @@
 #include "dvrip/src/config/CaptureSize.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ConfigCommand.h"
+#include "dvrip/src/config/ConfigNames.h"
 #include "dvrip/src/config/ElementBackup.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "infra/component/Component.h"
@@ -29,9 +30,6 @@ constexpr uint16_t kMaxGop = 150;
 constexpr uint16_t kMaxTitleCoordinate = 8191;
 
 const NameValue kBitRateControlNames[] = {{"CBR", 0}, {"VBR", 1}, {"MBR", 2}, {nullptr, 0}};
-const NameValue kCompressionNames[] = {
-    {"MPEG4", 0}, {"MPEG2", 2}, {"MJPG", 5}, {"H.263", 4}, {"H.264", 7}, {nullptr, 0},
-};
 // Snapshot quality levels 1..6 in percent.
 constexpr uint8_t kSnapPercents[] = {10, 30, 50, 60, 80, 100};
 

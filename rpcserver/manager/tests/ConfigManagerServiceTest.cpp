@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
+#include "app/local/ConfigSecrets.h"
 #include "app/local/IConfigManager.h"
 #include "app/local/LocalFactories.h"
 #include "app/local/tests/LocalDeviceFixture.h"
@@ -19,7 +20,6 @@
 #include "infra/utils/JsonRead.h"
 #include "rpcframework/common/RPCErrorCode.h"
 #include "rpcserver/manager/ConfigManagerService.h"
-#include "rpcserver/manager/ConfigSecrets.h"
 #include "rpcserver/manager/tests/ConfigFakes.h"
 
 namespace Zolva {

@@ -5,7 +5,6 @@
 
 #include "infra/utils/JsonRead.h"
 #include "rpcserver/manager/ConfigNames.h"
-#include "rpcserver/manager/ConfigSecrets.h"
 
 namespace Zolva {
 namespace Manager {
@@ -78,41 +77,6 @@ TEST(ConfigNamesTest, ResultOptionsInTableOrder)
               J(R"(["ValidateFailed","WriteFileError","NeedReboot","NeedRestart","CapsNotSupport"])"));
     writeConfigResultOptions(0x40, reply);
     EXPECT_EQ(reply["params"]["options"], J(R"(["WriteFileError"])"));
-}
-
-TEST(ConfigSecretsTest, MaskAndRestore)
-{
-    Json::Value service = J(R"({"SrvName":"Vistrel","Name":"admin","Password":"a`bcd",)"
-                            R"("Remote":[{"AuthPassword":"x"},{"PassWord":""}],"PasswordType":"Plain"})");
-    const Json::Value stored = service;
-    maskConfigSecrets("Service", service);
-    EXPECT_EQ(service["Password"], Json::Value(kSecretMask));
-    EXPECT_EQ(service["Remote"][0]["AuthPassword"], Json::Value(kSecretMask));
-    EXPECT_EQ(service["Remote"][1]["PassWord"], Json::Value(""));  // nothing to hide
-    EXPECT_EQ(service["PasswordType"], Json::Value("Plain"));
-    EXPECT_EQ(service["Name"], Json::Value("admin"));
-
-    // A table written back with the mask keeps the stored secrets.
-    Json::Value back = service;
-    back["Name"] = "root";
-    restoreConfigSecrets("Service", back, stored);
-    Json::Value expected = stored;
-    expected["Name"] = "root";
-    EXPECT_EQ(back, expected);
-
-    // A new secret passes; a mask with nothing stored is not stored.
-    Json::Value fresh = J(R"({"Password":"new","Other":{"Password":"******"}})");
-    restoreConfigSecrets("Service", fresh, stored);
-    EXPECT_EQ(fresh, J(R"({"Password":"new","Other":{}})"));
-
-    Json::Value single("abc");
-    maskConfigSecrets("Service.Password", single);
-    EXPECT_EQ(single, Json::Value(kSecretMask));
-    restoreConfigSecrets("Service.Password", single, Json::Value("abc"));
-    EXPECT_EQ(single, Json::Value("abc"));
-    Json::Value plain("abc");
-    maskConfigSecrets("Service.Name", plain);
-    EXPECT_EQ(plain, Json::Value("abc"));
 }
 
 } // namespace

@@ -7,10 +7,15 @@
 
 #include "dvrip/src/compact/CompactFactories.h"
 #include "dvrip/src/compact/f5compact/IF5ServiceCompact.h"
+#include "dvrip/src/compact/f5compact/f5configs/CfgAgendaProcessor.h"
+#include "dvrip/src/compact/f5compact/f5configs/CfgDevRecordGroupProcessor.h"
+#include "dvrip/src/compact/f5compact/f5configs/CfgDspEncodeCapProcessor.h"
+#include "dvrip/src/compact/f5compact/f5configs/CfgEncodeProcessor.h"
 #include "dvrip/src/compact/f5compact/f5configs/CfgEventProcessor.h"
 #include "dvrip/src/compact/f5compact/f5configs/CfgProcessorFactory.h"
 #include "dvrip/src/compact/f5compact/f5configs/CfgRecordProcessor.h"
 #include "dvrip/src/compact/f5compact/f5configs/CfgUnservedProcessors.h"
+#include "dvrip/src/compact/f5compact/f5configs/ExtCfgInfoProcessor.h"
 #include "dvrip/src/compact/tests/F5TestSupport.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Error.h"
@@ -80,7 +85,7 @@ TEST_F(F5ServiceTest, RequestsAnswerTheirResult)
         {R"({"Request":{"OperateType":"GetConfig","Name":"StorageFailure"}})", 0},
         {R"({"Request":{"OperateType":"GetConfig","Name":"NetAbort","Channel":99}})", 0},
         {R"({"Request":{"OperateType":"GetConfig","Name":"IPConflict","Channel":1.5}})", 0},
-        {R"({"Request":{"OperateType":"GetConfig","Name":"NAS","Channel":-4}})", 1},  // no processor yet
+        {R"({"Request":{"OperateType":"GetConfig","Name":"NAS","Channel":-4}})", 1},  // not stored
         // Operation, name and shape.
         {R"({"Request":{"OperateType":"getconfig","Name":"Record","Channel":1}})", 2},
         {R"({"Request":{"OperateType":"Delete","Name":"Record","Channel":1}})", 2},
@@ -100,11 +105,19 @@ TEST_F(F5ServiceTest, RequestsAnswerTheirResult)
         {R"({"Request":{"OperateType":"GetConfig","Name":"SplitTour","Channel":1}})", 1},
         {R"({"Request":{"OperateType":"SetConfig","Name":"SpotMatrix","Channel":1},"SpotMatrix":{}})", 1},
         {R"({"Request":{"OperateType":"GetConfig","Name":"SystemAttr","Channel":2}})", 1},
-        {R"({"Request":{"OperateType":"GetConfig","Name":"Encode","Channel":1}})", 1},
+        {R"({"Request":{"OperateType":"GetConfig","Name":"HolidaySchedule","Channel":1}})", 1},  // no locales
+        {R"({"Request":{"OperateType":"GetConfig","Name":"DevRecordGroup","Channel":1}})", 1},
+        {R"({"Request":{"OperateType":"GetConfig","Name":"SnapInfo","Channel":1}})", 1},       // no encoder
+        {R"({"Request":{"OperateType":"SetConfig","Name":"SnapInfo","Channel":1},"SnapInfo":{}})", 1},
+        {R"({"Request":{"OperateType":"SetConfig","Name":"DspEncodeCap","Channel":1},"DspEncodeCap":{}})", 1},
+        {R"({"Request":{"OperateType":"SetConfig","Name":"HolidaySchedule","Channel":1},"HolidaySchedule":[]})", 1},
         {R"({"Request":{"OperateType":"GetConfig","Name":"LossDetect","Channel":1}})", 1},  // not stored
         // Writes are acknowledged.
         {R"({"Request":{"OperateType":"SetConfig","Name":"Record","Channel":1},"Record":{"Chn":1}})", 0},
         {R"({"Request":{"OperateType":"SetConfig","Name":"LossDetect","Channel":2},"LossDetect":{"En":1}})", 0},
+        {R"({"Request":{"OperateType":"SetConfig","Name":"DevRecordGroup","Channel":2},"DevRecordGroup":[]})", 0},
+        {R"({"Request":{"OperateType":"SetConfig","Name":"Encode","Channel":1},"Encode":{"Name":"x"}})", 0},
+        {R"({"Request":{"OperateType":"GetConfig","Name":"Encode","Channel":1}})", 0},
     };
     for (const Case& c : cases) {
         Json::Value reply;
@@ -131,6 +144,14 @@ TEST_F(F5ServiceTest, GetConfigAnswersTheTableUnderItsName)
     reply = Json::Value();
     EXPECT_EQ(run(R"({"Request":{"OperateType":"GetConfig","Name":"Record","Channel":2}})", reply), 0);
     EXPECT_EQ(text(reply), text(parse(R"({"Record":{"Chn":2}})")));
+}
+
+TEST_F(F5ServiceTest, EncodeNamesEveryChannel)
+{
+    ASSERT_TRUE(setTable("VideoIn", parse(R"([{"Name":"desk"},{"Name":"door","Other":1}])")));
+    Json::Value reply;
+    EXPECT_EQ(run(R"({"Request":{"OperateType":"GetConfig","Name":"Encode","Channel":2}})", reply), 0);
+    EXPECT_EQ(text(reply), text(parse(R"({"Encode":[{"Chn":1,"Name":"desk"},{"Chn":2,"Name":"door"}]})")));
 }
 
 TEST_F(F5ServiceTest, AlarmInputsWidenTheChannelLimit)
@@ -209,7 +230,13 @@ TEST(F5Processors, FactoryMakesTheClassOfTheType)
         {0, true, [](CCfgValueBaseProcessor* p) { return dynamic_cast<CfgRecordProcessor*>(p) != nullptr; }},
         {3, true, [](CCfgValueBaseProcessor* p) { return dynamic_cast<CfgEventProcessor*>(p) != nullptr; }},
         {12, true, [](CCfgValueBaseProcessor* p) { return dynamic_cast<CfgEventProcessor*>(p) != nullptr; }},
+        {1, true, [](CCfgValueBaseProcessor* p) { return dynamic_cast<CfgAgendaProcessor*>(p) != nullptr; }},
+        {2, true, [](CCfgValueBaseProcessor* p) { return dynamic_cast<CfgEncodeProcessor*>(p) != nullptr; }},
+        {13, true, [](CCfgValueBaseProcessor* p) { return dynamic_cast<CExtCfgInfoProcessor*>(p) != nullptr; }},
+        {17, true, [](CCfgValueBaseProcessor* p) { return dynamic_cast<CExtCfgInfoProcessor*>(p) != nullptr; }},
         {18, true, [](CCfgValueBaseProcessor* p) { return dynamic_cast<CfgSpotMatrixProcessor*>(p) != nullptr; }},
+        {20, true, [](CCfgValueBaseProcessor* p) { return dynamic_cast<CfgDspEncodeCapProcessor*>(p) != nullptr; }},
+        {22, true, [](CCfgValueBaseProcessor* p) { return dynamic_cast<CfgDevRecordGroupProcessor*>(p) != nullptr; }},
         {19, true, [](CCfgValueBaseProcessor* p) { return dynamic_cast<CfgSplitTourProcessor*>(p) != nullptr; }},
         {21, true, [](CCfgValueBaseProcessor* p) { return dynamic_cast<CfgSystemAttrProcessor*>(p) != nullptr; }},
     };

@@ -1,11 +1,12 @@
 // Fixtures of the 0xF5 service and processor tests: a device of two
 // channels, a configuration manager that answers tables set by the test and
-// records every submission, and fakes of the alarm and video-detection
-// components this device lacks.
+// records every submission, and fakes of the alarm, video-detection and
+// encoder components this device lacks.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include "app/local/IConfigManager.h"
 #include "app/local/IDevVideoDetect.h"
+#include "app/local/IEncode.h"
 #include "dvrip/src/IAlarm.h"
 #include "dvrip/src/tests/DeviceFixture.h"
 #include "dvrip/src/tests/FakeAlarm.h"
@@ -40,11 +42,40 @@ public:
     bool setConfig(const char* name, const Json::Value& table, int& caller, int flags) override
     {
         submissions.push_back({name, table, caller, flags});
-        return true;
+        return refused.count(name) == 0;
+    }
+
+    // The submitted table of that name; null when there was none.
+    Json::Value submitted(const std::string& name) const
+    {
+        for (const Submission& s : submissions) {
+            if (s.name == name)
+                return s.table;
+        }
+        return Json::Value();
     }
 
     std::map<std::string, Json::Value> tables;
     std::vector<Submission> submissions;
+    std::set<std::string> refused;  // submissions answered false
+};
+
+// Answers `caps` for every query and notes what it was asked.
+class FakeEncode : public TFake<Media::IEncode> {
+public:
+    struct Query {
+        int channel;
+        int stream;
+        Json::Value configs;
+    };
+    bool getConfigCaps(int channel, int stream, const Json::Value& configs, Json::Value& out) override
+    {
+        queries.push_back({channel, stream, configs});
+        out = caps;
+        return true;
+    }
+    Json::Value caps;
+    std::vector<Query> queries;
 };
 
 // Answers `caps` for every channel and keeps the channels it was made for.
@@ -93,6 +124,14 @@ protected:
         m_configFactory = std::make_unique<TFakeFactory<Manager::IConfigManager>>(&m_config);
         return m_config;
     }
+    // Puts an encoder component answering `caps` in place.
+    FakeEncode& addEncoder(const Json::Value& caps)
+    {
+        m_encode.caps = caps;
+        if (!m_encodeFactory)
+            m_encodeFactory = std::make_unique<TFakeFactory<Media::IEncode>>(&m_encode);
+        return m_encode;
+    }
     void addAlarmInputs(int n)
     {
         m_alarm.inputs = n;
@@ -104,6 +143,8 @@ protected:
 
     RecordingConfigManager m_config;
     CFakeAlarm m_alarm;
+    FakeEncode m_encode;
+    std::unique_ptr<TFakeFactory<Media::IEncode>> m_encodeFactory;
     std::unique_ptr<TFakeFactory<Manager::IConfigManager>> m_configFactory;
     std::unique_ptr<TFakeFactory<Comm::IAlarm>> m_alarmFactory;
 };

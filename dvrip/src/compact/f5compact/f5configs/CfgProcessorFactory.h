@@ -7,8 +7,7 @@ namespace DVRIP {
 class CCfgValueBaseProcessor;
 
 // A new processor of the class that serves the type, with that type set;
-// null for a type outside 0..22 and for the types this build serves with
-// no processor. The caller owns the object.
+// null for a type outside 0..22. The caller owns the object.
 CCfgValueBaseProcessor* createCfgProcessor(int type);
 
 }  // namespace DVRIP

@@ -6,6 +6,7 @@
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/compact/f5compact/f5configs/F5ConfigTypes.h"
+#include "dvrip/src/compact/f5compact/f5configs/F5Json.h"
 #include "infra/utils/JsonRead.h"
 
 namespace Zolva {
@@ -13,24 +14,11 @@ namespace DVRIP {
 
 namespace {
 
+using F5Json::copyMember;
+using F5Json::isBool;
+using F5Json::isInt;
+
 const char kTableName[] = "Record";
-
-// Copies from[fromKey] to to[toKey] when it passes the test (any value when
-// there is no test).
-void copyMember(const Json::Value& from, const char* fromKey, Json::Value& to, const char* toKey,
-                bool (*test)(const Json::Value&))
-{
-    if (!Utils::jsonHasMember(from, fromKey))
-        return;
-    const Json::Value& v = Utils::jsonMember(from, fromKey);
-    if (test == nullptr || test(v))
-        to[toKey] = v;
-}
-
-bool isBool(const Json::Value& v)
-{
-    return v.isBool();
-}
 
 }  // namespace
 
@@ -42,10 +30,8 @@ Component::TComPtr<Manager::IConfigManager> CfgRecordProcessor::readRecord(const
     Component::TComPtr<Manager::IConfigManager> config = configManager(function);
     if (!config)
         return nullptr;
-    if (!config->getConfig(kTableName, stored) || stored.isNull()) {
-        DVRIP_ERROR("%s::%s:%d Failed to get record config!\n", __FILE__, function, __LINE__);
+    if (!readStored(config, kTableName, stored, function, "record config"))
         return nullptr;
-    }
     return config;
 }
 
@@ -83,10 +69,10 @@ bool CfgRecordProcessor::Cfg2RecordTable(Json::Value& table, int index, const Js
     }
     Json::Value entry(Json::objectValue);
     entry["Chn"] = index + 1;
-    copyMember(element, "TimeSection", entry, "TimeSection", nullptr);
-    copyMember(element, "PreRecord", entry, "PreRec", &Utils::jsonIsSignedInt32);
-    copyMember(element, "Redundancy", entry, "RedundancyEn", &isBool);
-    copyMember(element, "Stream", entry, "Stream", &Utils::jsonIsSignedInt32);
+    copyMember(element, "TimeSection", &entry, "TimeSection", nullptr);
+    copyMember(element, "PreRecord", &entry, "PreRec", &isInt);
+    copyMember(element, "Redundancy", &entry, "RedundancyEn", &isBool);
+    copyMember(element, "Stream", &entry, "Stream", &isInt);
     table = entry;
     return true;
 }
@@ -104,10 +90,10 @@ bool CfgRecordProcessor::RecordTable2Cfg(const Json::Value& table, int, Json::Va
     Json::Value& element = stored[static_cast<Json::ArrayIndex>(n - 1)];
     if (!Utils::jsonIsObjectOrNull(element))
         return false;
-    copyMember(table, "TimeSection", element, "TimeSection", nullptr);
-    copyMember(table, "PreRec", element, "PreRecord", &Utils::jsonIsSignedInt32);
-    copyMember(table, "RedundancyEn", element, "Redundancy", &isBool);
-    copyMember(table, "Stream", element, "Stream", &Utils::jsonIsSignedInt32);
+    copyMember(table, "TimeSection", &element, "TimeSection", nullptr);
+    copyMember(table, "PreRec", &element, "PreRecord", &isInt);
+    copyMember(table, "RedundancyEn", &element, "Redundancy", &isBool);
+    copyMember(table, "Stream", &element, "Stream", &isInt);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "dvrip/src/compact/f5compact/f5configs/CfgValueBaseProcessor.h"
 
+#include <json/value.h>
+
 #include "app/local/IConfigManager.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DevInfoHelpers.h"
@@ -47,12 +49,27 @@ bool CCfgValueBaseProcessor::checkConversion(const char* function, int index, in
     return true;
 }
 
-Component::TComPtr<Manager::IConfigManager> CCfgValueBaseProcessor::configManager(const char* function)
+Component::TComPtr<Manager::IConfigManager> CCfgValueBaseProcessor::configManager(const char* function,
+                                                                                  const char* what)
 {
     Component::TComPtr<Manager::IConfigManager> config = Component::getLocalInstance<Manager::IConfigManager>();
     if (!config)
-        DVRIP_ERROR("%s::%s:%d Failed to get config manager!\n", __FILE__, function, __LINE__);
+        logGetFailure(function, what);
     return config;
+}
+
+bool CCfgValueBaseProcessor::readStored(const Component::TComPtr<Manager::IConfigManager>& config, const char* name,
+                                        Json::Value& table, const char* function, const char* what)
+{
+    if (config->getConfig(name, table) && !table.isNull())
+        return true;
+    logGetFailure(function, what);
+    return false;
+}
+
+void CCfgValueBaseProcessor::logGetFailure(const char* function, const char* what)
+{
+    DVRIP_ERROR("%s::%s:%d Failed to get %s!\n", __FILE__, function, __LINE__, what);
 }
 
 bool CCfgValueBaseProcessor::submit(const Component::TComPtr<Manager::IConfigManager>& config, const char* name,

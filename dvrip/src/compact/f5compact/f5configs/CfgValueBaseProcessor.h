@@ -54,8 +54,16 @@ protected:
     bool checkConversion(const char* function, int index, int type, const Json::Value& table);
 
     // The configuration manager of the running process; empty (with the
-    // failure logged) when there is none.
-    static Component::TComPtr<Manager::IConfigManager> configManager(const char* function);
+    // failure logged, naming it as `what`) when there is none.
+    static Component::TComPtr<Manager::IConfigManager> configManager(const char* function,
+                                                                     const char* what = "config manager");
+
+    // The stored table `name`; false (with "Failed to get <what>!" logged)
+    // when it cannot be read or is not stored.
+    static bool readStored(const Component::TComPtr<Manager::IConfigManager>& config, const char* name,
+                           Json::Value& table, const char* function, const char* what);
+    // Logs "Failed to get <what>!" at error level for `function`.
+    static void logGetFailure(const char* function, const char* what);
 
     // setConfig with a caller word that is not the local one, so the
     // configuration manager acknowledges the table without storing it.

@@ -12,7 +12,6 @@ class Value;
 
 namespace Zolva {
 namespace Manager {
-namespace ManagerSvr {
 
 // What a client sees in place of a non-empty secret (shared with DVRIP).
 using Utils::kSecretMask;
@@ -29,6 +28,5 @@ bool hasMaskedSecrets(const char* name, const Json::Value& table);
 // removed, so the mask itself is never stored as a password.
 void restoreConfigSecrets(const char* name, Json::Value& table, const Json::Value& stored);
 
-} // namespace ManagerSvr
 } // namespace Manager
 } // namespace Zolva

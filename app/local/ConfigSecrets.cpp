@@ -1,4 +1,4 @@
-#include "rpcserver/manager/ConfigSecrets.h"
+#include "app/local/ConfigSecrets.h"
 
 #include <cctype>
 #include <cstring>
@@ -9,8 +9,6 @@
 
 namespace Zolva {
 namespace Manager {
-namespace ManagerSvr {
-
 namespace {
 
 bool endsWithNoCase(const std::string& s, const char* tail)
@@ -157,6 +155,5 @@ void restoreConfigSecrets(const char* name, Json::Value& table, const Json::Valu
     restoreTree(table, stored);
 }
 
-} // namespace ManagerSvr
 } // namespace Manager
 } // namespace Zolva
