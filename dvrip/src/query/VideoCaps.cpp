@@ -15,6 +15,8 @@
 #include "app/local/ISplit.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripLog.h"
+#include "dvrip/src/NameValue.h"
+#include "dvrip/src/config/ConfigNames.h"
 #include "dvrip/src/config/TextHelpers.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"
 #include "dvrip/src/query/QueryFacts.h"
@@ -69,17 +71,6 @@ const NamedCode kSignalFormats[] = {
     {"Inside", 0}, {"BT656", 1}, {"720p", 2}, {"1080p", 4}, {"1080i", 3}, {"1080sF", 5}, {"1_3M", 6},
 };
 
-// Matched exactly, first match first (the second "QVGA" is never reached).
-const NamedCode kSnapSizes[] = {
-    {"D1", 0},         {"HD1", 1},        {"BCIF", 2},       {"CIF", 3},        {"QCIF", 4},
-    {"VGA", 5},        {"QVGA", 6},       {"SVCD", 7},       {"QVGA", 8},       {"SVGA", 9},
-    {"XVGA", 10},      {"WXGA", 11},      {"SXGA", 12},      {"WSXGA", 13},     {"UXGA", 14},
-    {"WUXGA", 15},     {"ND1", 16},       {"720P", 17},      {"720", 17},       {"1080P", 18},
-    {"1_3M", 19},      {"1280x960", 19},  {"2_5M", 20},      {"1872x1408", 20}, {"5M", 21},
-    {"3744x1408", 21}, {"3M", 22},        {"2048x1536", 22}, {"2432x2048", 23}, {"1216x1024", 24},
-    {"1408x1024", 25}, {"3296x2472", 26}, {"2560x1920", 27}, {"960H", 28},      {"DV720P", 29},
-    {"2560_1600", 30}, {"2336x1752", 31}, {"2592x2048", 32}, {"WVGA", 36},
-};
 
 // The number after "Split" (0 when none follows); large numbers stop
 // growing instead of overflowing.
@@ -222,10 +213,11 @@ int onQuerySnapCaps(CmdsDVRInfo& op)
     const Json::Value& sizes = Utils::jsonPath(format, "Video.ResolutionTypes");
     std::string sizeText;
     for (Json::ArrayIndex i = 0; sizes.isArray() && i < sizes.size(); ++i) {
-        int code = codeOfName(kSnapSizes, Utils::jsonToText(sizes[i]));
-        if (code >= 0) {
+        // Matched exactly, first match first (the second "QVGA" is never reached).
+        const NameValue* size = findNameValueByName(Config::kResolutionNames, Utils::jsonToText(sizes[i]).c_str());
+        if (size != nullptr) {
             sizeText += ":";
-            sizeText += formatDecimal(code);
+            sizeText += formatDecimal(size->value);
         }
     }
     float fps = 0;
