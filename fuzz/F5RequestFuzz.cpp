@@ -2,20 +2,37 @@
 // command handler hands it (parsed JSON), over stored tables that the input
 // also gives, as a hand-edited "config1" could hold them. The input is the
 // request text, optionally followed by a NUL byte and a JSON object of
-// stored tables; its member "DetectCaps" is what the video-detection
-// component reports. The device has two channels and two alarm inputs.
+// stored tables. Its members also give what the components report:
+// "DetectCaps" the video-detection capabilities, "EncodeCaps" the
+// encoder's, "PtzProtocols" the PTZ head's protocol list, "LocalesCaps"
+// the locales capabilities, "Cameras" the logic channels' camera entries
+// (a missing one is refused) and "Recording" which channels record. The
+// device has two channels and two alarm inputs.
+//
+// The request is also handed to a fresh processor of its type outside the
+// service, whose guard would turn an exception into a failure answer: no
+// conversion may throw.
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <json/value.h>
 
 #include "app/local/IConfigManager.h"
 #include "app/local/IDevVideoDetect.h"
+#include "app/local/IEncode.h"
+#include "app/local/ILocales.h"
+#include "app/local/ILogicDeviceManager.h"
+#include "app/local/IPtz.h"
+#include "app/local/IRecordManager.h"
 #include "dvrip/src/IAlarm.h"
 #include "dvrip/src/compact/CompactFactories.h"
 #include "dvrip/src/compact/f5compact/IF5ServiceCompact.h"
+#include "dvrip/src/compact/f5compact/f5configs/CfgProcessorFactory.h"
+#include "dvrip/src/compact/f5compact/f5configs/CfgValueBaseProcessor.h"
+#include "dvrip/src/compact/f5compact/f5configs/F5ConfigTypes.h"
 #include "fuzz/support/FuzzComponents.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "infra/component/Component.h"
@@ -61,7 +78,77 @@ private:
     FuzzVideoDetect m_object;
 };
 
+class FuzzEncode : public TFuzzComponent<Media::IEncode> {
+public:
+    bool getConfigCaps(int, int, const Json::Value&, Json::Value& caps) override { return answer(caps); }
+    bool getConfigCaps(const Json::Value&, Json::Value& caps) override { return answer(caps); }
+
+private:
+    static bool answer(Json::Value& caps)
+    {
+        caps = Utils::jsonMember(g_tables, "EncodeCaps");
+        return true;
+    }
+};
+
+class FuzzPtz : public TFuzzComponent<Comm::IPtz> {
+public:
+    bool getProtocolList(Json::Value& list) override
+    {
+        list = Utils::jsonMember(g_tables, "PtzProtocols");
+        return true;
+    }
+};
+
+class FuzzLocales : public TFuzzComponent<Manager::ILocales> {
+public:
+    bool getCaps(Json::Value& caps) override
+    {
+        caps = Utils::jsonMember(g_tables, "LocalesCaps");
+        return true;
+    }
+};
+
+class FuzzLogicDevices : public TFuzzComponent<DeviceManager::ILogicDeviceManager> {
+public:
+    bool getChannel(int channel, Json::Value& camera) override
+    {
+        camera = Utils::jsonIndex(Utils::jsonMember(g_tables, "Cameras"), channel);
+        return !camera.isNull();
+    }
+};
+
+class FuzzRecorder : public TFuzzComponent<Record::IRecordManager> {
+public:
+    bool getState(int channel, bool& recording) override
+    {
+        recording = Utils::jsonToBool(Utils::jsonIndex(Utils::jsonMember(g_tables, "Recording"), channel));
+        return true;
+    }
+};
+
 Component::TComPtr<Zolva2ProtocolCompact::IF5ServiceCompact>* g_service = nullptr;
+
+// The request's conversion run by a processor of its own, unguarded.
+void runProcessor(const Json::Value& request)
+{
+    const std::string name = Utils::jsonPathString(request, ".Request.Name");
+    const std::string operation = Utils::jsonPathString(request, ".Request.OperateType");
+    const Json::Value& channel = Utils::jsonPath(request, ".Request.Channel");
+    const int type = DVRIP::getConfigType(name.c_str());
+    std::unique_ptr<DVRIP::CCfgValueBaseProcessor> processor(DVRIP::createCfgProcessor(type));
+    if (!processor)
+        return;
+    const int index = Utils::jsonIsSignedInt32(channel) && channel.asInt() > 0 ? channel.asInt() - 1 : 0;
+    Json::Value table = Utils::jsonMember(request, name);
+    if (processor->CheckRequest(type, index, table) == 0)
+        return;
+    if (operation == "SetConfig")
+        processor->CallBack(processor->Table2Cfg(table, index, type));
+    else
+        processor->Cfg2Table(table, index, type);
+    Utils::jsonWriteCompact(table);
+}
 
 } // namespace
 
@@ -71,6 +158,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new TFuzzFactory<Manager::IConfigManager, FuzzConfigManager>();
     new TFuzzFactory<Comm::IAlarm, FuzzAlarm>();
     new FuzzVideoDetectFactory();
+    new TFuzzFactory<Media::IEncode, FuzzEncode>();
+    new TFuzzFactory<Comm::IPtz, FuzzPtz, int>();
+    new TFuzzFactory<Manager::ILocales, FuzzLocales>();
+    new TFuzzFactory<DeviceManager::ILogicDeviceManager, FuzzLogicDevices>();
+    new TFuzzFactory<Record::IRecordManager, FuzzRecorder>();
     DVRIP::initCompactFactories();
     FuzzConfigManager::tables = &g_tables;
     Infra::setPrintLevel(0);
@@ -101,5 +193,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ok && !reply.isNull())
         std::abort();
     Utils::jsonWriteCompact(reply);
+    runProcessor(request);
     return 0;
 }
