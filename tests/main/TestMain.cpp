@@ -27,6 +27,13 @@ class CWatchdogListener : public ::testing::EmptyTestEventListener {
 
 } // namespace
 
+// Stacks with undefined-behaviour reports in every test program (a CTest
+// property sets only one environment variable, ASAN_OPTIONS).
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1";
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);

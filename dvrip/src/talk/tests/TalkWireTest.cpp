@@ -26,7 +26,13 @@ std::string deviceAudio(int value, size_t n)
     return bytes;
 }
 
-using TalkWireTest = AdminWireFixture;
+// The talkback compact outlives the service: the connection's handler may
+// still release it after the client has gone and the test body has ended,
+// until TearDown stops the service.
+class TalkWireTest : public AdminWireFixture {
+protected:
+    FakeTalkBack talk;
+};
 
 TEST_F(TalkWireTest, WithoutATalkbackCompactTheReplyIsNotSupported)
 {
@@ -38,7 +44,6 @@ TEST_F(TalkWireTest, WithoutATalkbackCompactTheReplyIsNotSupported)
 TEST_F(TalkWireTest, ClientAudioQueuesAndDeviceAudioReturnsOnTheMediaLink)
 {
     start();
-    FakeTalkBack talk;
     FakeTalkBackFactory factory(&talk);
     runPeripheral("talk_fake",
                   {{"played",
@@ -73,7 +78,6 @@ TEST_F(TalkWireTest, ClientAudioQueuesAndDeviceAudioReturnsOnTheMediaLink)
 TEST_F(TalkWireTest, ClosingWhileTheDeviceSpeaksEndsTheDeliveries)
 {
     start();
-    FakeTalkBack talk;
     FakeTalkBackFactory factory(&talk);
     runPeripheral("talk_close", {{"streaming", [&] { talk.startStreaming(); }}});
     // The connection's end stops the device audio; later packets reach
@@ -89,7 +93,6 @@ TEST_F(TalkWireTest, WithoutTheRightTheTalkIsRefused)
 {
     start();
     CLackingRightClientFactory clients({"Talk"});
-    FakeTalkBack talk;
     FakeTalkBackFactory factory(&talk);
     runPeripheral("talk_rights");
     EXPECT_TRUE(factory.calls().empty());
