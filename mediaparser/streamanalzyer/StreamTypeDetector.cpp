@@ -169,7 +169,9 @@ bool StreamTypeDetector::wordTakenByAStep(uint32_t w)
     case fourcc('m', 'd', 'a', 't'):
     case 0x1A45DFA3:
     case fourcc('H', 'K', 'H', '4'):
+    case fourcc('4', 'H', 'K', 'H'):
     case fourcc('K', 'J', 'W', 'N'):
+    case fourcc('N', 'W', 'J', 'K'):
     case fourcc('Z', 'L', 'A', 'V'):
     case fourcc('z', 'l', 'a', 'v'):
     case fourcc('#', '#', '#', '#'):
@@ -193,6 +195,7 @@ bool StreamTypeDetector::wordTakenByAStep(uint32_t w)
     case 0x90000902:
     case 0x00000002:
     case fourcc('H', 'K', 'M', 'I'):
+    case fourcc('I', 'M', 'K', 'H'):
     case fourcc('K', 'A', 'E', 'R'):
         return true;
     default:

@@ -14,21 +14,21 @@
 namespace Zolva {
 namespace StreamParser {
 
-namespace {
-
 // GUIDs as stored (first three groups little-endian).
-const uint8_t kHeaderGuid[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-const uint8_t kFilePropertiesGuid[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
-                                         0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
-const uint8_t kStreamPropertiesGuid[16] = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
-                                           0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
-const uint8_t kVideoMediaGuid[16] = {0xC0, 0xEF, 0x19, 0xBC, 0x4D, 0x5B, 0xCF, 0x11,
-                                     0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
-const uint8_t kAudioMediaGuid[16] = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11,
-                                     0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
-const uint8_t kDataGuid[16] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                               0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+const uint8_t kAsfHeaderGuid[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                    0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+const uint8_t kAsfFilePropertiesGuid[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                                            0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+const uint8_t kAsfStreamPropertiesGuid[16] = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
+                                              0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+const uint8_t kAsfVideoMediaGuid[16] = {0xC0, 0xEF, 0x19, 0xBC, 0x4D, 0x5B, 0xCF, 0x11,
+                                        0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+const uint8_t kAsfAudioMediaGuid[16] = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11,
+                                        0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+const uint8_t kAsfDataGuid[16] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                  0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+
+namespace {
 
 constexpr int kHeaderObjectFixed = 30;
 constexpr int kChildHeader = 24;
@@ -48,6 +48,27 @@ uint32_t readField(CPosFileReader& r, int lengthType)
     if (n > 0)
         r.Read(b, n);
     return readLE32(b);
+}
+
+// Stream byte, media object number, offset and replicated data of one
+// payload; the reader is left on what follows the replicated data. False
+// for a compressed payload (replicated length 1), which is not read.
+bool readPayloadHeader(CPosFileReader& r, uint8_t propertyFlags, ASF_PAYLOAD_INFO& p)
+{
+    const uint8_t stream = r.ReadUInt8();
+    p.streamNumber = stream & 0x7F;
+    p.keyFrame = stream >> 7;
+    p.mediaObjectNumber = readField(r, propertyFlags >> 4);
+    p.offsetIntoMediaObject = readField(r, propertyFlags >> 2);
+    p.nReplicatedDataLen = readField(r, propertyFlags);
+    if (p.nReplicatedDataLen == 1)
+        return false;
+    const int64_t replicated = r.Position();
+    uint8_t rep[8] = {};
+    r.Read(rep, 8);
+    p.presentationTime = readLE32(rep + 4);
+    r.Seek(replicated + p.nReplicatedDataLen);
+    return true;
 }
 
 } // namespace
@@ -79,7 +100,7 @@ int CASFHeader::ReadHeaderObject(CPosFileReader* reader)
     const int64_t start = reader->Position();
     const int64_t got = reader->Read(fixed, kHeaderObjectFixed);
     reader->Seek(start);
-    if (got < kHeaderObjectFixed || memcmp(fixed, kHeaderGuid, 16) != 0)
+    if (got < kHeaderObjectFixed || memcmp(fixed, kAsfHeaderGuid, 16) != 0)
         return kSPOk;
     // Only what the file can hold is allocated, and never more than a
     // reader keeps pending.
@@ -100,7 +121,7 @@ int CASFHeader::ReadHeaderObject(CPosFileReader* reader)
 
 int64_t CASFHeader::ParseHeaderObjects(const uint8_t* bytes, int64_t length)
 {
-    if (!bytes || length < kHeaderObjectFixed || memcmp(bytes, kHeaderGuid, 16) != 0)
+    if (!bytes || length < kHeaderObjectFixed || memcmp(bytes, kAsfHeaderGuid, 16) != 0)
         return -1;
     const uint32_t size = readLE32(bytes + 16);
     if (int64_t(size) > length)
@@ -113,9 +134,9 @@ int64_t CASFHeader::ParseHeaderObjects(const uint8_t* bytes, int64_t length)
         const uint64_t childSize = readLE32(child + 16);
         if (childSize < uint64_t(kChildHeader) || off + int64_t(childSize) > int64_t(size))
             break;
-        if (memcmp(child, kStreamPropertiesGuid, 16) == 0)
+        if (memcmp(child, kAsfStreamPropertiesGuid, 16) == 0)
             readStreamProperties(child, uint32_t(childSize));
-        else if (memcmp(child, kFilePropertiesGuid, 16) == 0 && childSize >= uint64_t(kFilePropertiesKept))
+        else if (memcmp(child, kAsfFilePropertiesGuid, 16) == 0 && childSize >= uint64_t(kFilePropertiesKept))
             memcpy(m_fileProperties, child, kFilePropertiesKept);
         off += int64_t(childSize);
     }
@@ -133,14 +154,14 @@ void CASFHeader::readStreamProperties(const uint8_t* o, uint32_t size)
         return;
     const uint8_t* ts = o + kStreamPropertiesFixed;
     const uint32_t stream = readLE16(o + 72) & 0x7F;
-    if (memcmp(o + 24, kVideoMediaGuid, 16) == 0) {
+    if (memcmp(o + 24, kAsfVideoMediaGuid, 16) == 0) {
         memset(m_video, 0, sizeof m_video);
         memcpy(m_video, ts, typeLength < uint32_t(kVideoKept) ? typeLength : uint32_t(kVideoKept));
         m_videoCodec = codecOfCompression(m_video + 27);
         m_videoStream = stream;
         if (typeLength > uint32_t(kVideoKept) && m_videoCodecData.empty())
             m_videoCodecData.assign(ts + kVideoKept, ts + typeLength);
-    } else if (memcmp(o + 24, kAudioMediaGuid, 16) == 0) {
+    } else if (memcmp(o + 24, kAsfAudioMediaGuid, 16) == 0) {
         m_audioCodecData.clear();
         memset(m_audio, 0, sizeof m_audio);
         memcpy(m_audio, ts, typeLength < uint32_t(kAudioKept) ? typeLength : uint32_t(kAudioKept));
@@ -188,7 +209,7 @@ int CASFDataObject::ParseDataObject(CPosFileReader* reader, uint32_t packetSize)
     if (!reader)
         return kSPFormatError;
     uint8_t head[kDataObjectHeader];
-    if (reader->Read(head, kDataObjectHeader) != kDataObjectHeader || memcmp(head, kDataGuid, 16) != 0)
+    if (reader->Read(head, kDataObjectHeader) != kDataObjectHeader || memcmp(head, kAsfDataGuid, 16) != 0)
         return kSPFormatError;
     const uint64_t total = uint64_t(readLE32(head + 40)) | uint64_t(readLE32(head + 44)) << 32;
     const int64_t fileSize = reader->FileSize();
@@ -250,20 +271,9 @@ CDataPacketsParserBase::Result CSinglePayloadParser::ParsePayloads(std::vector<A
 {
     const uint8_t pf = packet.propertyFlags;
     ASF_PAYLOAD_INFO p;
-    const uint8_t stream = r.ReadUInt8();
-    p.streamNumber = stream & 0x7F;
-    p.keyFrame = stream >> 7;
-    p.mediaObjectNumber = readField(r, pf >> 4);
-    p.offsetIntoMediaObject = readField(r, pf >> 2);
-    p.nReplicatedDataLen = readField(r, pf);
     const int headerLength = 1 + fieldSize(pf >> 4) + fieldSize(pf >> 2) + fieldSize(pf);
-    if (p.nReplicatedDataLen == 1)
+    if (!readPayloadHeader(r, pf, p))
         return kCompressed;
-    const int64_t replicated = r.Position();
-    uint8_t rep[8] = {};
-    r.Read(rep, 8);
-    p.presentationTime = readLE32(rep + 4);
-    r.Seek(replicated + p.nReplicatedDataLen);
     const int64_t length = int64_t(packet.packetSize) - packet.parsingInfoLength - int64_t(packet.padding) -
                            headerLength - int64_t(p.nReplicatedDataLen) - packet.errorCorrectionBytes;
     p.dataOffset = r.Position();
@@ -282,19 +292,8 @@ CDataPacketsParserBase::Result CMultiPayloadParser::ParsePayloads(std::vector<AS
     const int count = flags & 0x3F;
     for (int k = 0; k < count; ++k) {
         ASF_PAYLOAD_INFO p;
-        const uint8_t stream = r.ReadUInt8();
-        p.streamNumber = stream & 0x7F;
-        p.keyFrame = stream >> 7;
-        p.mediaObjectNumber = readField(r, pf >> 4);
-        p.offsetIntoMediaObject = readField(r, pf >> 2);
-        p.nReplicatedDataLen = readField(r, pf);
-        if (p.nReplicatedDataLen == 1)
+        if (!readPayloadHeader(r, pf, p))
             return kCompressed;
-        const int64_t replicated = r.Position();
-        uint8_t rep[8] = {};
-        r.Read(rep, 8);
-        p.presentationTime = readLE32(rep + 4);
-        r.Seek(replicated + p.nReplicatedDataLen);
         p.payloadLength = readField(r, flags >> 6);
         p.dataOffset = r.Position();
         if (p.dataOffset + int64_t(p.payloadLength) > packet.end)

@@ -19,6 +19,14 @@ namespace StreamParser {
 class CPosFileReader;
 struct SP_FRAME_INFO;
 
+// Object and stream-type GUIDs as they are stored.
+extern const uint8_t kAsfHeaderGuid[16];
+extern const uint8_t kAsfFilePropertiesGuid[16];
+extern const uint8_t kAsfStreamPropertiesGuid[16];
+extern const uint8_t kAsfVideoMediaGuid[16];
+extern const uint8_t kAsfAudioMediaGuid[16];
+extern const uint8_t kAsfDataGuid[16];
+
 struct ASF_PAYLOAD_INFO {
     int64_t dataOffset = 0; // file position of the payload's first data byte
     uint32_t presentationTime = 0; // milliseconds

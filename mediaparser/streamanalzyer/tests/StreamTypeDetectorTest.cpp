@@ -301,4 +301,11 @@ TEST(StreamTypeDetector, ScansOfSmallPiecesAnswerAsFullRescans)
             EXPECT_EQ(detectPieces(data, piece, false), detectPieces(data, piece, true))
                 << "round " << round << ", pieces of " << piece;
     }
+    // Markers whose check needs bytes behind them, at the very start.
+    for (const Bytes& head : {join({text("NWJK"), {8, 0, 0, 0, 0, 25, 0, 0x40}}), join({text("IMKH"), {0, 0, 0, 0, 2, 0}}),
+                              join({text("4HKH"), {0, 0}})}) {
+        const Bytes data = join({head, Bytes(100, 0x11)});
+        EXPECT_EQ(detectPieces(data, 3, false), detectPieces(data, 3, true));
+        EXPECT_NE(detectPieces(data, 3, false).first, 0);
+    }
 }

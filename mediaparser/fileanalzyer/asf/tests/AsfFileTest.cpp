@@ -110,18 +110,7 @@ TEST(AsfFile, FilesMadeByFfmpeg)
 
 namespace {
 
-void guid(Bytes& b, const uint8_t (&g)[16]) { b.insert(b.end(), g, g + 16); }
-
-const uint8_t kHeaderGuid[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-const uint8_t kFileGuid[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
-                               0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
-const uint8_t kStreamGuid[16] = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
-                                 0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
-const uint8_t kVideoGuid[16] = {0xC0, 0xEF, 0x19, 0xBC, 0x4D, 0x5B, 0xCF, 0x11,
-                                0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
-const uint8_t kDataGuid[16] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                               0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+void guid(Bytes& b, const uint8_t* g) { b.insert(b.end(), g, g + 16); }
 
 // A video-only ASF file, stream 1 with the given compression code, one
 // media object per single-payload packet. The packet: error correction
@@ -139,7 +128,7 @@ struct AsfBuilder {
     Bytes build() const
     {
         Bytes fileProps;
-        guid(fileProps, kFileGuid);
+        guid(fileProps, kAsfFilePropertiesGuid);
         putLE(fileProps, 104, 8);
         fileProps.resize(92, 0);
         putLE(fileProps, kPacketSize, 4);
@@ -158,9 +147,9 @@ struct AsfBuilder {
         ts.insert(ts.end(), code.begin(), code.end());
         ts.resize(51, 0);
         Bytes stream;
-        guid(stream, kStreamGuid);
+        guid(stream, kAsfStreamPropertiesGuid);
         putLE(stream, 78 + ts.size(), 8);
-        guid(stream, kVideoGuid);
+        guid(stream, kAsfVideoMediaGuid);
         stream.resize(64, 0);
         putLE(stream, ts.size(), 4);
         putLE(stream, 0, 4);
@@ -168,14 +157,14 @@ struct AsfBuilder {
         putLE(stream, 0, 4);
         stream.insert(stream.end(), ts.begin(), ts.end());
         Bytes out;
-        guid(out, kHeaderGuid);
+        guid(out, kAsfHeaderGuid);
         putLE(out, 30 + fileProps.size() + stream.size(), 8);
         putLE(out, 2, 4);
         out.push_back(1);
         out.push_back(2);
         out.insert(out.end(), fileProps.begin(), fileProps.end());
         out.insert(out.end(), stream.begin(), stream.end());
-        guid(out, kDataGuid);
+        guid(out, kAsfDataGuid);
         putLE(out, 50 + objects.size() * kPacketSize, 8);
         out.resize(out.size() + 16, 0);
         putLE(out, uint64_t(declared >= 0 ? declared : int64_t(objects.size())), 8);

@@ -66,16 +66,7 @@ Bytes block(uint16_t type, const Bytes& payload, uint32_t flags = 0)
 
 std::vector<ReaderTest::Frame> run(const Bytes& data, const std::vector<size_t>& cuts, bool flush)
 {
-    Driver d(new CHikPrivateStream());
-    size_t from = 0;
-    for (size_t cut : cuts) {
-        d.feed(data.data() + from, cut - from);
-        from = cut;
-    }
-    d.feed(data.data() + from, data.size() - from);
-    if (flush)
-        d.flush();
-    return d.sink.frames;
+    return runPieces(new CHikPrivateStream(), data, cuts, flush);
 }
 
 } // namespace

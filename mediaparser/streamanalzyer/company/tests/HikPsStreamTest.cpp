@@ -21,15 +21,7 @@ namespace {
 
 std::vector<ReaderTest::Frame> run(IStreamAnalzyer* reader, const Bytes& data, const std::vector<size_t>& cuts)
 {
-    Driver d(reader);
-    size_t from = 0;
-    for (size_t cut : cuts) {
-        d.feed(data.data() + from, cut - from);
-        from = cut;
-    }
-    d.feed(data.data() + from, data.size() - from);
-    d.flush();
-    return d.sink.frames;
+    return VendorFixtures::runPieces(reader, data, cuts, true);
 }
 
 Bytes mediaHeader()

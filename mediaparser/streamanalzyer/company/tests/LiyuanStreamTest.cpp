@@ -80,14 +80,7 @@ Built n264Stream(const std::vector<AccessUnit>& units, Layout layout)
 
 std::vector<ReaderTest::Frame> run(const Bytes& data, const std::vector<size_t>& cuts)
 {
-    Driver d(new CLiyuanStream());
-    size_t from = 0;
-    for (size_t cut : cuts) {
-        d.feed(data.data() + from, cut - from);
-        from = cut;
-    }
-    d.feed(data.data() + from, data.size() - from);
-    return d.sink.frames;
+    return runPieces(new CLiyuanStream(), data, cuts, false);
 }
 
 } // namespace

@@ -62,4 +62,19 @@ Bytes annexB(const std::vector<Nal>& nals)
     return out;
 }
 
+std::vector<ReaderTest::Frame> runPieces(Zolva::StreamParser::IStreamAnalzyer* reader, const Bytes& data,
+                                         const std::vector<size_t>& cuts, bool flush)
+{
+    ReaderTest::Driver d(reader);
+    size_t from = 0;
+    for (size_t cut : cuts) {
+        d.feed(data.data() + from, cut - from);
+        from = cut;
+    }
+    d.feed(data.data() + from, data.size() - from);
+    if (flush)
+        d.flush();
+    return d.sink.frames;
+}
+
 } // namespace VendorFixtures

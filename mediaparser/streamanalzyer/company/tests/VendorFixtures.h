@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
+
 namespace VendorFixtures {
 
 using Bytes = std::vector<uint8_t>;
@@ -41,5 +43,10 @@ inline Bytes text(const char* s) { return Bytes(s, s + std::char_traits<char>::l
 
 // The units in start-code form (00 00 00 01 before each).
 Bytes annexB(const std::vector<Nal>& nals);
+
+// The frames a reader (taken over) delivers when the data arrives cut at
+// `cuts` (ascending positions), optionally followed by the end of input.
+std::vector<ReaderTest::Frame> runPieces(Zolva::StreamParser::IStreamAnalzyer* reader, const Bytes& data,
+                                         const std::vector<size_t>& cuts, bool flush);
 
 } // namespace VendorFixtures
