@@ -9,6 +9,7 @@
 #include "mediaparser/fileanalzyer/FileAnalyzerFactory.h"
 #include "mediaparser/fileanalzyer/asf/AsfFile.h"
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
+#include "mediaparser/streamanalzyer/tests/PsBuilder.h"
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/MediaTools.h"
 
@@ -120,6 +121,7 @@ void guid(Bytes& b, const uint8_t* g) { b.insert(b.end(), g, g + 16); }
 // length 1; `declared` overrides the packet count.
 struct AsfBuilder {
     std::string code = "H264";
+    Bytes codecData; // behind the bitmap header
     std::vector<Bytes> objects;
     std::vector<bool> keys;
     std::vector<size_t> compressed;
@@ -146,6 +148,7 @@ struct AsfBuilder {
         putLE(ts, 24, 2);
         ts.insert(ts.end(), code.begin(), code.end());
         ts.resize(51, 0);
+        ts.insert(ts.end(), codecData.begin(), codecData.end());
         Bytes stream;
         guid(stream, kAsfStreamPropertiesGuid);
         putLE(stream, 78 + ts.size(), 8);
@@ -260,6 +263,56 @@ TEST(AsfFile, PacketLayoutsAndCounts)
     indexBytes(huge, 9);
 }
 
+TEST(AsfFile, KeyFramesGetTheirConfiguration)
+{
+    // H.264: a small key frame holds only the parameter sets; they go in
+    // front of the next key frame, and P frames behind a three-byte start
+    // code are marked as such (never one behind a four-byte code).
+    AsfBuilder h;
+    const Bytes sets = {0, 0, 0, 1, 0x67, 0x42, 0, 0x1E, 0xAB, 0, 0, 0, 1, 0x68, 0xCE, 0x3C, 0x80};
+    Bytes idr = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x21, 0x43};
+    idr.resize(120, 0x55); // above the size of a frame of parameter sets only
+    const Bytes p3 = {0, 0, 1, 0x01, 0x9A, 0x11};
+    const Bytes p4 = {0, 0, 0, 1, 0x41, 0x9A, 0x12};
+    h.objects = {sets, idr, p3, p4};
+    h.keys = {true, true, false, false};
+    const IndexRecorder r = indexBytes(h.build());
+    ASSERT_EQ(r.frames.size(), 4u);
+    EXPECT_EQ(r.frames[0].body, sets);
+    Bytes joined = sets;
+    joined.insert(joined.end(), idr.begin(), idr.end());
+    EXPECT_EQ(r.frames[1].body, joined);
+    EXPECT_EQ(r.frames[2].body, (Bytes{0, 0, 1, 0x61, 0x9A, 0x11}));
+    EXPECT_EQ(r.frames[3].body, p4);
+
+    // Parameter sets kept only in the stream header, in start-code form, go
+    // in front of a key frame without its own; MPEG-4 configuration goes in
+    // front of a key frame that does not begin with its own.
+    AsfBuilder withSets;
+    withSets.codecData = sets;
+    withSets.objects = {idr, p4, joined};
+    withSets.keys = {true, false, true};
+    const IndexRecorder s = indexBytes(withSets.build());
+    ASSERT_EQ(s.frames.size(), 3u);
+    EXPECT_EQ(s.frames[0].body, joined);
+    EXPECT_EQ(s.frames[1].body, p4);
+    EXPECT_EQ(s.frames[2].body, joined);
+    AsfBuilder m4v;
+    m4v.code = "M4S2";
+    m4v.codecData = {0, 0, 1, 0xB0, 1, 0, 0, 1, 0xB5, 9};
+    const Bytes vop = {0, 0, 1, 0xB6, 0x10, 0x20};
+    const Bytes vos = {0, 0, 1, 0xB0, 1, 0, 0, 1, 0xB6, 0x10};
+    m4v.objects = {vop, vos, vop};
+    m4v.keys = {true, true, false};
+    const IndexRecorder m = indexBytes(m4v.build());
+    ASSERT_EQ(m.frames.size(), 3u);
+    Bytes configured = m4v.codecData;
+    configured.insert(configured.end(), vop.begin(), vop.end());
+    EXPECT_EQ(m.frames[0].body, configured);
+    EXPECT_EQ(m.frames[1].body, vos);
+    EXPECT_EQ(m.frames[2].body, vop);
+}
+
 TEST(AsfFile, VendorVideoInsideAsf)
 {
     using namespace VendorFixtures;
@@ -328,6 +381,44 @@ TEST(AsfFile, VendorVideoInsideAsf)
             ASSERT_EQ(readBack(asf, rec.frames[k].entry.indexNumber, back), 0);
             EXPECT_EQ(back.body, rec.frames[k].body);
         }
+    }
+}
+
+TEST(AsfFile, VendorProgramStreamInsideAsf)
+{
+    // "HKH4" whose frames are packs: the sink sees the frames found in each
+    // stored frame, with the stored frame's place.
+    using namespace PsBuilder;
+    AsfBuilder b;
+    b.code = "HKH4";
+    for (int k = 0; k < 3; ++k) {
+        Bytes pack = packHeader(90000 + 3600 * uint64_t(k), 40 + k);
+        if (k == 0)
+            append(pack, streamMap({}, {{0x1B, 0xE0, {}}}));
+        Pes v;
+        v.pts = 90000 + 3600 * uint64_t(k);
+        v.extraHeader = {0xFC};
+        v.payload = Bytes(100 + size_t(k), uint8_t(k + 1));
+        append(pack, pes(v));
+        b.objects.push_back(pack);
+    }
+    b.keys = {true, false, false};
+    MediaTools::TempDir dir;
+    const std::string path = dir.file("ps.asf");
+    ASSERT_TRUE(writeBytes(path, b.build()));
+    CASFFile asf;
+    IndexRecorder rec;
+    ASSERT_EQ(indexFile(asf, path, rec), 0);
+    ASSERT_GE(rec.frames.size(), 2u);
+    int32_t sequence = 0;
+    for (const IndexedFrame& f : rec.frames) {
+        EXPECT_EQ(f.info.frametype, 1);
+        EXPECT_EQ(f.info.frameseq, ++sequence);
+        ASSERT_LT(size_t(f.entry.indexNumber), b.objects.size());
+        EXPECT_EQ(f.body, Bytes(100 + size_t(f.entry.indexNumber), uint8_t(f.entry.indexNumber + 1)));
+        IndexedFrame back;
+        ASSERT_EQ(readBack(asf, f.entry.indexNumber, back), 0);
+        EXPECT_EQ(back.info.frametype, 1);
     }
 }
 
