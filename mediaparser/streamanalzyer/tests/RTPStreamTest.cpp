@@ -4,6 +4,8 @@
 // 16-bit PCM audio with their time stamps, and JPEG sizes.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "mediaparser/streamanalzyer/rtpstream/RTPMediaContainer.h"
 #include "mediaparser/streamanalzyer/rtpstream/RTPStream.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
@@ -236,6 +238,40 @@ TEST(RTPStream, JpegSizeFromItsSof0)
     EXPECT_EQ(i.framesubtype, 8);
     EXPECT_EQ(i.encodetype, 3);
     EXPECT_EQ(i.rate, 25);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RTPStream, RandomPacketsForEveryContainer)
+{
+    // Headers that parse, with any flags, counts and payload: nothing may
+    // read outside a packet, and every frame handed out lies in its buffer.
+    std::mt19937 random(51);
+    for (int encode : {1, 2, 3, 14, 16, 26, 31, 99}) {
+        RtpReader r(encode);
+        r.reader().SetOption("rtp_audio_encode_type", encode);
+        r.reader().SetOption("rtp_audio_payload_type", 97);
+        r.reader().SetOption("rtp_audio_sample", 8000);
+        r.reader().SetOption("rtp_discard_flag", encode & 1);
+        for (int i = 0; i < 3000; ++i) {
+            Bytes b(12 + random() % 80);
+            for (uint8_t& byte : b)
+                byte = uint8_t(random());
+            b[0] = uint8_t(0x80 | (b[0] & 0x3F));
+            b[1] = uint8_t((b[1] & 0x80) | (random() % 3 == 0 ? 97 : 96));
+            // Mostly in sequence, with a gap now and then.
+            const uint16_t sequence = uint16_t(i + (i / 500) * 7);
+            b[2] = uint8_t(sequence >> 8);
+            b[3] = uint8_t(sequence);
+            r.feed(b);
+        }
+        if (encode != 3)  // random payloads hardly hold a JPEG SOF
+            EXPECT_FALSE(r.frames().empty()) << encode;
+        for (const ReaderTest::Frame& f : r.frames())
+            EXPECT_EQ(f.bytes.size(), size_t(f.info.framedatalen));
+    }
 }
 
 }  // namespace
