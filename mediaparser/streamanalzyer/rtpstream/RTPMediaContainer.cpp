@@ -229,14 +229,18 @@ bool CRTPVideoH264Container::AppendUnit(const uint8_t* unit, int n)
 
 void CRTPVideoH264Container::InputPacket(const uint8_t* packet, int length)
 {
-    if (!BeginPacket(packet, length))
+    if (!BeginPacket(packet, length)) {
+        if (!m_frame)
+            m_hasSlice = false;  // the slices went with the frame
         return;
+    }
     const uint8_t* p = Payload(packet);
     const int n = m_payloadLength;
     switch (p[0] & 0x1F) {
     case 28: {  // FU-A
         if (n < 2) {
             Invalid();
+            m_hasSlice = false;
             return;
         }
         const uint8_t fu = p[1];
@@ -254,6 +258,7 @@ void CRTPVideoH264Container::InputPacket(const uint8_t* packet, int length)
             const int size = at + 2 <= n ? int(be16(p + at)) : 0;
             if (size == 0 || at + 2 + size > n) {
                 Invalid();
+                m_hasSlice = false;
                 return;
             }
             if (!AppendUnit(p + at + 2, size))

@@ -154,6 +154,11 @@ TEST(RTPStream, InvalidPayloadsDiscardTheFrame)
         EXPECT_EQ(r.send({96, 1, 0, true, {0x41, 0x9A}}), 0);
         ASSERT_EQ(r.frames().size(), 1u);
         EXPECT_EQ(r.frames()[0].bytes, withStartCodes({{0x41, 0x9A}}));
+        // The lost frame's slice does not make a later SEI-only packet a frame.
+        r.send({96, 1, 0, false, kIdr});
+        r.send({96, 1, 0, false, bad});
+        r.send({96, 1, 0, true, {0x06, 0x05, 0x01, 0x80}});
+        EXPECT_EQ(r.frames().size(), 1u);
     }
 }
 
