@@ -908,6 +908,25 @@ def seeds(target, work):
                 bytes([3]) + msg(0x1D)[:4] + struct.pack("<I", 5000) + bytes(24) + audio,
                 bytes([2]) + msg(0xA1)[:4] + struct.pack("<I", 0xFFFFFFF8) + bytes(60),
                 bytes([200]) + audio * 60]
+    if target == "dynamic_requests":
+        def req(code, mode, *pairs):
+            return bytes([code, mode]) + b"".join(p.encode() + b"\r\n" for p in pairs)
+        times = ("StartTime:2017&3&5&14&0&0", "EndTime:2017&3&5&15&0&0")
+        return [req(1, 0, "channel:0", "state:1", "stream:0", "fetch:1"),
+                req(1, 2, "channel:1", "state:1", "stream:1"),
+                req(1, 1, "channel:0", "state:1", "IP:127.0.0.1", "Port:37778"),
+                req(2, 0, "channel:1", "IsTime:1", "Direction:1", "Type:SynopsisRecord", *times),
+                req(6, 0, "channel:2", "Type:4", "DriveNo:1", "ClusterNo:3", "Hint:2", *times),
+                req(3, 0, "channel:1", "Pause:1"),
+                req(4, 0, "channel:1", "OffsetType:0", "Length:10"),
+                req(9, 0, "channel:1", "speed:0", "speedMode:1", "position:2"),
+                req(7, 0, "Channel:0", "EncodeFormat:4", "State:1", "TalkMode:1", "Type:1"),
+                req(8, 0, "SplitType:36", "Channel:1"),
+                req(10, 0) + b"1.5",
+                req(11, 0, "SubChannels:1&3&&4", "Resolution:2CIF", "BitRate:512", "FPS:25", "Type:0", *times),
+                req(12, 0, "Method:Set", "SubChannels:2&5"),
+                req(14, 0, "policy:2"),
+                req(1, 0, "EncodeType:3", " channel : 5 ", "state")]
     if target == "device_compacts":
         def le32(v):
             return bytes((v >> (8 * i)) & 0xFF for i in range(4))

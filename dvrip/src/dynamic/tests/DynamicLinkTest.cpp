@@ -36,6 +36,8 @@
 #include "dvrip/src/talk/tests/FakeTalkBack.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 #include "dvrip/src/tests/FakeComponent.h"
+#include "dvrip/src/tests/LiveViewTestSupport.h"
+#include "dvrip/src/VideoCaptureHelper.h"
 #include "dvrip/src/tests/ServiceFixture.h"
 #include "infra/component/Component.h"
 #include "infra/memory/Packet.h"
@@ -853,6 +855,36 @@ TEST_F(DynamicPlaybackTest, SeeksPausesSpeedsAndKeepAlives)
     ASSERT_EQ(run(dyPlayPause, lines({"channel:1", "Pause:0"})), 0);
     CoreTest::writeAll(m_sub->peer, keepAlive().data(), kDvripHeaderSize);
     EXPECT_EQ(receive(m_sub->peer, kDvripHeaderSize), bareB1());
+}
+
+TEST_F(DynamicLinkTest, LiveViewStreamsOnTheLinkAndAnswersKeepAlives)
+{
+    LiveTest::CFakeSourceFactory sources;
+    const unsigned id = addLink();
+    std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(id);
+    std::string fault;
+    const std::string start = lines({"channel:0", "state:1", "stream:0"});
+    ASSERT_EQ(manager().SetConnOperation(id, dyMonitor, start, &fault), 0);
+    CDyOperation* op = manager().SearchProc(id)->operation();
+    CVideoCaptureHelper* helper = op->captureHelper();
+    ASSERT_NE(helper, nullptr);
+    // A second start is answered by the same helper.
+    ASSERT_EQ(manager().SetConnOperation(id, dyMonitor, lines({"channel:2", "state:1", "stream:1"}), &fault), 0);
+    EXPECT_EQ(op->captureHelper(), helper);
+    EXPECT_EQ(helper->channel(), 0);
+    LiveTest::CFakeSource* source = sources.source(0, 0);
+    ASSERT_TRUE(waitFor([&] { return source->consumers() == 1; }));
+    source->push(LiveTest::makeFrame(LiveTest::pattern(40)));
+    std::vector<uint8_t> m = LiveTest::readMessage(sub->peer);
+    ASSERT_EQ(m.size(), 72u);
+    EXPECT_EQ(m[0], 0xBC);
+    EXPECT_EQ(std::vector<uint8_t>(m.begin() + 32, m.end()), LiveTest::pattern(40));
+    CoreTest::writeAll(sub->peer, keepAlive().data(), kDvripHeaderSize);
+    EXPECT_EQ(receive(sub->peer, kDvripHeaderSize), bareB1());
+    EXPECT_EQ(manager().SetConnOperation(id, dyMonitorPolicy, lines({"policy:1"}), &fault), 0);
+    EXPECT_EQ(manager().SetConnOperation(id, dyMonitor, lines({"channel:0", "state:0", "stream:0"}), &fault), 0);
+    EXPECT_FALSE(helper->isStarted());
+    EXPECT_EQ(manager().DeleteConnection(id), 1);
 }
 
 TEST_F(DynamicLinkTest, TalkCarriesAudioBothWaysAndItsEndRemovesTheLink)
