@@ -1,13 +1,14 @@
 #include "dvrip/src/dynamic/CompositeHelpers.h"
 
 #include <cstdlib>
-#include <iterator>
 
 #include <json/value.h>
 
 #include "app/local/ILogicDeviceManager.h"
 #include "dvrip/src/DvripLog.h"
+#include "dvrip/src/NameValue.h"
 #include "dvrip/src/Parse.h"
+#include "dvrip/src/config/ConfigNames.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"
 #include "dvrip/src/record/IVideoComposite.h"
 #include "dvrip/src/record/PlaybackCompressHelper.h"
@@ -18,23 +19,6 @@ namespace Zolva {
 namespace DVRIP {
 
 namespace {
-
-struct ResolutionName {
-    const char* name;
-    int code;
-};
-
-// Searched in order: the first "QVGA" (6) hides the second (8).
-const ResolutionName kResolutions[] = {
-    {"D1", 0},         {"HD1", 1},         {"BCIF", 2},       {"CIF", 3},        {"QCIF", 4},
-    {"VGA", 5},        {"QVGA", 6},        {"SVCD", 7},       {"QVGA", 8},       {"SVGA", 9},
-    {"XVGA", 10},      {"WXGA", 11},       {"SXGA", 12},      {"WSXGA", 13},     {"UXGA", 14},
-    {"WUXGA", 15},     {"ND1", 16},        {"720P", 17},      {"720", 17},       {"1080P", 18},
-    {"1_3M", 19},      {"1280x960", 19},   {"2_5M", 20},      {"1872x1408", 20}, {"5M", 21},
-    {"3744x1408", 21}, {"3M", 22},         {"2048x1536", 22}, {"2432x2048", 23}, {"1216x1024", 24},
-    {"1408x1024", 25}, {"3296x2472", 26},  {"2560x1920", 27}, {"960H", 28},      {"DV720P", 29},
-    {"2560_1600", 30}, {"2336x1752", 31},  {"2592x2048", 32}, {"WVGA", 36},
-};
 
 struct CompositeError {
     unsigned int code;
@@ -92,14 +76,9 @@ bool getCompressSupportModes(std::string* text)
 bool getResolutionCode(const std::string& name, int* code)
 {
     const std::string wanted = name == "2CIF" ? std::string("BCIF") : name;
-    for (const ResolutionName& r : kResolutions) {
-        if (wanted == r.name) {
-            *code = r.code;
-            return true;
-        }
-    }
-    *code = 3;
-    return false;
+    const NameValue* found = findNameValueByName(Config::kResolutionNames, wanted.c_str());
+    *code = found != nullptr ? found->value : 3;
+    return found != nullptr;
 }
 
 bool parseSubChannels(const std::string& text, std::vector<int>* channels)
