@@ -6,6 +6,9 @@
 // vendor video inside ASF.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "mediaparser/fileanalzyer/FileAnalyzerFactory.h"
 #include "mediaparser/fileanalzyer/asf/AsfFile.h"
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
@@ -420,6 +423,37 @@ TEST(AsfFile, VendorProgramStreamInsideAsf)
         ASSERT_EQ(readBack(asf, f.entry.indexNumber, back), 0);
         EXPECT_EQ(back.info.frametype, 1);
     }
+}
+
+TEST(AsfFile, FramesReadWhileIndexing)
+{
+    MediaTools::TempDir dir;
+    const std::string path = dir.file("t.asf");
+    ASSERT_TRUE(ffmpeg("-f lavfi -i sine=sample_rate=16000 -f lavfi -i testsrc2=size=96x64:rate=25 -t 4 "
+                       "-c:v libx264 -c:a aac -ac 1",
+                       path));
+    CASFFile asf;
+    IndexRecorder rec;
+    std::atomic<bool> done{false};
+    std::thread indexer([&] {
+        EXPECT_EQ(indexFile(asf, path, rec), 0);
+        done.store(true);
+    });
+    int reads = 0;
+    while (!done.load()) {
+        int32_t count = 0;
+        asf.countByType(-1, &count);
+        if (count > 0) {
+            IndexedFrame back;
+            EXPECT_EQ(readBack(asf, count - 1, back), 0);
+            ++reads;
+        }
+        std::this_thread::yield();
+    }
+    indexer.join();
+    IndexedFrame last;
+    EXPECT_EQ(readBack(asf, int32_t(rec.frames.size()) - 1, last), 0);
+    EXPECT_EQ(last.body, rec.frames.back().body);
 }
 
 TEST(AsfFile, DamagedFilesAndTheFactory)
