@@ -211,7 +211,8 @@ int CASFFile::addAndReport(FrameIndexEntry& entry, SP_FRAME_INFO& frame, bool re
     const int r = m_index.addIndex(&entry, &stored, nullptr);
     if (r != kSPOk)
         return r;
-    if (report && m_callback->onIndex(&entry, &frame, nullptr) < 0)
+    // A sink that refuses an audio frame wants no more frame bytes.
+    if (report && m_callback->onIndex(&entry, &frame, nullptr) < 0 && frame.frametype == 2)
         m_readData = false;
     return kSPOk;
 }

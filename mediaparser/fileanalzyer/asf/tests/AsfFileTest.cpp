@@ -454,6 +454,22 @@ TEST(AsfFile, FramesReadWhileIndexing)
     IndexedFrame last;
     EXPECT_EQ(readBack(asf, int32_t(rec.frames.size()) - 1, last), 0);
     EXPECT_EQ(last.body, rec.frames.back().body);
+
+    // A sink that refuses an audio frame gets the later frames without
+    // bytes; reading them back still gives them.
+    CASFFile quiet;
+    IndexRecorder refusing;
+    refusing.answer = [](size_t) { return -1; };
+    ASSERT_EQ(indexFile(quiet, path, refusing), 0);
+    size_t firstAudio = 0;
+    while (firstAudio < refusing.frames.size() && refusing.frames[firstAudio].info.frametype != 2)
+        ++firstAudio;
+    ASSERT_LT(firstAudio + 1, refusing.frames.size());
+    const IndexedFrame& after = refusing.frames.back();
+    EXPECT_TRUE(after.body.empty());
+    IndexedFrame again;
+    ASSERT_EQ(readBack(quiet, after.entry.indexNumber, again), 0);
+    EXPECT_EQ(again.body, rec.frames.back().body);
 }
 
 TEST(AsfFile, DamagedFilesAndTheFactory)
