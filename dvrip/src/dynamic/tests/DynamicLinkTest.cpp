@@ -245,6 +245,30 @@ TEST_F(DynamicConfigTest, PortsFromUPnPMappingOrConfiguration)
     EXPECT_EQ(other.getPort(5), 0);
 }
 
+TEST(DynamicRegistrations, PopTakesTheLowestIdAndPushReplaces)
+{
+    unsigned id = 0;
+    std::string address;
+    int port = 0;
+    while (manager().PopRegSubConn(&id, &address, &port) == 1) {
+    }
+    manager().PushRegSubConn(900, "10.0.0.9", 9000);
+    manager().PushRegSubConn(20, std::string(40, 'a'), 2000);
+    manager().PushRegSubConn(500, "10.0.0.5", 5000);
+    manager().PushRegSubConn(900, "10.0.0.10", 9001);
+    ASSERT_EQ(manager().PopRegSubConn(&id, &address, &port), 1);
+    EXPECT_EQ(id, 20u);
+    EXPECT_EQ(address, std::string(31, 'a'));
+    EXPECT_EQ(port, 2000);
+    ASSERT_EQ(manager().PopRegSubConn(&id, &address, &port), 1);
+    EXPECT_EQ(id, 500u);
+    ASSERT_EQ(manager().PopRegSubConn(&id, &address, &port), 1);
+    EXPECT_EQ(id, 900u);
+    EXPECT_EQ(address, "10.0.0.10");
+    EXPECT_EQ(port, 9001);
+    EXPECT_EQ(manager().PopRegSubConn(&id, &address, &port), 0);
+}
+
 // A logged-in main connection of session 77 (address 127.0.0.1) known to
 // the network service, with the dynamic links installed in the core.
 class DynamicLinkTest : public DynamicConfigTest {
@@ -825,6 +849,19 @@ TEST_F(DynamicPlaybackTest, StartValidationTypesAndModes)
         EXPECT_EQ(record()->getState(), RecordProcess::stateStopped) << s.what;
     }
     EXPECT_EQ(m_finder.conditions[0]["Flags"][0].asString(), "");
+}
+
+TEST_F(DynamicPlaybackTest, ReaderValueReachesEveryLinkOfTheSession)
+{
+    const std::string start = lines({"channel:1", "StartTime:2017&3&5&14&0&0", "EndTime:2017&3&5&15&0&0"});
+    ASSERT_EQ(run(dyPlayback, start), 0);
+    const unsigned other = addLink();
+    std::unique_ptr<CoreTest::PairConn> otherSub = registerAndBind(other);
+    EXPECT_EQ(manager().SetSessionOperation(kSession, dyReaderValue, "2.5"), 1);
+    EXPECT_FLOAT_EQ(reader()->speed(), 2.5f);
+    // The other link has no reader: its request failed and changed nothing.
+    EXPECT_EQ(manager().SearchProc(other)->operation()->recordProcess(), nullptr);
+    EXPECT_EQ(manager().SearchProc(other)->currentCode(), dyReaderValue);
 }
 
 TEST_F(DynamicPlaybackTest, SeeksPausesSpeedsAndKeepAlives)
