@@ -29,6 +29,7 @@
 
 #include "app/local/IConsole.h"
 #include "app/local/IEventManager.h"
+#include "app/local/IPtz.h"
 #include "app/local/ILog.h"
 #include "app/local/IRecordManager.h"
 #include "app/local/LocalFactories.h"
@@ -40,6 +41,7 @@
 #include "infra/memory/MediaFrame.h"
 #include "infra/memory/Packet.h"
 #include "infra/utils/JsonRead.h"
+#include "rpcserver/comm/PtzService.h"
 #include "rpcserver/manager/ConsoleService.h"
 #include "rpcserver/manager/DockUserService.h"
 #include "rpcserver/manager/EventManagerService.h"
@@ -305,6 +307,59 @@ private:
     EndMarkProc m_proc;
 };
 
+// A head that answers every move, keeps the procedures it is given and
+// reports an event of each kind for channels 0 and 1 on reset.
+class FuzzPtz : public TFuzzComponent<Comm::IPtz> {
+public:
+    bool getProtocolList(Json::Value& list) override
+    {
+        list.append("Fuzz");
+        return true;
+    }
+    bool moveContinuously(const Comm::PtzVector&, int) override { return true; }
+    bool stopMove() override { return true; }
+    bool start(const char*, int, int, int, int) override { return true; }
+    bool stop(const char* code, int, int, int, int) override { return code[0] != 0; }
+    bool gotoPreset(int, const Comm::PtzVector&) override { return true; }
+    bool setMotorSteps(const Comm::PtzMotorSteps&, const Comm::PtzVector&) override { return true; }
+    bool getStartupStatus(std::string& status) override
+    {
+        status = "Fuzz";
+        return true;
+    }
+    bool attachStatusProc(const EventProc& p) override { return keep(0, p); }
+    bool detachStatusProc(const EventProc& p) override { return drop(0, p); }
+    bool attachViewRangeStatus(const EventProc& p) override { return keep(1, p); }
+    bool detachViewRangeStatus(const EventProc& p) override { return drop(1, p); }
+    bool attachWeatherInfo(const EventProc& p) override { return keep(2, p); }
+    bool detachWeatherInfo(const EventProc& p) override { return drop(2, p); }
+    bool reset() override
+    {
+        for (const std::vector<EventProc>& procs : m_procs)
+            for (const EventProc& p : std::vector<EventProc>(procs))
+                for (int channel = 0; channel < 2; ++channel)
+                    p(channel, Json::Value(channel));
+        return true;
+    }
+
+private:
+    bool keep(int kind, const EventProc& p)
+    {
+        m_procs[kind].push_back(p);
+        return true;
+    }
+    bool drop(int kind, const EventProc& p)
+    {
+        for (auto it = m_procs[kind].begin(); it != m_procs[kind].end(); ++it)
+            if (*it == p) {
+                m_procs[kind].erase(it);
+                return true;
+            }
+        return false;
+    }
+    std::vector<EventProc> m_procs[3];
+};
+
 struct Target {
     const char* name;
     const char* factory;  // the method that makes an object
@@ -360,6 +415,7 @@ std::vector<Target>& targets()
          &make<Func::FuncSvr::CMonitorTransSenderService>, nullptr, {}},
         {"PlayTransSender", "PlayTransSender.listMethod", &make<Func::FuncSvr::CPlayTransSenderService>,
          R"({"method":"PlayTransSender.attachEndMark","id":4,"params":{"proc":1}})", {}},
+        {"ptz", "ptz.factory.instance", &make<Comm::CommSvr::CPtzService>, "ptz.attachStatusProc", {}},
     };
     return list;
 }
@@ -379,6 +435,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new TFuzzFactory<Manager::IEventManager, FuzzEventManager>;
     new TFuzzFactory<Manager::ILog, FuzzLog>;
     new TFuzzFactory<Record::IRecordManager, FuzzRecordManager>;
+    new TFuzzFactory<Comm::IPtz, FuzzPtz, int>;
     new TSessionlessFactory<Manager::IPrintLog, FuzzPrintLog, const char*>;
     new TSessionlessFactory<Manager::IConsole, FuzzConsole>;
     new TSessionlessFactory<Manager::IIntervideoManager, FuzzIntervideo>;

@@ -834,7 +834,7 @@ def seeds(target, work):
         # 2 and 4 of the byte's quotient by the number of services).
         services = ["devVideoInput", "mediaFileFind", "userManager", "magicBox", "upgrader", "DockUser", "locales",
                     "eventManager", "log", "printLog", "console", "IntervideoManager", "recordManager",
-                    "devVideoEncode", "MonitorTransSender", "PlayTransSender"]
+                    "devVideoEncode", "MonitorTransSender", "PlayTransSender", "ptz"]
 
         def pick(service, flags):
             index = services.index(service)
@@ -884,6 +884,15 @@ def seeds(target, work):
             ("recordManager", 2, 2, {}), ("recordManager", 2, 12, {"params": {"Channel": 7, "StreamType": "Main"}}),
             ("recordManager", 2, 8, {"params": {"filter": {"Channels": [-1], "Flags": {"Event": 1},
                                                            "Events": ["*", 5]}}}),
+            ("ptz", 2, 10, {"params": {"speed": [1, "x", {}], "timeout": 3}, "seq": 0x1FE}),
+            ("ptz", 2, 11, {"seq": 0x102}), ("ptz", 2, 45, {"params": {"code": "Up", "arg1": 2}, "seq": 255}),
+            ("ptz", 2, 46, {"params": {"code": ""}, "seq": 0}), ("ptz", 2, 6, {}),
+            ("ptz", 2, 64, {"params": {"proc": 3}, "id": 9}),
+            ("ptz", 0, 66, {"params": {"channel": 0, "proc": 1}, "id": 1}),
+            ("ptz", 0, 24, {"params": {"channel": 0, "index": 3, "speed": {"a": 1, "b": [], "c": "x"}}}),
+            ("ptz", 2, 51, {"params": {"steps": [True, 4294967295, -1], "speed": [1e300, -1e300, 0]}}),
+            ("ptz", 2, 52, {"params": {"screenDetail": {"index": 0, "timeInterval": 0}, "screen": [1, 2, 3]}}),
+            ("ptz", 2, 3, {}), ("ptz", 2, 1, {}), ("ptz", 2, 75, {}),
             ("devVideoEncode", 0, 0, {"params": {"channel": 0, "group": 0, "stream": "Extra1"}}),
             ("devVideoEncode", 6, 12, {"params": {"connFlag": True, "mediaInfoType": "binary"}, "session": 9}),
             ("devVideoEncode", 2, 25, {"params": {"authInfo": "fuzz"}, "session": 9}),

@@ -78,6 +78,8 @@ enum class Select {
                       // instance of the session's target class for this call instead
     thisOrObject,     // ".params.this", else "object", held by us; else 0x10070003 only
     noObject,         // the session's instance, for a request without any "object"
+    channelOrObject,  // ".params.channel" >= 0: that channel's instance, for this call;
+                      // else a non-zero "object" (else 0x10070001) held by us
 };
 
 // Answers of a failed test: the thread's last error.
@@ -175,8 +177,7 @@ public:
                 invalidParam();
                 return;
             }
-            answerObject(c, Component::getComponentInstance<I>(channel,
-                                                               Component::ComSelChannelInfo(-1, nullptr, GetClientID())));
+            answerObject(c, channelInstance(channel));
         }
     }
 
@@ -216,6 +217,14 @@ protected:
         if (p)
             c.response["result"] = m_objects.add(p);
     }
+
+    // The instance of a channel, made for the client's session.
+    Ptr channelInstance(int channel)
+    {
+        return Component::getComponentInstance<I>(channel, Component::ComSelChannelInfo(-1, nullptr, GetClientID()));
+    }
+
+    TObjectContainer<I>& objects() { return m_objects; }
 
     Ptr bound()
     {
@@ -338,6 +347,18 @@ private:
                 }
             }
             return c.object || missing();
+        }
+        case Select::channelOrObject: {
+            const int channel = getParam<int>(request, ".params.channel", -1);
+            if (channel < 0 && !hasRequestObject(request))
+                return refuse();
+            if constexpr (Detail::ChannelFactory<I>) {
+                if (channel >= 0) {
+                    c.object = channelInstance(channel);
+                    return c.object || missing();
+                }
+            }
+            return take(c, requestObject(request)) || missing();
         }
         case Select::thisOrObject: {
             const uint32_t thisId = getParam<unsigned int>(request, ".params.this", 0u);

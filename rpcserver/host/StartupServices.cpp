@@ -1,6 +1,7 @@
 #include "rpcserver/host/StartupServices.h"
 
 #include "rpcserver/comm/CommGroup.h"
+#include "rpcserver/comm/PtzService.h"
 #include "rpcserver/func/FuncGroup.h"
 #include "rpcserver/func/MonitorTransSenderService.h"
 #include "rpcserver/func/PlayTransSenderService.h"
@@ -120,7 +121,7 @@ const ServiceEntry kServices[] = {
     {"storage", "workDirectory", nullptr},
     {"storage", "FtpTest", nullptr},
     {"comm", "alarm", nullptr},
-    {"comm", "ptz", nullptr},
+    {"comm", "ptz", &createService<Comm::CommSvr::CPtzService>},
     {"Intelli", "devVideoAnalyse", nullptr},
     {"Intelli", "HeatMap", nullptr},
     {"Intelli", "intelli", nullptr},

@@ -94,7 +94,7 @@ void CmdsDVRInfo::attachEventProcs()
     for (int c = 0; c < m_ptzChannels; ++c) {
         Component::TComPtr<Comm::IPtz> ptz = channelPtz(c);
         if (ptz)
-            ptz->attachStatus(Comm::IPtz::StatusProc(&CmdsDVRInfo::onPTZStatus, this));
+            ptz->attachStatusProc(Comm::IPtz::StatusProc(&CmdsDVRInfo::onPTZStatus, this));
     }
 }
 
@@ -106,7 +106,7 @@ void CmdsDVRInfo::detachEventProcs()
     for (int c = 0; c < m_ptzChannels; ++c) {
         Component::TComPtr<Comm::IPtz> ptz = channelPtz(c);
         if (ptz)
-            ptz->detachStatus(Comm::IPtz::StatusProc(&CmdsDVRInfo::onPTZStatus, this));
+            ptz->detachStatusProc(Comm::IPtz::StatusProc(&CmdsDVRInfo::onPTZStatus, this));
     }
     if (m_discovery)
         stopDiscovery();

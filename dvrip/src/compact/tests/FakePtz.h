@@ -41,13 +41,13 @@ public:
         out = status;
         return true;
     }
-    bool attachStatus(const StatusProc& proc) override
+    bool attachStatusProc(const StatusProc& proc) override
     {
         std::lock_guard<std::mutex> guard(m_procLock);
         m_procs.push_back(proc);
         return true;
     }
-    bool detachStatus(const StatusProc& proc) override
+    bool detachStatusProc(const StatusProc& proc) override
     {
         std::lock_guard<std::mutex> guard(m_procLock);
         for (size_t i = 0; i < m_procs.size(); ++i) {
