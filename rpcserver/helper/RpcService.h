@@ -224,8 +224,6 @@ protected:
         return Component::getComponentInstance<I>(channel, Component::ComSelChannelInfo(-1, nullptr, GetClientID()));
     }
 
-    TObjectContainer<I>& objects() { return m_objects; }
-
     Ptr bound()
     {
         Infra::CGuard guard(m_boundLock);
