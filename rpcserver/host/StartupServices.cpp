@@ -25,7 +25,12 @@
 #include "rpcserver/record/RecordGroup.h"
 #include "rpcserver/record/RecordManagerService.h"
 #include "rpcserver/securityapp/SecurityAppGroup.h"
+#include "rpcserver/storage/DevStorageService.h"
+#include "rpcserver/storage/FtpTestService.h"
 #include "rpcserver/storage/MediaFileFindService.h"
+#include "rpcserver/storage/MediaFileService.h"
+#include "rpcserver/storage/StorageService.h"
+#include "rpcserver/storage/WorkDirectoryService.h"
 #include "rpcserver/storage/StorageGroup.h"
 #include "rpcserver/vehicle/VehicleGroup.h"
 #include "rpcserver/videoinanalyse/VideoInAnalyseGroup.h"
@@ -78,7 +83,12 @@ using Func::FuncSvr::CPlayTransSenderService;
 using Media::MediaSvr::CDevVideoEncodeService;
 using Media::MediaSvr::CDevVideoInputService;
 using Record::RecordSvr::CRecordManagerService;
+using Storage::StorageSvr::CDevStorageService;
+using Storage::StorageSvr::CFtpTestService;
 using Storage::StorageSvr::CMediaFileFindService;
+using Storage::StorageSvr::CMediaFileService;
+using Storage::StorageSvr::CStorageService;
+using Storage::StorageSvr::CWorkDirectoryService;
 
 // Rows without a creator name services this program does not have yet.
 const ServiceEntry kServices[] = {
@@ -114,12 +124,12 @@ const ServiceEntry kServices[] = {
     {"netApp", "mobile", nullptr},
     {"netApp", "Nat", nullptr},
     {"netApp", "CertManager", nullptr},
-    {"storage", "devStorage", nullptr},
+    {"storage", "devStorage", &createService<CDevStorageService>},
     {"storage", "mediaFileFind", &createService<CMediaFileFindService>},
-    {"storage", "mediaFile", nullptr},
-    {"storage", "storage", nullptr},
-    {"storage", "workDirectory", nullptr},
-    {"storage", "FtpTest", nullptr},
+    {"storage", "mediaFile", &createService<CMediaFileService>},
+    {"storage", "storage", &createService<CStorageService>},
+    {"storage", "workDirectory", &createService<CWorkDirectoryService>},
+    {"storage", "FtpTest", &createService<CFtpTestService>},
     {"comm", "alarm", nullptr},
     {"comm", "ptz", &createService<Comm::CommSvr::CPtzService>},
     {"Intelli", "devVideoAnalyse", nullptr},
