@@ -115,6 +115,17 @@ public:
         recordCount = reported;
         return true;
     }
+    // Commands of the Python client: "fire", "refuse", "accept".
+    bool markFile(const std::string& name, bool) override
+    {
+        if (name == "fire") {
+            Json::Value info;
+            info["n"] = 1;
+            return fire(info);
+        }
+        acceptDetach = name == "accept";
+        return true;
+    }
     bool attachRecordInfo(int, int, const RecordInfoProc& proc) override
     {
         std::lock_guard<std::mutex> guard(lock);
