@@ -58,6 +58,13 @@
 #include "rpcserver/func/IPlayTransSender.h"
 #include "rpcserver/func/MonitorTransSenderService.h"
 #include "rpcserver/func/PlayTransSenderService.h"
+#include "rpcserver/storage/DevStorageService.h"
+#include "rpcserver/storage/FtpTestService.h"
+#include "rpcserver/storage/IFtpTest.h"
+#include "rpcserver/storage/IStorageFunc.h"
+#include "rpcserver/storage/MediaFileService.h"
+#include "rpcserver/storage/StorageService.h"
+#include "rpcserver/storage/WorkDirectoryService.h"
 #include "rpcserver/media/DevVideoEncodeService.h"
 #include "rpcserver/media/DevVideoInputService.h"
 #include "rpcserver/media/IVideoStreamPort.h"
@@ -360,6 +367,163 @@ private:
     std::vector<EventProc> m_procs[3];
 };
 
+// Storage components that fill whatever room they get to its last byte
+// without a terminating zero and report more records than they were given.
+class FuzzStorage : public TFuzzComponent<Storage::IStorage> {
+public:
+    bool getBitmap(const int32_t* channels, int channelCount, const char*, const char*, int,
+                   Storage::BitmapRecord* records, int& recordCount) override
+    {
+        for (int i = 0; i < channelCount; ++i) {
+            records[i].channel = channels[i];
+            std::memset(records[i].bitmap, '1', sizeof(records[i].bitmap));
+        }
+        recordCount = channelCount + 5;
+        return true;
+    }
+    bool attachRecordInfo(int, int, const RecordInfoProc& proc) override
+    {
+        m_procs.push_back(proc);
+        return true;
+    }
+    bool detachRecordInfo(const RecordInfoProc& proc) override
+    {
+        for (auto it = m_procs.begin(); it != m_procs.end(); ++it)
+            if (*it == proc) {
+                m_procs.erase(it);
+                return true;
+            }
+        return false;
+    }
+    bool markFile(const std::string& name, bool) override
+    {
+        Json::Value info;
+        info["file"] = name;
+        for (const RecordInfoProc& proc : std::vector<RecordInfoProc>(m_procs))
+            proc(info);
+        return true;
+    }
+    bool getStreamUri(const std::string& name, std::string& uri) override
+    {
+        uri = name;
+        return true;
+    }
+
+private:
+    std::vector<RecordInfoProc> m_procs;
+};
+
+class FuzzStorageFunc : public TFuzzComponent<StorageFunc::IStorage> {
+public:
+    bool getBoundTimeEx(const int32_t* disks, int diskCount, StorageFunc::BoundTimeRecord* records,
+                        int& recordCount) override
+    {
+        for (int i = 0; i < diskCount; ++i) {
+            std::memset(&records[i], '2', sizeof(records[i]));
+            records[i].disk = disks[i];
+        }
+        recordCount = diskCount * 2 + 1;
+        return true;
+    }
+    bool getBitmapEx(const int32_t yearMonth[2], uint32_t& days) override
+    {
+        days = static_cast<uint32_t>(yearMonth[0] ^ yearMonth[1]);
+        return true;
+    }
+};
+
+class FuzzTank : public TFuzzComponent<StorageFunc::IStorageFunc> {
+public:
+    bool getTankInfo(Json::Value& info) override
+    {
+        info = "not an object";
+        return true;
+    }
+};
+
+class FuzzWorkDirectory : public TFuzzComponent<Storage::IWorkDirectory> {
+public:
+    bool getBoundTime(const char*, Infra::SystemTime& start, Infra::SystemTime& end) override
+    {
+        start = Infra::SystemTime{-2147483647 - 1, 99, 99, 9, 99, 99, 99, 0};
+        end = start;
+        return true;
+    }
+    bool getFreeSpace(uint64_t& bytes) override
+    {
+        bytes = ~uint64_t(0);
+        return true;
+    }
+};
+
+class FuzzDisk : public TFuzzComponent<Storage::IDevStorage> {
+public:
+    bool formatDevice(const Storage::PartInfo* parts, unsigned count) override
+    {
+        unsigned sum = 0;
+        for (unsigned i = 0; i < count; ++i)
+            sum += parts[i].fs + parts[i].percent;
+        return sum != 0;
+    }
+};
+
+class FuzzDisks : public Storage::IDevStorage::IFactory {
+public:
+    FuzzDisks() { registerFactory(Storage::IDevStorage::iid()); }
+    const char* clsid() override { return "Local"; }
+    Component::IUnknown* create(const std::string&) override { return &m_disk; }
+    Component::IUnknown* create(int) override { return &m_disk; }
+
+private:
+    FuzzDisk m_disk;
+};
+
+class FuzzMediaFile : public TFuzzComponent<Storage::IMediaFile> {
+public:
+    bool create(const Storage::MediaFileInfo& info) override
+    {
+        return std::strlen(info.events) <= 8 && info.type[0] != 0;
+    }
+    bool read(Memory::CPacket& data) override
+    {
+        data = Memory::CPacket(3);
+        if (data.size() == 3)
+            std::memset(data.getBuffer(), 0, 3);
+        return true;
+    }
+    bool getCurrentTime(Infra::SystemTime& time) override
+    {
+        time = Infra::SystemTime{12345, 1, 1, 0, 0, 0, 0, 0};
+        return true;
+    }
+};
+
+class FuzzMediaFiles : public Storage::IMediaFile::IFactory {
+public:
+    FuzzMediaFiles() { registerFactory(Storage::IMediaFile::iid()); }
+    const char* clsid() override { return "Local"; }
+    Component::IUnknown* create() override { return &m_file; }
+    Component::IUnknown* create(const std::string&, const std::string&) override { return &m_file; }
+
+private:
+    FuzzMediaFile m_file;
+};
+
+class FuzzFtpTest : public TFuzzComponent<Storage::IFtpTest> {
+public:
+    bool checkAuthority(const char* name, Storage::FtpAuthority& authority) override
+    {
+        authority.authority = static_cast<uint8_t>(name[0]);
+        authority.flags = static_cast<uint8_t>(name[0]);
+        return true;
+    }
+    bool getCaps(Storage::FtpTestCaps& caps) override
+    {
+        caps.support = 1;
+        return true;
+    }
+};
+
 struct Target {
     const char* name;
     const char* factory;  // the method that makes an object
@@ -416,6 +580,13 @@ std::vector<Target>& targets()
         {"PlayTransSender", "PlayTransSender.listMethod", &make<Func::FuncSvr::CPlayTransSenderService>,
          R"({"method":"PlayTransSender.attachEndMark","id":4,"params":{"proc":1}})", {}},
         {"ptz", "ptz.factory.instance", &make<Comm::CommSvr::CPtzService>, "ptz.attachStatusProc", {}},
+        {"storage", "storage.factory.instance", &make<Storage::StorageSvr::CStorageService>,
+         R"({"method":"storage.attachRecordInfo","id":4,"params":{"proc":1}})", {}},
+        {"workDirectory", "workDirectory.factory.instance", &make<Storage::StorageSvr::CWorkDirectoryService>,
+         nullptr, {}},
+        {"mediaFile", "mediaFile.factory.create", &make<Storage::StorageSvr::CMediaFileService>, nullptr, {}},
+        {"devStorage", "devStorage.factory.instance", &make<Storage::StorageSvr::CDevStorageService>, nullptr, {}},
+        {"FtpTest", "FtpTest.listMethod", &make<Storage::StorageSvr::CFtpTestService>, nullptr, {}},
     };
     return list;
 }
@@ -442,6 +613,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new TSessionlessFactory<Stream::IVideoStreamPort, FuzzStreamPort, int, int, int>;
     new TSessionlessFactory<Function::IMonitorTransSender, FuzzMonitorSender>;
     new TSessionlessFactory<Function::IPlayTransSender, FuzzPlaySender>;
+    new TFuzzFactory<Storage::IStorage, FuzzStorage>;
+    new TSessionlessFactory<Storage::IStorage, FuzzStorage>;
+    new TSessionlessFactory<StorageFunc::IStorage, FuzzStorageFunc>;
+    new TFuzzFactory<StorageFunc::IStorageFunc, FuzzTank>;
+    new TFuzzFactory<Storage::IWorkDirectory, FuzzWorkDirectory, const std::string&>;
+    new FuzzDisks;
+    new FuzzMediaFiles;
+    new TFuzzFactory<Storage::IFtpTest, FuzzFtpTest>;
     Infra::setPrintLevel(0);
     for (Target& t : targets()) {
         RPCFramework::CRPCServiceBase* service = t.create();

@@ -834,7 +834,8 @@ def seeds(target, work):
         # 2 and 4 of the byte's quotient by the number of services).
         services = ["devVideoInput", "mediaFileFind", "userManager", "magicBox", "upgrader", "DockUser", "locales",
                     "eventManager", "log", "printLog", "console", "IntervideoManager", "recordManager",
-                    "devVideoEncode", "MonitorTransSender", "PlayTransSender", "ptz"]
+                    "devVideoEncode", "MonitorTransSender", "PlayTransSender", "ptz", "storage",
+                    "workDirectory", "mediaFile", "devStorage", "FtpTest"]
 
         def pick(service, flags):
             index = services.index(service)
@@ -906,6 +907,26 @@ def seeds(target, work):
             ("PlayTransSender", 2, 1, {"params": {"token": 3}}),
             ("PlayTransSender", 2, 4, {"params": {"token": 3, "speed": -0.0}}),
             ("PlayTransSender", 2, 8, {"params": {"proc": 1}}),
+            ("storage", 0, 14, {"params": {"startTime": "2024-1-1", "endTime": "2024-01-01 24:60:60",
+                                           "channelList": [1, "x", True, 1e20], "accuracy": "5Minutes"}}),
+            ("storage", 2, 8, {"params": {"fileName": "f"}}), ("storage", 0, 20, {"params": {"proc": 1}}),
+            ("storage", 0, 19, {"params": {"proc": 0}, "id": 9}),
+            ("storage", 0, 25, {"params": {"DiskList": [1, True, 2.5, "x", -1e300]}}),
+            ("storage", 0, 26, {"params": {"condition": {"Year": 2024, "Month": 2}}}),
+            ("storage", 0, 27, {}),
+            ("storage", 0, 23, {"params": {"salt": "00", "cipher": "AES-128", "content": "x"}}),
+            ("workDirectory", 2, 4, {"params": {"type": "dav", "startTime": "2024-02-31", "endTime": "1-1-1 24"}}),
+            ("workDirectory", 2, 3, {}), ("workDirectory", 2, 12, {}),
+            ("workDirectory", 0, 0, {"params": {"name": "/a"}, "subClassID": "Sub"}),
+            ("mediaFile", 2, 5, {"params": {"info": {"StartTime": "2024-1-1", "EndTime": "2024-1-2", "WorkDir": "/w",
+                                                     "Events": ["AlarmLocal"] * 12}}}),
+            ("mediaFile", 2, 8, {}), ("mediaFile", 10, 18, {"params": {"count": 5}}), ("mediaFile", 2, 17, {}),
+            ("mediaFile", 2, 19, {"params": {"offset": -2.9e12, "from": 1}}),
+            ("mediaFile", 0, 0, {"params": {"path": "/p", "type": ""}}),
+            ("devStorage", 2, 4, {"params": {"part": -2147483648}}),
+            ("devStorage", 2, 16, {"params": {"partInfo": [{"fs": 4, "percent": 100}, {"fs": 0, "percent": 1}]}}),
+            ("devStorage", 0, 0, {"params": {"pointer": -1}}),
+            ("FtpTest", 0, 0, {"params": {"name": "\u0003"}}), ("FtpTest", 0, 1, {}),
         ]
         return [bytes([pick(s, f), m]) + json.dumps(r).encode() for s, f, m, r in requests] + \
             [bytes([pick("devVideoInput", 2), 0]) + b"[1,{\"a\":[]}]"]
