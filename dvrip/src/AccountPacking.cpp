@@ -9,7 +9,10 @@
 namespace Zolva {
 namespace DVRIP {
 
-CNode::CNode(int32_t requestId, uint32_t total) : m_requestId(requestId), m_received(0), m_total(total) {}
+CNode::CNode(int32_t requestId, uint32_t total, uint32_t session)
+    : m_requestId(requestId), m_session(session), m_received(0), m_total(total)
+{
+}
 
 bool CNode::append(const uint8_t* data, uint32_t length)
 {
@@ -52,11 +55,11 @@ void CPacking::remove(int32_t requestId)
     }
 }
 
-bool CPacking::addNode(int32_t requestId, const uint8_t* data, uint32_t length, uint32_t total)
+bool CPacking::addNode(int32_t requestId, const uint8_t* data, uint32_t length, uint64_t total, uint32_t session)
 {
-    if (total > kMaxAccountPayload)
+    if (total > m_maxTotal || total > UINT32_MAX)
         return false;
-    CNode* node = new CNode(requestId, total);
+    CNode* node = new CNode(requestId, static_cast<uint32_t>(total), session);
     if (!node->append(data, length)) {
         delete node;
         return false;

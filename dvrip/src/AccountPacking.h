@@ -25,7 +25,7 @@ constexpr uint32_t kAccountReplyPiece = 0x8000;
 
 class CNode {
 public:
-    CNode(int32_t requestId, uint32_t total);
+    CNode(int32_t requestId, uint32_t total, uint32_t session = 0);
 
     CNode(const CNode&) = delete;
     CNode& operator=(const CNode&) = delete;
@@ -39,9 +39,12 @@ public:
     int32_t requestId() const { return m_requestId; }
     int32_t received() const { return m_received; }
     uint32_t total() const { return m_total; }
+    // The session the first piece named; later pieces must name the same.
+    uint32_t session() const { return m_session; }
 
 private:
     int32_t m_requestId;
+    uint32_t m_session;
     int32_t m_received;
     uint32_t m_total;
     CABuffer m_data;
@@ -51,7 +54,8 @@ class CPacking {
 public:
     enum { maxNodes = 5 };
 
-    CPacking() = default;
+    // `maxTotal`: the largest total a pending request may announce.
+    explicit CPacking(uint64_t maxTotal = kMaxAccountPayload) : m_maxTotal(maxTotal) {}
     ~CPacking();
 
     CPacking(const CPacking&) = delete;
@@ -59,7 +63,8 @@ public:
 
     // A new pending request with its first piece; the oldest pending one
     // goes when more than four are held.
-    bool addNode(int32_t requestId, const uint8_t* data, uint32_t length, uint32_t total);
+    // False, with nothing allocated, when the total passes the cap.
+    bool addNode(int32_t requestId, const uint8_t* data, uint32_t length, uint64_t total, uint32_t session = 0);
     // One piece. True when it completes the payload (copied to `out`, the
     // request forgotten); false while more are needed or when the piece was
     // dropped (wrong order, a first piece that is not index 0, too long).
@@ -69,7 +74,10 @@ public:
     void remove(int32_t requestId);
     size_t size() const { return m_nodes.size(); }
 
+    uint64_t maxTotal() const { return m_maxTotal; }
+
 private:
+    uint64_t m_maxTotal;
     std::list<CNode*> m_nodes;
 };
 

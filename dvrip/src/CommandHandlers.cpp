@@ -4,6 +4,7 @@
 
 #include "dvrip/src/AppEventCenter.h"
 #include "dvrip/src/CmdsCtrlProc.h"
+#include "dvrip/src/CmdsF6Process.h"
 #include "dvrip/src/CompatFilter.h"
 #include "dvrip/src/NetWorkService.h"
 #include "dvrip/src/account/CmdsAccount.h"
@@ -56,6 +57,7 @@ void initCommandHandlers()
         setCompatHandlerMaker(compatSlotShareCom, &makeShareCom);
         setCompatHandlerMaker(compatSlotDVRInfo, &makeDVRInfo);
         setCompatHandlerMaker(compatSlotRecDownload, &makeRecDownload);
+        setCompatHandlerMaker(compatSlotF6Process, &makeF6Process);
         installUserUrlCleanup();
         Config::installNetRecordAccess();
         CNetWorkService::addLoopHook(&startEventCenter);

@@ -1,0 +1,122 @@
+// CmdsF6Process: the handler of command 0xF6, JSON-RPC calls carried in
+// DVRIP messages. Reassembles requests split over several messages, lets
+// through only the JSON-RPC session the connection may use, and passes the
+// request to the login's companion JSON-RPC client (CF6Server), or answers
+// "mediaFileReader." methods locally. Replies and notifications come back
+// on the client's threads and go out as 0xF6 pieces of at most 32768
+// bytes; snapshot-file notifications may go to a dynamic sub-link of the
+// same session instead.
+//
+// One per connection. Requests run on the DVRIP service thread; the reply
+// callback runs on the JSON-RPC client's threads, serialised with passing
+// a request on by the send mutex.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dvrip/src/AccountPacking.h"
+#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/F6AdaptorServer.h"
+#include "infra/infra3/Mutex.h"
+#include "infra/memory/Packet.h"
+
+namespace Json {
+class Value;
+}
+
+namespace Zolva {
+namespace DVRIP {
+
+class CMediaFileTransmit;
+
+// Largest reassembled request (header, words, JSON and binary together).
+constexpr uint64_t kMaxF6Request = 64ull << 20;
+// Largest data of one reply piece.
+constexpr uint32_t kF6ReplyPiece = 32768;
+
+// The reply header template of a JSON message: bytes 12 (error code), 13
+// ("NeedReboot"), 16..19 (JSON length), 20..23 (binary length) and 24..27
+// ("session"); command and version byte set, the rest 0.
+void fillF6ReplyHeader(const Json::Value& message, uint32_t jsonLength, uint32_t binaryLength, uint8_t header[32]);
+
+// The messages (header and data) of one reply: the JSON text, then the
+// binary, cut in pieces of at most 32768 bytes; bytes 4..7 and 15 of each
+// header set. Empty when both are empty.
+std::vector<std::vector<uint8_t>> buildF6ReplyPieces(const uint8_t header[32], const std::string& json,
+                                                     const uint8_t* binary, uint32_t binaryLength);
+
+// Reassembly of 0xF6 requests on the packing list of one connection.
+class CF6Assembler {
+public:
+    enum Result { pending, dropped, whole };
+
+    CF6Assembler() : m_packing(kMaxF6Request) {}
+
+    // One received piece (its header and the extension bytes actually
+    // received). `whole` gets the request when it is complete: header,
+    // words, JSON and binary, all within its bytes.
+    Result feed(const uint8_t* header, const uint8_t* ext, uint32_t extLength, std::vector<uint8_t>& request);
+    size_t pendingCount() const { return m_packing.size(); }
+
+    // Checks a whole request's lengths; gives the JSON text's and the
+    // binary's offsets.
+    static bool layout(const std::vector<uint8_t>& request, uint32_t& jsonStart, uint32_t& jsonLength,
+                       uint32_t& binaryLength);
+
+private:
+    CPacking m_packing;
+};
+
+class CmdsF6Process : public CCommandOperation {
+public:
+    explicit CmdsF6Process(conn* c);
+    ~CmdsF6Process() override;
+
+    int OnOpStOnCommand() override;
+
+    // 0 sent, -1 a piece refused, -2 no packet memory.
+    int SendMessage(const Json::Value& json, const Memory::CPacket* binary, int* queued,
+                    F6Adaptor::detail::msg_type_t kind);
+
+    // For tests.
+    size_t pendingCount() const { return m_assembler.pendingCount(); }
+    uint32_t subLinkId() const { return m_subLinkId; }
+
+private:
+    void processWhole(const std::vector<uint8_t>& request);
+    int handleRequest(const std::string& text, const Memory::CPacket& binary, uint32_t headerSession,
+                      uint32_t requestId);
+    // The JSON-RPC session this connection may use with a request whose
+    // header names `headerSession`; 0 when none.
+    uint32_t allowedSession(uint32_t headerSession) const;
+    bool CheckParams(const Json::Value& request, uint32_t headerSession, Json::Value& response) const;
+    F6Adaptor::CF6Server* getF6Server(uint32_t session);
+    void filterSubLinkTran(const Json::Value& request, uint32_t session, uint32_t requestId);
+    void saveOfflineSnapInfo(Json::Value& request);
+    void onReply(const Json::Value& json, Memory::CPacket* binary, F6Adaptor::detail::msg_type_t kind);
+    uint32_t takeRequestId(const Json::Value& json, F6Adaptor::detail::msg_type_t kind);
+    int sendJson(const Json::Value& json, const Memory::CPacket* binary, int* queued, uint32_t requestId);
+    int sendPieces(const std::vector<std::vector<uint8_t>>& pieces, int* queued);
+
+    CF6Assembler m_assembler;
+    F6Adaptor::CF6Server* m_f6server;
+    uint32_t m_f6session;
+    bool m_attached;
+    Infra::CMutex m_sendMutex;
+    Infra::CMutex m_mapMutex;
+    std::map<int64_t, uint32_t> m_callIds;
+    std::map<int64_t, uint32_t> m_subscriptionIds;
+    uint32_t m_subLinkId;
+    bool m_usedSubLinks;
+    std::string m_peer;
+    std::string m_clientId;
+    CMediaFileTransmit* m_fileTransmit;
+};
+
+COperation* makeF6Process(conn* c);
+
+}  // namespace DVRIP
+}  // namespace Zolva
