@@ -45,6 +45,26 @@ def rpc_messages():
     ]
 
 
+def f6_params(reqid, words, index, json_len, bin_len, session):
+    p = dvrip_msg.le32_params(reqid, 8) | {14: words, 15: index}
+    return p | dvrip_msg.le32_params(json_len, 16) | dvrip_msg.le32_params(bin_len, 20) | dvrip_msg.le32_params(session, 24)
+
+
+def f6_pieces():
+    """((request id, words, index, JSON length, binary length, session), extension) of 0xF6 pieces."""
+    call = json.dumps({"method": "configManager.getConfig", "id": 3, "session": 7, "params": {"name": "DVRIP"}}).encode()
+    attach = json.dumps({"method": "snapManager.attachFileProc", "id": 4, "session": 7,
+                         "params": {"proc": 9, "filter": {"OfflineParam": {"ClientID": "c1"}}}}).encode()
+    reader = json.dumps({"method": "mediaFileReader.factory.create", "id": 5, "session": 7, "params": None}).encode()
+    whole = struct.pack("<I", 12) + attach + b"BIN"
+    return [((1, 0, 0, len(call), 0, 7), call),
+            ((2, 1, 0, len(attach), 3, 7), whole[:20]), ((2, 0, 1, 0, 0, 7), whole[20:40]),
+            ((2, 0, 2, 0, 0, 7), whole[40:]),
+            ((3, 0, 0, len(reader), 0, 7), reader),
+            ((4, 255, 0, 0xFFFFFFF0, 0xFFFFFFF0, 7), b"{"), ((5, 0, 3, 0, 0, 7), b"x"),
+            ((6, 2, 0, 10, 0, 7), b"\x01\x00\x00\x00{}")]
+
+
 def dvrip_messages():
     h = dvrip_msg.header
     login = h(0xA0, ext=b"admin&&admin")
@@ -146,10 +166,12 @@ def dvrip_messages():
         (3, 29, 0), (2, 23, 0), (1, 26, 0), (2, 43, 0), (3, 3, 0), (7, 3, 0), (1, 200, 0)))
     events += (b"".join(h(0x82, params={8: form, 9: ch}) for form, ch in ((1, 255), (1, 2), (1, 200), (0, 0), (2, 0))) +
                b"".join(h(0xCD, params={8: form, 9: 3}) for form in (0, 1, 2, 3)))
+    f6 = login + b"".join(h(0xF6, ext=ext, params=f6_params(*args)) for args, ext in f6_pieces())
     before = h(0xA4, params={8: 39}) + h(0xA4, params={8: 26}) + h(0xA4, ext=b"Port:1\r\n", params={8: 104}) + login
     return [login, wrong, binary, twostep, tls, login + keep + control + logout, login + sub, wrong * 3 + login,
             h(0x11, ext=b"\x00" * 64), login + config, config, devices, admin, upgrade, files, tests, talk, keyboard,
-            kbd(0x21, 0, 0) + kbd(0xFE, 0, 1) + login, titles, ports, info, before, records, events]
+            kbd(0x21, 0, 0) + kbd(0xFE, 0, 1) + login, titles, ports, info, before, records, events, f6,
+            b"".join(h(0xF6, ext=ext, params=f6_params(*args)) for args, ext in f6_pieces()[:2])]
 
 
 def media_streams(work):
@@ -650,6 +672,12 @@ def seeds(target, work):
             {"Service": {"Name": 5, "Password": ["x"]}, "General": {"MachineName": "x" * 300}},
             [], "text", None,
         )] + [b"\xef\xbb\xbf{}", b"{\"Service\":"]
+    if target == "f6_request":
+        def piece(args, ext):
+            return dvrip_msg.header(0xF6, params=f6_params(*args)) + struct.pack("<H", len(ext)) + ext
+        pieces = f6_pieces()
+        return [b"".join(piece(*p) for p in pieces), b"".join(piece(*p) for p in pieces[1:4]),
+                b"".join(piece(*p) for p in pieces[5:])]
     if target == "f5_request":
         def req(op, name, channel=1, table=None):
             r = {"Request": {"OperateType": op, "Name": name, "Channel": channel}}

@@ -37,6 +37,17 @@ bool isIntegralId(const Json::Value& v)
     return v.type() == Json::intValue || v.type() == Json::uintValue;
 }
 
+// A "session" member as a 32-bit id; 0 when it is not one (never throws
+// on a negative or huge number).
+uint32_t sessionOf(const Json::Value& v)
+{
+    if (v.type() == Json::intValue)
+        return v.asInt64() >= 0 && v.asInt64() <= UINT32_MAX ? static_cast<uint32_t>(v.asInt64()) : 0;
+    if (v.type() == Json::uintValue)
+        return v.asUInt64() <= UINT32_MAX ? static_cast<uint32_t>(v.asUInt64()) : 0;
+    return 0;
+}
+
 int64_t idKey(const Json::Value& v)
 {
     return v.type() == Json::intValue ? v.asInt64() : static_cast<int64_t>(v.asUInt64());
@@ -145,7 +156,7 @@ void fillF6ReplyHeader(const Json::Value& message, uint32_t jsonLength, uint32_t
     writeLE32(header + 16, jsonLength);
     writeLE32(header + 20, binaryLength);
     const Json::Value& session = jsonMember(message, "session");
-    writeLE32(header + 24, isIntegralId(session) ? static_cast<uint32_t>(session.asUInt64()) : 0);
+    writeLE32(header + 24, sessionOf(session));
 }
 
 std::vector<std::vector<uint8_t>> buildF6ReplyPieces(const uint8_t header[32], const std::string& json,
@@ -336,7 +347,7 @@ bool CmdsF6Process::CheckParams(const Json::Value& request, uint32_t headerSessi
     // and in the request.
     const uint32_t session = allowedSession(headerSession);
     const Json::Value& named = jsonMember(request, "session");
-    return session != 0 && headerSession == session && isIntegralId(named) && named.asUInt64() == session;
+    return session != 0 && headerSession == session && sessionOf(named) == session;
 }
 
 CF6Server* CmdsF6Process::getF6Server(uint32_t session)
@@ -442,7 +453,7 @@ void CmdsF6Process::filterSubLinkTran(const Json::Value& request, uint32_t sessi
     info.requestId = requestId;
     if (method == kAttachSnap) {
         transfers->put(m_subLinkId, info);
-        if (links->initSubLinkTransmiter(m_subLinkId) >= 0) {
+        if (links->initSubLinkTransmiter(m_subLinkId) > 0) {
             links->attachSubLinkexception(
                 m_subLinkId, Infra::TFunction1<void, unsigned int>(&CSubLinkTransfers::onLinkException, transfers));
         } else {

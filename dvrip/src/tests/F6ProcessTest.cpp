@@ -137,6 +137,8 @@ TEST(F6Reply, PiecesAndFlags)
         {"{\"params\":{\"options\":\"NeedReboot\"}}", 0, 1, 0},
         {"{\"params\":{\"options\":[\"NeedRebootNot\"]},\"session\":\"77\"}", 0, 0, 0},
         {"[1,2]", 0, 0, 0},
+        {"{\"session\":-5}", 0, 0, 0},
+        {"{\"session\":99999999999}", 0, 0, 0},
     };
     for (const Case& c : cases) {
         Json::Value v;
