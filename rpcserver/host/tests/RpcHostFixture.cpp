@@ -14,6 +14,7 @@
 #include "netframework/NetThread.h"
 #include "rpcframework/common/RPCEncrypt.h"
 #include "rpcframework/server/RPCServer.h"
+#include "rpcframework/server/SessionManager.h"
 #include "rpcserver/host/RpcServerHost.h"
 
 namespace Zolva {
@@ -116,6 +117,12 @@ int RpcHostFixture::runClient(const std::string& script, const std::string& name
                             LocalTest::shellQuote(m_tables["Service"]["Password"].asString()) + " " + extra + " 2>&1";
     int rc = -1;
     std::printf("%s", TestSupport::runCommand(cmd, &rc).c_str());
+    // The client's sessions close on the server's threads after it has
+    // gone; their services release the test's components there. Waiting
+    // for them keeps a component that the test body owns alive until no
+    // service holds it.
+    EXPECT_TRUE(waitFor([] { return RPCFramework::CSessionManager::instance()->sessionCount() == 0; }))
+        << "a session of " << name << " stayed open";
     return rc;
 }
 

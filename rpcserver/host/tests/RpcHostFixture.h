@@ -4,7 +4,8 @@
 // components are registered and configured from it; the reactor pool runs;
 // the secure methods' cipher uses a throw-away RSA key (certificate()).
 // startHost() listens on 127.0.0.1 at a free port, and runClient() runs one
-// case of a Python client (tests/pylib/rpc_session.py) against it.
+// case of a Python client (tests/pylib/rpc_session.py) against it and waits
+// until the sessions it opened have closed.
 //
 // Each test runs in a process of its own (CTest), so the process-wide
 // registry, components and cipher start fresh.
