@@ -18,6 +18,7 @@
 #include "dvrip/src/F6AdaptorManager.h"
 #include "dvrip/src/F6AdaptorServer.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
+#include "dvrip/src/tests/F6TestService.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/memory/Packet.h"
@@ -25,65 +26,14 @@
 #include "netframework/NetThread.h"
 #include "netframework/SockAddrIPv4.h"
 #include "rpcframework/server/RPCServer.h"
-#include "rpcframework/service/RPCServiceBase.h"
-#include "rpcframework/service/ServiceSupplier.h"
 
 namespace Zolva {
 namespace F6Adaptor {
 namespace {
 
 using Memory::CPacket;
-using RPCFramework::CALL_REPLY;
 
-class TestService : public RPCFramework::CRPCServiceBase {
-public:
-    int Init(const Json::Value&) override
-    {
-        AddMethod("test.echo", &TestService::echo);
-        AddMethod("test.attach", &TestService::attach);
-        AddMethod("test.fire", &TestService::fire);
-        AddMethod("test.detach", &TestService::detach);
-        return 0;
-    }
-    int echo(const Json::Value& request, const CPacket&, Json::Value& response, CPacket&)
-    {
-        response["result"] = true;
-        response["params"] = request["params"];
-        return CALL_REPLY;
-    }
-    int attach(const Json::Value&, const CPacket&, Json::Value& response, CPacket&)
-    {
-        response["result"] = true;
-        response["params"]["SID"] = AllocSID();
-        return CALL_REPLY;
-    }
-    int fire(const Json::Value& request, const CPacket&, Json::Value& response, CPacket&)
-    {
-        Json::Value note(Json::objectValue);
-        note["method"] = "client.notifyTest";
-        note["params"]["SID"] = request["params"]["SID"];
-        note["params"]["n"] = request["params"]["n"];
-        Notify(note, nullptr, 1);
-        response["result"] = true;
-        return CALL_REPLY;
-    }
-    int detach(const Json::Value&, const CPacket&, Json::Value& response, CPacket&)
-    {
-        response["result"] = true;
-        return CALL_REPLY;
-    }
-};
-
-class TestSupplier : public RPCFramework::CServiceSupplier {
-public:
-    int GetRouteMap(Json::Value& routeMap) override
-    {
-        routeMap["Service"] = "testGroup";
-        routeMap["SubServices"].append("test");
-        return 0;
-    }
-    RPCFramework::CRPCServiceBase* CreateService() override { return new TestService; }
-};
+using F6Test::TestSupplier;
 
 struct Received {
     Json::Value message;

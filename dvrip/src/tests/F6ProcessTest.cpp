@@ -11,16 +11,12 @@
 
 #include "dvrip/src/CmdsF6Process.h"
 #include "dvrip/src/auth/tests/LoginFixture.h"
+#include "dvrip/src/tests/F6TestService.h"
 #include "infra/memory/Packet.h"
-#include "rpcframework/service/RPCServiceBase.h"
-#include "rpcframework/service/ServiceSupplier.h"
 
 namespace Zolva {
 namespace DVRIP {
 namespace {
-
-using Memory::CPacket;
-using RPCFramework::CALL_REPLY;
 
 std::vector<uint8_t> pieceHeader(uint32_t reqid, uint32_t session, uint8_t words, uint8_t index, uint32_t json,
                                  uint32_t binary, uint32_t extLength)
@@ -152,71 +148,6 @@ TEST(F6Reply, PiecesAndFlags)
     }
 }
 
-class F6TestService : public RPCFramework::CRPCServiceBase {
-public:
-    int Init(const Json::Value&) override
-    {
-        AddMethod("f6test.echo", &F6TestService::echo);
-        AddMethod("f6test.big", &F6TestService::big);
-        AddMethod("f6test.fail", &F6TestService::fail);
-        AddMethod("f6test.attach", &F6TestService::attach);
-        AddMethod("f6test.fire", &F6TestService::fire);
-        AddMethod("f6test.detach", &F6TestService::detach);
-        return 0;
-    }
-    int echo(const Json::Value& request, const CPacket&, Json::Value& response, CPacket&)
-    {
-        response["result"] = true;
-        response["params"] = request["params"];
-        return CALL_REPLY;
-    }
-    int big(const Json::Value& request, const CPacket&, Json::Value& response, CPacket&)
-    {
-        response["result"] = true;
-        response["params"]["blob"] = std::string(request["params"]["size"].asUInt(), 'z');
-        return CALL_REPLY;
-    }
-    int fail(const Json::Value&, const CPacket&, Json::Value& response, CPacket&)
-    {
-        response["result"] = false;
-        response["error"]["code"] = 268959743;
-        response["params"]["options"].append("NeedReboot");
-        return CALL_REPLY;
-    }
-    int attach(const Json::Value&, const CPacket&, Json::Value& response, CPacket&)
-    {
-        response["result"] = true;
-        response["params"]["SID"] = AllocSID();
-        return CALL_REPLY;
-    }
-    int fire(const Json::Value& request, const CPacket&, Json::Value& response, CPacket&)
-    {
-        Json::Value note(Json::objectValue);
-        note["method"] = "client.notifyTest";
-        note["params"]["SID"] = request["params"]["SID"];
-        note["params"]["n"] = request["params"]["n"];
-        Notify(note, nullptr, 1);
-        response["result"] = true;
-        return CALL_REPLY;
-    }
-    int detach(const Json::Value&, const CPacket&, Json::Value& response, CPacket&)
-    {
-        response["result"] = true;
-        return CALL_REPLY;
-    }
-};
-
-class F6TestSupplier : public RPCFramework::CServiceSupplier {
-public:
-    int GetRouteMap(Json::Value& routeMap) override
-    {
-        routeMap["Service"] = "f6testGroup";
-        routeMap["SubServices"].append("f6test");
-        return 0;
-    }
-    RPCFramework::CRPCServiceBase* CreateService() override { return new F6TestService; }
-};
-
 class F6Wire : public LoginTest::LoginFixture {
 protected:
     void startWithService()
@@ -224,7 +155,7 @@ protected:
         start();
         RPCFramework::CRPCServer* server = RPCFramework::CRPCServer::instance();
         ASSERT_NE(server, nullptr);
-        server->RegisterSupplier("f6testGroup", new F6TestSupplier);
+        server->RegisterSupplier("testGroup", new F6Test::TestSupplier);
     }
 
     void runWire(const std::string& scenario)

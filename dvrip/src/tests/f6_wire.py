@@ -92,7 +92,7 @@ def expect_nothing(s, what):
 def scenario_calls():
     s, seq = login()
     # A request in three pieces (header words, then JSON and binary).
-    text = json.dumps({"method": "f6test.echo", "id": 5, "session": seq, "params": {"n": 1}}).encode()
+    text = json.dumps({"method": "test.echo", "id": 5, "session": seq, "params": {"n": 1}}).encode()
     binary = b"\x01\x02\x03"
     whole = struct.pack("<I", 0) + text + binary
     a, b = 10, 25
@@ -116,36 +116,36 @@ def scenario_calls():
     s.sendall(f6_piece(81, seq, b"{", 64 << 20, 0))
 
     # A long reply in pieces; the error and reboot flags.
-    call(s, 90, seq, {"method": "f6test.big", "id": 6, "params": {"size": 70000}}, seq)
+    call(s, 90, seq, {"method": "test.big", "id": 6, "params": {"size": 70000}}, seq)
     h, reply, _, pieces = read_reply(s)
     check(reqid_of(h) == 90 and pieces == 3 and len(reply["params"]["blob"]) > 60000, "big reply")
-    call(s, 91, seq, {"method": "f6test.fail", "id": 7, "params": {}}, seq)
+    call(s, 91, seq, {"method": "test.fail", "id": 7, "params": {}}, seq)
     h, reply, _, _ = read_reply(s)
     check(reqid_of(h) == 91 and h[12] == 1 and h[13] == 1, "fail flags %d %d" % (h[12], h[13]))
 
     # A request without "session", or naming another: the false reply.
-    call(s, 92, seq, {"method": "f6test.echo", "id": 8, "params": {}})
+    call(s, 92, seq, {"method": "test.echo", "id": 8, "params": {}})
     h, reply, _, _ = read_reply(s)
     check(reqid_of(h) == 92 and reply == {"id": 8, "result": False}, "refusal %r" % reply)
-    call(s, 93, seq, {"method": "f6test.echo", "id": 9, "params": {}}, seq + 1)
+    call(s, 93, seq, {"method": "test.echo", "id": 9, "params": {}}, seq + 1)
     h, reply, _, _ = read_reply(s)
     check(reqid_of(h) == 93 and reply["result"] is False, "refusal of another session %r" % reply)
 
     # Subscription ids: the notifications keep the attach's request id;
     # after the detach they carry 0.
-    call(s, 100, seq, {"method": "f6test.attach", "id": 20, "params": {}}, seq)
+    call(s, 100, seq, {"method": "test.attach", "id": 20, "params": {}}, seq)
     h, reply, _, _ = read_reply(s)
     check(reqid_of(h) == 100 and reply["result"] is True, "attach %r" % reply)
     sid = reply["params"]["SID"]
     for n in (1, 2):
-        call(s, 101 + n, seq, {"method": "f6test.fire", "id": 30 + n, "params": {"SID": sid, "n": n}}, seq)
+        call(s, 101 + n, seq, {"method": "test.fire", "id": 30 + n, "params": {"SID": sid, "n": n}}, seq)
         got = {}
         for _ in range(2):
             h, m, _, _ = read_reply(s)
             got[m.get("method", "reply")] = (reqid_of(h), m)
         check(got["client.notifyTest"][0] == 100, "notification %d request id %r" % (n, got))
         check(got["reply"][0] == 101 + n, "fire reply %r" % got)
-    call(s, 110, seq, {"method": "f6test.detach", "id": 20, "params": {"SID": sid}}, seq)
+    call(s, 110, seq, {"method": "test.detach", "id": 20, "params": {"SID": sid}}, seq)
     h, reply, _, _ = read_reply(s)
     check(reqid_of(h) == 110, "detach reply request id %d" % reqid_of(h))
     expect_nothing(s, "after the calls")
@@ -158,31 +158,31 @@ def scenario_sessions():
     # A link of a's peer, not logged in, calls first for a's session: it
     # owns that session's client from then on.
     link = connect()
-    call(link, 1, seq_a, {"method": "f6test.echo", "id": 1, "params": {"k": "link"}}, seq_a)
+    call(link, 1, seq_a, {"method": "test.echo", "id": 1, "params": {"k": "link"}}, seq_a)
     h, reply, _, _ = read_reply(link)
     check(reqid_of(h) == 1 and reply["params"] == {"k": "link"}, "link call %r" % reply)
     # The link naming b's session in its JSON: refused.
-    call(link, 2, seq_a, {"method": "f6test.echo", "id": 2, "params": {}}, seq_b)
+    call(link, 2, seq_a, {"method": "test.echo", "id": 2, "params": {}}, seq_b)
     h, reply, _, _ = read_reply(link)
     check(reqid_of(h) == 2 and reply["result"] is False, "link naming b %r" % reply)
     # Header naming b's session: the gate turns it away.
-    call(link, 3, seq_b, {"method": "f6test.echo", "id": 3, "params": {}}, seq_b)
+    call(link, 3, seq_b, {"method": "test.echo", "id": 3, "params": {}}, seq_b)
     expect_nothing(link, "link with b's header session")
     # A link of another address: nothing.
     other = connect("127.0.0.2")
-    call(other, 4, seq_a, {"method": "f6test.echo", "id": 4, "params": {}}, seq_a)
+    call(other, 4, seq_a, {"method": "test.echo", "id": 4, "params": {}}, seq_a)
     expect_nothing(other, "link of another address")
     # b naming a's session: refused; b's own calls work.
-    call(b, 5, seq_a, {"method": "f6test.echo", "id": 5, "params": {}}, seq_a)
+    call(b, 5, seq_a, {"method": "test.echo", "id": 5, "params": {}}, seq_a)
     h, reply, _, _ = read_reply(b)
     check(reqid_of(h) == 5 and reply["result"] is False, "b naming a %r" % reply)
-    call(b, 6, seq_b, {"method": "f6test.echo", "id": 6, "params": {"k": "b"}}, seq_b)
+    call(b, 6, seq_b, {"method": "test.echo", "id": 6, "params": {"k": "b"}}, seq_b)
     h, reply, _, _ = read_reply(b)
     check(reqid_of(h) == 6 and reply["params"] == {"k": "b"}, "b call %r" % reply)
     # a's own main connection: its client belongs to the link now.
-    call(a, 7, seq_a, {"method": "f6test.echo", "id": 7, "params": {}}, seq_a)
+    call(a, 7, seq_a, {"method": "test.echo", "id": 7, "params": {}}, seq_a)
     expect_nothing(a, "a after its link took the client")
-    call(link, 8, seq_a, {"method": "f6test.echo", "id": 8, "params": {"k": "again"}}, seq_a)
+    call(link, 8, seq_a, {"method": "test.echo", "id": 8, "params": {"k": "again"}}, seq_a)
     h, reply, _, _ = read_reply(link)
     check(reqid_of(h) == 8 and reply["params"] == {"k": "again"}, "link again %r" % reply)
     for s in (a, b, link, other):
