@@ -12,6 +12,7 @@
 // a request on by the send mutex.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -110,7 +111,8 @@ private:
     std::map<int64_t, uint32_t> m_callIds;
     std::map<int64_t, uint32_t> m_subscriptionIds;
     uint32_t m_subLinkId;
-    bool m_usedSubLinks;
+    // Read by the reply callback on the client's threads.
+    std::atomic<bool> m_usedSubLinks;
     std::string m_peer;
     std::string m_clientId;
     CMediaFileTransmit* m_fileTransmit;
