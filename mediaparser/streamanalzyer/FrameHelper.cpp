@@ -5,12 +5,12 @@ namespace StreamParser {
 
 CFrameHelper::CFrameHelper() = default;
 
-SP_FRAME_INFO* CFrameHelper::fillFrameInfo(SP_FRAME_INFO* info)
+SP_FRAME_INFO* CFrameHelper::fillFrameInfo(SP_FRAME_INFO* info, bool defaultRate)
 {
     if (!info)
         return info;
     if (info->frametype == 1 && info->framesubtype == 0) {
-        if (info->rate <= 0)
+        if (defaultRate && info->rate <= 0)
             info->rate = 25;
         rememberKeyFrame(*info);
         return info;

@@ -16,10 +16,11 @@ public:
     CFrameHelper();
     virtual ~CFrameHelper() = default;
 
-    // Video I frame: a rate of 0 or less becomes 25 and the record is
-    // remembered. Any other record takes encodetype, deinterlace, width,
-    // height, mediaflag and rate of the remembered one (0 before the first).
-    SP_FRAME_INFO* fillFrameInfo(SP_FRAME_INFO* info);
+    // Video I frame: a rate of 0 or less becomes 25 (unless defaultRate is
+    // false) and the record is remembered. Any other record takes
+    // encodetype, deinterlace, width, height, mediaflag and rate of the
+    // remembered one (0 before the first).
+    SP_FRAME_INFO* fillFrameInfo(SP_FRAME_INFO* info, bool defaultRate = true);
     // The two halves of fillFrameInfo, for readers whose key frames are
     // told apart otherwise or keep a rate of 0.
     void rememberKeyFrame(const SP_FRAME_INFO& info) { m_keyFrameInfo = info; }

@@ -3,10 +3,14 @@
 #include <new>
 
 #include "mediaparser/streamanalzyer/avistream/AVIStream.h"
+#include "mediaparser/streamanalzyer/company/FixedHeaderStreams.h"
 #include "mediaparser/streamanalzyer/company/HikPrivateStream.h"
 #include "mediaparser/streamanalzyer/company/HikPsStream.h"
 #include "mediaparser/streamanalzyer/company/IfvStream.h"
+#include "mediaparser/streamanalzyer/company/KaerStream.h"
 #include "mediaparser/streamanalzyer/company/LiyuanStream.h"
+#include "mediaparser/streamanalzyer/company/SearchedEndStreams.h"
+#include "mediaparser/streamanalzyer/company/StarStream.h"
 #include "mediaparser/streamanalzyer/flvstream/FlvStream.h"
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawH264Stream.h"
@@ -74,14 +78,42 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
         return new (std::nothrow) CVOBStream();
     case 30:
         return new (std::nothrow) CRMStream();
+    case 129:
+        return new (std::nothrow) CHengYiStream();
+    case 130:
+        return new (std::nothrow) CHuangHeStream();
+    case 131:
+        return new (std::nothrow) CLangChiStream();
+    case 132:
+        return new (std::nothrow) CTdwyStream();
+    case 133:
+        return new (std::nothrow) CDaliStream();
+    case 134:
+        return new (std::nothrow) CLvffStream();
+    case 135:
+        return new (std::nothrow) CH3cStream();
+    case 137:
+        return new (std::nothrow) CMdvrxStream();
+    case 138:
+        return new (std::nothrow) CPu8000Stream();
+    case 139:
+        return new (std::nothrow) CDvrStream();
     case 140:
         return new (std::nothrow) CIfvStream();
     case 144:
         return new (std::nothrow) CHikPrivateStream();
     case 145:
         return new (std::nothrow) CHikPsStream();
+    case 142:
+        return new (std::nothrow) CZwsjStream();
+    case 143:
+        return new (std::nothrow) CSanliStream();
+    case 146:
+        return new (std::nothrow) CStarStream();
     case 147:
         return new (std::nothrow) CLiyuanStream();
+    case 148:
+        return new (std::nothrow) CKaerStream();
     case 150:
         return new (std::nothrow) CZLAVStream();
     case 194:

@@ -51,6 +51,13 @@ Bytes seasoned(std::mt19937& rng, size_t size)
         {'I', 'M', 'K', 'H'}, {'4', 'H', 'K', 'H'}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 2, 0x10, 0, 0},
         {0x03, 0x10, 0, 0, 0, 0, 0, 0}, {0x01, 0x10, 0, 0, 0, 0, 0, 0}, {'N', 'W', 'J', 'K', 8, 0, 0, 0, 0, 25, 0, 0x40},
         {'N', 'W', 'J', 'K', 4, 0, 0, 0, 0, 25, 0, 0x62}, {'n', 'w', 'j', 'k'},
+        // Fixed-header, searched-end, packet and block vendor formats.
+        {0x00, 0x0D, 0x53, 0x54, 0x10, 0, 0, 0}, {0x10, 0x00, 0x09, 0x02, 0x08, 0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0},
+        {'0', '0', 'd', 'c', 0x20, 0, 0, 0}, {0, 0, 0, 2}, {0, 1, 0xA0, 0}, {0, 0, 1, 0xC6}, {0, 0, 1, 0xC7, 1},
+        {0, 0, 1, 0x0B, 0x40, 0, 0, 0}, {'L', 'A', 'U', 'N', 'C', 'H'}, {'J', 'V', 'S', 0}, {'S', 'K', 'I', 'P'},
+        {'0', '1', 'd', 'c'}, {'0', '3', 'w', 'b'}, {0x57, 0x13, 0, 0}, {0x55, 0xAA, 0xAA, 0x55},
+        {'D', 'A', 'L', 'I', '2', '6', '4'}, {'D', 'A', 'L', 'I', 'M', 'P', '4'}, {'K', 'A', 'E', 'R'},
+        {0, 0, 0, 0, 0, 0, 0, 0, 5, 0x85, 8, 0, 0, 0, 0, 1}, {'F', 'G', 'G', 'F'}, {'h', 'k', 'h', '4'},
     };
     Bytes out;
     std::uniform_int_distribution<int> byte(0, 255), pick(0, int(std::size(kPatterns)) - 1), coin(0, 3);
@@ -113,9 +120,9 @@ void run(CStreamAnalyzer& a, const Bytes& data, std::mt19937& rng)
             if (info.frameptr && info.bodyptr) {
                 ASSERT_GE(info.bodyptr, info.frameptr);
                 ASSERT_GE(info.framebodylen, 0);
-                // Liyuan frames carry their converted body behind the vendor
-                // frame, in the same copy.
-                if (info.streamtype != 147)
+                // Some readers carry a converted body behind the vendor
+                // frame, in the same copy; any other body lies inside it.
+                if (info.bodyptr != info.frameptr + info.framedatalen)
                     ASSERT_LE(info.bodyptr + info.framebodylen, info.frameptr + info.framedatalen);
                 // Touch every byte so the sanitizer sees a bad range.
                 volatile uint8_t x = 0;
@@ -135,7 +142,7 @@ void run(CStreamAnalyzer& a, const Bytes& data, std::mt19937& rng)
 TEST(GarbageInput, EveryReaderSurvivesSeasonedNoise)
 {
     std::mt19937 rng(20240601);
-    for (int32_t type : {0, 1, 7, 8, 12, 14, 17, 18, 21, 22, 23, 25, 26, 28, 30, 31, 144, 145, 147, 150, 194}) {
+    for (int32_t type : {0, 1, 7, 8, 12, 14, 17, 18, 21, 22, 23, 25, 26, 28, 30, 31, 129, 130, 131, 132, 133, 134, 135, 137, 138, 139, 142, 143, 144, 145, 146, 147, 148, 150, 194}) {
         SCOPED_TRACE(type);
         for (int round = 0; round < 6; ++round) {
             CStreamAnalyzer a;
@@ -170,7 +177,7 @@ TEST(GarbageInput, DamagedZvavFrames)
 TEST(GarbageInput, TruncatedAndEmptyPieces)
 {
     std::mt19937 rng(5);
-    for (int32_t type : {0, 1, 7, 8, 12, 14, 17, 18, 21, 22, 23, 25, 26, 28, 30, 31, 144, 145, 147, 150, 194}) {
+    for (int32_t type : {0, 1, 7, 8, 12, 14, 17, 18, 21, 22, 23, 25, 26, 28, 30, 31, 129, 130, 131, 132, 133, 134, 135, 137, 138, 139, 142, 143, 144, 145, 146, 147, 148, 150, 194}) {
         CStreamAnalyzer a;
         a.prepare(type);
         const uint8_t one = 0;

@@ -52,6 +52,24 @@ std::vector<AccessUnit> h264AccessUnits(int frames)
     return units;
 }
 
+std::vector<Bytes> mpeg4Frames(int frames)
+{
+    using namespace MediaTools;
+    TempDir dir;
+    const std::string out = dir.file("units.m4v");
+    int rc = 0;
+    runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v " +
+                   std::to_string(frames) + " -c:v mpeg4 -bf 0 -g 6 -f m4v '" + out + "' 2>&1",
+               &rc);
+    std::vector<Bytes> units;
+    if (rc != 0)
+        return units;
+    const Bytes data = readFile(out);
+    for (const Unit& u : splitMpeg4(data))
+        units.emplace_back(data.begin() + long(u.offset), data.begin() + long(u.offset + u.length));
+    return units;
+}
+
 Bytes annexB(const std::vector<Nal>& nals)
 {
     Bytes out;

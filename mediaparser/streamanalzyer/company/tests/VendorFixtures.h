@@ -28,6 +28,11 @@ struct AccessUnit {
 // frames and SEI; empty when ffmpeg fails.
 std::vector<AccessUnit> h264AccessUnits(int frames);
 
+// `frames` VOPs of testsrc2 at 64x48 by ffmpeg's MPEG-4 part 2 encoder (the
+// first with the stream headers in front), I every sixth; empty when ffmpeg
+// fails.
+std::vector<Bytes> mpeg4Frames(int frames);
+
 inline void putLE16(Bytes& b, uint32_t v)
 {
     b.push_back(uint8_t(v));
@@ -36,6 +41,16 @@ inline void putLE16(Bytes& b, uint32_t v)
 inline void putLE32(Bytes& b, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+inline void putBE16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+inline void putBE32(Bytes& b, uint32_t v)
+{
+    for (int i = 3; i >= 0; --i)
         b.push_back(uint8_t(v >> (8 * i)));
 }
 inline void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }

@@ -1,0 +1,348 @@
+#include "mediaparser/streamanalzyer/company/FixedHeaderStreams.h"
+
+#include <cstring>
+
+#include "mediaparser/streamanalzyer/LogicData.h"
+#include "mediaparser/streamanalzyer/StreamHelpers.h"
+
+namespace Zolva {
+namespace StreamParser {
+
+namespace {
+
+int32_t readLE32s(const uint8_t* p)
+{
+    return int32_t(readLE32(p));
+}
+
+void setFrame(SP_FRAME_INFO* info, uint8_t* frame, int64_t length, int headerSize, int64_t bodyLength)
+{
+    info->frameptr = frame;
+    info->framedatalen = int32_t(length);
+    info->bodyptr = frame + headerSize;
+    info->framebodylen = int32_t(bodyLength);
+}
+
+} // namespace
+
+// SANLI: 32-byte header, payload length at 4, kind at 15 (1 video).
+bool CSanliStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX*)
+{
+    const uint8_t* h = data->getPointer(pos, 32);
+    if (!h)
+        return false;
+    const int64_t length = frameLength(int64_t(readLE32(h + 4)) + 32, 32);
+    if (h[15] != 1 || length < 0) {
+        invalidate(info);
+        return true;
+    }
+    uint8_t* f = completeFrame(data, pos, length);
+    if (!f)
+        return false;
+    setFrame(info, f, length, 32, length - 32);
+    info->frametype = 1;
+    info->frameseq = nextCounterValue();
+    describeVideo(info->bodyptr, info->framebodylen, info);
+    finishVideo(info);
+    return true;
+}
+
+// DVR: 16-byte header, payload length at 4; every frame is video.
+bool CDvrStream::IsFrameHeader(uint32_t window)
+{
+    return window == 0x10000902u || window == 0x90000902u;
+}
+
+bool CDvrStream::IsHeaderWord(uint32_t window)
+{
+    return IsFrameHeader(window) || window == 0x11000902u || window == 0x11100902u;
+}
+
+bool CDvrStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX*)
+{
+    const uint8_t* h = data->getPointer(pos, 16);
+    if (!h)
+        return false;
+    const int64_t length = frameLength(int64_t(readLE32(h + 4)) + 16, 16);
+    if (length < 0) {
+        invalidate(info);
+        return true;
+    }
+    uint8_t* f = completeFrame(data, pos, length);
+    if (!f)
+        return false;
+    setFrame(info, f, length, 16, length - 16);
+    info->frametype = 1;
+    info->frameseq = nextCounterValue();
+    describeVideo(info->bodyptr, info->framebodylen, info);
+    finishVideo(info);
+    return true;
+}
+
+void CDvrStream::DeliverFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX*)
+{
+    CStreamParseBase::DeliverFrame(info, nullptr);
+}
+
+void CDvrStream::SetFrameLength(int framePos, uint32_t, int endIndex, SP_FRAME_INFO* info)
+{
+    info->framedatalen = endIndex - framePos - 3;
+    info->framebodylen = info->framedatalen > 16 ? info->framedatalen - 16 : 0;
+}
+
+// PU8000: 24-byte header; the word at 4 is always 1, the payload length at
+// 16, the kind at 21.
+bool CPu8000Stream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX*)
+{
+    const uint8_t* h = data->getPointer(pos, 24);
+    if (!h)
+        return false;
+    const int64_t length = frameLength(int64_t(readLE32(h + 16)) + 24, 24);
+    if (readLE32(h + 4) != 1 || length < 0) {
+        invalidate(info, 8);
+        return true;
+    }
+    uint8_t* f = completeFrame(data, pos, length, false);
+    if (!f)
+        return false;
+    setFrame(info, f, length, 24, length - 24);
+    const uint8_t kind = h[21];
+    if (kind == 5 || kind == 23 || kind == 8) {
+        info->frametype = 1;
+        info->frameseq = nextCounterValue();
+        describeVideo(info->bodyptr, info->framebodylen, info);
+        finishVideo(info);
+    } else if (kind == 0) {
+        info->frametype = 2;
+    }
+    return true;
+}
+
+void CPu8000Stream::CheckFrameEnd(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX*)
+{
+    const uint8_t* h = data->getPointer(pos, 24);
+    if (!h || readLE32(h) != 1 || readLE32(h + 4) != 1)
+        invalidate(info, 8);
+}
+
+// LVFF: "00dc" chunks: size S at 4 counts from byte 8, timestamp at 8,
+// frame rate at 14.
+bool CLvffStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX*)
+{
+    const uint8_t* h = data->getPointer(pos, 16);
+    if (!h)
+        return false;
+    const int64_t length = frameLength(int64_t(readLE32s(h + 4)) + 8, 16);
+    if (length < 0) {
+        invalidate(info);
+        return true;
+    }
+    uint8_t* f = completeFrame(data, pos, length);
+    if (!f)
+        return false;
+    setFrame(info, f, length, 16, length - 16);
+    info->frametype = 1;
+    info->timestamp = readLE32s(h + 8);
+    info->frameseq = nextCounterValue();
+    describeVideo(info->bodyptr, info->framebodylen, info);
+    info->rate = readLE16(h + 14);
+    finishVideo(info);
+    return true;
+}
+
+// TDWY: three markers; video frames carry their own sequence number and
+// are held until the next marker could be seen behind them.
+int CTdwyStream::kindOf(uint32_t window)
+{
+    switch (window) {
+    case 0x00000002u:
+        return 1;
+    case 0x0001A000u:
+        return 2;
+    case 0x00011600u:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+bool CTdwyStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX*)
+{
+    const uint8_t* h = data->getPointer(pos, 32);
+    if (!h)
+        return false;
+    const int kind = kindOf(readBE32(h));
+    if (kind == 1) {
+        const int64_t length = frameLength(int64_t(readLE32(h + 20)) + 32, 32);
+        if (length < 0) {
+            invalidate(info);
+            return true;
+        }
+        uint8_t* f = completeFrame(data, pos, length);
+        if (!f)
+            return false;
+        setFrame(info, f, length, 32, length - 32);
+        info->frametype = 1;
+        info->frameseq = readLE32s(h + 12);
+        info->timestamp = readLE32s(h + 16);
+        describeVideo(info->bodyptr, info->framebodylen, info);
+        finishVideo(info);
+        return true;
+    }
+    if (kind == 2) {
+        uint8_t* f = completeFrame(data, pos, 324);
+        if (!f)
+            return false;
+        setFrame(info, f, 324, 4, 320);
+        info->frametype = 2;
+        info->encodetype = 14;
+        info->samplespersec = 8000;
+        info->bitspersample = 16;
+        info->channels = 1;
+        return true;
+    }
+    if (!completeFrame(data, pos, 48))
+        return false;
+    info->framedatalen = 48;
+    info->framebodylen = 44;
+    return true;
+}
+
+// HENGYI: an optional 19-byte file header (frame rate, audio rate), then
+// frames with a 22-byte header: kind at 4, length N at 14 counting from
+// byte 18.
+int CHengYiStream::ParseData(CLogicData* data, IFrameCallBack* sink)
+{
+    if (!data || !sink)
+        return kSPBadParam;
+    if (m_started)
+        return CStreamParseBase::ParseData(data, sink);
+    const int size = data->size();
+    uint32_t window = 0xFFFFFFFFu;
+    for (int i = 0; i < size; ++i) {
+        window = (window << 8) | data->byteAt(i);
+        if (i < 3)
+            continue;
+        const int at = i - 3;
+        if (window == 0x000001C6u) {
+            const uint8_t* h = data->getPointer(at, kFileHeaderSize);
+            if (!h)
+                return data->consume(at);
+            std::memcpy(m_fileHeader, h, kFileHeaderSize);
+            m_started = true;
+            return ParseFrom(data, sink, at + kFileHeaderSize);
+        }
+        if (IsFrameHeader(window)) {
+            m_started = true;
+            return ParseFrom(data, sink, at);
+        }
+    }
+    return data->consume(size > 3 ? size - 3 : 0);
+}
+
+bool CHengYiStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX*)
+{
+    const uint8_t* h = data->getPointer(pos, 22);
+    if (!h)
+        return false;
+    const uint8_t kind = h[4];
+    const int64_t length = frameLength(int64_t(readLE32(h + 14)) + 18, 22);
+    if ((kind != 1 && kind != 2 && kind != 8) || length < 0) {
+        invalidate(info);
+        return true;
+    }
+    uint8_t* f = completeFrame(data, pos, length);
+    if (!f)
+        return false;
+    setFrame(info, f, length, 22, length - 22);
+    if (kind == 8) {
+        info->frametype = 2;
+        info->samplespersec = readLE16(m_fileHeader + 12);
+        info->channels = 1;
+        info->bitspersample = 16;
+        info->frameseq = nextCounterValue2();
+        return true;
+    }
+    info->frametype = 1;
+    info->frameseq = nextCounterValue();
+    describeVideo(info->bodyptr, info->framebodylen, info);
+    const int rate = readLE16(m_fileHeader + 10);
+    if (rate != 0)
+        info->rate = rate;
+    finishVideo(info);
+    return true;
+}
+
+// HUANGHE: 44-byte header; size S at 4 counts from byte 12; picture size,
+// frame rate and timestamp in the header.
+bool CHuangHeStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX*)
+{
+    const uint8_t* h = data->getPointer(pos, 44);
+    if (!h)
+        return false;
+    const int64_t length = frameLength(int64_t(readLE32s(h + 4)) + 12, 44);
+    if (length < 0) {
+        invalidate(info);
+        return true;
+    }
+    uint8_t* f = completeFrame(data, pos, length);
+    if (!f)
+        return false;
+    setFrame(info, f, length, 44, length - 44);
+    info->frametype = 1;
+    info->timestamp = readLE32s(h + 36);
+    info->frameseq = nextCounterValue();
+    describeVideo(info->bodyptr, info->framebodylen, info);
+    info->rate = readLE16(h + 28);
+    info->height = readLE16(h + 24);
+    info->width = readLE16(h + 22);
+    finishVideo(info);
+    return true;
+}
+
+// LANGCHI: 28-byte header (kind at 12, video length at 20, audio length at
+// 24), optionally followed by a 60-byte extension that names the codec and
+// the picture size; the payload is the frame's last bytes.
+bool CLangChiStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX*)
+{
+    // The extension is looked at before the frame's length is known; at the
+    // end of input a short last frame need not reach that far.
+    const uint8_t* h = data->getPointer(pos, 88);
+    const bool full = h != nullptr;
+    if (!h && m_atEnd)
+        h = data->getPointer(pos, 28);
+    if (!h)
+        return false;
+    const bool audio = readLE32(h + 12) == 16;
+    const int64_t payload = audio ? readLE32(h + 24) : readLE32(h + 20);
+    const bool extended = !audio && full && std::memcmp(h + 28, "LAUNCHDIGITAL", 13) == 0;
+    const int64_t length = frameLength(payload + 28 + (extended ? 60 : 0), 28);
+    if (length < 0) {
+        invalidate(info);
+        return true;
+    }
+    uint8_t* f = completeFrame(data, pos, length);
+    if (!f)
+        return false;
+    setFrame(info, f, length, int(length - payload), payload);
+    info->timestamp = readLE32s(h + 4);
+    if (audio) {
+        info->frametype = 2;
+        info->frameseq = nextCounterValue2();
+        return true;
+    }
+    info->frametype = 1;
+    if (!hasESParser() && full && std::memcmp(h + 48, "H264", 4) == 0)
+        useH264();
+    describeVideo(info->bodyptr, info->framebodylen, info);
+    info->frameseq = nextCounterValue();
+    if (full || length >= 60) {
+        info->width = int16_t(readLE16(f + 56));
+        info->height = int16_t(readLE16(f + 58));
+    }
+    finishVideo(info);
+    return true;
+}
+
+} // namespace StreamParser
+} // namespace Zolva
