@@ -37,7 +37,8 @@ namespace {
 // "UNKNOWN" detects; the others go straight to their reader.
 const char* const kTypes[] = {"UNKNOWN", "ZVAV", "ZVPS", "PS", "TS", "RTP", "RAW", "H264", "H265", "MPEG4",
                               "MPEG2", "SVAC", "NEW", "HB", "ZVPT", "AUDIO", "DVR", "HIKPRIV", "FLV", "AVI",
-                              "WAV", "VOB", "RM", "IFV", "HIKPS", "LIYUAN"};
+                              "WAV", "VOB", "RM", "IFV", "HIKPS", "LIYUAN", "HENGYI", "HUANGHE", "LANGCHI",
+                              "TDWY", "DALI", "LVFF", "H3C", "MDVRX", "PU8000", "ZWSJ", "SANLI", "STAR", "KAER"};
 
 void touch(const uint8_t* p, int32_t length)
 {
@@ -51,6 +52,7 @@ public:
     int OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX*) override
     {
         touch(info->frameptr, info->framedatalen);
+        touch(info->bodyptr, info->framebodylen);
         return 0;
     }
 };
