@@ -64,6 +64,12 @@ int CKaerStream::scan(CLogicData* data, IFrameCallBack* sink, bool atEnd)
             break;
         if (!isPacketHeader(h)) {
             ++i;
+            // Bytes of a frame in progress stay buffered: a frame followed
+            // by nothing but garbage is given up at the pending limit.
+            if (m_started && i - m_frameStart > m_maxPendingFrame) {
+                dropFrame();
+                m_frameStart = i;
+            }
             continue;
         }
         const int length = 12 + readLE16(h + 10);
