@@ -15,14 +15,6 @@ int32_t readLE32s(const uint8_t* p)
     return int32_t(readLE32(p));
 }
 
-void setFrame(SP_FRAME_INFO* info, uint8_t* frame, int64_t length, int headerSize, int64_t bodyLength)
-{
-    info->frameptr = frame;
-    info->framedatalen = int32_t(length);
-    info->bodyptr = frame + headerSize;
-    info->framebodylen = int32_t(bodyLength);
-}
-
 } // namespace
 
 // SANLI: 32-byte header, payload length at 4, kind at 15 (1 video).
@@ -31,18 +23,10 @@ bool CSanliStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP
     const uint8_t* h = data->getPointer(pos, 32);
     if (!h)
         return false;
-    const int64_t length = frameLength(int64_t(readLE32(h + 4)) + 32, 32);
-    if (h[15] != 1 || length < 0) {
-        invalidate(info);
-        return true;
-    }
-    uint8_t* f = completeFrame(data, pos, length);
-    if (!f)
-        return false;
-    setFrame(info, f, length, 32, length - 32);
-    info->frametype = 1;
-    info->frameseq = nextCounterValue();
-    describeVideo(info->bodyptr, info->framebodylen, info);
+    const int placed = placeFrame(data, pos, int64_t(readLE32(h + 4)) + 32, 32, h[15] == 1, info);
+    if (placed <= 0)
+        return placed == 0;
+    numberVideo(info);
     finishVideo(info);
     return true;
 }
@@ -63,18 +47,10 @@ bool CDvrStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_F
     const uint8_t* h = data->getPointer(pos, 16);
     if (!h)
         return false;
-    const int64_t length = frameLength(int64_t(readLE32(h + 4)) + 16, 16);
-    if (length < 0) {
-        invalidate(info);
-        return true;
-    }
-    uint8_t* f = completeFrame(data, pos, length);
-    if (!f)
-        return false;
-    setFrame(info, f, length, 16, length - 16);
-    info->frametype = 1;
-    info->frameseq = nextCounterValue();
-    describeVideo(info->bodyptr, info->framebodylen, info);
+    const int placed = placeFrame(data, pos, int64_t(readLE32(h + 4)) + 16, 16, true, info);
+    if (placed <= 0)
+        return placed == 0;
+    numberVideo(info);
     finishVideo(info);
     return true;
 }
@@ -97,20 +73,13 @@ bool CPu8000Stream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, S
     const uint8_t* h = data->getPointer(pos, 24);
     if (!h)
         return false;
-    const int64_t length = frameLength(int64_t(readLE32(h + 16)) + 24, 24);
-    if (readLE32(h + 4) != 1 || length < 0) {
-        invalidate(info, 8);
-        return true;
-    }
-    uint8_t* f = completeFrame(data, pos, length, false);
-    if (!f)
-        return false;
-    setFrame(info, f, length, 24, length - 24);
+    // Its own end check needs nothing behind the frame.
+    const int placed = placeFrame(data, pos, int64_t(readLE32(h + 16)) + 24, 24, readLE32(h + 4) == 1, info, 8, false);
+    if (placed <= 0)
+        return placed == 0;
     const uint8_t kind = h[21];
     if (kind == 5 || kind == 23 || kind == 8) {
-        info->frametype = 1;
-        info->frameseq = nextCounterValue();
-        describeVideo(info->bodyptr, info->framebodylen, info);
+        numberVideo(info);
         finishVideo(info);
     } else if (kind == 0) {
         info->frametype = 2;
@@ -132,19 +101,11 @@ bool CLvffStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_
     const uint8_t* h = data->getPointer(pos, 16);
     if (!h)
         return false;
-    const int64_t length = frameLength(int64_t(readLE32s(h + 4)) + 8, 16);
-    if (length < 0) {
-        invalidate(info);
-        return true;
-    }
-    uint8_t* f = completeFrame(data, pos, length);
-    if (!f)
-        return false;
-    setFrame(info, f, length, 16, length - 16);
-    info->frametype = 1;
+    const int placed = placeFrame(data, pos, int64_t(readLE32s(h + 4)) + 8, 16, true, info);
+    if (placed <= 0)
+        return placed == 0;
     info->timestamp = readLE32s(h + 8);
-    info->frameseq = nextCounterValue();
-    describeVideo(info->bodyptr, info->framebodylen, info);
+    numberVideo(info);
     info->rate = readLE16(h + 14);
     finishVideo(info);
     return true;
@@ -173,15 +134,9 @@ bool CTdwyStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_
         return false;
     const int kind = kindOf(readBE32(h));
     if (kind == 1) {
-        const int64_t length = frameLength(int64_t(readLE32(h + 20)) + 32, 32);
-        if (length < 0) {
-            invalidate(info);
-            return true;
-        }
-        uint8_t* f = completeFrame(data, pos, length);
-        if (!f)
-            return false;
-        setFrame(info, f, length, 32, length - 32);
+        const int placed = placeFrame(data, pos, int64_t(readLE32(h + 20)) + 32, 32, true, info);
+        if (placed <= 0)
+            return placed == 0;
         info->frametype = 1;
         info->frameseq = readLE32s(h + 12);
         info->timestamp = readLE32s(h + 16);
@@ -190,10 +145,8 @@ bool CTdwyStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_
         return true;
     }
     if (kind == 2) {
-        uint8_t* f = completeFrame(data, pos, 324);
-        if (!f)
+        if (placeFrame(data, pos, 324, 4, true, info) < 0)
             return false;
-        setFrame(info, f, 324, 4, 320);
         info->frametype = 2;
         info->encodetype = 14;
         info->samplespersec = 8000;
@@ -246,15 +199,10 @@ bool CHengYiStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, S
     if (!h)
         return false;
     const uint8_t kind = h[4];
-    const int64_t length = frameLength(int64_t(readLE32(h + 14)) + 18, 22);
-    if ((kind != 1 && kind != 2 && kind != 8) || length < 0) {
-        invalidate(info);
-        return true;
-    }
-    uint8_t* f = completeFrame(data, pos, length);
-    if (!f)
-        return false;
-    setFrame(info, f, length, 22, length - 22);
+    const int placed =
+        placeFrame(data, pos, int64_t(readLE32(h + 14)) + 18, 22, kind == 1 || kind == 2 || kind == 8, info);
+    if (placed <= 0)
+        return placed == 0;
     if (kind == 8) {
         info->frametype = 2;
         info->samplespersec = readLE16(m_fileHeader + 12);
@@ -263,9 +211,7 @@ bool CHengYiStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, S
         info->frameseq = nextCounterValue2();
         return true;
     }
-    info->frametype = 1;
-    info->frameseq = nextCounterValue();
-    describeVideo(info->bodyptr, info->framebodylen, info);
+    numberVideo(info);
     const int rate = readLE16(m_fileHeader + 10);
     if (rate != 0)
         info->rate = rate;
@@ -280,19 +226,11 @@ bool CHuangHeStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, 
     const uint8_t* h = data->getPointer(pos, 44);
     if (!h)
         return false;
-    const int64_t length = frameLength(int64_t(readLE32s(h + 4)) + 12, 44);
-    if (length < 0) {
-        invalidate(info);
-        return true;
-    }
-    uint8_t* f = completeFrame(data, pos, length);
-    if (!f)
-        return false;
-    setFrame(info, f, length, 44, length - 44);
-    info->frametype = 1;
+    const int placed = placeFrame(data, pos, int64_t(readLE32s(h + 4)) + 12, 44, true, info);
+    if (placed <= 0)
+        return placed == 0;
     info->timestamp = readLE32s(h + 36);
-    info->frameseq = nextCounterValue();
-    describeVideo(info->bodyptr, info->framebodylen, info);
+    numberVideo(info);
     info->rate = readLE16(h + 28);
     info->height = readLE16(h + 24);
     info->width = readLE16(h + 22);
@@ -316,15 +254,12 @@ bool CLangChiStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, 
     const bool audio = readLE32(h + 12) == 16;
     const int64_t payload = audio ? readLE32(h + 24) : readLE32(h + 20);
     const bool extended = !audio && full && std::memcmp(h + 28, "LAUNCHDIGITAL", 13) == 0;
-    const int64_t length = frameLength(payload + 28 + (extended ? 60 : 0), 28);
-    if (length < 0) {
-        invalidate(info);
-        return true;
-    }
-    uint8_t* f = completeFrame(data, pos, length);
-    if (!f)
-        return false;
-    setFrame(info, f, length, int(length - payload), payload);
+    const int headerSize = extended ? 88 : 28;
+    const int placed = placeFrame(data, pos, payload + headerSize, headerSize, true, info);
+    if (placed <= 0)
+        return placed == 0;
+    const uint8_t* f = info->frameptr;
+    const int64_t length = info->framedatalen;
     info->timestamp = readLE32s(h + 4);
     if (audio) {
         info->frametype = 2;

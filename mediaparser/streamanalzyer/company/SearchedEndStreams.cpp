@@ -40,21 +40,9 @@ bool CZwsjStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_
         invalidate(info);
         return true;
     }
-    if (end < 0) {
-        if (!m_atEnd)
-            return false;
-        end = data->size();
-    }
-    uint8_t* f = data->getPointer(pos, end - pos);
-    if (!f)
+    if (!placeUntil(data, pos, end, 8, info))
         return false;
-    info->frameptr = f;
-    info->framedatalen = end - pos;
-    info->bodyptr = f + 8;
-    info->framebodylen = end - pos - 8;
-    info->frametype = 1;
-    info->frameseq = nextCounterValue();
-    describeVideo(info->bodyptr, info->framebodylen, info);
+    numberVideo(info);
     finishVideo(info);
     return true;
 }
@@ -86,25 +74,12 @@ bool CMdvrxStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP
         return false;
     // The end lies behind the header: a marker inside it is header bytes.
     int kind = 0;
-    int end = searchEndWord(data, pos, pos + headerSize, &kind);
-    if (end < 0) {
-        if (!m_atEnd)
-            return false;
-        end = data->size();
-    }
-    uint8_t* f = data->getPointer(pos, end - pos);
-    if (!f)
+    if (!placeUntil(data, pos, searchEndWord(data, pos, pos + headerSize, &kind), headerSize, info))
         return false;
-    info->frameptr = f;
-    info->framedatalen = end - pos;
-    info->bodyptr = f + headerSize;
-    info->framebodylen = end - pos - headerSize;
-    info->frametype = 1;
     info->framesubtype = key ? 0 : 1;
-    info->frameseq = nextCounterValue();
     if (!hasESParser() && std::memcmp(h + 4, "H264", 4) == 0)
         useH264();
-    describeVideo(info->bodyptr, info->framebodylen, info);
+    numberVideo(info);
     finishVideo(info);
     return true;
 }
@@ -211,18 +186,9 @@ bool CDaliStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_
     const int headerSize = this->headerSize();
     const uint8_t kind = m_mode == 2 ? h[14] : h[13];
     const int64_t payload = m_mode == 2 ? int64_t(int32_t(readBE32(h + 20))) : int64_t(readBE16(h + 14));
-    const int64_t length = frameLength(payload + headerSize, headerSize);
-    if (kind > 1 || length < 0) {
-        invalidate(info);
-        return true;
-    }
-    uint8_t* f = completeFrame(data, pos, length);
-    if (!f)
-        return false;
-    info->frameptr = f;
-    info->framedatalen = int32_t(length);
-    info->bodyptr = f + headerSize;
-    info->framebodylen = int32_t(payload);
+    const int placed = placeFrame(data, pos, payload + headerSize, headerSize, kind <= 1, info);
+    if (placed <= 0)
+        return placed == 0;
     info->frametype = 1;
     info->encodetype = m_mode;
     info->frameseq = nextCounterValue();

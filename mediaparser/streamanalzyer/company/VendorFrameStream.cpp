@@ -53,6 +53,48 @@ uint8_t* CVendorFrameStream::completeFrame(CLogicData* data, int pos, int64_t le
     return data->getPointer(pos, int(length));
 }
 
+int CVendorFrameStream::placeFrame(CLogicData* data, int pos, int64_t length, int headerSize, bool acceptable,
+                                   SP_FRAME_INFO* info, int invalidLength, bool lookahead)
+{
+    length = frameLength(length, headerSize);
+    if (!acceptable || length < 0) {
+        invalidate(info, invalidLength);
+        return 0;
+    }
+    uint8_t* f = completeFrame(data, pos, length, lookahead);
+    if (!f)
+        return -1;
+    info->frameptr = f;
+    info->framedatalen = int32_t(length);
+    info->bodyptr = f + headerSize;
+    info->framebodylen = int32_t(length - headerSize);
+    return 1;
+}
+
+bool CVendorFrameStream::placeUntil(CLogicData* data, int pos, int end, int headerSize, SP_FRAME_INFO* info)
+{
+    if (end < 0) {
+        if (!m_atEnd)
+            return false;
+        end = data->size();
+    }
+    uint8_t* f = end - pos >= headerSize ? data->getPointer(pos, end - pos) : nullptr;
+    if (!f)
+        return false;
+    info->frameptr = f;
+    info->framedatalen = end - pos;
+    info->bodyptr = f + headerSize;
+    info->framebodylen = end - pos - headerSize;
+    return true;
+}
+
+void CVendorFrameStream::numberVideo(SP_FRAME_INFO* info)
+{
+    info->frametype = 1;
+    info->frameseq = nextCounterValue();
+    describeVideo(info->bodyptr, info->framebodylen, info);
+}
+
 void CVendorFrameStream::invalidate(SP_FRAME_INFO* info, int32_t length)
 {
     info->frameptr = nullptr;

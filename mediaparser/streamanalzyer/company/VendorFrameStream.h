@@ -47,6 +47,18 @@ protected:
     // have ended), so the next-header check never depends on where the
     // input was cut.
     uint8_t* completeFrame(CLogicData* data, int pos, int64_t length, bool lookahead = true) const;
+    // Places a frame whose header gives its length: body behind headerSize
+    // bytes. 1 when it is complete, 0 when it was made invalid (the length
+    // cannot be a frame, or the header is not acceptable), -1 while bytes
+    // are missing.
+    int placeFrame(CLogicData* data, int pos, int64_t length, int headerSize, bool acceptable, SP_FRAME_INFO* info,
+                   int invalidLength = 4, bool lookahead = true);
+    // Places a frame that ends at `end` (-1: not found yet, which at the end
+    // of input means the end of the data); false while it is open.
+    bool placeUntil(CLogicData* data, int pos, int end, int headerSize, SP_FRAME_INFO* info);
+    // A video frame numbered by the video counter and described by the
+    // elementary-stream parser.
+    void numberVideo(SP_FRAME_INFO* info);
     // The frame as not a frame: four bytes whose end is the next header.
     static void invalidate(SP_FRAME_INFO* info, int32_t length = 4);
     // Creates the elementary-stream parser from the first video body that
