@@ -14,6 +14,8 @@ bool IDeviceDiscovery::attach(const Proc&) { return Local::notImplemented(); }
 bool IDeviceDiscovery::detach(const Proc&) { return Local::notImplemented(); }
 bool IDeviceDiscovery::start(int) { return Local::notImplemented(); }
 bool IDeviceDiscovery::stop() { return Local::notImplemented(); }
+bool IDeviceDiscovery::refresh(const Json::Value&, int) { return Local::notImplemented(); }
+bool IDeviceDiscovery::ipScan(const char*, const char*, int) { return Local::notImplemented(); }
 
 } // namespace NetApp
 } // namespace Zolva

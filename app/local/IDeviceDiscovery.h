@@ -44,6 +44,10 @@ public:
     // Starts searching (`type` 1: the local network) or stops.
     virtual bool start(int type);
     virtual bool stop();
+    // Asks the devices listed in `devices` (an array; empty: all) again.
+    virtual bool refresh(const Json::Value& devices, int timeout);
+    // Searches the IPv4 addresses from `ipBegin` to `ipEnd` one by one.
+    virtual bool ipScan(const char* ipBegin, const char* ipEnd, int timeout);
 };
 
 } // namespace NetApp

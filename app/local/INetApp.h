@@ -6,6 +6,8 @@
 // false by default.
 #pragma once
 
+#include <string>
+
 #include "infra/component/Factory.h"
 #include "infra/component/Unknown.h"
 #include "infra/infra3/Function.h"
@@ -48,6 +50,29 @@ public:
     // Sets the device's clock from the NTP server at `address`:`port`, in
     // the time zone `timeZone` (an index of the device's zone table).
     virtual bool adjustTimeWithNTP(const char* address, int port, int timeZone);
+
+    // Operations of the "netApp" JSON-RPC service. Counted answers are
+    // negative on failure; out values are filled by the component.
+    virtual int scanWLanDevices(const char* name, Json::Value& devices);
+    virtual bool scanWLanDevicesBySSID(const char* name, const char* ssid, Json::Value& devices);
+    virtual int getMobileInterfaces(Json::Value& interfaces);
+    virtual bool sendTestMail();
+    virtual bool getNetDataStat(const char* name, Json::Value& stat);
+    virtual bool getLinkStatus(const char* name, Json::Value& status);
+    virtual bool getRemoteDeviceStatus(Json::Value& status);
+    // `params` carry the target's "Address", "Port" and the account of the
+    // iSCSI server, password included.
+    virtual bool getiSCSITargets(const Json::Value& params, Json::Value& targets);
+    virtual bool checkIPConflict(const char* interfaceName, const char* address);
+    virtual bool getVirtualServiceStatus(Json::Value& status);
+    virtual bool connectByWps(const Json::Value& info);
+    virtual bool getCaps(Json::Value& caps);
+    virtual bool getPingStatus(const Json::Value& info, Json::Value& status);
+    virtual bool getDefaultEthInfo(Json::Value& info);
+    virtual bool getNetResourceStat(Json::Value& stat);
+    virtual bool getPppoeIp(std::string& address);
+    virtual bool getPppoeDns(std::string& address);
+    virtual bool getPppoeState(int& state);
 };
 
 class IDDNSClient : public Component::IUnknown {
@@ -66,6 +91,17 @@ public:
     // "Address", "Port", "HostName", "UserName", "Password"); `proc` gets
     // its result later. False when no test was started.
     virtual bool test(const Json::Value& params, const TestProc& proc) = 0;
+
+    // The result of a host-name test: success and the component's text.
+    using HostNameProc = Infra::TFunction2<void, bool, std::string>;
+    // The answer of a domain-name query: success and the names.
+    using DomainNamesProc = Infra::TFunction2<void, bool, const Json::Value&>;
+    // Starts a test of the host name that `params` describe; `proc` gets
+    // the result, possibly before this returns. False when none started.
+    virtual bool testHostName(const Json::Value& params, const HostNameProc& proc);
+    virtual bool getStatus(Json::Value& status);
+    // Asks the DDNS server that `ddnsInfo` names for its domain names.
+    virtual bool getDomainNames(const Json::Value& ddnsInfo, const DomainNamesProc& proc);
 };
 
 } // namespace NetApp

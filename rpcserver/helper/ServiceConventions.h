@@ -24,25 +24,39 @@ Component::TComPtr<I> lookupSessionComponent(RPCFramework::CRPCServiceBase& serv
     return Component::getComponentInstance<I>(Component::ComSelChannelInfo(-1, nullptr, service.GetClientID()));
 }
 
-// The component the factory of I registered for the session's target class
-// makes from `keys`, owned by the login's client: the lookup of an instance
-// for one call. Empty (with the lookup's error) when there is none.
+// The component the factory of I registered for the class `className`
+// makes from `keys`, owned by the client `clientId` (-1: none). Empty
+// (with the lookup's error) when there is none.
 template <class I, class... Keys>
-Component::TComPtr<I> lookupTargetComponent(RPCFramework::CRPCServiceBase& service, const Keys&... keys)
+Component::TComPtr<I> lookupClassComponent(const std::string& className, int clientId, const Keys&... keys)
 {
-    // The session's text may change with a new login: use a copy.
-    const Component::ClassID target = service.GetTargetClassID();
-    const std::string className = target.name != nullptr ? target.name : "";
     Component::IClient* client = nullptr;
     typename I::IFactory* factory = dynamic_cast<typename I::IFactory*>(
         Component::Detail::CComponentHelper::getComponentFactoryById(I::iid(), Component::ClassID(className.c_str()),
-                                                                     service.GetClientID(), client));
+                                                                     clientId, client));
     if (factory == nullptr) {
         if (client != nullptr)
             Component::Detail::releaseUnknown(client);
         return Component::TComPtr<I>();
     }
     return Component::Detail::wrapInstanceObject<I>(factory->create(keys...), client);
+}
+
+// The session's target class id as text ("" without a target); a copy,
+// since the session's text may change with a new login.
+inline std::string targetClassName(RPCFramework::CRPCServiceBase& service)
+{
+    const Component::ClassID target = service.GetTargetClassID();
+    return target.name != nullptr ? target.name : "";
+}
+
+// The component the factory of I registered for the session's target class
+// makes from `keys`, owned by the login's client: the lookup of an instance
+// for one call. Empty (with the lookup's error) when there is none.
+template <class I, class... Keys>
+Component::TComPtr<I> lookupTargetComponent(RPCFramework::CRPCServiceBase& service, const Keys&... keys)
+{
+    return lookupClassComponent<I>(targetClassName(service), service.GetClientID(), keys...);
 }
 
 // "factory.getCollect": "result" = the factory's answer, "params"."channels"

@@ -21,7 +21,11 @@
 #include "rpcserver/media/DevVideoEncodeService.h"
 #include "rpcserver/media/DevVideoInputService.h"
 #include "rpcserver/media/MediaGroup.h"
+#include "rpcserver/netapp/CertDdnsServices.h"
+#include "rpcserver/netapp/DevDiscoveryService.h"
+#include "rpcserver/netapp/MobileServices.h"
 #include "rpcserver/netapp/NetAppGroup.h"
+#include "rpcserver/netapp/NetAppService.h"
 #include "rpcserver/record/RecordGroup.h"
 #include "rpcserver/record/RecordManagerService.h"
 #include "rpcserver/securityapp/SecurityAppGroup.h"
@@ -117,13 +121,13 @@ const ServiceEntry kServices[] = {
     {"media", "speak", nullptr},
     {"media", "LensManager", nullptr},
     {"media", "VideoProcessManager", nullptr},
-    {"netApp", "ddnsClient", nullptr},
-    {"netApp", "deviceDiscovery", nullptr},
-    {"netApp", "netApp", nullptr},
-    {"netApp", "UPnPPortmap", nullptr},
-    {"netApp", "mobile", nullptr},
-    {"netApp", "Nat", nullptr},
-    {"netApp", "CertManager", nullptr},
+    {"netApp", "ddnsClient", &createService<NetApp::NetAppSvr::CDDNSClientService>},
+    {"netApp", "deviceDiscovery", &createService<NetApp::NetAppSvr::CDevDiscoveryService>},
+    {"netApp", "netApp", &createService<NetApp::NetAppSvr::CNetAppService>},
+    {"netApp", "UPnPPortmap", &createService<NetApp::NetAppSvr::CUpnpPortMapService>},
+    {"netApp", "mobile", &createService<NetApp::NetAppSvr::CMobileService>},
+    {"netApp", "Nat", &createService<NetApp::NetAppSvr::CNATService>},
+    {"netApp", "CertManager", &createService<NetApp::NetAppSvr::CCertManagerService>},
     {"storage", "devStorage", &createService<CDevStorageService>},
     {"storage", "mediaFileFind", &createService<CMediaFileFindService>},
     {"storage", "mediaFile", &createService<CMediaFileService>},

@@ -1,0 +1,226 @@
+#include "rpcserver/netapp/CertDdnsServices.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include "infra/infra3/Time.h"
+
+namespace Zolva {
+namespace NetApp {
+namespace NetAppSvr {
+
+using RPCServer::getParam;
+using RPCServer::requiredString;
+using RPCServer::requiredValue;
+using RPCServer::Select;
+
+namespace {
+
+typedef CCertManagerService C;
+typedef CDDNSClientService D;
+
+constexpr char kStatus[] = "status";
+
+const C::Row kCertMethods[] = {
+    {"CertManager.importSvrCert", Select::own, &C::importSvrCert, true},
+    {"CertManager.exportRootCert", Select::own, &C::exportRootCert},
+    {"CertManager.listMethod", Select::none, &C::stdListMethod},
+    {"CertManager.removeSvrCert", Select::own, &C::stdCall<&ICertManager::removeSvrCert>},
+    {"CertManager.getSvrCertInfo", Select::own, &C::getSvrCertInfo},
+};
+
+const D::Row kDdnsMethods[] = {
+    {"ddnsClient.factory.instance", Select::none, &D::stdFactoryInstance},
+    {"ddnsClient.destroy", Select::own, &D::stdDestroy},
+    {"ddnsClient.testHostName", Select::own, &D::testHostName},
+    {"ddnsClient.listMethod", Select::none, &D::stdListMethod},
+    {"ddnsClient.getStatus", Select::own, &D::stdFill<&IDDNSClient::getStatus, kStatus>},
+    {"ddnsClient.getDomainNames", Select::own, &D::getDomainNames},
+};
+
+std::atomic<int> s_domainWaitMs{4000};
+
+// A field of the component's record, read up to its NUL but never beyond it.
+template <size_t N>
+std::string fieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
+Json::Value nameBlock(const CertName& n)
+{
+    Json::Value v(Json::objectValue);
+    v["Country"] = fieldText(n.Country);
+    v["State"] = fieldText(n.State);
+    v["Locality"] = fieldText(n.Locality);
+    v["Organization"] = fieldText(n.Organization);
+    v["OrganizationUnit"] = fieldText(n.OrganizationUnit);
+    v["CommonName"] = fieldText(n.CommonName);
+    v["Email"] = fieldText(n.Email);
+    v["CompanyName"] = fieldText(n.CompanyName);
+    return v;
+}
+
+std::string timeText(uint64_t seconds)
+{
+    return Infra::CTime(seconds).format("yyyy-MM-dd HH:mm:ss", Infra::CTime::fmtSeparator | Infra::CTime::fmtDateOrder
+                                                                   | Infra::CTime::fmtHourMode);
+}
+
+// The procedure one domain-name query hands the client: it carries the
+// query's number, so that a late answer cannot pass for a later query's.
+// It lives in the gate's state (the client may call it after the service
+// has gone, and then meets a closed gate) and serves again once its query
+// was refused or answered.
+class CDomainProc : public RPCServer::Detail::GateProcBase {
+public:
+    CDomainProc(RPCServer::Detail::CGateState* state, CDDNSClientService* service) : m_state(state), m_service(service)
+    {
+    }
+
+    void call(bool ok, const Json::Value& answer)
+    {
+        if (!m_state->enter())
+            return;
+        m_service->onDomainNames(m_query.load(), ok, answer);
+        m_state->leave();
+        m_free = true;
+    }
+
+    // Takes the procedure for a new query when it is free.
+    bool claim() { return m_free.exchange(false); }
+    void start(uint64_t query) { m_query = query; }
+    void release() { m_free = true; }
+
+private:
+    RPCServer::Detail::CGateState* m_state;
+    CDDNSClientService* m_service;
+    std::atomic<uint64_t> m_query{0};
+    std::atomic<bool> m_free{false};
+};
+
+} // namespace
+
+CCertManagerService::CCertManagerService() : TRpcService(kCertMethods) {}
+
+// Runs on the deciphered request; neither its certificate nor its key is logged.
+void CCertManagerService::importSvrCert(Call& c)
+{
+    std::string certificate;
+    std::string key;
+    if (requiredString(c.request, ".params.cert", certificate) && requiredString(c.request, ".params.key", key))
+        c.result(c.object->importSvrCert(certificate.c_str(), key.c_str()));
+}
+
+void CCertManagerService::exportRootCert(Call& c)
+{
+    std::string certificate;
+    if (c.object->exportRootCert(certificate)) {
+        c.response["params"]["cert"] = certificate;
+        c.result(true);
+    }
+}
+
+void CCertManagerService::getSvrCertInfo(Call& c)
+{
+    std::array<uint64_t, kSvrCertInfoSize / sizeof(uint64_t)> buffer{};
+    SvrCertInfo* info = reinterpret_cast<SvrCertInfo*>(buffer.data());
+    if (!c.object->getSvrCertInfo(info))
+        return;
+    Json::Value& params = c.response["params"];
+    params["issuer"] = nameBlock(info->issuer);
+    params["subject"] = nameBlock(info->subject);
+    params["usefulLife"]["Start"] = timeText(info->start);
+    params["usefulLife"]["End"] = timeText(info->end);
+    c.result(true);
+}
+
+CDDNSClientService::CDDNSClientService() : TRpcService(kDdnsMethods) {}
+
+CDDNSClientService::~CDDNSClientService() { gate().close(); }
+
+void CDDNSClientService::setDomainWaitMs(int ms) { s_domainWaitMs = ms; }
+
+void CDDNSClientService::testHostName(Call& c)
+{
+    std::string protocol;
+    std::string address;
+    std::string hostName;
+    if (!requiredString(c.request, ".params.Protocol", protocol) || !requiredString(c.request, ".params.Address", address)
+        || !requiredString(c.request, ".params.HostName", hostName))
+        return;
+    if (getParam<unsigned int>(c.request, ".params.Port", 0xFFFFFFFFu) == 0xFFFFFFFFu) {
+        RPCServer::invalidParam();
+        return;
+    }
+    // An earlier test's text must not pass for this one's.
+    {
+        std::lock_guard<std::mutex> guard(m_testLock);
+        m_testDetail.clear();
+    }
+    const Json::Value params = c.request["params"];
+    if (!c.object->testHostName(params, gated(&CDDNSClientService::onTestResult)))
+        return;
+    std::lock_guard<std::mutex> guard(m_testLock);
+    c.response["params"]["Detail"] = m_testDetail;
+    c.result(true);
+}
+
+void CDDNSClientService::onTestResult(bool, std::string detail)
+{
+    std::lock_guard<std::mutex> guard(m_testLock);
+    m_testDetail = std::move(detail);
+}
+
+void CDDNSClientService::getDomainNames(Call& c)
+{
+    Json::Value info;
+    if (!requiredValue(c.request, ".params.ddnsInfo", info))
+        return;
+    if (!info.isObject()) {
+        RPCServer::invalidParam();
+        return;
+    }
+    std::lock_guard<std::mutex> query(m_queryLock);
+    uint64_t number;
+    {
+        std::lock_guard<std::mutex> guard(m_answerLock);
+        number = ++m_query;
+        m_done = false;
+        m_ok = false;
+        m_answer = Json::Value();
+    }
+    RPCServer::Detail::CGateState* state = gate().state();
+    CDomainProc* proc = state->keep<CDomainProc>([](CDomainProc& p) { return p.claim(); },
+                                                 std::make_unique<CDomainProc>(state, this));
+    proc->start(number);
+    if (!c.object->getDomainNames(info, IDDNSClient::DomainNamesProc(&CDomainProc::call, proc))) {
+        proc->release();
+        return;
+    }
+    std::unique_lock<std::mutex> guard(m_answerLock);
+    const bool answered = m_answered.wait_for(guard, std::chrono::milliseconds(s_domainWaitMs.load()),
+                                              [&] { return m_done; });
+    if (answered) {
+        c.response["result"] = m_ok;
+        c.response["params"] = m_answer;
+    }
+}
+
+void CDDNSClientService::onDomainNames(uint64_t query, bool ok, const Json::Value& answer)
+{
+    std::lock_guard<std::mutex> guard(m_answerLock);
+    if (query != m_query || m_done)
+        return;
+    m_ok = ok;
+    m_answer = answer;
+    m_done = true;
+    m_answered.notify_all();
+}
+
+} // namespace NetAppSvr
+} // namespace NetApp
+} // namespace Zolva
