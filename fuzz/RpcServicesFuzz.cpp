@@ -15,7 +15,11 @@
 // once with what the request gave them: a notified event, a console
 // command, a record-file filter as the file's information, event links of
 // unended names. So are the encoder's stream port (which pushes one unit
-// as it binds) and the transmit senders (whose stop reports an end mark).
+// as it binds) and the transmit senders (whose stop reports an end mark),
+// and the network applications: device discovery (a refresh reports its
+// devices back as found), certificates (a record filled to every field's
+// width), the DDNS client (answers at once), the mobile modules, NAT and
+// UPnP.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +46,10 @@
 #include "infra/memory/Packet.h"
 #include "infra/utils/JsonRead.h"
 #include "rpcserver/comm/PtzService.h"
+#include "rpcserver/netapp/CertDdnsServices.h"
+#include "rpcserver/netapp/DevDiscoveryService.h"
+#include "rpcserver/netapp/MobileServices.h"
+#include "rpcserver/netapp/NetAppService.h"
 #include "rpcserver/manager/ConsoleService.h"
 #include "rpcserver/manager/DockUserService.h"
 #include "rpcserver/manager/EventManagerService.h"
@@ -524,6 +532,106 @@ public:
     }
 };
 
+class FuzzNetApp : public TFuzzComponent<NetApp::INetApp> {
+public:
+    bool getNetInfo(Json::Value& info) override
+    {
+        info["IPAddress"] = "10.0.0.1";
+        return true;
+    }
+    bool getiSCSITargets(const Json::Value& params, Json::Value& targets) override
+    {
+        targets = params;
+        return true;
+    }
+    bool getPingStatus(const Json::Value& info, Json::Value& status) override
+    {
+        status = info;
+        return true;
+    }
+};
+
+// Reports the devices of a refresh as found.
+class FuzzDiscovery : public TFuzzComponent<NetApp::IDeviceDiscovery> {
+public:
+    bool attach(const Proc& proc) override
+    {
+        m_proc = proc;
+        return true;
+    }
+    bool detach(const Proc&) override
+    {
+        m_proc = Proc();
+        return true;
+    }
+    bool refresh(const Json::Value& devices, int) override
+    {
+        if (!m_proc.empty())
+            m_proc(devices);
+        return true;
+    }
+
+private:
+    Proc m_proc;
+};
+
+class FuzzCertManager : public TFuzzComponent<NetApp::ICertManager> {
+public:
+    bool getSvrCertInfo(NetApp::SvrCertInfo* info) override
+    {
+        std::memset(info, 'x', sizeof(*info));
+        return true;
+    }
+    bool importSvrCert(const char*, const char*) override { return true; }
+};
+
+class FuzzDdns : public TFuzzComponent<NetApp::IDDNSClient> {
+public:
+    bool test(const Json::Value&, const TestProc&) override { return false; }
+    bool testHostName(const Json::Value& params, const HostNameProc& proc) override
+    {
+        proc(true, params.toStyledString());
+        return true;
+    }
+    bool getDomainNames(const Json::Value& info, const DomainNamesProc& proc) override
+    {
+        proc(true, info);
+        return true;
+    }
+};
+
+class FuzzWireless : public TFuzzComponent<NetApp::IWireless> {
+public:
+    bool getSIMState(const char* name, Json::Value& params) override
+    {
+        params = name;
+        return true;
+    }
+};
+
+class FuzzModules : public TFuzzComponent<Vehicle::IMobileDeviceManager> {
+public:
+    bool getModuleList(Json::Value& list) override
+    {
+        list.append(Json::Value());
+        list.append("x");
+        list[2u]["Index"] = 3;
+        return true;
+    }
+};
+
+class FuzzModule : public TFuzzComponent<Vehicle::IMobileDevice> {
+public:
+    bool getModuleState(int& state) override
+    {
+        state = 1;
+        return true;
+    }
+};
+
+class FuzzP2P : public TFuzzComponent<NetApp::IP2P> {};
+class FuzzUpnp : public TFuzzComponent<NetApp::IUPnPPortmap> {};
+
 struct Target {
     const char* name;
     const char* factory;  // the method that makes an object
@@ -587,6 +695,14 @@ std::vector<Target>& targets()
         {"mediaFile", "mediaFile.factory.create", &make<Storage::StorageSvr::CMediaFileService>, nullptr, {}},
         {"devStorage", "devStorage.factory.instance", &make<Storage::StorageSvr::CDevStorageService>, nullptr, {}},
         {"FtpTest", "FtpTest.listMethod", &make<Storage::StorageSvr::CFtpTestService>, nullptr, {}},
+        {"deviceDiscovery", "deviceDiscovery.factory.instance", &make<NetApp::NetAppSvr::CDevDiscoveryService>,
+         R"({"method":"deviceDiscovery.attach","id":3,"params":{"proc":1}})", {}},
+        {"netApp", "netApp.factory.instance", &make<NetApp::NetAppSvr::CNetAppService>, nullptr, {}},
+        {"CertManager", "CertManager.listMethod", &make<NetApp::NetAppSvr::CCertManagerService>, nullptr, {}},
+        {"ddnsClient", "ddnsClient.factory.instance", &make<NetApp::NetAppSvr::CDDNSClientService>, nullptr, {}},
+        {"mobile", "mobile.factory.instance", &make<NetApp::NetAppSvr::CMobileService>, nullptr, {}},
+        {"Nat", "Nat.factory.instance", &make<NetApp::NetAppSvr::CNATService>, nullptr, {}},
+        {"UPnPPortmap", "UPnPPortmap.listMethod", &make<NetApp::NetAppSvr::CUpnpPortMapService>, nullptr, {}},
     };
     return list;
 }
@@ -613,6 +729,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new TSessionlessFactory<Stream::IVideoStreamPort, FuzzStreamPort, int, int, int>;
     new TSessionlessFactory<Function::IMonitorTransSender, FuzzMonitorSender>;
     new TSessionlessFactory<Function::IPlayTransSender, FuzzPlaySender>;
+    new TFuzzFactory<NetApp::INetApp, FuzzNetApp>;
+    new TSessionlessFactory<NetApp::IDeviceDiscovery, FuzzDiscovery>;
+    new TFuzzFactory<NetApp::ICertManager, FuzzCertManager>;
+    new TSessionlessFactory<NetApp::IDDNSClient, FuzzDdns>;
+    new TSessionlessFactory<NetApp::IWireless, FuzzWireless>;
+    new TSessionlessFactory<Vehicle::IMobileDeviceManager, FuzzModules>;
+    new TSessionlessFactory<Vehicle::IMobileDevice, FuzzModule, int>;
+    new TFuzzFactory<NetApp::IP2P, FuzzP2P>;
+    new TFuzzFactory<NetApp::IUPnPPortmap, FuzzUpnp>;
     new TFuzzFactory<Storage::IStorage, FuzzStorage>;
     new TSessionlessFactory<Storage::IStorage, FuzzStorage>;
     new TSessionlessFactory<StorageFunc::IStorage, FuzzStorageFunc>;

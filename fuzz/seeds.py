@@ -863,7 +863,8 @@ def seeds(target, work):
         services = ["devVideoInput", "mediaFileFind", "userManager", "magicBox", "upgrader", "DockUser", "locales",
                     "eventManager", "log", "printLog", "console", "IntervideoManager", "recordManager",
                     "devVideoEncode", "MonitorTransSender", "PlayTransSender", "ptz", "storage",
-                    "workDirectory", "mediaFile", "devStorage", "FtpTest"]
+                    "workDirectory", "mediaFile", "devStorage", "FtpTest", "deviceDiscovery", "netApp",
+                    "CertManager", "ddnsClient", "mobile", "Nat", "UPnPPortmap"]
 
         def pick(service, flags):
             index = services.index(service)
@@ -955,6 +956,23 @@ def seeds(target, work):
             ("devStorage", 2, 16, {"params": {"partInfo": [{"fs": 4, "percent": 100}, {"fs": 0, "percent": 1}]}}),
             ("devStorage", 0, 0, {"params": {"pointer": -1}}),
             ("FtpTest", 0, 0, {"params": {"name": "\u0003"}}), ("FtpTest", 0, 1, {}),
+            ("deviceDiscovery", 2, 6, {"params": {"device": [{"Protocol": "Zolva", "N": "<a href='x'>&amp;",
+                                                              "L": [["\"", {"k": "'"}]]}]}}),
+            ("deviceDiscovery", 2, 6, {"params": {"device": [{"Protocol": "Onvif"}]}}),
+            ("deviceDiscovery", 2, 3, {"params": {"proc": 1}}), ("deviceDiscovery", 2, 1, {}),
+            ("deviceDiscovery", 0, 0, {"params": {"subClassID": "Onvif"}}),
+            ("deviceDiscovery", 2, 9, {"params": {"mac": "m", "username": "u", "password": "p",
+                                                  "devConfig": {"Port": 1}}}),
+            ("netApp", 2, 12, {"params": {"Address": "a", "Port": -1, "Password": "p"}}),
+            ("netApp", 2, 24, {"params": {"info": {"Address": 5}}}),
+            ("netApp", 2, 2, {"params": {"Name": "wlan0", "SSID": "*"}}),
+            ("CertManager", 0, 4, {}), ("CertManager", 0, 0, {"params": {"salt": "00", "cipher": "AES-128",
+                                                                         "content": "x"}}),
+            ("ddnsClient", 2, 2, {"params": {"Protocol": "p", "Address": "a", "HostName": "h", "Port": 0}}),
+            ("ddnsClient", 2, 5, {"params": {"ddnsInfo": {"a": [1]}}}),
+            ("mobile", 0, 5, {"params": {"name": "3G2"}}), ("mobile", 0, 5, {"params": {"name": "3G1"}}),
+            ("mobile", 2, 2, {"params": {"name": "3G"}}),
+            ("Nat", 2, 5, {}), ("UPnPPortmap", 0, 1, {}),
         ]
         return [bytes([pick(s, f), m]) + json.dumps(r).encode() for s, f, m, r in requests] + \
             [bytes([pick("devVideoInput", 2), 0]) + b"[1,{\"a\":[]}]"]
