@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "dvrip/src/config/ConfigCommand.h"
+#include "dvrip/src/config/StringProtocol.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -16,6 +17,7 @@ namespace {
 
 // Rows as {0x24, &onDeviceTime}; the last row only ends the table.
 const MessageRow kMessageRows[] = {
+    {0xF4, &onStringProtocol},
     {0, nullptr},
 };
 

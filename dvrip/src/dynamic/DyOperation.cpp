@@ -61,6 +61,22 @@ std::string CDyOperation::GetValue(const std::string& key, const std::string& te
     return CNetDynamicManager::GetValue(key, text);
 }
 
+std::string CDyOperation::Parse(const std::string& text, const std::string& key)
+{
+    const size_t at = key.empty() ? std::string::npos : text.find(key);
+    if (at == std::string::npos) {
+        DVRIP_TRACE("CDyOperation::Parse>>>find b_pos error !!!\n");
+        return std::string();
+    }
+    const size_t begin = at + key.size();
+    const size_t end = text.find("\r\n", begin);
+    if (end == std::string::npos) {
+        DVRIP_TRACE("CDyOperation::Parse>>>find a_pos error !!!\n");
+        return std::string();
+    }
+    return text.substr(begin, end - begin);
+}
+
 bool CDyOperation::HasKey(const std::string& key, const std::string& text)
 {
     return text.find(key) != std::string::npos;

@@ -69,6 +69,9 @@ public:
     CDyOperation& operator=(const CDyOperation&) = delete;
 
     static std::string GetValue(const std::string& key, const std::string& text);
+    // The text after the first occurrence of `key` anywhere in the text, up
+    // to the next "\r\n" (blanks kept); "" when either is missing.
+    static std::string Parse(const std::string& text, const std::string& key);
     // Whether the key occurs anywhere in the text (also inside longer names).
     static bool HasKey(const std::string& key, const std::string& text);
     // Six numbers separated by '&' into year .. second; unreadable numbers
