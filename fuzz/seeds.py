@@ -166,12 +166,29 @@ def dvrip_messages():
         (3, 29, 0), (2, 23, 0), (1, 26, 0), (2, 43, 0), (3, 3, 0), (7, 3, 0), (1, 200, 0)))
     events += (b"".join(h(0x82, params={8: form, 9: ch}) for form, ch in ((1, 255), (1, 2), (1, 200), (0, 0), (2, 0))) +
                b"".join(h(0xCD, params={8: form, 9: 3}) for form in (0, 1, 2, 3)))
+    # Text parameters (0xF4): the sub-connection items after a login, and a
+    # sub-connection acknowledgement and other items before one.
+    def f4(method, name, *more):
+        return dvrip_config.text_request([("TransactionID", 1), ("Method", method), ("ParameterName", name)] +
+                                         list(more))
+    net = "Zolva.Device.Network."
+    params = (login + f4("AddObject", net + "ControlConnection.Passive", ("ConnectProtocol", 0)) +
+              f4("AddObject", net + "ControlConnection.Passive", ("ConnectProtocol", 2)) +
+              f4("GetParameterNames", net + "Monitor.General", ("ConnectionID", 5), ("channel", 1)) +
+              f4("GetParameterValues", net + "Talk.General", ("State", 1), ("ConnectionID", 5)) +
+              f4("GetParameterNames", "Zolva.Device.PlaybackCompress.Control", ("ConnectionID", 5)) +
+              f4("AddObject", net + "RegSubLink.Port", ("IP", "10.0.0.9"), ("Port", 9), ("Use", 3)) +
+              f4("DeleteObject", net + "ControlConnection.Port", ("ConnectionID", 5)))
+    params_before = (f4("GetParameterNames", net + "ControlConnection.AckSubChannel", ("SessionID", 1),
+                        ("ConnectionID", 2), ("Encrypt", 1)) +
+                     f4("GetParameterValues", "Zolva.Device.StreamMedia.SIP.Cfg") + login)
     f6 = login + b"".join(h(0xF6, ext=ext, params=f6_params(*args)) for args, ext in f6_pieces())
     before = h(0xA4, params={8: 39}) + h(0xA4, params={8: 26}) + h(0xA4, ext=b"Port:1\r\n", params={8: 104}) + login
     return [login, wrong, binary, twostep, tls, login + keep + control + logout, login + sub, wrong * 3 + login,
             h(0x11, ext=b"\x00" * 64), login + config, config, devices, admin, upgrade, files, tests, talk, keyboard,
             kbd(0x21, 0, 0) + kbd(0xFE, 0, 1) + login, titles, ports, info, before, records, events, f6,
-            b"".join(h(0xF6, ext=ext, params=f6_params(*args)) for args, ext in f6_pieces()[:2])]
+            b"".join(h(0xF6, ext=ext, params=f6_params(*args)) for args, ext in f6_pieces()[:2]), params,
+            params_before]
 
 
 def media_streams(work):

@@ -2,7 +2,9 @@
 // request parser, the reply, the rights per item (also before login), and
 // the dynamic sub-connection items over a stand-in of the link manager.
 #include <cstring>
+#include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -344,6 +346,53 @@ TEST_F(StringProtocolTest, RegSubLink)
     g_fake.addFails = true;
     EXPECT_EQ(reg("IP:10.0.0.9\r\nPort:9000\r\nUse:3\r\n"),
               "FaultCode:Error\r\nIP:10.0.0.9\r\nPort:9000\r\nConnectID:0\r\nUse:3\r\n\r\n\r\n");
+}
+
+TEST_F(StringProtocolTest, RandomTextsGetOneReplyEach)
+{
+    g_rights = {"NetConf", "Monitor_*", "Replay_01", "Talk"};
+    g_fake.links = {{3, static_cast<int>(kSession)}, {4, 9}};
+    const char* const keys[] = {"TransactionID", "Method", "ParameterName", "ConnectionID", "SessionID",
+                                "ConnectProtocol", "channel", "Use", "IP", "Port", "State", "Encrypt", ""};
+    const char* const values[] = {"GetParameterValues", "SetParameterValues", "GetParameterNames", "AddObject",
+                                  "DeleteObject", "Action", kPort, kPassive, kAck,
+                                  "Zolva.Device.Network.Monitor.General", "Zolva.Device.Network.Talk.General",
+                                  "Zolva.Device.PlaybackCompress.Control", "Zolva.Device.Network.RegSubLink.Port",
+                                  "Zolva.Device.Network.PlayBack.Compress", "1&2&&3", "3", "4", "-1", "77",
+                                  "99999999999", " 2", "", "10.0.0.1"};
+    std::mt19937 random(66);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int lines = static_cast<int>(random() % 8);
+        for (int i = 0; i < lines; ++i) {
+            switch (random() % 6) {
+            case 0:
+                text += "\r\n";
+                break;
+            case 1:
+                text += std::string(1, static_cast<char>(random() % 256));
+                break;
+            default:
+                text += std::string(keys[random() % std::size(keys)]) + ":" + values[random() % std::size(values)] +
+                        "\r\n";
+            }
+        }
+        std::vector<uint8_t> m = CoreTest::message(0xF4, text);
+        CoreTest::writeAll(m_conn->peer, m);
+        CoreTest::waitBytes(m_conn->c->sock->GetHandle(), static_cast<int>(m.size()));
+        NetCoreIoProcess(m_conn->c);
+        std::vector<uint8_t> head = CoreTest::readExactly(m_conn->peer, 32);
+        ASSERT_EQ(head.size(), 32u) << round;
+        ASSERT_EQ(head[0], 0xF4) << round;
+        std::vector<uint8_t> body = CoreTest::readExactly(m_conn->peer, readLE32(head.data() + 4));
+        ASSERT_EQ(body.size(), readLE32(head.data() + 4)) << round;
+        if (connCloseRequested(m_conn->c)) {
+            EXPECT_TRUE(CoreTest::readSome(m_conn->peer, 20).empty()) << round;
+            SetUp();
+            g_fake.links = {{3, static_cast<int>(kSession)}, {4, 9}};
+        }
+    }
+    EXPECT_TRUE(CoreTest::readSome(m_conn->peer, 50).empty());
 }
 
 }  // namespace
