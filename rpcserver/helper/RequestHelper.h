@@ -3,7 +3,9 @@
 // "object" member. Nothing here keeps state or changes the request.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include <json/value.h>
@@ -83,6 +85,14 @@ struct NameValue {
 int findNameIndex(const NameValue (&table)[4], const char* name);
 // The value for `name`, or `def` when the table lacks it.
 int findNameValue(const NameValue (&table)[4], const char* name, int def);
+
+// A fixed-width text field a component filled: up to its first zero,
+// never beyond its width.
+template <size_t N>
+std::string fieldText(const char (&field)[N])
+{
+    return std::string(field, ::strnlen(field, N));
+}
 
 } // namespace RPCServer
 } // namespace Zolva

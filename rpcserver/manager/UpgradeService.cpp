@@ -41,13 +41,6 @@ uint64_t nextToken()
     return ++counter;
 }
 
-// A fixed-width text field, read up to its first zero or its width.
-template <size_t N>
-std::string field(const char (&text)[N])
-{
-    return std::string(text, ::strnlen(text, N));
-}
-
 } // namespace
 
 template <bool (IUpgrader::*Op)()>
@@ -255,16 +248,16 @@ void CUpgradeService::getUpdateSerial(Call& c)
     for (int i = 0; i < count; ++i) {
         const IUpgrader::UpdateSerial& r = records[i];
         Json::Value item(Json::objectValue);
-        item["Chip"] = field(r.chip);
-        item["vendor"] = field(r.vendor);
-        item["serial"] = field(r.serial);
-        item["language"] = field(r.language);
-        item["standard"] = field(r.standard);
-        item["sn"] = field(r.sn);
-        item["SWVersion"] = field(r.softwareVersion);
-        item["build"] = field(r.build);
-        item["tag"] = field(r.tag);
-        item["tag2"] = field(r.tag2);
+        item["Chip"] = RPCServer::fieldText(r.chip);
+        item["vendor"] = RPCServer::fieldText(r.vendor);
+        item["serial"] = RPCServer::fieldText(r.serial);
+        item["language"] = RPCServer::fieldText(r.language);
+        item["standard"] = RPCServer::fieldText(r.standard);
+        item["sn"] = RPCServer::fieldText(r.sn);
+        item["SWVersion"] = RPCServer::fieldText(r.softwareVersion);
+        item["build"] = RPCServer::fieldText(r.build);
+        item["tag"] = RPCServer::fieldText(r.tag);
+        item["tag2"] = RPCServer::fieldText(r.tag2);
         list.append(item);
     }
 }

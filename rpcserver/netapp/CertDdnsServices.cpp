@@ -43,24 +43,17 @@ const D::Row kDdnsMethods[] = {
 
 std::atomic<int> s_domainWaitMs{4000};
 
-// A field of the component's record, read up to its NUL but never beyond it.
-template <size_t N>
-std::string fieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
-
 Json::Value nameBlock(const CertName& n)
 {
     Json::Value v(Json::objectValue);
-    v["Country"] = fieldText(n.Country);
-    v["State"] = fieldText(n.State);
-    v["Locality"] = fieldText(n.Locality);
-    v["Organization"] = fieldText(n.Organization);
-    v["OrganizationUnit"] = fieldText(n.OrganizationUnit);
-    v["CommonName"] = fieldText(n.CommonName);
-    v["Email"] = fieldText(n.Email);
-    v["CompanyName"] = fieldText(n.CompanyName);
+    v["Country"] = RPCServer::fieldText(n.Country);
+    v["State"] = RPCServer::fieldText(n.State);
+    v["Locality"] = RPCServer::fieldText(n.Locality);
+    v["Organization"] = RPCServer::fieldText(n.Organization);
+    v["OrganizationUnit"] = RPCServer::fieldText(n.OrganizationUnit);
+    v["CommonName"] = RPCServer::fieldText(n.CommonName);
+    v["Email"] = RPCServer::fieldText(n.Email);
+    v["CompanyName"] = RPCServer::fieldText(n.CompanyName);
     return v;
 }
 

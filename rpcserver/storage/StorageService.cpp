@@ -71,13 +71,6 @@ struct TimeField {
     }
 };
 
-// A text field the component filled: up to its first zero, within it.
-template <size_t N>
-std::string fieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
-
 // A disk number as leniently as a peer's: booleans 0 or 1, reals cut
 // toward zero (held in range), anything else 0.
 int32_t diskNumber(const Json::Value& v)
@@ -192,7 +185,7 @@ void CStorageService::getBitmap(Call& c)
     for (size_t i = 0; i < filled && i < records.size(); ++i) {
         Json::Value entry;
         entry["Channel"] = records[i].channel;
-        entry["Bitmap"] = fieldText(records[i].bitmap);
+        entry["Bitmap"] = RPCServer::fieldText(records[i].bitmap);
         infos.append(entry);
     }
 }
@@ -339,8 +332,8 @@ void CStorageService::getBoundTimeEx(Call& c)
     for (size_t i = 0; i < filled && i < records.size(); ++i) {
         Json::Value entry;
         entry["Disk"] = records[i].disk;
-        entry["StartTime"] = fieldText(records[i].startTime);
-        entry["EndTime"] = fieldText(records[i].endTime);
+        entry["StartTime"] = RPCServer::fieldText(records[i].startTime);
+        entry["EndTime"] = RPCServer::fieldText(records[i].endTime);
         times.append(entry);
     }
 }
