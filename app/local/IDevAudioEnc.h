@@ -6,6 +6,8 @@
 // default.
 #pragma once
 
+#include <string>
+
 #include "infra/component/Factory.h"
 #include "infra/component/Unknown.h"
 #include "infra/infra3/Function.h"
@@ -43,6 +45,14 @@ public:
     // caps: an array of the formats the encoder can produce, each with
     // "Compression" (name), "Depth" (bits) and "Frequency" (Hz).
     virtual bool getFormatCaps(Json::Value& caps);
+    // The JSON-RPC service's operations; the values are the component's.
+    virtual bool getTypes(Json::Value& types);
+    virtual bool getTemporaryFormat(Json::Value& format);
+    virtual bool setTemporaryFormat(const Json::Value& format);
+    virtual bool restorePresetFormat();
+    virtual bool getState();
+    virtual bool getStreamUri(std::string& uri);
+    virtual bool getCaps(Json::Value& caps);
 };
 
 } // namespace Media

@@ -4,6 +4,7 @@
 #include "rpcserver/comm/PtzService.h"
 #include "rpcserver/func/FuncGroup.h"
 #include "rpcserver/func/MonitorTransSenderService.h"
+#include "rpcserver/func/OSDManagerService.h"
 #include "rpcserver/func/PlayTransSenderService.h"
 #include "rpcserver/intelli/IntelliGroup.h"
 #include "rpcserver/manager/ConfigManagerService.h"
@@ -18,9 +19,15 @@
 #include "rpcserver/manager/SystemOperatorService.h"
 #include "rpcserver/manager/UpgradeService.h"
 #include "rpcserver/manager/UserManagerService.h"
+#include "rpcserver/media/DevAudioEncodeService.h"
+#include "rpcserver/media/DevAudioInputService.h"
 #include "rpcserver/media/DevVideoEncodeService.h"
 #include "rpcserver/media/DevVideoInputService.h"
+#include "rpcserver/media/DevVideoOutputService.h"
+#include "rpcserver/media/EncodeManagerService.h"
+#include "rpcserver/media/LensManagerService.h"
 #include "rpcserver/media/MediaGroup.h"
+#include "rpcserver/media/SpeakService.h"
 #include "rpcserver/netapp/CertDdnsServices.h"
 #include "rpcserver/netapp/DevDiscoveryService.h"
 #include "rpcserver/netapp/MobileServices.h"
@@ -83,9 +90,18 @@ using Manager::ManagerSvr::CSystemOperatorService;
 using Manager::ManagerSvr::CUpgradeService;
 using Manager::ManagerSvr::CUserManagerService;
 using Func::FuncSvr::CMonitorTransSenderService;
+using Func::FuncSvr::COSDManagerService;
 using Func::FuncSvr::CPlayTransSenderService;
+using Media::MediaSvr::CDevAudioEncodeService;
+using Media::MediaSvr::CDevAudioInputService;
+using Media::MediaSvr::CDevAudioOutService;
 using Media::MediaSvr::CDevVideoEncodeService;
 using Media::MediaSvr::CDevVideoInputService;
+using Media::MediaSvr::CDevVideoOutputService;
+using Media::MediaSvr::CEncodeManagerService;
+using Media::MediaSvr::CLensManagerService;
+using Media::MediaSvr::CSpeakService;
+using Media::MediaSvr::CVideoProcessManagerService;
 using Record::RecordSvr::CRecordManagerService;
 using Storage::StorageSvr::CDevStorageService;
 using Storage::StorageSvr::CFtpTestService;
@@ -107,20 +123,20 @@ const ServiceEntry kServices[] = {
     {"manager", "upgrader", &createService<CUpgradeService>},
     {"manager", "userManager", &createService<CUserManagerService>},
     {"manager", "DockUser", &createService<CDockUserManagerService>},
-    {"Func", "OSDManager", nullptr},
+    {"Func", "OSDManager", &createService<COSDManagerService>},
     {"recordManager", "recordManager", &createService<CRecordManagerService>},
     {"media", "devAudioDetect", nullptr},
-    {"media", "devAudioEncode", nullptr},
-    {"media", "devAudioInput", nullptr},
-    {"media", "devAudioOutput", nullptr},
+    {"media", "devAudioEncode", &createService<CDevAudioEncodeService>},
+    {"media", "devAudioInput", &createService<CDevAudioInputService>},
+    {"media", "devAudioOutput", &createService<CDevAudioOutService>},
     {"media", "devVideoDetect", nullptr},
     {"media", "devVideoEncode", &createService<CDevVideoEncodeService>},
     {"media", "devVideoInput", &createService<CDevVideoInputService>},
-    {"media", "devVideoOutput", nullptr},
-    {"media", "encode", nullptr},
-    {"media", "speak", nullptr},
-    {"media", "LensManager", nullptr},
-    {"media", "VideoProcessManager", nullptr},
+    {"media", "devVideoOutput", &createService<CDevVideoOutputService>},
+    {"media", "encode", &createService<CEncodeManagerService>},
+    {"media", "speak", &createService<CSpeakService>},
+    {"media", "LensManager", &createService<CLensManagerService>},
+    {"media", "VideoProcessManager", &createService<CVideoProcessManagerService>},
     {"netApp", "ddnsClient", &createService<NetApp::NetAppSvr::CDDNSClientService>},
     {"netApp", "deviceDiscovery", &createService<NetApp::NetAppSvr::CDevDiscoveryService>},
     {"netApp", "netApp", &createService<NetApp::NetAppSvr::CNetAppService>},
