@@ -65,6 +65,7 @@
 #include "rpcserver/func/IMonitorTransSender.h"
 #include "rpcserver/func/IPlayTransSender.h"
 #include "rpcserver/func/MonitorTransSenderService.h"
+#include "rpcserver/func/OSDManagerService.h"
 #include "rpcserver/func/PlayTransSenderService.h"
 #include "rpcserver/storage/DevStorageService.h"
 #include "rpcserver/storage/FtpTestService.h"
@@ -74,7 +75,13 @@
 #include "rpcserver/storage/StorageService.h"
 #include "rpcserver/storage/WorkDirectoryService.h"
 #include "rpcserver/media/DevVideoEncodeService.h"
+#include "rpcserver/media/DevAudioEncodeService.h"
+#include "rpcserver/media/DevAudioInputService.h"
 #include "rpcserver/media/DevVideoInputService.h"
+#include "rpcserver/media/DevVideoOutputService.h"
+#include "rpcserver/media/EncodeManagerService.h"
+#include "rpcserver/media/LensManagerService.h"
+#include "rpcserver/media/SpeakService.h"
 #include "rpcserver/media/IVideoStreamPort.h"
 #include "rpcserver/record/RecordManagerService.h"
 #include "rpcserver/storage/MediaFileFindService.h"
@@ -632,6 +639,175 @@ public:
 class FuzzP2P : public TFuzzComponent<NetApp::IP2P> {};
 class FuzzUpnp : public TFuzzComponent<NetApp::IUPnPPortmap> {};
 
+// Counts its channels (factory.getCollect) and makes one object per channel.
+template <class I, class Object, const char* Class>
+class TCountedFactory : public I::IFactory {
+public:
+    TCountedFactory() { this->registerFactory(I::iid()); }
+    const char* clsid() override { return Class; }
+    bool query(int& channels) override
+    {
+        channels = 2;
+        return true;
+    }
+    Component::IUnknown* create(int) override { return &m_object; }
+
+private:
+    Object m_object;
+};
+
+constexpr char kLocal[] = "Local";
+
+class FuzzVideoOut : public TFuzzComponent<Media::IDevVideoOut> {
+public:
+    bool getAdapter(int& adapter) override
+    {
+        adapter = m_value++ % 7 - 1;
+        return true;
+    }
+    bool getBindType(int& type) override
+    {
+        type = m_value++ % 5 - 1;
+        return true;
+    }
+
+private:
+    int m_value = 0;
+};
+
+class FuzzAudioIn : public TFuzzComponent<Media::IDevAudioIn> {
+public:
+    bool getCaps(Json::Value& caps) override
+    {
+        caps = 1;
+        return true;
+    }
+};
+
+class FuzzAudioEnc : public TFuzzComponent<Media::IDevAudioEnc> {
+public:
+    bool setTemporaryFormat(const Json::Value& format) override { return format.isObject(); }
+    bool getStreamUri(std::string& uri) override
+    {
+        uri = "rtsp://x";
+        return true;
+    }
+};
+
+// Writes every byte of the records it is given.
+class FuzzEncode : public TFuzzComponent<Media::IEncode> {
+public:
+    bool getConfigCaps(int channel, int, const Json::Value& configs, Json::Value& caps) override
+    {
+        caps = configs;
+        return channel != 1;
+    }
+    bool getConfigCaps(const Json::Value& configs, Json::Value& caps) override
+    {
+        caps = configs;
+        return true;
+    }
+    bool getCropCaps(int channel, CropCaps& caps) override
+    {
+        std::memset(caps.bytes, channel, sizeof caps.bytes);
+        return channel % 2 == 0;
+    }
+    bool getNAACaps(int channel, NAACaps& caps) override
+    {
+        std::memset(caps.bytes, channel, sizeof caps.bytes);
+        return true;
+    }
+    bool getEncodeType(int channel, int& type) override
+    {
+        type = channel;
+        return true;
+    }
+};
+
+class FuzzSpeak : public TFuzzComponent<Media::ISpeak> {
+public:
+    bool startPlay(const char* path, std::string& status) override
+    {
+        status = path;
+        return true;
+    }
+    bool selectPlay(const Json::Value&, const char*) override { return true; }
+};
+
+class FuzzLens : public TFuzzComponent<Media::ILensManager> {
+public:
+    bool setLensParam(int, const LensParam& param) override
+    {
+        m_param = param;
+        return true;
+    }
+    bool getLensParam(int channel, LensParam& param) override
+    {
+        if (channel % 2 != 0)
+            return false;  // leaves the record alone
+        param = m_param;
+        return true;
+    }
+
+private:
+    LensParam m_param{};
+};
+
+class FuzzVideoProcess : public TFuzzComponent<Media::IVideoProcessManager> {
+public:
+    bool getCaps(int, const char* name, Json::Value& caps) override
+    {
+        caps = name;
+        return true;
+    }
+};
+
+// Claims more records and channels than it was given room for, and fills
+// every byte it was handed.
+class FuzzOSD : public TFuzzComponent<Function::IOSDManager> {
+public:
+    bool addPicture(const OSDPicture* pictures, uint32_t* ids, uint32_t* codes, int n) override
+    {
+        for (int i = 0; i < n; ++i) {
+            ids[i] = static_cast<uint32_t>(std::strlen(pictures[i].fullFileName));
+            codes[i] = static_cast<uint32_t>(pictures[i].rect[3]);
+        }
+        return true;
+    }
+    bool modifyPicture(const uint32_t* ids, const OSDPicture*, uint32_t* codes, int n) override
+    {
+        for (int i = 0; i < n; ++i)
+            codes[i] = ids[i];
+        return true;
+    }
+    bool deletePicture(const uint32_t* ids, uint32_t* codes, int n) override
+    {
+        for (int i = 0; i < n; ++i)
+            codes[i] = ids[i];
+        return true;
+    }
+    bool getPicture(uint32_t* ids, OSDPictureInfo* infos, int& count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            ids[i] = static_cast<uint32_t>(i);
+            std::memset(&infos[i], 0x7F, sizeof infos[i]);
+            infos[i].channelCount = i % 2 == 0 ? 0x7F7F7F7F : -5;
+        }
+        count = count * 2 + 1;
+        return true;
+    }
+    bool bindPicture(const uint32_t* ids, const uint32_t* channels, uint32_t* codes, int n) override
+    {
+        for (int i = 0; i < n; ++i)
+            codes[i] = ids[i] + channels[i];
+        return true;
+    }
+    bool unbindPicture(const uint32_t* ids, const uint32_t* channels, uint32_t* codes, int n) override
+    {
+        return bindPicture(ids, channels, codes, n);
+    }
+};
+
 struct Target {
     const char* name;
     const char* factory;  // the method that makes an object
@@ -703,6 +879,22 @@ std::vector<Target>& targets()
         {"mobile", "mobile.factory.instance", &make<NetApp::NetAppSvr::CMobileService>, nullptr, {}},
         {"Nat", "Nat.factory.instance", &make<NetApp::NetAppSvr::CNATService>, nullptr, {}},
         {"UPnPPortmap", "UPnPPortmap.listMethod", &make<NetApp::NetAppSvr::CUpnpPortMapService>, nullptr, {}},
+        {"encode", "encode.factory.instance", &make<Media::MediaSvr::CEncodeManagerService>, nullptr, {}},
+        {"devVideoOutput", "devVideoOutput.factory.instance", &make<Media::MediaSvr::CDevVideoOutputService>,
+         nullptr, {}},
+        {"devAudioEncode", "devAudioEncode.factory.instance", &make<Media::MediaSvr::CDevAudioEncodeService>,
+         nullptr, {}},
+        {"devAudioInput", "devAudioInput.factory.instance", &make<Media::MediaSvr::CDevAudioInputService>, nullptr,
+         {}},
+        {"devAudioOutput", "devAudioOutput.listMethod", &make<Media::MediaSvr::CDevAudioOutService>, nullptr, {}},
+        {"speak", "speak.factory.instance", &make<Media::MediaSvr::CSpeakService>, nullptr, {}},
+        {"LensManager", "LensManager.listMethod", &make<Media::MediaSvr::CLensManagerService>,
+         R"({"method":"LensManager.setLensParam","params":{"channel":0,"lensParam":)"
+         R"({"LensID":1,"LensIDSource":2,"LensExtID":3}}})",
+         {}},
+        {"VideoProcessManager", "VideoProcessManager.listMethod",
+         &make<Media::MediaSvr::CVideoProcessManagerService>, nullptr, {}},
+        {"OSDManager", "OSDManager.listMethod", &make<Func::FuncSvr::COSDManagerService>, nullptr, {}},
     };
     return list;
 }
@@ -746,6 +938,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new FuzzDisks;
     new FuzzMediaFiles;
     new TFuzzFactory<Storage::IFtpTest, FuzzFtpTest>;
+    new TFuzzFactory<Media::IEncode, FuzzEncode>;
+    new TCountedFactory<Media::IDevVideoOut, FuzzVideoOut, kLocal>;
+    new TCountedFactory<Media::IDevAudioIn, FuzzAudioIn, kLocal>;
+    new TFuzzFactory<Media::IDevAudioEnc, FuzzAudioEnc, int, int>;
+    new TSessionlessFactory<Media::ISpeak, FuzzSpeak>;
+    new TSessionlessFactory<Media::ILensManager, FuzzLens>;
+    new TSessionlessFactory<Media::IVideoProcessManager, FuzzVideoProcess>;
+    new TSessionlessFactory<Function::IOSDManager, FuzzOSD>;
     Infra::setPrintLevel(0);
     for (Target& t : targets()) {
         RPCFramework::CRPCServiceBase* service = t.create();

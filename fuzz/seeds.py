@@ -881,13 +881,16 @@ def seeds(target, work):
                     "eventManager", "log", "printLog", "console", "IntervideoManager", "recordManager",
                     "devVideoEncode", "MonitorTransSender", "PlayTransSender", "ptz", "storage",
                     "workDirectory", "mediaFile", "devStorage", "FtpTest", "deviceDiscovery", "netApp",
-                    "CertManager", "ddnsClient", "mobile", "Nat", "UPnPPortmap"]
+                    "CertManager", "ddnsClient", "mobile", "Nat", "UPnPPortmap", "encode",
+                    "devVideoOutput", "devAudioEncode", "devAudioInput", "devAudioOutput", "speak",
+                    "LensManager", "VideoProcessManager", "OSDManager"]
 
         def pick(service, flags):
             index = services.index(service)
             return next(b for b in range(256)
                         if b % len(services) == index and (b // len(services)) & 7 == flags >> 1)
         # (service, flags, method index, request)
+        osd_pic = {"fullFileName": "f" * 200, "rect": [0, True, -1, 4294967295]}
         requests = [
             ("devVideoInput", 2, 3, {}), ("devVideoInput", 2, 4, {"params": {"channel": 0}}),
             ("devVideoInput", 0, 4, {"params": {"channel": 2}, "object": 0}),
@@ -990,6 +993,31 @@ def seeds(target, work):
             ("mobile", 0, 5, {"params": {"name": "3G2"}}), ("mobile", 0, 5, {"params": {"name": "3G1"}}),
             ("mobile", 2, 2, {"params": {"name": "3G"}}),
             ("Nat", 2, 5, {}), ("UPnPPortmap", 0, 1, {}),
+            ("encode", 2, 2, {"params": {"config": [{}], "channel": 1, "stream": "Talkback"}}),
+            ("encode", 2, 11, {"params": {"channel": 3}}), ("encode", 2, 12, {"params": {"channel": 255}}),
+            ("encode", 2, 6, {"params": {"Channel": 0}}), ("encode", 2, 7, {"params": {"Pictures": [1]}}),
+            ("devVideoOutput", 2, 5, {"params": {"Rect": [0, 0, 10, True]}}),
+            ("devVideoOutput", 2, 7, {"params": {"color": [256, 255, -1, "x"]}}),
+            ("devVideoOutput", 2, 8, {"params": {"size": [1e300, {}]}}),
+            ("devVideoOutput", 2, 11, {"params": {"src": [1, 2, 3, 4], "dest": [5, 6, 7, 8], "surface": 4294967295}}),
+            ("devVideoOutput", 2, 10, {}), ("devVideoOutput", 2, 14, {}),
+            ("devAudioEncode", 0, 0, {"params": {"channel": 0, "stream": "Talkback"}}),
+            ("devAudioEncode", 2, 4, {"params": {"format": {"a": 1}}}), ("devAudioEncode", 2, 10, {}),
+            ("devAudioEncode", 2, 6, {"object": 7}),
+            ("devAudioInput", 2, 3, {}), ("devAudioInput", 0, 2, {}), ("devAudioOutput", 0, 0, {}),
+            ("speak", 2, 3, {"params": {"path": "/a" * 50}}),
+            ("speak", 2, 5, {"params": {"type": [1], "path": "p"}}), ("speak", 0, 6, {"params": {"info": [{}]}}),
+            ("LensManager", 2, 2, {"params": {"channel": 0}}), ("LensManager", 2, 2, {"params": {"channel": 1}}),
+            ("LensManager", 0, 1, {"params": {"channel": 0, "lensParam": {"LensID": 4294967295, "LensIDSource": 0,
+                                                                          "LensExtID": 2147483648}}}),
+            ("LensManager", 0, 0, {"params": {"channel": -2, "mode": "m"}}),
+            ("VideoProcessManager", 0, 0, {"params": {"channel": 0, "name": "Defog"}}),
+            ("OSDManager", 0, 2, {"params": {"picture": [osd_pic, osd_pic]}}),
+            ("OSDManager", 0, 3, {"params": {"picture": [osd_pic], "id": [-1, 2.5]}}),
+            ("OSDManager", 0, 4, {"params": {"id": ["x", True, -7]}}),
+            ("OSDManager", 0, 5, {"params": {"count": 3}}), ("OSDManager", 0, 5, {"params": {"count": 1024}}),
+            ("OSDManager", 0, 6, {"params": {"info": [{"id": 1, "channel": -2}, {"id": 2147483647, "channel": 0}]}}),
+            ("OSDManager", 0, 7, {"params": {"info": [{"id": 1, "channel": 2}]}}),
         ]
         return [bytes([pick(s, f), m]) + json.dumps(r).encode() for s, f, m, r in requests] + \
             [bytes([pick("devVideoInput", 2), 0]) + b"[1,{\"a\":[]}]"]

@@ -4,6 +4,8 @@
 // judged by the Python client media_settings_client.py; the components are
 // the test's own and note the arguments that reach them.
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -286,6 +288,19 @@ public:
 class MediaSettingsServicesTest : public RPCServer::RpcHostFixture {
 protected:
     int run(const char* name) { return runClient(kClient, name); }
+
+    // Fakes and factories outlive the server's sessions, which end (and
+    // release what they hold) when the host stops after the test's body.
+    template <class T, class... Args>
+    T& keep(Args&&... args)
+    {
+        auto p = std::make_shared<T>(std::forward<Args>(args)...);
+        m_kept.push_back(p);
+        return *p;
+    }
+
+private:
+    std::vector<std::shared_ptr<void>> m_kept;
 };
 
 TEST_F(MediaSettingsServicesTest, WithoutComponentsEachServiceAnswersItsErrors)
@@ -296,8 +311,8 @@ TEST_F(MediaSettingsServicesTest, WithoutComponentsEachServiceAnswersItsErrors)
 
 TEST_F(MediaSettingsServicesTest, VideoOutputConversions)
 {
-    CFakeVideoOut out;
-    TFakeCountedFactory<IDevVideoOut> factory(&out);
+    auto& out = keep<CFakeVideoOut>();
+    keep<TFakeCountedFactory<IDevVideoOut>>(&out);
     startHost();
     EXPECT_EQ(run("videoout"), 0);
     EXPECT_EQ(out.log.lines(), (std::vector<std::string>{
@@ -314,8 +329,8 @@ TEST_F(MediaSettingsServicesTest, VideoOutputConversions)
 
 TEST_F(MediaSettingsServicesTest, EncodeCapabilities)
 {
-    CFakeEncode encode;
-    TFakeFactory<IEncode> factory(&encode);
+    auto& encode = keep<CFakeEncode>();
+    keep<TFakeFactory<IEncode>>(&encode);
     startHost();
     EXPECT_EQ(run("encode"), 0);
     EXPECT_EQ(encode.log.lines(), (std::vector<std::string>{"all 1", "stream 1,4 2", "stream 1,0 1", "all 1", "all 1"}));
@@ -323,8 +338,8 @@ TEST_F(MediaSettingsServicesTest, EncodeCapabilities)
 
 TEST_F(MediaSettingsServicesTest, AudioEncoderStreamsAndFormat)
 {
-    CFakeAudioEnc enc;
-    TFakeArgsFactory<IDevAudioEnc, int, int> factory(&enc);
+    auto& enc = keep<CFakeAudioEnc>();
+    auto& factory = keep<TFakeArgsFactory<IDevAudioEnc, int, int>>(&enc);
     startHost();
     EXPECT_EQ(run("audioenc"), 0);
     EXPECT_EQ(factory.calls(), (std::vector<std::tuple<int, int>>{{0, 5}, {0, 0}, {2, 3}}));
@@ -335,18 +350,18 @@ TEST_F(MediaSettingsServicesTest, AudioEncoderStreamsAndFormat)
 
 TEST_F(MediaSettingsServicesTest, AudioInputsAndOutputs)
 {
-    CFakeAudioIn in;
-    TFakeCountedFactory<IDevAudioIn> inFactory(&in);
+    auto& in = keep<CFakeAudioIn>();
+    auto& inFactory = keep<TFakeCountedFactory<IDevAudioIn>>(&in);
     inFactory.count = 2;
-    CAudioOutFactory outFactory;
+    keep<CAudioOutFactory>();
     startHost();
     EXPECT_EQ(run("audio"), 0);
 }
 
 TEST_F(MediaSettingsServicesTest, SpeakPlaysByPath)
 {
-    CFakeSpeak speak;
-    TFakeFactory<ISpeak> factory(&speak);
+    auto& speak = keep<CFakeSpeak>();
+    keep<TFakeFactory<ISpeak>>(&speak);
     startHost();
     EXPECT_EQ(run("speak"), 0);
     EXPECT_EQ(speak.log.lines(), (std::vector<std::string>{"startPlay /a.wav", "selectPlay 2 /b.wav", "updateFiles 1"}));
@@ -354,10 +369,10 @@ TEST_F(MediaSettingsServicesTest, SpeakPlaysByPath)
 
 TEST_F(MediaSettingsServicesTest, LensAndVideoProcess)
 {
-    CFakeLens lens;
-    TFakeFactory<ILensManager> lensFactory(&lens);
-    CFakeVideoProcess process;
-    TFakeFactory<IVideoProcessManager> processFactory(&process);
+    auto& lens = keep<CFakeLens>();
+    keep<TFakeFactory<ILensManager>>(&lens);
+    auto& process = keep<CFakeVideoProcess>();
+    keep<TFakeFactory<IVideoProcessManager>>(&process);
     startHost();
     EXPECT_EQ(run("lens"), 0);
     EXPECT_EQ(lens.log.lines(), (std::vector<std::string>{"curveAdjust -2 Auto", "setLensParam 0,1,0,7",
@@ -366,8 +381,8 @@ TEST_F(MediaSettingsServicesTest, LensAndVideoProcess)
 
 TEST_F(MediaSettingsServicesTest, OSDPictureRecords)
 {
-    CFakeOSD osd;
-    TFakeFactory<Function::IOSDManager> factory(&osd);
+    auto& osd = keep<CFakeOSD>();
+    keep<TFakeFactory<Function::IOSDManager>>(&osd);
     startHost();
     EXPECT_EQ(run("osd"), 0);
     EXPECT_EQ(osd.log.lines(), (std::vector<std::string>{
