@@ -193,8 +193,7 @@ void COSDManagerService::getPicture(Call& c)
         for (int32_t v : info.picture.rect)
             rect.append(v);
         item["id"] = ids[i];
-        item["fullFileName"] =
-            std::string(info.picture.fullFileName, strnlen(info.picture.fullFileName, sizeof info.picture.fullFileName));
+        item["fullFileName"] = RPCServer::fieldText(info.picture.fullFileName);
         item["height"] = info.height;
         item["width"] = info.width;
         Json::Value& channels = item["channel"];
