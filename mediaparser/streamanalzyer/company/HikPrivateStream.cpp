@@ -147,8 +147,14 @@ int CHikPrivateStream::walk(CLogicData* d, IFrameCallBack* sink, bool atEnd)
         // Presence: every block of the group must be there before any is
         // delivered.
         int64_t p = int64_t(g) + kGroupHeaderSize;
+        uint32_t k = 0;
+        if (d->baseOffset() + g == m_presenceGroup && d->clearCount() == m_presenceClears &&
+            m_presenceAt - d->baseOffset() >= p) {
+            p = m_presenceAt - d->baseOffset();
+            k = m_presenceCount;
+        }
         bool present = true;
-        for (uint32_t k = 0; k < count;) {
+        while (k < count) {
             const uint8_t* b = d->getPointer(int(p), kBlockHeaderSize);
             if (!b) {
                 present = false;
@@ -168,6 +174,10 @@ int CHikPrivateStream::walk(CLogicData* d, IFrameCallBack* sink, bool atEnd)
             ++k;
         }
         if (!present) {
+            m_presenceGroup = d->baseOffset() + g;
+            m_presenceAt = d->baseOffset() + p;
+            m_presenceCount = k;
+            m_presenceClears = d->clearCount();
             // A group that cannot complete within what a reader keeps
             // pending is damage: look for the next one behind its start.
             if (atEnd || size - g > m_maxPendingFrame) {

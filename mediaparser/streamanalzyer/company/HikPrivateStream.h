@@ -59,6 +59,13 @@ private:
     uint8_t m_group[kGroupHeaderSize] = {};
     int32_t m_width = 0;
     int32_t m_height = 0;
+    // How far the presence check of a group got before the data ended
+    // (stream offsets): the next piece goes on from there instead of
+    // walking the group's blocks again.
+    int64_t m_presenceGroup = -1;
+    int64_t m_presenceAt = 0;
+    uint32_t m_presenceCount = 0;
+    uint32_t m_presenceClears = 0;
     int32_t m_videoEncodeType = 129;
     int32_t m_audioEncodeType = 0;
     int32_t m_channels = 0;
