@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
@@ -422,5 +423,31 @@ TEST(FixedHeaderStreams, FormatFields)
         ASSERT_EQ(plain.size(), 1u);
         EXPECT_EQ(plain[0].info.framedatalen, int32_t(p0.size() + 28));
         EXPECT_EQ(plain[0].body, p0);
+    }
+}
+
+// Bit flips and truncation: every record stays inside the bytes it points
+// to (the sanitizer build checks the reads).
+TEST(FixedHeaderStreams, FlippedAndTruncatedStreamsStayInBounds)
+{
+    std::mt19937 rng(64);
+    for (const Format& f : formats()) {
+        SCOPED_TRACE(f.name);
+        const Bytes clean = build(f);
+        for (int round = 0; round < 20; ++round) {
+            Bytes s = clean;
+            std::uniform_int_distribution<size_t> at(0, s.size() - 1);
+            for (int flips = 0; flips < 8; ++flips)
+                s[at(rng)] ^= uint8_t(1u << (rng() % 8));
+            s.resize(at(rng));
+            for (const Frame& fr : run(f.type, s, 1 + rng() % 200)) {
+                EXPECT_GE(fr.info.framedatalen, 0);
+                EXPECT_GE(fr.info.framebodylen, 0);
+                if (fr.info.frameptr && fr.info.bodyptr) {
+                    EXPECT_GE(fr.info.bodyptr, fr.info.frameptr);
+                    EXPECT_LE(fr.info.bodyptr + fr.info.framebodylen, fr.info.frameptr + fr.info.framedatalen);
+                }
+            }
+        }
     }
 }
