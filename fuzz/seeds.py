@@ -178,7 +178,11 @@ def dvrip_messages():
               f4("GetParameterValues", net + "Talk.General", ("State", 1), ("ConnectionID", 5)) +
               f4("GetParameterNames", "Zolva.Device.PlaybackCompress.Control", ("ConnectionID", 5)) +
               f4("AddObject", net + "RegSubLink.Port", ("IP", "10.0.0.9"), ("Port", 9), ("Use", 3)) +
-              f4("DeleteObject", net + "ControlConnection.Port", ("ConnectionID", 5)))
+              f4("DeleteObject", net + "ControlConnection.Port", ("ConnectionID", 5)) +
+              f4("SetParameterValues", net + "IPFilter", ("Type", 0), ("TrustIp", "10.0.0.1")) +
+              f4("GetParameterValues", net + "IPFilter") +
+              f4("SetParameterValues", net + "IPMacFilter", ("TrustIPMac", "10.0.0.1&&00-11-22-33-44-55")) +
+              f4("GetParameterValues", net + "IPMacFilter"))
     params_before = (f4("GetParameterNames", net + "ControlConnection.AckSubChannel", ("SessionID", 1),
                         ("ConnectionID", 2), ("Encrypt", 1)) +
                      f4("GetParameterValues", "Zolva.Device.StreamMedia.SIP.Cfg") + login)

@@ -12,6 +12,7 @@
 #include "dvrip/src/Parse.h"
 #include "dvrip/src/UserHelper.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
+#include "dvrip/src/config/AccessFilterItems.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/dynamic/CompositeHelpers.h"
 #include "dvrip/src/dynamic/DyOperation.h"
@@ -58,7 +59,7 @@ const char* const kMonitorGeneral = "Zolva.Device.Network.Monitor.General";
 F4Handler const U = &OnUnsupportedItem;
 
 const Item kItems[] = {
-    {"Zolva.Device.Network.IPFilter", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
+    {"Zolva.Device.Network.IPFilter", {{kGet, &onQueryIpFilter}, {kSet, &onModIpFilter}}, Rights::plain, 0},
     {"Zolva.Device.Audio.Talkback.Cfg", {{kGet, U}, {kSet, U}}, Rights::plain4, 0},
     {"Zolva.Device.Network.Mobile.EventMessageSending.Cfg", {{kGet, U}, {kSet, U}}, Rights::plain4, 0},
     {"Zolva.Device.Network.Mobile.SMSActivation.Cfg", {{kGet, U}, {kSet, U}}, Rights::plain4, 0},
@@ -90,7 +91,7 @@ const Item kItems[] = {
     {"Zolva.Device.Record.Backup.Control.Progress", {{nullptr, U}}, Rights::plain, 0},
     {"Zolva.Device.Record.Backup.FormatDevice", {{nullptr, U}}, Rights::plain, 0},
     {"Zolva.Device.IDEInfo.Query.ExtInfo", {{kGet, U}}, Rights::plain, 0},
-    {"Zolva.Device.Network.IPMacFilter", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
+    {"Zolva.Device.Network.IPMacFilter", {{kGet, &onQueryIpMacFilter}, {kSet, &onModIpMacFilter}}, Rights::plain, 0},
     {"Zolva.Device.ATM.Overlap.General", {{kGet, U}}, Rights::plain, 0},
     {"Zolva.Device.ATM.Overlap.Config", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
     {"Zolva.Device.ATM.General", {{kGet, U}}, Rights::plain, 0},

@@ -191,7 +191,7 @@ TEST_F(StringProtocolTest, RightsPerItem)
         uint8_t byte8;
     } cases[] = {
         {{}, "GetParameterValues", "Zolva.Device.Network.IPFilter", "", "InValidAuthority", 0},
-        {{"NetConf"}, "GetParameterValues", "Zolva.Device.Network.IPFilter", "", "Error", 0},
+        {{"NetConf"}, "GetParameterValues", "Zolva.Device.Network.IPFilter", "", "OK", 0},
         {{}, "GetParameterValues", "Zolva.Device.Network.Mobile.SMSActivation.Cfg", "", "Error", 4},
         // The items the rights table lacks are checked as their siblings.
         {{}, "GetParameterValues", "Zolva.Device.Network.Mobile.DialInActivation.Cfg", "", "Error", 4},

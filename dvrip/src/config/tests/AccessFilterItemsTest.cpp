@@ -1,0 +1,151 @@
+// The access-filter items of the 0xF4 protocol through a connection, and
+// the entry checks against Python's ipaddress module.
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/value.h>
+
+#include "dvrip/src/CompatFilter.h"
+#include "dvrip/src/Conn.h"
+#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/config/AccessFilterItems.h"
+#include "dvrip/src/config/CmdsConfigUpdate.h"
+#include "dvrip/src/config/tests/SpyConfigManager.h"
+#include "dvrip/src/tests/CoreTestSupport.h"
+#include "dvrip/src/tests/FakeComponent.h"
+
+namespace Zolva {
+namespace DVRIP {
+namespace {
+
+using namespace Config;
+
+Json::Value parse(const char* text)
+{
+    Json::Value v;
+    Json::Reader().parse(text, v);
+    return v;
+}
+
+class AccessFilterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_clients = std::make_unique<DVRIPTest::CRightsClientFactory>(
+            "FilterRights", [](const char* right) { return std::string(right) == "NetConf"; });
+        ASSERT_TRUE(DVRIPTest::logInSession(m_helper, m_session, "FilterRights"));
+        setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
+        m_conn = std::make_unique<CoreTest::PairConn>();
+        m_conn->c->loggedIn = 1;
+        m_conn->c->context = &m_session;
+        RegisterCompatFilter(m_conn->c);
+        m_store.spy.tables["AccessFilter"] = parse(R"({"Enable": true, "Type": "BannedList",
+            "TrustList": ["10.0.0.1", "10.0.0.2-x", "10.0.0.3&&00-00-00-00-00-00", "10.0.0.4-zz&&00:11:22:33:44:55"],
+            "BannedList": ["10.9.9.9"]})");
+    }
+
+    std::string ask(const std::string& method, const char* name, const std::string& lines)
+    {
+        std::vector<uint8_t> m = CoreTest::message(
+            0xF4, "TransactionID:3\r\nMethod:" + method + "\r\nParameterName:" + name + "\r\n" + lines + "\r\n");
+        CoreTest::writeAll(m_conn->peer, m);
+        CoreTest::waitBytes(m_conn->c->sock->GetHandle(), static_cast<int>(m.size()));
+        NetCoreIoProcess(m_conn->c);
+        std::vector<uint8_t> reply = CoreTest::readSome(m_conn->peer, 200);
+        std::string text(reply.begin() + std::min<size_t>(32, reply.size()), reply.end());
+        size_t fault = text.find("FaultCode:");
+        return fault == std::string::npos ? text : text.substr(fault);
+    }
+
+    ConfigTest::CSpyStore m_store;
+    std::unique_ptr<DVRIPTest::CRightsClientFactory> m_clients;
+    CUserHelper m_helper;
+    SesionInfo_t m_session;
+    std::unique_ptr<CoreTest::PairConn> m_conn;
+};
+
+const char* const kIp = "Zolva.Device.Network.IPFilter";
+const char* const kIpMac = "Zolva.Device.Network.IPMacFilter";
+
+TEST_F(AccessFilterTest, IpFilterListsEveryEntryAndRewritesByPosition)
+{
+    EXPECT_EQ(ask("GetParameterValues", kIp, ""),
+              "FaultCode:OK\r\nEnable:1\r\nType:1\r\nTrustIp:10.0.0.1\r\nTrustIp:10.0.0.2-x\r\n"
+              "TrustIp:10.0.0.3&&00-00-00-00-00-00\r\nTrustIp:10.0.0.4-zz&&00:11:22:33:44:55\r\nBannedIp:10.9.9.9\r\n\r\n");
+    // Without a Type line only the named positions change.
+    EXPECT_EQ(ask("SetParameterValues", kIp, "TrustIp:1.1.1.1\r\n"), "FaultCode:OK\r\n\r\n");
+    Json::Value stored = m_store.spy.lastChange("AccessFilter");
+    EXPECT_EQ(stored["TrustList"].size(), 4u);
+    EXPECT_EQ(stored["TrustList"][0], "1.1.1.1");
+    EXPECT_EQ(stored["Type"], "BannedList");
+    // A Type line empties both lists first.
+    EXPECT_EQ(ask("SetParameterValues", kIp, "Enable:0\r\nType:0\r\nTrustIp:1.1.1.1\r\n"), "FaultCode:OK\r\n\r\n");
+    EXPECT_EQ(m_store.spy.lastChange("AccessFilter"),
+              parse(R"({"Enable": false, "Type": "TrustList", "TrustList": ["1.1.1.1"], "BannedList": []})"));
+    // A table that cannot be read is a failure with no item text.
+    m_store.spy.refused.insert("AccessFilter");
+    EXPECT_EQ(ask("GetParameterValues", kIp, ""), "FaultCode:Error\r\n\r\n");
+}
+
+TEST_F(AccessFilterTest, IpMacFilterChecksEntriesAndMergesChanges)
+{
+    m_store.spy.tables["AccessFilter"]["BannedList"].append("10.9.9.9&&00-11-22-33-44-56");
+    EXPECT_EQ(ask("GetParameterValues", kIpMac, ""),
+              "FaultCode:OK\r\nEnable:1\r\nType:1\r\nTrustIPMac:10.0.0.4-zz&&00:11:22:33:44:55\r\n"
+              "BannedIPMac:10.9.9.9&&00-11-22-33-44-56\r\n\r\n");
+    // No Enable or Type line: the stored ones stay; a repeated entry is not
+    // added again; banned entries are merged like trusted ones.
+    EXPECT_EQ(ask("SetParameterValues", kIpMac,
+                  "TrustIPMac:10.0.0.1\r\nTrustIPMac:10.0.0.5&&00-11-22-33-44-66\r\nBannedIPMac:10.9.9.9\r\n"),
+              "FaultCode:OK\r\n\r\n");
+    Json::Value stored = m_store.spy.lastChange("AccessFilter");
+    EXPECT_EQ(stored["Enable"], true);
+    EXPECT_EQ(stored["Type"], "BannedList");
+    EXPECT_EQ(stored["TrustList"].size(), 5u);
+    EXPECT_EQ(stored["TrustList"][4], "10.0.0.5&&00-11-22-33-44-66");
+    EXPECT_EQ(stored["BannedList"].size(), 2u);
+    EXPECT_EQ(ask("SetParameterValues", kIpMac, "Enable:0\r\nType:0\r\n"), "FaultCode:OK\r\n\r\n");
+    EXPECT_EQ(m_store.spy.lastChange("AccessFilter")["Type"], "TrustList");
+    EXPECT_EQ(m_store.spy.lastChange("AccessFilter")["Enable"], false);
+}
+
+TEST(AccessFilterEntries, AddressChecksAgreeWithPythonIpaddress)
+{
+    const char* const entries[] = {"10.0.0.1", "255.255.255.255", "256.1.1.1", "1.2.3", "01.2.3.4", "::1",
+                                   "fe80::1", "2001:db8::", "2001:db8:::1", "gg::1", "", " 1.2.3.4",
+                                   "1.2.3.4 ", "::ffff:1.2.3.4", "1::2::3", "0.0.0.0"};
+    std::string script = "import ipaddress\nfor e in [";
+    for (const char* e : entries)
+        script += std::string("'") + e + "',";
+    script += "]:\n    try:\n        ipaddress.ip_address(e); print(1)\n    except ValueError:\n        print(0)\n";
+    FILE* p = ::popen(("python3 -c \"" + script + "\"").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[8];
+    for (const char* e : entries) {
+        ASSERT_NE(std::fgets(line, sizeof line, p), nullptr);
+        EXPECT_EQ(isValidFilterIp(e), line[0] == '1') << "'" << e << "'";
+    }
+    ::pclose(p);
+
+    struct Case {
+        const char* text;
+        bool mac, ipMac;
+    } cases[] = {
+        {"00-11-22-33-44-55", true, false},   {"00:11:22:33:44:55", true, false},
+        {"00-00-00-00-00-00", false, false},  {"00-11-22-33-44", false, false},
+        {"1.2.3.4&&00-11-22-33-44-55", false, true}, {"1.2.3.4-x&&a:b:c:d:e:f", false, true},
+        {"1.2.3.4&&00-00-00-00-00-00", false, false}, {"1.2.3&&00-11-22-33-44-55", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isValidFilterMac(c.text), c.mac) << c.text;
+        EXPECT_EQ(isValidFilterIpMac(c.text), c.ipMac) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace DVRIP
+}  // namespace Zolva
