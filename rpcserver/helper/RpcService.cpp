@@ -31,5 +31,14 @@ bool requiredValue(const Json::Value& request, const char* path, Json::Value& va
     return false;
 }
 
+bool requiredObject(const Json::Value& request, const char* path, Json::Value& value)
+{
+    value = getParam<Json::Value>(request, path, Json::Value());
+    if (value.isObject() && !value.empty())
+        return true;
+    invalidParam();
+    return false;
+}
+
 } // namespace RPCServer
 } // namespace Zolva

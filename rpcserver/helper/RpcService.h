@@ -92,6 +92,8 @@ bool requiredString(const Json::Value& request, const char* path, std::string& v
 // A JSON parameter that must be given: false, with 0x10070003, when it is
 // missing, null, an empty array or an empty object.
 bool requiredValue(const Json::Value& request, const char* path, Json::Value& value);
+// A JSON object with members: false, with 0x10070003, for anything else.
+bool requiredObject(const Json::Value& request, const char* path, Json::Value& value);
 
 // What a handler works on.
 template <class I>

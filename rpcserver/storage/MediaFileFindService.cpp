@@ -22,17 +22,6 @@ const CMediaFileFindService::Row kMethods[] = {
     {"mediaFileFind.listMethod", Select::none, &CMediaFileFindService::stdListMethod},
 };
 
-// A query condition or result options: a JSON object with members, else
-// the call has an invalid parameter.
-bool readObjectParam(const Json::Value& request, const char* path, Json::Value& out)
-{
-    out = getParam<Json::Value>(request, path, Json::Value());
-    if (out.isObject() && !out.empty())
-        return true;
-    RPCServer::invalidParam();
-    return false;
-}
-
 } // namespace
 
 CMediaFileFindService::CMediaFileFindService() : TRpcService(kMethods) {}
@@ -50,7 +39,7 @@ void CMediaFileFindService::factoryCreate(Call& c)
 void CMediaFileFindService::findFile(Call& c)
 {
     Json::Value condition;
-    if (readObjectParam(c.request, ".params.condition", condition))
+    if (RPCServer::requiredObject(c.request, ".params.condition", condition))
         c.result(c.object->findFile(condition));
 }
 
@@ -72,7 +61,7 @@ void CMediaFileFindService::close(Call& c)
 void CMediaFileFindService::setQueryResultOptions(Call& c)
 {
     Json::Value options;
-    if (readObjectParam(c.request, ".params.options", options))
+    if (RPCServer::requiredObject(c.request, ".params.options", options))
         c.result(c.object->setQueryResultOptions(options));
 }
 

@@ -148,12 +148,9 @@ void CStorageService::getStreamUri(Call& c)
 
 void CStorageService::testNAS(Call& c)
 {
-    const Json::Value nas = getParam<Json::Value>(c.request, ".params.NAS", Json::Value());
-    if (!nas.isObject() || nas.empty()) {
-        RPCServer::invalidParam();
-        return;
-    }
-    c.result(c.object->testNAS(nas));
+    Json::Value nas;
+    if (RPCServer::requiredObject(c.request, ".params.NAS", nas))
+        c.result(c.object->testNAS(nas));
 }
 
 void CStorageService::getBitmap(Call& c)

@@ -41,16 +41,6 @@ const S::Row kMethods[] = {
     {"workDirectory.getSpecialVideoInfo", Select::object, &S::getSpecialVideoInfo},
 };
 
-// A condition or parameter object with members, else 0x10070003.
-bool objectParam(const Json::Value& request, const char* path, Json::Value& out)
-{
-    out = getParam<Json::Value>(request, path, Json::Value());
-    if (out.isObject() && !out.empty())
-        return true;
-    RPCServer::invalidParam();
-    return false;
-}
-
 } // namespace
 
 CWorkDirectoryService::CWorkDirectoryService() : TRpcService(kMethods) {}
@@ -155,7 +145,7 @@ void CWorkDirectoryService::getTotalSpace(Call& c)
 void CWorkDirectoryService::getBitmapEx(Call& c)
 {
     Json::Value condition;
-    if (!objectParam(c.request, ".params.condition", condition))
+    if (!RPCServer::requiredObject(c.request, ".params.condition", condition))
         return;
     uint32_t bitmap = 0;
     if (!c.object->getBitmapEx(condition, bitmap))
@@ -167,7 +157,7 @@ void CWorkDirectoryService::getBitmapEx(Call& c)
 void CWorkDirectoryService::getSpaceInfoByFileType(Call& c)
 {
     Json::Value params;
-    if (!objectParam(c.request, ".params", params))
+    if (!RPCServer::requiredObject(c.request, ".params", params))
         return;
     Json::Value& info = c.out("info");
     c.result(c.object->getSpaceInfoByFileType(params, info));

@@ -16,6 +16,7 @@
 #include "infra/memory/Packet.h"
 #include "infra/utils/JsonRead.h"
 #include "rpcframework/common/RPCErrorCode.h"
+#include "rpcserver/helper/tests/OpenedService.h"
 #include "rpcserver/manager/DockUserService.h"
 #include "rpcserver/manager/LocalesService.h"
 #include "rpcserver/manager/SystemOperatorService.h"
@@ -32,48 +33,10 @@ using DVRIPTest::TFakeFactory;
 constexpr uint32_t kUnknown = 0x1007FFFF;
 constexpr uint32_t kInvalidParam = 0x10070003;
 
-Json::Value J(const char* text)
-{
-    Json::Value v;
-    EXPECT_TRUE(Utils::jsonParse(text, v)) << text;
-    return v;
-}
-
-struct Answer {
-    Json::Value response;
-    uint32_t error;
-};
-
-// A service as a session holds it; Close deletes it.
+using RPCServer::Test::Answer;
+using RPCServer::Test::J;
 template <class Svc>
-class Opened {
-public:
-    Opened() : m_service(new Svc) { m_service->Init(Json::Value()); }
-    ~Opened() { m_service->Close(); }
-
-    Answer call(const char* method, const char* params = nullptr, size_t binary = 0)
-    {
-        Json::Value request(Json::objectValue);
-        request["method"] = method;
-        if (params != nullptr)
-            request["params"] = J(params);
-        Memory::CPacket in;
-        if (binary > 0) {
-            in = Memory::CPacket(binary);
-            EXPECT_EQ(in.size(), binary);
-            std::memset(in.getBuffer(), 'u', in.size());
-        }
-        Memory::CPacket out;
-        Answer a;
-        Infra::setLastError(kUnknown);
-        m_service->_Method_Call(request, in, a.response, out);
-        a.error = Infra::getLastError();
-        return a;
-    }
-
-private:
-    Svc* m_service;
-};
+using Opened = RPCServer::Test::TOpenedService<Svc>;
 
 class ManagerFakesTest : public ::testing::Test {
 protected:

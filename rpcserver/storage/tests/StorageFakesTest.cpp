@@ -14,6 +14,7 @@
 #include "infra/memory/Packet.h"
 #include "infra/utils/JsonRead.h"
 #include "rpcframework/common/RPCErrorCode.h"
+#include "rpcserver/helper/tests/OpenedService.h"
 #include "rpcserver/storage/DateTimeText.h"
 #include "rpcserver/storage/DevStorageService.h"
 #include "rpcserver/storage/FtpTestService.h"
@@ -30,44 +31,10 @@ constexpr uint32_t kUnknown = 0x1007FFFF;
 constexpr uint32_t kInvalidRequest = 0x10070001;
 constexpr uint32_t kInvalidParam = 0x10070003;
 
-Json::Value J(const std::string& text)
-{
-    Json::Value v;
-    EXPECT_TRUE(Utils::jsonParse(text, v)) << text;
-    return v;
-}
-
-struct Answer {
-    Json::Value response;
-    uint32_t error;
-};
-
-// A service as a session holds it; Close deletes it.
+using RPCServer::Test::Answer;
+using RPCServer::Test::J;
 template <class Svc>
-class Opened {
-public:
-    Opened() : m_service(new Svc) { m_service->Init(Json::Value()); }
-    ~Opened() { m_service->Close(); }
-
-    Answer call(const std::string& method, const std::string& params = "", uint32_t object = 0)
-    {
-        Json::Value request(Json::objectValue);
-        request["method"] = method;
-        if (!params.empty())
-            request["params"] = J(params);
-        if (object != 0)
-            request["object"] = object;
-        Memory::CPacket in, out;
-        Answer a;
-        Infra::setLastError(kUnknown);
-        m_service->_Method_Call(request, in, a.response, out);
-        a.error = Infra::getLastError();
-        return a;
-    }
-
-private:
-    Svc* m_service;
-};
+using Opened = RPCServer::Test::TOpenedService<Svc>;
 
 class StorageFakesTest : public ::testing::Test {
 protected:
@@ -188,7 +155,7 @@ TEST_F(StorageFakesTest, MediaFileBuildsItsRecordAndChecksItsTexts)
     EXPECT_EQ(factory.creates, (std::vector<std::string>{"()", "(,mp4)", "(/a,dav)"}));
 
     const std::string times = R"("StartTime":"2024-05-06","EndTime":"2024-05-06 10:00:00","WorkDir":"/w")";
-    Answer a = svc.call("mediaFile.create", "{\"info\":{" + times + ",\"Events\":[\"VideoMotion\",\"x\",7,\"AlarmLocal\"]}}", id);
+    Answer a = svc.callOn(id, "mediaFile.create", "{\"info\":{" + times + ",\"Events\":[\"VideoMotion\",\"x\",7,\"AlarmLocal\"]}}");
     EXPECT_EQ(a.response["result"], true);
     EXPECT_EQ(file.type, "dav");
     EXPECT_EQ(file.events, "MA");
@@ -199,25 +166,23 @@ TEST_F(StorageFakesTest, MediaFileBuildsItsRecordAndChecksItsTexts)
     EXPECT_EQ(file.last.endTime.hour, 10);
 
     // Nine valid names: eight codes, then the terminating zero.
-    a = svc.call("mediaFile.close1",
+    a = svc.callOn(id, "mediaFile.close1",
                  "{\"info\":{" + times +
                      ",\"Compressed\":true,\"Redundant\":true,\"Channel\":3,\"Events\":[\"AlarmLocal\",\"VideoMotion\","
                      "\"IntelliFrame\",\"FaceDetection\",\"AlarmLocal\",\"VideoMotion\",\"IntelliFrame\","
-                     "\"FaceDetection\",\"AlarmLocal\"]}}",
-                 id);
+                     "\"FaceDetection\",\"AlarmLocal\"]}}");
     EXPECT_EQ(a.error, 0x10030010u);  // the fake's close(info) is the interface's own
-    a = svc.call("mediaFile.create",
+    a = svc.callOn(id, "mediaFile.create",
                  "{\"info\":{" + times +
                      ",\"Compressed\":true,\"Channel\":3,\"Events\":[\"AlarmLocal\",\"VideoMotion\","
                      "\"IntelliFrame\",\"FaceDetection\",\"AlarmLocal\",\"VideoMotion\",\"IntelliFrame\","
-                     "\"FaceDetection\",\"AlarmLocal\"]}}",
-                 id);
+                     "\"FaceDetection\",\"AlarmLocal\"]}}");
     EXPECT_EQ(file.events, "AMIFAMIF");
     EXPECT_TRUE(file.eventsTerminated);
     EXPECT_EQ(file.last.flags, 9u);
     EXPECT_EQ(file.last.channel, 3);
     // A single name, not an array: no code, the call is made.
-    EXPECT_EQ(svc.call("mediaFile.create", "{\"info\":{" + times + ",\"Events\":\"VideoMotion\"}}", id)
+    EXPECT_EQ(svc.callOn(id, "mediaFile.create", "{\"info\":{" + times + ",\"Events\":\"VideoMotion\"}}")
                   .response["result"],
               true);
     EXPECT_EQ(file.events, "");
@@ -235,12 +200,12 @@ TEST_F(StorageFakesTest, MediaFileBuildsItsRecordAndChecksItsTexts)
         {R"("StartTime":"2024-05-06","EndTime":"2024-05-06","Events":[1])", kInvalidParam},
     };
     for (const auto& r : refused) {
-        a = svc.call("mediaFile.create", "{\"info\":{" + r.info + "}}", id);
+        a = svc.callOn(id, "mediaFile.create", "{\"info\":{" + r.info + "}}");
         EXPECT_EQ(a.response["result"], false) << r.info;
         EXPECT_EQ(a.error, r.error) << r.info;
     }
     EXPECT_EQ(svc.call("mediaFile.create", "{\"info\":{" + times + ",\"Events\":[1]}}").error, kInvalidRequest);
-    EXPECT_EQ(svc.call("mediaFile.create", "{\"info\":{" + times + ",\"Events\":[1]}}", id + 1).error,
+    EXPECT_EQ(svc.callOn(id + 1, "mediaFile.create", "{\"info\":{" + times + ",\"Events\":[1]}}").error,
               kInvalidParam);
 
     const struct {
@@ -249,18 +214,18 @@ TEST_F(StorageFakesTest, MediaFileBuildsItsRecordAndChecksItsTexts)
     } seeks[] = {{R"({"offset":-2.9,"from":1})", -2}, {R"({"offset":2.9})", 2}, {R"({"offset":1e300})", INT32_MAX},
                  {R"({"offset":-1e300})", INT32_MIN}, {R"({"offset":"5"})", 0}};
     for (const auto& s : seeks) {
-        EXPECT_EQ(svc.call("mediaFile.seekData", s.params, id).response["result"], true);
+        EXPECT_EQ(svc.callOn(id, "mediaFile.seekData", s.params).response["result"], true);
         EXPECT_EQ(file.lastOffset, s.offset) << s.params;
     }
     EXPECT_EQ(file.lastFrom, 0u);
 
     // A year of five digits (or a field beyond two) makes no time text.
     file.now = Infra::SystemTime{12345, 1, 2, 0, 3, 4, 5, 0};
-    a = svc.call("mediaFile.getCurrentTime", "", id);
+    a = svc.callOn(id, "mediaFile.getCurrentTime", "");
     EXPECT_EQ(a.response["result"], false);
     EXPECT_FALSE(a.response.isMember("params"));
     file.now = Infra::SystemTime{2024, 1, 2, 0, 3, 4, 5, 0};
-    a = svc.call("mediaFile.getCurrentTime", "", id);
+    a = svc.callOn(id, "mediaFile.getCurrentTime", "");
     EXPECT_EQ(a.response["params"]["time"], "2024-01-02 03:04:05");
 }
 
@@ -303,7 +268,7 @@ TEST_F(StorageFakesTest, StorageBitmapsStayWithinTheirRecords)
         EXPECT_EQ(a.error, kInvalidParam) << bad;
     }
     // Another id is not the session's storage.
-    EXPECT_EQ(svc.call("storage.getBitmap", "{" + times + R"(,"channelList":[1],"accuracy":"Day"})", 12345).error,
+    EXPECT_EQ(svc.callOn(12345, "storage.getBitmap", "{" + times + R"(,"channelList":[1],"accuracy":"Day"})").error,
               kInvalidRequest);
 }
 
@@ -333,7 +298,7 @@ TEST_F(StorageFakesTest, DiskPartitionsAndLayouts)
     };
     for (const auto& p : parts) {
         disk.calls.clear();
-        const Answer a = svc.call("devStorage.addPartition", p.params, id);
+        const Answer a = svc.callOn(id, "devStorage.addPartition", p.params);
         if (p.call == nullptr) {
             EXPECT_EQ(a.error, kInvalidParam) << p.params;
             EXPECT_TRUE(disk.calls.empty());
@@ -342,7 +307,7 @@ TEST_F(StorageFakesTest, DiskPartitionsAndLayouts)
         }
     }
     disk.calls.clear();
-    svc.call("devStorage.formatPatition", "{}", id);
+    svc.callOn(id, "devStorage.formatPatition", "{}");
     EXPECT_EQ(disk.calls, std::vector<std::string>{"formatPartition |"});
 
     const struct {
@@ -362,7 +327,7 @@ TEST_F(StorageFakesTest, DiskPartitionsAndLayouts)
     };
     for (const auto& l : layouts) {
         disk.calls.clear();
-        const Answer a = svc.call("devStorage.formatDevice", std::string(R"({"partInfo":)") + l.layout + "}", id);
+        const Answer a = svc.callOn(id, "devStorage.formatDevice", std::string(R"({"partInfo":)") + l.layout + "}");
         if (l.call == nullptr) {
             EXPECT_EQ(a.error, kInvalidParam) << l.layout;
             EXPECT_TRUE(disk.calls.empty()) << l.layout;
@@ -371,11 +336,11 @@ TEST_F(StorageFakesTest, DiskPartitionsAndLayouts)
         }
     }
     // Layout first, then the object.
-    EXPECT_EQ(svc.call("devStorage.formatDevice", R"({"partInfo":[{"fs":1,"percent":1}]})", id + 1).error,
+    EXPECT_EQ(svc.callOn(id + 1, "devStorage.formatDevice", R"({"partInfo":[{"fs":1,"percent":1}]})").error,
               kInvalidParam);
     EXPECT_EQ(svc.call("devStorage.formatDevice", R"({"partInfo":[{"fs":1,"percent":1}]})").error, kInvalidRequest);
 
-    Answer a = svc.call("devStorage.wakeup", "", id + 7);
+    Answer a = svc.callOn(id + 7, "devStorage.wakeup", "");
     EXPECT_EQ(a.response["result"], false);
     EXPECT_EQ(a.error, kUnknown);
     EXPECT_EQ(svc.call("devStorage.wakeup").error, kInvalidRequest);
@@ -389,7 +354,7 @@ TEST_F(StorageFakesTest, FtpRightsFromAClearedRecord)
 
     for (uint8_t byte : {0, 1, 2, 3, 4, 255}) {
         ftp.authorityByte = byte;
-        const Answer a = svc.call("FtpTest.checkAuthority", R"({"name":"u"})", 77);
+        const Answer a = svc.callOn(77, "FtpTest.checkAuthority", R"({"name":"u"})");
         EXPECT_EQ(a.response["params"]["authority"], byte == 3 ? "ReadWrite" : "ReadOnly");
         EXPECT_EQ(a.response["params"],
                   J(std::string(R"({"access":9,"authority":")") + (byte == 3 ? "ReadWrite" : "ReadOnly") +
