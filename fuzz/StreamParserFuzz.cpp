@@ -4,7 +4,9 @@
 // then driven once more on its own up to the end of input (FlushData), as
 // the file front end drives it; so are the readers that the factory hands
 // out under no type of their own (the older private streams' inner readers
-// behind "ZVPT", "NEW" and "HB", and the ZVPS pack reader behind "ZVPS").
+// behind "ZVPT", "NEW" and "HB", and the ZVPS pack reader behind "ZVPS");
+// the readers of types without a name run on every input that goes to
+// detection.
 // The RTP reader gets encode and payload types, audio settings and the
 // discard flag from the input, then packets cut by 2-byte lengths.
 #include <algorithm>
@@ -39,6 +41,8 @@ const char* const kTypes[] = {"UNKNOWN", "ZVAV", "ZVPS", "PS", "TS", "RTP", "RAW
                               "MPEG2", "SVAC", "NEW", "HB", "ZVPT", "AUDIO", "DVR", "HIKPRIV", "FLV", "AVI",
                               "WAV", "VOB", "RM", "IFV", "HIKPS", "LIYUAN", "HENGYI", "HUANGHE", "LANGCHI",
                               "TDWY", "DALI", "LVFF", "H3C", "MDVRX", "PU8000", "ZWSJ", "SANLI", "STAR", "KAER"};
+
+const int32_t kUnnamedTypes[] = {149};
 
 void touch(const uint8_t* p, int32_t length)
 {
@@ -80,6 +84,11 @@ void readToTheEnd(int32_t streamType, const std::vector<uint8_t>& bytes, size_t 
 {
     drive(CStreamAnalyzer::createStreamAnalyzer(streamType), bytes, piece);
     switch (streamType) {
+    case 0:
+        // Types that have no name: reached by detection or by number only.
+        for (int32_t unnamed : kUnnamedTypes)
+            drive(CStreamAnalyzer::createStreamAnalyzer(unnamed), bytes, piece);
+        break;
     case 3:
         drive(new CZVPTStream(), bytes, piece);
         drive(new CZVOldStream(), bytes, piece);

@@ -589,6 +589,12 @@ def seeds(target, work):
         if "vob_av" in streams:
             header = b"IMKH" + bytes([0, 0, 0, 0, 2, 0]) + bytes(30)
             out += [bytes([24, 3]) + header + streams["vob_av"][:40000], bytes([0, 2]) + header + streams["vob_av"][:40000]]
+            # The same inside SSAV packets, announced by a stream header.
+            def ssav(kind, payload):
+                return b"SSAV" + bytes([kind]) + bytes(16) + struct.pack("<I", len(payload)) + payload
+            vob = streams["vob_av"][:30000]
+            packed = ssav(1, header) + b"".join(ssav(2, vob[i:i + 2000]) for i in range(0, len(vob), 2000))
+            out += [bytes([0, 3]) + packed, bytes([0, 1]) + ssav(2, b"payload") + ssav(0, b"x") + ssav(3, b"more")]
         return out
     if target == "file_parser":
         out = []

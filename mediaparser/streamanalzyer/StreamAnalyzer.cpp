@@ -10,6 +10,7 @@
 #include "mediaparser/streamanalzyer/company/KaerStream.h"
 #include "mediaparser/streamanalzyer/company/LiyuanStream.h"
 #include "mediaparser/streamanalzyer/company/SearchedEndStreams.h"
+#include "mediaparser/streamanalzyer/company/SsavStream.h"
 #include "mediaparser/streamanalzyer/company/StarStream.h"
 #include "mediaparser/streamanalzyer/flvstream/FlvStream.h"
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
@@ -114,6 +115,8 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
         return new (std::nothrow) CLiyuanStream();
     case 148:
         return new (std::nothrow) CKaerStream();
+    case 149:
+        return new (std::nothrow) CSsavStream();
     case 150:
         return new (std::nothrow) CZLAVStream();
     case 194:
