@@ -595,6 +595,15 @@ def seeds(target, work):
             vob = streams["vob_av"][:30000]
             packed = ssav(1, header) + b"".join(ssav(2, vob[i:i + 2000]) for i in range(0, len(vob), 2000))
             out += [bytes([0, 3]) + packed, bytes([0, 1]) + ssav(2, b"payload") + ssav(0, b"x") + ssav(3, b"more")]
+        # Star's second form: length-prefixed units behind FF heads.
+        if "h264" in streams:
+            units = [u for u in streams["h264"][:20000].split(b"\x00\x00\x00\x01") if u]
+            star = b""
+            for k, u in enumerate(units):
+                if u[0] & 0x1F in (5, 1) or k == 0:
+                    star += b"\xff\xff\xff\xff" + struct.pack("<I", 1 if k == 0 else 3)
+                star += struct.pack("<i", len(u) + 4) + b"\x00\x00\x00\x01" + u
+            out += [bytes([0, 2]) + star, bytes([0, 0]) + star[:3000]]
         return out
     if target == "file_parser":
         out = []

@@ -12,6 +12,7 @@
 #include "mediaparser/streamanalzyer/company/SearchedEndStreams.h"
 #include "mediaparser/streamanalzyer/company/SsavStream.h"
 #include "mediaparser/streamanalzyer/company/StarStream.h"
+#include "mediaparser/streamanalzyer/company/StarStreamEx.h"
 #include "mediaparser/streamanalzyer/flvstream/FlvStream.h"
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
 #include "mediaparser/streamanalzyer/rawstream/RawH264Stream.h"
@@ -119,6 +120,8 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
         return new (std::nothrow) CSsavStream();
     case 150:
         return new (std::nothrow) CZLAVStream();
+    case 152:
+        return new (std::nothrow) CStarStreamEx();
     case 194:
         return new (std::nothrow) CZVOldStream();
     default:
