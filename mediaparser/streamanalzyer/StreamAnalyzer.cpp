@@ -3,6 +3,7 @@
 #include <new>
 
 #include "mediaparser/streamanalzyer/avistream/AVIStream.h"
+#include "mediaparser/streamanalzyer/company/CrearoStream.h"
 #include "mediaparser/streamanalzyer/company/FixedHeaderStreams.h"
 #include "mediaparser/streamanalzyer/company/HikPrivateStream.h"
 #include "mediaparser/streamanalzyer/company/HikPsStream.h"
@@ -122,6 +123,8 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
         return new (std::nothrow) CZLAVStream();
     case 152:
         return new (std::nothrow) CStarStreamEx();
+    case 154:
+        return new (std::nothrow) CCrearoStream();
     case 194:
         return new (std::nothrow) CZVOldStream();
     default:
