@@ -42,7 +42,7 @@ const char* const kTypes[] = {"UNKNOWN", "ZVAV", "ZVPS", "PS", "TS", "RTP", "RAW
                               "WAV", "VOB", "RM", "IFV", "HIKPS", "LIYUAN", "HENGYI", "HUANGHE", "LANGCHI",
                               "TDWY", "DALI", "LVFF", "H3C", "MDVRX", "PU8000", "ZWSJ", "SANLI", "STAR", "KAER"};
 
-const int32_t kUnnamedTypes[] = {149, 152, 154};
+const int32_t kUnnamedTypes[] = {149, 152, 153, 154};
 
 void touch(const uint8_t* p, int32_t length)
 {

@@ -604,6 +604,13 @@ def seeds(target, work):
                     star += b"\xff\xff\xff\xff" + struct.pack("<I", 1 if k == 0 else 3)
                 star += struct.pack("<i", len(u) + 4) + b"\x00\x00\x00\x01" + u
             out += [bytes([0, 2]) + star, bytes([0, 0]) + star[:3000]]
+            # Crearo frames around pieces of the elementary stream, and
+            # DongYang units behind their length heads.
+            es = streams["h264"][:20000]
+            crearo = b"".join(b"####" + struct.pack(">I", len(es[i:i + 900]) + 17) + bytes(5) + es[i:i + 900] + b"@@@@"
+                              for i in range(0, len(es), 900))
+            dongyang = b"".join(struct.pack("<H", len(u) + 4) + b"\x00\x00\x00\x00\x00\x01" + u for u in units)
+            out += [bytes([0, 2]) + crearo, bytes([0, 0]) + crearo[:3000], bytes([0, 2]) + dongyang]
         return out
     if target == "file_parser":
         out = []

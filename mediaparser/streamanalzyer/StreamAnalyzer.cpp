@@ -4,6 +4,7 @@
 
 #include "mediaparser/streamanalzyer/avistream/AVIStream.h"
 #include "mediaparser/streamanalzyer/company/CrearoStream.h"
+#include "mediaparser/streamanalzyer/company/DongYangStream.h"
 #include "mediaparser/streamanalzyer/company/FixedHeaderStreams.h"
 #include "mediaparser/streamanalzyer/company/HikPrivateStream.h"
 #include "mediaparser/streamanalzyer/company/HikPsStream.h"
@@ -123,6 +124,8 @@ IStreamAnalzyer* CStreamAnalyzer::createStreamAnalyzer(int32_t streamType)
         return new (std::nothrow) CZLAVStream();
     case 152:
         return new (std::nothrow) CStarStreamEx();
+    case 153:
+        return new (std::nothrow) CDongYangStream();
     case 154:
         return new (std::nothrow) CCrearoStream();
     case 194:
