@@ -182,7 +182,13 @@ def dvrip_messages():
               f4("SetParameterValues", net + "IPFilter", ("Type", 0), ("TrustIp", "10.0.0.1")) +
               f4("GetParameterValues", net + "IPFilter") +
               f4("SetParameterValues", net + "IPMacFilter", ("TrustIPMac", "10.0.0.1&&00-11-22-33-44-55")) +
-              f4("GetParameterValues", net + "IPMacFilter"))
+              f4("GetParameterValues", net + "IPMacFilter") +
+              f4("GetParameterNames", "Zolva.Device.VideoOut.General") +
+              f4("SetParameterNames", "Zolva.Device.VideoOut.General", ("DefaultItem", 1), ("DefaultResolution", 0)) +
+              f4("GetParameterValues", "Zolva.Device.Record.General") +
+              f4("GetParameterNames", "Zolva.Device.StreamMedia.Info") +
+              f4("GetParameterNames", "Zolva.Device.SysInfo.Query.SubModules") +
+              f4("GetParameterValues", "Zolva.Device.IDEInfo.Query.ExtInfo"))
     params_before = (f4("GetParameterNames", net + "ControlConnection.AckSubChannel", ("SessionID", 1),
                         ("ConnectionID", 2), ("Encrypt", 1)) +
                      f4("GetParameterValues", "Zolva.Device.StreamMedia.SIP.Cfg") + login)

@@ -14,6 +14,7 @@
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/config/AccessFilterItems.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
+#include "dvrip/src/config/DeviceDescriptionItems.h"
 #include "dvrip/src/dynamic/CompositeHelpers.h"
 #include "dvrip/src/dynamic/DyOperation.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"
@@ -64,9 +65,9 @@ const Item kItems[] = {
     {"Zolva.Device.Network.Mobile.EventMessageSending.Cfg", {{kGet, U}, {kSet, U}}, Rights::plain4, 0},
     {"Zolva.Device.Network.Mobile.SMSActivation.Cfg", {{kGet, U}, {kSet, U}}, Rights::plain4, 0},
     {"Zolva.Device.Network.Mobile.DialInActivation.Cfg", {{kGet, U}, {kSet, U}}, Rights::plain4, 0, kSmsActivation},
-    {"Zolva.Device.VideoOut.General", {{kNames, U}, {kSetNames, U}}, Rights::plain, 0},
-    {"Zolva.Device.Record.General", {{kGet, U}}, Rights::plain, 0},
-    {"Zolva.Device.StreamMedia.Info", {{kNames, U}}, Rights::plain, 0},
+    {"Zolva.Device.VideoOut.General", {{kNames, &onQueryVideoStandard}, {kSetNames, &onSetVideoStandard}}, Rights::plain, 0},
+    {"Zolva.Device.Record.General", {{kGet, &onQueryRecordGeneral}}, Rights::plain, 0},
+    {"Zolva.Device.StreamMedia.Info", {{nullptr, &onStreamMediaInfo}}, Rights::plain, 0},
     {"Zolva.Device.StreamMedia.SIP.Cfg", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
     {"Zolva.Device.StreamMedia.SIP.State", {{kGet, U}}, Rights::plain, 0},
     {"Zolva.Device.Network.ControlConnection.Passive", {{kAdd, &onAddSubConn}, {kDelete, &onDeleteSubConn}},
@@ -79,7 +80,7 @@ const Item kItems[] = {
     {"Zolva.Device.Network.PlayBack.Offset", {{nullptr, &onDynamicLinkItem}}, Rights::channel, 4},
     {"Zolva.Device.Network.PlayBack.Stop", {{nullptr, &onDynamicLinkItem}}, Rights::channel, 5},
     {"Zolva.Device.Network.PlayBack.download", {{nullptr, &onDynamicLinkItem}}, Rights::channel, 6},
-    {"Zolva.Device.SysInfo.Query.SubModules", {{kNames, U}}, Rights::plain, 0},
+    {"Zolva.Device.SysInfo.Query.SubModules", {{kNames, &onQuerySubmodules}}, Rights::plain, 0},
     {"Zolva.Device.Decode.Cfg", {{kGet, U}}, Rights::plain, 0},
     {"Zolva.Device.Network.Talk.General", {{nullptr, &onTalkItem}}, Rights::plain, 7},
     {"Zolva.Device.Network.PlayBack.CtlSpeed", {{nullptr, &onDynamicLinkItem}}, Rights::channel, 9},
@@ -90,7 +91,7 @@ const Item kItems[] = {
     {"Zolva.Device.Record.Backup.Control.Stop", {{nullptr, U}}, Rights::plain, 0},
     {"Zolva.Device.Record.Backup.Control.Progress", {{nullptr, U}}, Rights::plain, 0},
     {"Zolva.Device.Record.Backup.FormatDevice", {{nullptr, U}}, Rights::plain, 0},
-    {"Zolva.Device.IDEInfo.Query.ExtInfo", {{kGet, U}}, Rights::plain, 0},
+    {"Zolva.Device.IDEInfo.Query.ExtInfo", {{kGet, &onQueryDiskDamageLevel}}, Rights::plain, 0},
     {"Zolva.Device.Network.IPMacFilter", {{kGet, &onQueryIpMacFilter}, {kSet, &onModIpMacFilter}}, Rights::plain, 0},
     {"Zolva.Device.ATM.Overlap.General", {{kGet, U}}, Rights::plain, 0},
     {"Zolva.Device.ATM.Overlap.Config", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
