@@ -6,6 +6,8 @@ namespace Zolva {
 namespace Media {
 
 bool IDevVideoDetect::getCaps(Json::Value&) { return Local::notImplemented(); }
+bool IDevVideoDetect::attachMotionData(EventProc) { return Local::notImplemented(); }
+bool IDevVideoDetect::detachMotionData(EventProc) { return Local::notImplemented(); }
 
 } // namespace Media
 } // namespace Zolva

@@ -183,6 +183,19 @@ public:
         }
     }
 
+    // "factory.instance" of an object-bound service whose objects are the
+    // channels' instances of the session's target class.
+    void stdTargetInstance(Call& c)
+    {
+        c.response["result"] = 0u;
+        const int channel = getParam<int>(c.request, ".params.channel", -1);
+        if (channel < 0) {
+            invalidParam();
+            return;
+        }
+        answerObject(c, lookupTarget(channel));
+    }
+
     // "destroy": the session's instance stays; an object leaves the client's.
     void stdDestroy(Call& c)
     {

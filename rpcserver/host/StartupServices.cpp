@@ -6,7 +6,10 @@
 #include "rpcserver/func/MonitorTransSenderService.h"
 #include "rpcserver/func/OSDManagerService.h"
 #include "rpcserver/func/PlayTransSenderService.h"
+#include "rpcserver/intelli/DevVideoAnalyseService.h"
 #include "rpcserver/intelli/IntelliGroup.h"
+#include "rpcserver/intelli/IntelliServices.h"
+#include "rpcserver/intelli/VideoStatServerService.h"
 #include "rpcserver/manager/ConfigManagerService.h"
 #include "rpcserver/manager/ConsoleService.h"
 #include "rpcserver/manager/DockUserService.h"
@@ -19,6 +22,7 @@
 #include "rpcserver/manager/SystemOperatorService.h"
 #include "rpcserver/manager/UpgradeService.h"
 #include "rpcserver/manager/UserManagerService.h"
+#include "rpcserver/media/DetectServices.h"
 #include "rpcserver/media/DevAudioEncodeService.h"
 #include "rpcserver/media/DevAudioInputService.h"
 #include "rpcserver/media/DevVideoEncodeService.h"
@@ -45,6 +49,7 @@
 #include "rpcserver/storage/StorageGroup.h"
 #include "rpcserver/vehicle/VehicleGroup.h"
 #include "rpcserver/videoinanalyse/VideoInAnalyseGroup.h"
+#include "rpcserver/videoinanalyse/VideoInAnalyseService.h"
 
 namespace Zolva {
 namespace RPCServer {
@@ -92,6 +97,12 @@ using Manager::ManagerSvr::CUserManagerService;
 using Func::FuncSvr::CMonitorTransSenderService;
 using Func::FuncSvr::COSDManagerService;
 using Func::FuncSvr::CPlayTransSenderService;
+using Intelli::IntelliSvr::CDevVideoAnalyseService;
+using Intelli::IntelliSvr::CHeatMapService;
+using Intelli::IntelliSvr::CIntelliService;
+using Intelli::IntelliSvr::CVideoStatServerService;
+using Media::MediaSvr::CDevAudioDetectService;
+using Media::MediaSvr::CDevVideoDetectService;
 using Media::MediaSvr::CDevAudioEncodeService;
 using Media::MediaSvr::CDevAudioInputService;
 using Media::MediaSvr::CDevAudioOutService;
@@ -109,6 +120,7 @@ using Storage::StorageSvr::CMediaFileFindService;
 using Storage::StorageSvr::CMediaFileService;
 using Storage::StorageSvr::CStorageService;
 using Storage::StorageSvr::CWorkDirectoryService;
+using VideoInAnalyse::VideoInAnalyseSvr::CVideoInAnalyseService;
 
 // Rows without a creator name services this program does not have yet.
 const ServiceEntry kServices[] = {
@@ -125,11 +137,11 @@ const ServiceEntry kServices[] = {
     {"manager", "DockUser", &createService<CDockUserManagerService>},
     {"Func", "OSDManager", &createService<COSDManagerService>},
     {"recordManager", "recordManager", &createService<CRecordManagerService>},
-    {"media", "devAudioDetect", nullptr},
+    {"media", "devAudioDetect", &createService<CDevAudioDetectService>},
     {"media", "devAudioEncode", &createService<CDevAudioEncodeService>},
     {"media", "devAudioInput", &createService<CDevAudioInputService>},
     {"media", "devAudioOutput", &createService<CDevAudioOutService>},
-    {"media", "devVideoDetect", nullptr},
+    {"media", "devVideoDetect", &createService<CDevVideoDetectService>},
     {"media", "devVideoEncode", &createService<CDevVideoEncodeService>},
     {"media", "devVideoInput", &createService<CDevVideoInputService>},
     {"media", "devVideoOutput", &createService<CDevVideoOutputService>},
@@ -152,11 +164,11 @@ const ServiceEntry kServices[] = {
     {"storage", "FtpTest", &createService<CFtpTestService>},
     {"comm", "alarm", nullptr},
     {"comm", "ptz", &createService<Comm::CommSvr::CPtzService>},
-    {"Intelli", "devVideoAnalyse", nullptr},
-    {"Intelli", "HeatMap", nullptr},
-    {"Intelli", "intelli", nullptr},
-    {"Intelli", "videoStatServer", nullptr},
-    {"VideoInAnalyse", "VideoInAnalyse", nullptr},
+    {"Intelli", "devVideoAnalyse", &createService<CDevVideoAnalyseService>},
+    {"Intelli", "HeatMap", &createService<CHeatMapService>},
+    {"Intelli", "intelli", &createService<CIntelliService>},
+    {"Intelli", "videoStatServer", &createService<CVideoStatServerService>},
+    {"VideoInAnalyse", "VideoInAnalyse", &createService<CVideoInAnalyseService>},
     {"Func", "PlayTransSender", &createService<CPlayTransSenderService>},
     {"Func", "MonitorTransSender", &createService<CMonitorTransSenderService>},
 };
