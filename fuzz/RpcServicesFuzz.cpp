@@ -14,7 +14,10 @@
 // managers are the target's own, which answer every call and call back at
 // once with what the request gave them: a notified event, a console
 // command, a record-file filter as the file's information, event links of
-// unended names. So are the encoder's stream port (which pushes one unit
+// unended names. The detectors, video statistics and analysers report an
+// event as they are attached and as they are asked for their capabilities
+// (or started), and the heat map's picture is as long as its info's text.
+// So are the encoder's stream port (which pushes one unit
 // as it binds) and the transmit senders (whose stop reports an end mark),
 // and the network applications: device discovery (a refresh reports its
 // devices back as found), certificates (a record filled to every field's
@@ -62,6 +65,7 @@
 #include "rpcserver/manager/SystemOperatorService.h"
 #include "rpcserver/manager/UpgradeService.h"
 #include "rpcserver/manager/UserManagerService.h"
+#include "app/local/IDevVideoDetect.h"
 #include "rpcserver/func/IMonitorTransSender.h"
 #include "rpcserver/func/IPlayTransSender.h"
 #include "rpcserver/func/MonitorTransSenderService.h"
@@ -74,7 +78,15 @@
 #include "rpcserver/storage/MediaFileService.h"
 #include "rpcserver/storage/StorageService.h"
 #include "rpcserver/storage/WorkDirectoryService.h"
+#include "rpcserver/intelli/DevVideoAnalyseService.h"
+#include "rpcserver/intelli/IDevVideoAnalyse.h"
+#include "rpcserver/intelli/IIntelli.h"
+#include "rpcserver/intelli/IVideoStatServer.h"
+#include "rpcserver/intelli/IntelliServices.h"
+#include "rpcserver/intelli/VideoStatServerService.h"
+#include "rpcserver/media/DetectServices.h"
 #include "rpcserver/media/DevVideoEncodeService.h"
+#include "rpcserver/media/IDevAudioDetect.h"
 #include "rpcserver/media/DevAudioEncodeService.h"
 #include "rpcserver/media/DevAudioInputService.h"
 #include "rpcserver/media/DevVideoInputService.h"
@@ -85,6 +97,8 @@
 #include "rpcserver/media/IVideoStreamPort.h"
 #include "rpcserver/record/RecordManagerService.h"
 #include "rpcserver/storage/MediaFileFindService.h"
+#include "rpcserver/videoinanalyse/IVideoInAnalyse.h"
+#include "rpcserver/videoinanalyse/VideoInAnalyseService.h"
 
 using namespace Zolva;
 
@@ -808,6 +822,158 @@ public:
     }
 };
 
+// Reports one event to its procedure as it takes it, and again when asked
+// for its capabilities (detectors) or started (statistics).
+template <class I>
+class TFuzzEvents : public TFuzzComponent<I> {
+public:
+    typedef typename I::EventProc Proc;
+
+protected:
+    bool take(Proc proc)
+    {
+        m_proc = proc;
+        return report();
+    }
+    bool give(Proc)
+    {
+        m_proc = Proc();
+        return true;
+    }
+    bool report()
+    {
+        Json::Value event;
+        event["n"] = ++m_events;
+        if (!m_proc.empty())
+            m_proc(event);
+        return true;
+    }
+
+private:
+    Proc m_proc;
+    int m_events = 0;
+};
+
+class FuzzVideoDetect : public TFuzzEvents<Media::IDevVideoDetect> {
+public:
+    bool getCaps(Json::Value& caps) override
+    {
+        caps["MotionColumns"] = 22;
+        return report();
+    }
+    bool attachMotionData(EventProc proc) override { return take(proc); }
+    bool detachMotionData(EventProc proc) override { return give(proc); }
+};
+
+class FuzzAudioDetect : public TFuzzEvents<Media::IDevAudioDetect> {
+public:
+    bool getCaps(Json::Value&) override { return report(); }
+    bool attachDetectData(EventProc proc) override { return take(proc); }
+    bool detachDetectData(EventProc proc) override { return give(proc); }
+};
+
+class FuzzVideoStat : public TFuzzEvents<Intelli::IVideoStatServer> {
+public:
+    bool start() override { return report(); }
+    bool attach(EventProc proc) override { return take(proc); }
+    bool detach(EventProc proc) override { return give(proc); }
+    bool startFind(const Json::Value& condition, int& token, int& totalCount) override
+    {
+        token = static_cast<int>(condition.size());
+        totalCount = -1;
+        return true;
+    }
+    bool doFind(int, unsigned int beginNumber, unsigned int count, int& found, Json::Value& info) override
+    {
+        found = static_cast<int>(count - beginNumber);
+        info = Json::Value(Json::arrayValue);
+        return true;
+    }
+};
+
+class FuzzVideoAnalyse : public TFuzzComponent<Intelli::IDevVideoAnalyse> {
+public:
+    bool setModuleState(int index, int) override { return index >= 0; }
+    bool testCalibrateWithScreenPoints(int direction, int startX, int startY, int endX, int endY,
+                                       float& length) override
+    {
+        length = static_cast<float>(direction) + static_cast<float>(startX) - static_cast<float>(endX) +
+                 static_cast<float>(startY) * static_cast<float>(endY);
+        return true;
+    }
+    bool tuneInternalOptions(const Json::Value& options) override { return options.size() > 1; }
+    bool setAnalyseObject(const Json::Value&) override { return true; }
+    bool getTemplateRule(const char* rule, Json::Value& params) override
+    {
+        params["rule"] = rule;
+        return true;
+    }
+};
+
+// The analysers of "Local" and of a session's class ("").
+class FuzzVideoAnalyseFactory : public Intelli::IDevVideoAnalyse::IFactory {
+public:
+    explicit FuzzVideoAnalyseFactory(const char* clsid) : m_clsid(clsid) { registerFactory(Intelli::IDevVideoAnalyse::iid()); }
+    const char* clsid() override { return m_clsid; }
+    bool query(int& channels) override
+    {
+        channels = 2;
+        return true;
+    }
+    Component::IUnknown* create(int) override { return &m_object; }
+
+private:
+    const char* m_clsid;
+    FuzzVideoAnalyse m_object;
+};
+
+// Counts from 1 down, negative counts and 0 among them.
+class FuzzIntelli : public TFuzzComponent<Intelli::IIntelli> {
+public:
+    int getVideoAnalyseDeviceChannels() override { return 1 - (m_calls++ % 3); }
+
+private:
+    int m_calls = 0;
+};
+
+class FuzzHeatMap : public TFuzzComponent<Intelli::IHeatMap> {
+public:
+    bool getPicByTime(const Json::Value& info, unsigned int& width, unsigned int& height, Json::Value& dataInfo,
+                      Memory::CPacket& picture) override
+    {
+        picture = Memory::CPacket(info.toStyledString().size());
+        width = static_cast<unsigned int>(picture.size());
+        height = 1;
+        dataInfo = info;
+        return info.size() > 1;
+    }
+};
+
+class FuzzVideoInAnalyse : public TFuzzComponent<VideoInAnalyse::IVideoInAnalyse> {
+public:
+    bool getCaps(int channel, Json::Value& caps) override
+    {
+        caps["channel"] = channel;
+        return channel >= 0;
+    }
+    bool getFreeAnalyserCount(int& count) override
+    {
+        count = -3;
+        return false;
+    }
+    bool getChannels(std::vector<int>& remote, std::vector<int>& local) override
+    {
+        remote = {1, -2};
+        local.clear();
+        return true;
+    }
+    bool getTemplateModule(int channel, const char* className, Json::Value& params) override
+    {
+        params[className] = channel;
+        return true;
+    }
+};
+
 struct Target {
     const char* name;
     const char* factory;  // the method that makes an object
@@ -895,6 +1061,19 @@ std::vector<Target>& targets()
         {"VideoProcessManager", "VideoProcessManager.listMethod",
          &make<Media::MediaSvr::CVideoProcessManagerService>, nullptr, {}},
         {"OSDManager", "OSDManager.listMethod", &make<Func::FuncSvr::COSDManagerService>, nullptr, {}},
+        {"devVideoDetect", "devVideoDetect.factory.instance", &make<Media::MediaSvr::CDevVideoDetectService>,
+         R"({"method":"devVideoDetect.attachMotionData","id":3,"params":{"proc":2}})", {}},
+        {"devAudioDetect", "devAudioDetect.factory.instance", &make<Media::MediaSvr::CDevAudioDetectService>,
+         R"({"method":"devAudioDetect.attachDetectData","params":{"proc":0}})", {}},
+        {"videoStatServer", "videoStatServer.factory.instance",
+         &make<Intelli::IntelliSvr::CVideoStatServerService>,
+         R"({"method":"videoStatServer.attach","id":5,"params":{"proc":9}})", {}},
+        {"devVideoAnalyse", "devVideoAnalyse.factory.instance",
+         &make<Intelli::IntelliSvr::CDevVideoAnalyseService>, nullptr, {}},
+        {"intelli", "intelli.factory.instance", &make<Intelli::IntelliSvr::CIntelliService>, nullptr, {}},
+        {"HeatMap", "HeatMap.factory.instance", &make<Intelli::IntelliSvr::CHeatMapService>, nullptr, {}},
+        {"VideoInAnalyse", "VideoInAnalyse.listMethod",
+         &make<VideoInAnalyse::VideoInAnalyseSvr::CVideoInAnalyseService>, nullptr, {}},
     };
     return list;
 }
@@ -921,6 +1100,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new TSessionlessFactory<Stream::IVideoStreamPort, FuzzStreamPort, int, int, int>;
     new TSessionlessFactory<Function::IMonitorTransSender, FuzzMonitorSender>;
     new TSessionlessFactory<Function::IPlayTransSender, FuzzPlaySender>;
+    new TFuzzFactory<Media::IDevVideoDetect, FuzzVideoDetect, int>;
+    new TSessionlessFactory<Media::IDevAudioDetect, FuzzAudioDetect, int>;
+    new TFuzzFactory<Intelli::IVideoStatServer, FuzzVideoStat, int>;
+    new FuzzVideoAnalyseFactory("Local");
+    new FuzzVideoAnalyseFactory("");
+    new TSessionlessFactory<Intelli::IIntelli, FuzzIntelli>;
+    new TSessionlessFactory<Intelli::IHeatMap, FuzzHeatMap, int>;
+    new TSessionlessFactory<VideoInAnalyse::IVideoInAnalyse, FuzzVideoInAnalyse>;
     new TFuzzFactory<NetApp::INetApp, FuzzNetApp>;
     new TSessionlessFactory<NetApp::IDeviceDiscovery, FuzzDiscovery>;
     new TFuzzFactory<NetApp::ICertManager, FuzzCertManager>;

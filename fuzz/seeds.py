@@ -915,12 +915,15 @@ def seeds(target, work):
                     "workDirectory", "mediaFile", "devStorage", "FtpTest", "deviceDiscovery", "netApp",
                     "CertManager", "ddnsClient", "mobile", "Nat", "UPnPPortmap", "encode",
                     "devVideoOutput", "devAudioEncode", "devAudioInput", "devAudioOutput", "speak",
-                    "LensManager", "VideoProcessManager", "OSDManager"]
+                    "LensManager", "VideoProcessManager", "OSDManager", "devVideoDetect",
+                    "devAudioDetect", "videoStatServer", "devVideoAnalyse", "intelli", "HeatMap", "VideoInAnalyse"]
 
         def pick(service, flags):
             index = services.index(service)
-            return next(b for b in range(256)
-                        if b % len(services) == index and (b // len(services)) & 7 == flags >> 1)
+            # None when no first byte carries these flags for this service
+            # (the byte's quotient gets smaller as services are added).
+            return next((b for b in range(256)
+                         if b % len(services) == index and (b // len(services)) & 7 == flags >> 1), None)
         # (service, flags, method index, request)
         osd_pic = {"fullFileName": "f" * 200, "rect": [0, True, -1, 4294967295]}
         requests = [
@@ -1050,8 +1053,23 @@ def seeds(target, work):
             ("OSDManager", 0, 5, {"params": {"count": 3}}), ("OSDManager", 0, 5, {"params": {"count": 1024}}),
             ("OSDManager", 0, 6, {"params": {"info": [{"id": 1, "channel": -2}, {"id": 2147483647, "channel": 0}]}}),
             ("OSDManager", 0, 7, {"params": {"info": [{"id": 1, "channel": 2}]}}),
+            ("devVideoDetect", 2, 2, {}), ("devVideoDetect", 2, 4, {"params": {"proc": 2}}),
+            ("devVideoDetect", 2, 3, {"params": {"proc": 0}, "id": -1}),
+            ("devAudioDetect", 2, 2, {}), ("devAudioDetect", 2, 4, {"params": {"proc": 7}}),
+            ("videoStatServer", 2, 2, {}), ("videoStatServer", 2, 5, {"params": {"condition": {"a": [1]}}}),
+            ("videoStatServer", 2, 6, {"params": {"token": 0, "beginNumber": 4294967294, "count": 0}}),
+            ("videoStatServer", 2, 10, {"params": {"proc": 9}}), ("videoStatServer", 2, 1, {}),
+            ("devVideoAnalyse", 2, 7, {"params": {"type": "Cross", "start": [10.7, "a"], "end": [1e300, -1e300]}}),
+            ("devVideoAnalyse", 0, 14, {"params": {"object": [1, {}], "channel": 0}}),
+            ("devVideoAnalyse", 2, 13, {"params": {"options": [1, 2]}}), ("devVideoAnalyse", 0, 0, {}),
+            ("devVideoAnalyse", 2, 10, {"params": {"rule": "CrossLine"}}),
+            ("intelli", 2, 2, {}), ("intelli", 0, 2, {"object": 0}),
+            ("HeatMap", 2, 2, {"params": {"info": {"begin": 1, "end": [2]}}}),
+            ("VideoInAnalyse", 0, 0, {"params": {"channel": -1}}), ("VideoInAnalyse", 0, 3, {}),
+            ("VideoInAnalyse", 0, 5, {"params": {"channel": 0, "class": "Crowd"}}),
         ]
-        return [bytes([pick(s, f), m]) + json.dumps(r).encode() for s, f, m, r in requests] + \
+        return [bytes([pick(s, f), m]) + json.dumps(r).encode() for s, f, m, r in requests
+                if pick(s, f) is not None] + \
             [bytes([pick("devVideoInput", 2), 0]) + b"[1,{\"a\":[]}]"]
     if target == "talk_link":
         def msg(cmd, payload=b"", kind=0):
