@@ -52,18 +52,6 @@ std::string headLines(const Json::Value& table)
     return text;
 }
 
-// The request's lines up to the first empty one, each as key and value.
-template <typename Fn>
-void eachLine(const std::string& request, Fn fn)
-{
-    for (const std::string& line : splitFields(request, "\r\n", true)) {
-        if (line.empty())
-            break;
-        std::vector<std::string> items = splitFields(line, ":", true);
-        fn(items[0], items.size() > 1 ? items[1] : std::string());
-    }
-}
-
 void setEntry(Json::Value& table, const char* list, int position, const std::string& value)
 {
     Json::Value& entries = table[list];
@@ -145,7 +133,7 @@ void parseFilterListText(const std::string& request, int kind, Json::Value& tabl
     const FilterKeyNames& keys = kKinds[kind];
     int trusted = 0;
     int banned = 0;
-    eachLine(request, [&](const std::string& key, const std::string& value) {
+    eachF4Line(request, [&](const std::string& key, const std::string& value) {
         if (key == "Enable")
             table["Enable"] = value != "0";
         else if (key == "Type")
@@ -154,6 +142,7 @@ void parseFilterListText(const std::string& request, int kind, Json::Value& tabl
             setEntry(table, "TrustList", trusted++, value);
         else if (key == keys.banned)
             setEntry(table, "BannedList", banned++, value);
+        return true;
     });
 }
 
@@ -187,7 +176,7 @@ int onModIpFilter(F4Request& request)
         return failed;
     int trusted = 0;
     int banned = 0;
-    eachLine(request.whole, [&](const std::string& key, const std::string& value) {
+    eachF4Line(request.whole, [&](const std::string& key, const std::string& value) {
         if (key == "Enable") {
             table["Enable"] = value != "0";
         } else if (key == "Type") {
@@ -199,6 +188,7 @@ int onModIpFilter(F4Request& request)
         } else if (key == "BannedIp") {
             setEntry(table, "BannedList", banned++, value);
         }
+        return true;
     });
     config.write(kTable, table);
     return config.result();

@@ -102,16 +102,13 @@ int onSetVideoStandard(F4Request& request)
 {
     int standard = 0;
     int code = 0;
-    for (const std::string& line : splitFields(request.whole, "\r\n", true)) {
-        if (line.empty())
-            break;
-        std::vector<std::string> items = splitFields(line, ":", true);
-        const std::string value = items.size() > 1 ? items[1] : std::string();
-        if (items[0] == "DefaultItem")
+    eachF4Line(request.whole, [&](const std::string& key, const std::string& value) {
+        if (key == "DefaultItem")
             standard = std::atoi(value.c_str());
-        else if (items[0] == "DefaultResolution")
+        else if (key == "DefaultResolution")
             code = std::atoi(value.c_str());
-    }
+        return true;
+    });
     CConfigAccess config("Zolva::DVRIP::CmdsConfigUpdate::OnSetVideoStandard");
     if (!config)
         return 1;

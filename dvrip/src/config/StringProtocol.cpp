@@ -222,6 +222,17 @@ int f4Int(const std::string& text, const std::string& key, bool* present)
     return std::atoi(value.c_str());
 }
 
+void eachF4Line(const std::string& text, const std::function<bool(const std::string&, const std::string&)>& fn)
+{
+    for (const std::string& line : splitFields(text, "\r\n", true)) {
+        if (line.empty())
+            return;
+        std::vector<std::string> items = splitFields(line, ":", true);
+        if (!fn(items[0], items.size() > 1 ? items[1] : std::string()))
+            return;
+    }
+}
+
 int GetDynamicLinkType(int index)
 {
     return index >= 0 && index < kItemCount ? kItems[index].link : 0;
@@ -253,12 +264,7 @@ int onStringProtocol(CmdsConfigUpdate& operation)
 
     std::string method, transaction, response, itemText, faultText;
     int result = 1;
-    for (const std::string& line : splitFields(whole, "\r\n", true)) {
-        if (line.empty())
-            break;
-        std::vector<std::string> items = splitFields(line, ":", true);
-        const std::string& key = items[0];
-        const std::string value = items.size() > 1 ? items[1] : std::string();
+    eachF4Line(whole, [&](const std::string& key, const std::string& value) {
         if (key == "TransactionID") {
             response += "TransactionID:" + value + "\r\n";
             transaction = value;
@@ -270,17 +276,17 @@ int onStringProtocol(CmdsConfigUpdate& operation)
             const int index = CheckParameterAuthority(operation, method, value, whole);
             if (index == unknownName) {
                 result = 1;
-                break;
+                return false;
             }
             if (index == refusedPlain4 || index == refusedPlain) {
                 logRefused(operation);
                 if (index == refusedPlain4)
                     reply[8] = 4;
                 result = index == refusedPlain4 ? 1 : 2;
-                break;
+                return false;
             }
             if (!methodServed(index, method))
-                continue;
+                return true;
             std::string afterName;
             F4Request request{operation, whole, method, transaction, index, itemText, faultText, afterName};
             const int served = serveItem(request);
@@ -288,7 +294,8 @@ int onStringProtocol(CmdsConfigUpdate& operation)
                 result = served;
             response += afterName;
         }
-    }
+        return true;
+    });
     DVRIP_INFO("%s:%d, OnFunStringProtorol ack ret is %d\n", __FILE__, __LINE__, result);
 
     // -1 and 64 are failures as well: only 0 is success.

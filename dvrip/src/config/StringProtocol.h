@@ -10,6 +10,7 @@
 // Runs on the DVRIP service thread with the operation of the connection.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace Zolva {
@@ -44,6 +45,10 @@ int onStringProtocol(CmdsConfigUpdate& operation);
 std::string f4Value(const std::string& text, const std::string& key);
 // The first occurrence read like atoi; `present` says whether it was there.
 int f4Int(const std::string& text, const std::string& key, bool* present = nullptr);
+
+// Runs fn on the text's lines up to the first empty one, each cut at ':'
+// into key and value (trimmed of tabs, CR and LF); fn returns false to stop.
+void eachF4Line(const std::string& text, const std::function<bool(const std::string&, const std::string&)>& fn);
 
 int GetDynamicLinkType(int index);
 int OnUnsupportedItem(F4Request& request);

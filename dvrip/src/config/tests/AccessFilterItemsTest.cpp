@@ -14,7 +14,7 @@
 #include "dvrip/src/UserHelper.h"
 #include "dvrip/src/config/AccessFilterItems.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
-#include "dvrip/src/config/tests/SpyConfigManager.h"
+#include "dvrip/src/config/tests/F4TestSupport.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 #include "dvrip/src/tests/FakeComponent.h"
 
@@ -31,41 +31,15 @@ Json::Value parse(const char* text)
     return v;
 }
 
-class AccessFilterTest : public ::testing::Test {
+class AccessFilterTest : public ConfigTest::F4ConnectionTest {
 protected:
     void SetUp() override
     {
-        m_clients = std::make_unique<DVRIPTest::CRightsClientFactory>(
-            "FilterRights", [](const char* right) { return std::string(right) == "NetConf"; });
-        ASSERT_TRUE(DVRIPTest::logInSession(m_helper, m_session, "FilterRights"));
-        setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
-        m_conn = std::make_unique<CoreTest::PairConn>();
-        m_conn->c->loggedIn = 1;
-        m_conn->c->context = &m_session;
-        RegisterCompatFilter(m_conn->c);
+        openConnection("FilterRights", [](const char* right) { return std::string(right) == "NetConf"; });
         m_store.spy.tables["AccessFilter"] = parse(R"({"Enable": true, "Type": "BannedList",
             "TrustList": ["10.0.0.1", "10.0.0.2-x", "10.0.0.3&&00-00-00-00-00-00", "10.0.0.4-zz&&00:11:22:33:44:55"],
             "BannedList": ["10.9.9.9"]})");
     }
-
-    std::string ask(const std::string& method, const char* name, const std::string& lines)
-    {
-        std::vector<uint8_t> m = CoreTest::message(
-            0xF4, "TransactionID:3\r\nMethod:" + method + "\r\nParameterName:" + name + "\r\n" + lines + "\r\n");
-        CoreTest::writeAll(m_conn->peer, m);
-        CoreTest::waitBytes(m_conn->c->sock->GetHandle(), static_cast<int>(m.size()));
-        NetCoreIoProcess(m_conn->c);
-        std::vector<uint8_t> reply = CoreTest::readSome(m_conn->peer, 200);
-        std::string text(reply.begin() + std::min<size_t>(32, reply.size()), reply.end());
-        size_t fault = text.find("FaultCode:");
-        return fault == std::string::npos ? text : text.substr(fault);
-    }
-
-    ConfigTest::CSpyStore m_store;
-    std::unique_ptr<DVRIPTest::CRightsClientFactory> m_clients;
-    CUserHelper m_helper;
-    SesionInfo_t m_session;
-    std::unique_ptr<CoreTest::PairConn> m_conn;
 };
 
 const char* const kIp = "Zolva.Device.Network.IPFilter";

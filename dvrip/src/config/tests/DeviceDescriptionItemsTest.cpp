@@ -15,7 +15,7 @@
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/UserHelper.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
-#include "dvrip/src/config/tests/SpyConfigManager.h"
+#include "dvrip/src/config/tests/F4TestSupport.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 #include "dvrip/src/tests/FakeComponent.h"
 
@@ -77,42 +77,17 @@ public:
     Json::Value names{Json::arrayValue};
 };
 
-class DeviceDescriptionTest : public ::testing::Test {
+class DeviceDescriptionTest : public ConfigTest::F4ConnectionTest {
 protected:
     void SetUp() override
     {
-        m_clients = std::make_unique<DVRIPTest::CRightsClientFactory>("DescRights", [](const char*) { return true; });
-        ASSERT_TRUE(DVRIPTest::logInSession(m_helper, m_session, "DescRights"));
-        setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
-        m_conn = std::make_unique<CoreTest::PairConn>();
-        m_conn->c->loggedIn = 1;
-        m_conn->c->context = &m_session;
-        RegisterCompatFilter(m_conn->c);
+        openConnection("DescRights", [](const char*) { return true; });
         m_store.spy.tables["VideoStandard"] = "PAL";
         m_store.spy.tables["VideoOut"] = parse(R"([{"Mode": {"Width": 1280, "Height": 720}}, {"Mode": {}}])");
     }
 
-    // The reply from its FaultCode line on.
-    std::string ask(const std::string& method, const char* name, const std::string& lines = std::string())
-    {
-        std::vector<uint8_t> m =
-            CoreTest::message(0xF4, "Method:" + method + "\r\nParameterName:" + name + "\r\n" + lines + "\r\n");
-        CoreTest::writeAll(m_conn->peer, m);
-        CoreTest::waitBytes(m_conn->c->sock->GetHandle(), static_cast<int>(m.size()));
-        NetCoreIoProcess(m_conn->c);
-        std::vector<uint8_t> reply = CoreTest::readSome(m_conn->peer, 200);
-        std::string text(reply.begin() + std::min<size_t>(32, reply.size()), reply.end());
-        size_t fault = text.find("FaultCode:");
-        return fault == std::string::npos ? text : text.substr(fault);
-    }
-
     FakeBox m_box;
     DVRIPTest::TFakeFactory<Manager::IMagicBox> m_boxFactory{&m_box};
-    ConfigTest::CSpyStore m_store;
-    std::unique_ptr<DVRIPTest::CRightsClientFactory> m_clients;
-    CUserHelper m_helper;
-    SesionInfo_t m_session;
-    std::unique_ptr<CoreTest::PairConn> m_conn;
 };
 
 const char* const kVideo = "Zolva.Device.VideoOut.General";

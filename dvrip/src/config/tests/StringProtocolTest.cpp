@@ -17,7 +17,7 @@
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/DynamicItems.h"
 #include "dvrip/src/config/StringProtocol.h"
-#include "dvrip/src/config/tests/SpyConfigManager.h"
+#include "dvrip/src/config/tests/F4TestSupport.h"
 #include "dvrip/src/dynamic/DyOperation.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 #include "dvrip/src/tests/FakeComponent.h"
@@ -84,22 +84,15 @@ const char* const kPassive = "Zolva.Device.Network.ControlConnection.Passive";
 const char* const kAck = "Zolva.Device.Network.ControlConnection.AckSubChannel";
 const uint32_t kSession = 77;
 
-class StringProtocolTest : public ::testing::Test {
+class StringProtocolTest : public ConfigTest::F4ConnectionTest {
 protected:
     void SetUp() override
     {
         g_rights = {"NetConf", "Monitor_03", "Replay_*"};
         g_fake = FakeLinks();
         setDynamicLinkCallsForTest(&kFakeCalls);
-        m_clients = std::make_unique<DVRIPTest::CRightsClientFactory>(
-            "F4Rights", [](const char* right) { return g_rights.count(right) != 0; });
-        ASSERT_TRUE(DVRIPTest::logInSession(m_helper, m_session, "F4Rights"));
-        setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
-        m_conn = std::make_unique<CoreTest::PairConn>();
-        m_conn->c->loggedIn = 1;
+        openConnection("F4Rights", [](const char* right) { return g_rights.count(right) != 0; });
         m_conn->c->ulConnSequenceFlag = kSession;
-        m_conn->c->context = &m_session;
-        RegisterCompatFilter(m_conn->c);
     }
     void TearDown() override
     {
@@ -107,27 +100,7 @@ protected:
         setDynamicLinkCallsForTest(nullptr);
     }
 
-    // Sends one 0xF4 request; the reply's header byte 8 and text.
-    std::string ask(const std::string& text, uint8_t* byte8 = nullptr)
-    {
-        std::vector<uint8_t> m = CoreTest::message(0xF4, text);
-        CoreTest::writeAll(m_conn->peer, m);
-        CoreTest::waitBytes(m_conn->c->sock->GetHandle(), static_cast<int>(m.size()));
-        NetCoreIoProcess(m_conn->c);
-        std::vector<uint8_t> reply = CoreTest::readSome(m_conn->peer, 200);
-        if (reply.size() < 32 || reply[0] != 0xF4)
-            return "<no reply>";
-        EXPECT_EQ(readLE32(reply.data() + 4), reply.size() - 32);
-        if (byte8 != nullptr)
-            *byte8 = reply[8];
-        return std::string(reply.begin() + 32, reply.end());
-    }
-
-    ConfigTest::CSpyStore m_store;
-    std::unique_ptr<DVRIPTest::CRightsClientFactory> m_clients;
-    CUserHelper m_helper;
-    SesionInfo_t m_session;
-    std::unique_ptr<CoreTest::PairConn> m_conn;
+    std::string ask(const std::string& text, uint8_t* byte8 = nullptr) { return exchange(text, byte8); }
 };
 
 TEST(DyOperationParse, FirstOccurrenceUpToLineEnd)
