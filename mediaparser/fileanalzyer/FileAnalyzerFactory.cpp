@@ -4,6 +4,7 @@
 
 #include "mediaparser/fileanalzyer/FlvFile.h"
 #include "mediaparser/fileanalzyer/IfvFile.h"
+#include "mediaparser/fileanalzyer/ReaderFiles.h"
 #include "mediaparser/fileanalzyer/ZVAVFile.h"
 #include "mediaparser/fileanalzyer/asf/AsfFile.h"
 #include "mediaparser/fileanalzyer/mkv/MkvFile.h"
@@ -25,12 +26,31 @@ const struct {
     int32_t streamType;
     IFileAnalzyer* (*create)();
 } kAnalyzers[] = {
+    {1, &make<CRawMPEG4File>},
     {8, &make<CZVAVFile>},
     {9, &make<CASFFile>},
     {15, &make<CMP4File>},
+    {17, &make<CWavFile>},
     {18, &make<CFLVFile>},
     {19, &make<CMKVFile>},
+    {21, &make<CRawMPEG4File>},
+    {22, &make<CRawH264File>},
+    {23, &make<CRawH265File>},
+    {25, &make<CRawMPEG2File>},
+    {26, &make<CRawSvacFile>},
+    {129, &make<CHengYiFile>},
+    {130, &make<CHuangHeFile>},
+    {131, &make<CLangChiFile>},
+    {132, &make<CTdwyFile>},
+    {133, &make<CDaliFile>},
+    {134, &make<CLvffFile>},
+    {137, &make<CMdvrxFile>},
+    {138, &make<CPu8000File>},
+    {139, &make<CDvrFile>},
     {140, &make<CIfvFile>},
+    {142, &make<CZwsjFile>},
+    {143, &make<CSanliFile>},
+    {144, &make<CHikPrivateFile>},
     {150, &make<CZLAVFile>},
 };
 
