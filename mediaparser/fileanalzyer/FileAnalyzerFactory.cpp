@@ -4,6 +4,7 @@
 
 #include "mediaparser/fileanalzyer/FlvFile.h"
 #include "mediaparser/fileanalzyer/IfvFile.h"
+#include "mediaparser/fileanalzyer/KaerFile.h"
 #include "mediaparser/fileanalzyer/ReaderFiles.h"
 #include "mediaparser/fileanalzyer/ZVAVFile.h"
 #include "mediaparser/fileanalzyer/asf/AsfFile.h"
@@ -51,6 +52,7 @@ const struct {
     {142, &make<CZwsjFile>},
     {143, &make<CSanliFile>},
     {144, &make<CHikPrivateFile>},
+    {148, &make<CKaerFile>},
     {150, &make<CZLAVFile>},
 };
 
