@@ -27,7 +27,7 @@
 #include "app/local/INetApp.h"
 #include "app/local/IPtz.h"
 #include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/config/CaptureSize.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ConfigCommand.h"
@@ -97,7 +97,7 @@ Json::Value g_exDevices;
 
 class FuzzAlarm : public VlFuzz::TFuzzComponent<Comm::IAlarm> {
 public:
-    bool getAlarmInCount(int& count) override
+    bool getInSlots(int& count) override
     {
         count = g_alarmInputs;
         return true;

@@ -34,7 +34,7 @@
 #include "app/local/IPtz.h"
 #include "app/local/IStorage.h"
 #include "app/local/LocalFactories.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/compact/CompactFactories.h"
 #include "dvrip/src/compact/IControlDeviceCompact.h"
 #include "dvrip/src/compact/ILocalAlarmSetCompact.h"
@@ -77,12 +77,12 @@ const Json::Value& answer(const char* name)
 
 class FuzzAlarm : public TFuzzComponent<Comm::IAlarm> {
 public:
-    bool getAlarmInCount(int& n) override
+    bool getInSlots(int& n) override
     {
         n = Utils::jsonToInt(Utils::jsonIndex(answer("AlarmCounts"), 0));
         return true;
     }
-    bool getAlarmOutCount(int& n) override
+    bool getOutSlots(int& n) override
     {
         n = Utils::jsonToInt(Utils::jsonIndex(answer("AlarmCounts"), 1));
         return true;

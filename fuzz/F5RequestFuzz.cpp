@@ -27,7 +27,7 @@
 #include "app/local/ILogicDeviceManager.h"
 #include "app/local/IPtz.h"
 #include "app/local/IRecordManager.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/compact/CompactFactories.h"
 #include "dvrip/src/compact/f5compact/IF5ServiceCompact.h"
 #include "dvrip/src/compact/f5compact/f5configs/CfgProcessorFactory.h"
@@ -52,7 +52,7 @@ Json::Value g_tables;
 
 class FuzzAlarm : public TFuzzComponent<Comm::IAlarm> {
 public:
-    bool getAlarmInCount(int& n) override
+    bool getInSlots(int& n) override
     {
         n = 2;
         return true;

@@ -11,7 +11,7 @@
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/NetAlarm.h"
 #include "dvrip/src/TcpConnector.h"
 #include "infra/component/Component.h"
@@ -279,7 +279,7 @@ bool CAlarmCenter::resolveIndexes(std::string& code, int& index, Json::Value& li
     if (code == "AlarmLocal") {
         Component::TComPtr<Comm::IAlarm> alarm = Component::getLocalInstance<Comm::IAlarm>();
         int n = 0;
-        if (alarm && alarm->getAlarmInCount(n)) {
+        if (alarm && alarm->getInSlots(n)) {
             const int c = CDVRIPMagicBox::instance()->getChannelCount();
             if (index >= n && index < n + c) {
                 Json::Value active(Json::arrayValue);

@@ -7,7 +7,7 @@
 #include "app/local/IEventManager.h"
 #include "app/local/ILocales.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
 

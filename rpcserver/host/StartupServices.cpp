@@ -1,5 +1,6 @@
 #include "rpcserver/host/StartupServices.h"
 
+#include "rpcserver/comm/AlarmService.h"
 #include "rpcserver/comm/CommGroup.h"
 #include "rpcserver/comm/PtzService.h"
 #include "rpcserver/func/FuncGroup.h"
@@ -83,6 +84,7 @@ const SupplierEntry kSuppliers[] = {
                                   &SecurityApp::SecurityAppSvr::createSecurityAppSupplier>},
 };
 
+using Comm::CommSvr::CAlarmService;
 using Manager::ManagerSvr::CConfigManagerService;
 using Manager::ManagerSvr::CConsoleService;
 using Manager::ManagerSvr::CDockUserManagerService;
@@ -162,7 +164,7 @@ const ServiceEntry kServices[] = {
     {"storage", "storage", &createService<CStorageService>},
     {"storage", "workDirectory", &createService<CWorkDirectoryService>},
     {"storage", "FtpTest", &createService<CFtpTestService>},
-    {"comm", "alarm", nullptr},
+    {"comm", "alarm", &createService<CAlarmService>},
     {"comm", "ptz", &createService<Comm::CommSvr::CPtzService>},
     {"Intelli", "devVideoAnalyse", &createService<CDevVideoAnalyseService>},
     {"Intelli", "HeatMap", &createService<CHeatMapService>},

@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "rpcserver/helper/ServiceRegistry.h"
 #include "rpcserver/helper/ServiceTable.h"
+#include "rpcserver/securityapp/PasswdFindService.h"
 
 namespace Zolva {
 namespace SecurityApp {
@@ -12,7 +14,7 @@ namespace {
 
 // Registration order of the group's services.
 const RPCServer::ServiceEntry kServices[] = {
-    {"SecurityApp", "PasswdFind", nullptr},  // CPasswdFindService: not in this program yet
+    {"SecurityApp", "PasswdFind", &RPCServer::createService<CPasswdFindService>},
 };
 
 } // namespace

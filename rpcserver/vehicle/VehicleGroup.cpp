@@ -2,7 +2,10 @@
 
 #include <new>
 
+#include "rpcserver/helper/ServiceRegistry.h"
 #include "rpcserver/helper/ServiceTable.h"
+#include "rpcserver/vehicle/PositionManagerService.h"
+#include "rpcserver/vehicle/VehicleServices.h"
 
 namespace Zolva {
 namespace Vehicle {
@@ -12,10 +15,10 @@ namespace {
 
 // Registration order of the group's services.
 const RPCServer::ServiceEntry kServices[] = {
-    {"Vehicle", "PositionManager", nullptr},  // CPositionManagerService: not in this program yet
-    {"Vehicle", "GpsControl", nullptr},  // CGPSControlService: not in this program yet
-    {"Vehicle", "Gyro", nullptr},  // CGyroService: not in this program yet
-    {"Vehicle", "VehicleKeyConfig", nullptr},  // CVehicleKeyConfigService: not in this program yet
+    {"Vehicle", "PositionManager", &RPCServer::createService<CPositionManagerService>},
+    {"Vehicle", "GpsControl", &RPCServer::createService<CGPSControlService>},
+    {"Vehicle", "Gyro", &RPCServer::createService<CGyroService>},
+    {"Vehicle", "VehicleKeyConfig", &RPCServer::createService<CVehicleKeyConfigService>},
 };
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <json/value.h>
 
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/compact/CompactConfig.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Version.h"
@@ -44,9 +44,9 @@ bool prepareAlarmTable(Side side, int32_t offered, AlarmTable& out)
     }
     int n = 0;
     if (side == Side::inputs)
-        alarm->getAlarmInCount(n);
+        alarm->getInSlots(n);
     else
-        alarm->getAlarmOutCount(n);
+        alarm->getOutSlots(n);
     out.deviceCount = n;
     out.count = std::max(0, std::min(offered, n));
     return true;

@@ -8,7 +8,7 @@
 #include "app/local/IDevVideoDetect.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ElementBackup.h"
 #include "dvrip/src/config/RecordEngine.h"
@@ -355,7 +355,7 @@ bool alarmInputsOfComponent(int& count)
     Component::TComPtr<Comm::IAlarm> alarm = Component::getLocalInstance<Comm::IAlarm>();
     if (!alarm)
         return false;
-    if (!alarm->getAlarmInCount(count) || count < 0)
+    if (!alarm->getInSlots(count) || count < 0)
         count = 0;
     return true;
 }

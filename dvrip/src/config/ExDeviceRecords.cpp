@@ -5,7 +5,7 @@
 #include <json/value.h>
 
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/RecordEngine.h"

@@ -8,7 +8,7 @@
 #include "dvrip/src/DevInfoHelpers.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"
 #include "dvrip/src/query/QueryHandlers.h"
 #include "infra/component/Component.h"

@@ -3,7 +3,7 @@
 // with TFakeFactory.
 #pragma once
 
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/tests/FakeComponent.h"
 
 namespace Zolva {
@@ -12,12 +12,12 @@ namespace DVRIPTest {
 class CFakeAlarm : public TFake<Comm::IAlarm> {
 public:
     explicit CFakeAlarm(int alarmInputs = 0, int alarmOutputs = 0) : inputs(alarmInputs), outputs(alarmOutputs) {}
-    bool getAlarmInCount(int& n) override
+    bool getInSlots(int& n) override
     {
         n = inputs;
         return true;
     }
-    bool getAlarmOutCount(int& n) override
+    bool getOutSlots(int& n) override
     {
         n = outputs;
         return true;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/local/ILocales.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/NetAlarm.h"
 #include "dvrip/src/tests/DeviceFixture.h"
 #include "dvrip/src/tests/FakeAlarm.h"

@@ -15,7 +15,7 @@
 #include "app/local/IConfigManager.h"
 #include "app/local/IDevVideoDetect.h"
 #include "app/local/IEncode.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/tests/DeviceFixture.h"
 #include "dvrip/src/tests/FakeAlarm.h"
 #include "dvrip/src/tests/FakeComponent.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/compact/LocalAlarmSetCompact.h"
 #include "dvrip/src/compact/tests/DeviceCompactTestSupport.h"
 #include "dvrip/src/tests/FakeAlarm.h"

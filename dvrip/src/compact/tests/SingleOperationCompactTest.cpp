@@ -7,7 +7,7 @@
 #include "app/local/IDevVideoEnc.h"
 #include "app/local/ISplit.h"
 #include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/NetAlarm.h"
 #include "dvrip/src/compact/CompactFactories.h"
 #include "dvrip/src/compact/CtrlIFrameCompact.h"

@@ -8,7 +8,7 @@
 #include <json/value.h>
 
 #include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/config/CoverRecords.h"
 #include "dvrip/src/config/ExDeviceRecords.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
@@ -125,7 +125,7 @@ TEST_F(CoverRecords, RefusalsOfQueryAndChange)
 
 class FakeAlarm : public DVRIPTest::TFake<Comm::IAlarm> {
 public:
-    bool getAlarmInCount(int& count) override
+    bool getInSlots(int& count) override
     {
         count = 0;
         return true;

@@ -11,7 +11,7 @@
 
 #include "app/local/IDevVideoDetect.h"
 #include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/EventConfigHandlers.h"
 #include "dvrip/src/config/EventRecords.h"

@@ -10,7 +10,7 @@
 #include <json/value.h>
 
 #include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/IAlarm.h"
+#include "app/local/IAlarm.h"
 #include "dvrip/src/config/EventConfigHandlers.h"
 #include "dvrip/src/config/WorkSheets.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
