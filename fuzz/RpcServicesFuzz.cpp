@@ -22,7 +22,7 @@
 // and the network applications: device discovery (a refresh reports its
 // devices back as found), certificates (a record filled to every field's
 // width), the DDNS client (answers at once), the mobile modules, NAT and
-// UPnP.
+// UPnP; and the alarm, vehicle and password-contact components.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +71,11 @@
 #include "rpcserver/func/MonitorTransSenderService.h"
 #include "rpcserver/func/OSDManagerService.h"
 #include "rpcserver/func/PlayTransSenderService.h"
+#include "app/local/IAlarm.h"
+#include "rpcserver/comm/AlarmService.h"
+#include "rpcserver/securityapp/PasswdFindService.h"
+#include "rpcserver/vehicle/PositionManagerService.h"
+#include "rpcserver/vehicle/VehicleServices.h"
 #include "rpcserver/storage/DevStorageService.h"
 #include "rpcserver/storage/FtpTestService.h"
 #include "rpcserver/storage/IFtpTest.h"
@@ -974,6 +979,100 @@ public:
     }
 };
 
+// The alarm, vehicle and contact components answer true and give back what
+// they were given; the position record is filled with the ends of each
+// field's range.
+class FuzzAlarm : public TFuzzComponent<Comm::IAlarm> {
+public:
+    bool getInSlots(int& count) override
+    {
+        count = -1;
+        return true;
+    }
+    bool getChannelsState(const Json::Value& condition, Json::Value& states) override
+    {
+        states = condition;
+        return true;
+    }
+    bool setArmMode(const char*, const char* mode, const char*, Json::Value& detail) override
+    {
+        detail = mode;
+        return true;
+    }
+    bool getBypassMode(const Json::Value& channels, Json::Value& modes) override
+    {
+        modes = channels;
+        return true;
+    }
+    bool getExAlarmChannels(int inCount, int outCount, Json::Value& in, Json::Value& out) override
+    {
+        in = inCount;
+        out = outCount;
+        return true;
+    }
+    bool getExAlarmBoxCaps(int channel, Comm::ExAlarmBoxCaps& caps) override
+    {
+        std::memset(&caps, 0xFF, sizeof(caps));
+        return channel >= 0;
+    }
+};
+
+class FuzzGps : public TFuzzComponent<Vehicle::IGpsControl> {
+public:
+    bool getOrientData(const Json::Value& condition, Json::Value& info, Memory::CPacket& data) override
+    {
+        info = condition;
+        data = Memory::CPacket(16);
+        return true;
+    }
+    bool getCaps(const char* name, Json::Value& caps) override
+    {
+        caps = name;
+        return true;
+    }
+    bool setGpsStatus(bool enable, const Json::Value& status) override { return enable && status.isObject(); }
+};
+
+class FuzzKeyConfig : public TFuzzComponent<Vehicle::IVehicleKeyConfig> {
+public:
+    bool query(std::string& text) override
+    {
+        text = "keys";
+        return true;
+    }
+};
+
+class FuzzGyro : public TFuzzComponent<Vehicle::IGyro> {
+public:
+    bool getData(Json::Value& detail) override
+    {
+        detail = 1;
+        return true;
+    }
+};
+
+class FuzzPosition : public TFuzzComponent<Vehicle::IPositionManager> {
+public:
+    bool getStatus(int channel, Vehicle::PositionStatus& status) override
+    {
+        std::memset(&status, channel % 2 == 0 ? 0xFF : 0x00, sizeof(status));
+        status.longitude = channel % 2 == 0 ? 2147483647 : -2147483647 - 1;
+        status.latitude = status.longitude;
+        return true;
+    }
+    bool setStatus(int, bool, const Vehicle::PositionStatus&) override { return true; }
+};
+
+class FuzzPasswdFind : public TFuzzComponent<SecurityApp::IPasswdFind> {
+public:
+    bool getContact(std::string& contact, int& mode) override
+    {
+        contact = "c";
+        mode = -1;
+        return true;
+    }
+};
+
 struct Target {
     const char* name;
     const char* factory;  // the method that makes an object
@@ -1074,6 +1173,15 @@ std::vector<Target>& targets()
         {"HeatMap", "HeatMap.factory.instance", &make<Intelli::IntelliSvr::CHeatMapService>, nullptr, {}},
         {"VideoInAnalyse", "VideoInAnalyse.listMethod",
          &make<VideoInAnalyse::VideoInAnalyseSvr::CVideoInAnalyseService>, nullptr, {}},
+        {"alarm", "alarm.factory.instance", &make<Comm::CommSvr::CAlarmService>, nullptr, {}},
+        {"GpsControl", "GpsControl.listMethod", &make<Vehicle::VehicleSvr::CGPSControlService>, nullptr, {}},
+        {"Gyro", "Gyro.listMethod", &make<Vehicle::VehicleSvr::CGyroService>, nullptr, {}},
+        {"VehicleKeyConfig", "VehicleKeyConfig.listMethod", &make<Vehicle::VehicleSvr::CVehicleKeyConfigService>,
+         nullptr, {}},
+        {"PositionManager", "PositionManager.factory.instance",
+         &make<Vehicle::VehicleSvr::CPositionManagerService>, nullptr, {}},
+        {"PasswdFind", "PasswdFind.listMethod", &make<SecurityApp::SecurityAppSvr::CPasswdFindService>, nullptr,
+         {}},
     };
     return list;
 }
@@ -1100,6 +1208,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new TSessionlessFactory<Stream::IVideoStreamPort, FuzzStreamPort, int, int, int>;
     new TSessionlessFactory<Function::IMonitorTransSender, FuzzMonitorSender>;
     new TSessionlessFactory<Function::IPlayTransSender, FuzzPlaySender>;
+    new TSessionlessFactory<Comm::IAlarm, FuzzAlarm>;
+    new TSessionlessFactory<Vehicle::IGpsControl, FuzzGps>;
+    new TSessionlessFactory<Vehicle::IGyro, FuzzGyro>;
+    new TSessionlessFactory<Vehicle::IVehicleKeyConfig, FuzzKeyConfig>;
+    new TSessionlessFactory<Vehicle::IPositionManager, FuzzPosition>;
+    new TSessionlessFactory<SecurityApp::IPasswdFind, FuzzPasswdFind>;
     new TFuzzFactory<Media::IDevVideoDetect, FuzzVideoDetect, int>;
     new TSessionlessFactory<Media::IDevAudioDetect, FuzzAudioDetect, int>;
     new TFuzzFactory<Intelli::IVideoStatServer, FuzzVideoStat, int>;

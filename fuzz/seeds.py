@@ -916,7 +916,8 @@ def seeds(target, work):
                     "CertManager", "ddnsClient", "mobile", "Nat", "UPnPPortmap", "encode",
                     "devVideoOutput", "devAudioEncode", "devAudioInput", "devAudioOutput", "speak",
                     "LensManager", "VideoProcessManager", "OSDManager", "devVideoDetect",
-                    "devAudioDetect", "videoStatServer", "devVideoAnalyse", "intelli", "HeatMap", "VideoInAnalyse"]
+                    "devAudioDetect", "videoStatServer", "devVideoAnalyse", "intelli", "HeatMap", "VideoInAnalyse",
+                    "alarm", "GpsControl", "Gyro", "VehicleKeyConfig", "PositionManager", "PasswdFind"]
 
         def pick(service, flags):
             index = services.index(service)
@@ -1067,6 +1068,20 @@ def seeds(target, work):
             ("HeatMap", 2, 2, {"params": {"info": {"begin": 1, "end": [2]}}}),
             ("VideoInAnalyse", 0, 0, {"params": {"channel": -1}}), ("VideoInAnalyse", 0, 3, {}),
             ("VideoInAnalyse", 0, 5, {"params": {"channel": 0, "class": "Crowd"}}),
+            ("alarm", 2, 12, {"params": {"pwd": "p", "mode": "Arm", "profile": "Home"}}),
+            ("alarm", 2, 23, {"params": {"channel": 2147483647}}),
+            ("alarm", 2, 24, {"params": {"inCount": 0, "outCount": 2147483647}}),
+            ("alarm", 0, 15, {"params": {"channels": {"a": [1]}}, "object": 0}),
+            ("GpsControl", 0, 3, {"params": {"condition": {"a": 1}}}),
+            ("GpsControl", 0, 6, {"params": {"enable": True, "status": {"a": 1}}}),
+            ("PositionManager", 2, 2, {"params": {"channel": 0, "status": {
+                "Time": [2018, 3, 2, 10, 20, 30], "Longitude": [359, 59, 3599.9], "Latitude": [180, 0, 0],
+                "Speed": 4294967.295, "Bearing": 1e300, "Altitude": 214748364.7, "HDOP": 1e18,
+                "WorkStatus": 300, "SatelliteCount": 2147483647}}}),
+            ("PositionManager", 2, 4, {"params": {"channel": 0}}),
+            ("PositionManager", 2, 4, {"params": {"channel": 1}}),
+            ("PasswdFind", 0, 0, {"params": {"salt": "00", "cipher": "AES-128", "content": "x"}}),
+            ("PasswdFind", 0, 1, {}),
         ]
         return [bytes([pick(s, f), m]) + json.dumps(r).encode() for s, f, m, r in requests
                 if pick(s, f) is not None] + \
