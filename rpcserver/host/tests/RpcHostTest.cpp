@@ -104,6 +104,9 @@ TEST_F(RpcHostTest, GetConfigOverTcpAfterLogin)
     for (size_t i = 0; i < count; ++i)
         if (rows[i].create != nullptr)
             present[rows[i].group].insert(rows[i].name);
+    // The groups whose suppliers register their own services.
+    present["Vehicle"] = {"GpsControl", "Gyro", "PositionManager", "VehicleKeyConfig"};
+    present["SecurityApp"] = {"PasswdFind"};
     Json::Value expected(Json::objectValue);
     for (const auto& group : present)
         for (const std::string& name : group.second)
