@@ -11,7 +11,14 @@ namespace DVRIP {
 namespace AdminTest {
 namespace {
 
-using RecordWireTest = AdminWireFixture;
+// The finder and the storage outlive the service: a connection's handler
+// closes its finder when it goes, which may be after the client has gone
+// and the test body has ended, until TearDown stops the service.
+class RecordWireTest : public AdminWireFixture {
+protected:
+    RecordTest::FakeFinder finder;
+    RecordTest::FakeDirs storage;
+};
 
 const char kClient[] = "../record/tests/record_wire.py";
 
@@ -28,9 +35,7 @@ TEST_F(RecordWireTest, ThisDevicesAnswers)
 TEST_F(RecordWireTest, QueryChannels)
 {
     start();
-    RecordTest::FakeFinder finder;
     RecordTest::FakeFinderFactory finderFactory(&finder);
-    RecordTest::FakeDirs storage;
     DVRIPTest::TFakeFactory<Storage::IStorage> storageFactory(&storage);
     struct Case {
         int channels;
