@@ -93,7 +93,7 @@ struct CommandRow {
     uint8_t queryOptions = 0;
     ChangeForm change = ChangeForm::none;
     uint32_t changeSize = 0;       // F
-    // The converter: a spec of the record engine ...
+    // The converter: a record description of the record engine ...
     const RecordSpec* record = nullptr;
     const TextSpec* text = nullptr;
     // ... or functions.

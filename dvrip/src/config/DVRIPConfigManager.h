@@ -38,12 +38,12 @@ public:
     // get: 0 with the record filled from the store, 1 on failure (no
     // configuration manager, a table the store refuses, a refused channel or
     // conversion). channel: see RecordEngine.h (ignored for device records);
-    // entries: the records of a per-channel spec, which bound the channel
+    // entries: the records of a per-channel record description, which bound the channel
     // and which -1 walks (-1: the device's channel count).
     int getRecord(const Config::RecordSpec& spec, uint8_t* record, size_t length, int channel = 0,
                   int entries = -1);
     // set: the OR of the caller words of its table writes (0 here), or 1.
-    // Tables are written in the spec's order, each once converted; a later
+    // Tables are written in the record description's table order, each once converted; a later
     // failure leaves the tables written before it.
     int setRecord(const Config::RecordSpec& spec, const uint8_t* record, size_t length, int channel = 0,
                   int entries = -1);

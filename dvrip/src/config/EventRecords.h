@@ -66,7 +66,7 @@ int setEventHandler(const uint8_t* block, Json::Value& handler);
 // unknown stops converting there and keeps the rest of the record.
 int getEventEntry(const RecordSpec& spec, uint8_t* record, int index, const Json::Value& tables, int limit);
 // Writes records of the per-entry `spec` into its table: channel -1 the
-// first `count` records (the spec's stride apart) into entries 0..count-1,
+// first `count` records (the record description's stride apart) into entries 0..count-1,
 // any other channel the first record into that entry. 1 when the records
 // are missing or shorter than that, the channel is below -1 or not below
 // `limit`, or the store cannot be read. An entry whose record does not

@@ -26,7 +26,7 @@ namespace Config {
 // not converted.
 constexpr uint64_t allTables = ~uint64_t(0);
 
-// get: tables -> record. A per-channel spec takes channel c (one record at
+// get: tables -> record. A per-channel record description takes channel c (one record at
 // `record`) or -1 (the walked channels' records one after another).
 int recordFromTables(const RecordSpec& spec, const Json::Value& tables, uint8_t* record, size_t length, int channel,
                      int channelCount, uint64_t tableMask = allTables);

@@ -294,7 +294,7 @@ struct TextField {
     // fields: text written before the value and dropped from a received
     // value that starts with it; lines: the line's key.
     const char* label = nullptr;
-    // fields: the separator written before this field (null: the spec's).
+    // fields: the separator written before this field (null: the text description's).
     const char* separator = nullptr;
     const char* word = nullptr;   // boolUnless, boolIf
     uint16_t maxChars = 0;        // a get cuts the value to this many characters (0: no cut)

@@ -171,7 +171,7 @@ const TableSpec kModeTables[] = {{"RecordMode"}};
 const FieldSpec kModeFields[] = {Field::hook(0, 1, "RecordMode[{ch}].Mode", &modeCode)};
 const FieldSpec kExtraModeFields[] = {Field::hook(0, 1, "RecordMode[{ch}].ModeExtra1", &modeCode)};
 
-// The record-mode spec of a stream type; null (logged) for another type.
+// The record-mode description of a stream type; null (logged) for another type.
 const RecordSpec* modeSpecOf(int streamType, const char* operation)
 {
     uint8_t stream = static_cast<uint8_t>(streamType);

@@ -25,7 +25,7 @@ namespace {
 constexpr char kFixedAudioFormat[] = "11,128,8000,16::15,128,44100,8&&11";
 constexpr int kG711ACode = 11;
 
-// A text spec of one table, whose tables a refused read answers -1 for
+// A text description of one table, whose tables a refused read answers -1 for
 // (and a missing configuration manager 1). A set writes its table and
 // answers 0 whatever the caller word.
 std::string operationName(const char* direction, const TextSpec& spec)

@@ -1,4 +1,4 @@
-// Three text items of the DVRIP configuration commands as text specs of the
+// Three text items of the DVRIP configuration commands as text descriptions of the
 // record engine, each one field converted by a hook: the download bit-rate
 // level of type 42, the audio formats of type 43 and the watermarks of
 // type 29.

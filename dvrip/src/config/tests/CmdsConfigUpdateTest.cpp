@@ -220,7 +220,7 @@ TEST_F(ConfigFrameTest, QueryAndChangeForms)
     m_store.spy.tables["T"]["a"] = 0x1234;
     m_store.spy.tables["T"]["name"] = "abcdefgh";
 
-    // R with a spec: the record zeroed and filled, byte 24 marked.
+    // R with a record description: the record zeroed and filled, byte 24 marked.
     std::vector<uint8_t> want = queryHeader(50, 0, 8);
     want[24] = 1;
     const uint8_t record[8] = {0x34, 0x12, 'a', 'b', 'c', 'd', 'e', 0};

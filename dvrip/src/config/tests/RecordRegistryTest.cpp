@@ -1,8 +1,8 @@
 // Generic checks of every registered record and text and of every row of
 // the configuration type table: layouts inside their size without overlaps,
-// paths that name a table of their spec, round trips both ways on random
+// paths that name a table of their description, round trips both ways on random
 // in-domain values (lossy fields and hooks excepted), secrets masked and
-// kept. The checks are first shown to catch faults on specs of their own.
+// kept. The checks are first shown to catch faults on descriptions of their own.
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -318,7 +318,7 @@ void textRoundTrips(const TextSpec& spec, std::mt19937_64& random, const std::st
     }
 }
 
-// --- the checks on specs of their own ---------------------------------------
+// --- the checks on descriptions of their own ------------------------------------
 
 const TableSpec (&kTables)[2] = ConfigTest::kEveryKindTables;
 
