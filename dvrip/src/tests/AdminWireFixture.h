@@ -66,6 +66,7 @@ protected:
 
     std::string runClient(const char* script, const std::string& scenario, const Steps& steps)
     {
+        size_t before = connections();
         std::string cmd = std::string("python3 '" VL_SOURCE_DIR "/dvrip/src/tests/") + script + "' " +
                           std::to_string(m_port) + " '" + LoginTest::kUser + "' '" + LoginTest::kPassword + "' '" +
                           m_dir.path + "' " + scenario + " 2>&1";
@@ -91,6 +92,7 @@ protected:
         }
         int rc = ::pclose(p);
         EXPECT_EQ(rc, 0) << cmd << "\n" << out;
+        waitConnectionsGone(before);
         return out;
     }
 

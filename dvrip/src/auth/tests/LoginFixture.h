@@ -118,12 +118,14 @@ protected:
     {
         if (password == nullptr)
             password = m_password.c_str();
+        size_t before = connections();
         std::string cmd = "python3 '" VL_SOURCE_DIR "/dvrip/src/auth/tests/login_wire.py' " + std::to_string(m_port) +
                           " " + std::to_string(m_channels) + " '" + user + "' '" + password + "' " + hexOf(m_key) +
                           " " + scenario;
         int rc = 0;
         std::string out = CoreTest::shell(cmd, &rc);
         EXPECT_EQ(rc, 0) << cmd << "\n" << out;
+        waitConnectionsGone(before);
         return out;
     }
 
@@ -132,6 +134,7 @@ protected:
     template <class Check>
     void runHolding(const std::string& scenario, Check check)
     {
+        size_t before = connections();
         std::string release = m_dir.path + "/release";
         std::string cmd = "python3 '" VL_SOURCE_DIR "/dvrip/src/auth/tests/login_wire.py' " + std::to_string(m_port) +
                           " " + std::to_string(m_channels) + " '" + kUser + "' '" + m_password + "' " + hexOf(m_key) +
@@ -153,6 +156,18 @@ protected:
         int rc = ::pclose(p);
         EXPECT_NE(seq, 0u) << out;
         EXPECT_EQ(rc, 0) << cmd << "\n" << out;
+        waitConnectionsGone(before);
+    }
+
+    size_t connections() { return m_service != nullptr ? m_service->registeredCount() : 0; }
+
+    // A client's connections are torn down on the service's threads after
+    // the client has exited; their handlers may still call the fakes a test
+    // keeps on its stack. Waiting here keeps those calls inside the test.
+    void waitConnectionsGone(size_t before)
+    {
+        if (m_service != nullptr)
+            waitFor([&] { return m_service->registeredCount() <= before; }, std::chrono::seconds(10));
     }
 
     static uint32_t seqOf(const std::string& out)
