@@ -91,17 +91,18 @@ Infra::CVersion CLocalAlarmSetCompact::getVersion()
     return Infra::CVersion("CLocalAlarmSetCompact", 1, 0, 0, "$Rev: 23572 $", "Jul 19 2017");
 }
 
-bool CLocalAlarmSetCompact::getAlarmInEnable(uint8_t* states, int32_t count)
+bool CLocalAlarmSetCompact::getAlarmInEnable(uint8_t* states, int32_t& count)
 {
     AlarmTable t;
     if (states == nullptr || !loadAlarmTable(Side::inputs, count, t))
         return false;
     for (int i = 0; i < t.count; ++i)
         states[i] = Utils::jsonToBool(Utils::jsonMember(Utils::jsonIndex(t.table, i), "Enable")) ? 1 : 0;
+    count = t.count;
     return true;
 }
 
-bool CLocalAlarmSetCompact::getAlarmOutState(uint8_t* states, int32_t count, uint8_t& hasOutputs)
+bool CLocalAlarmSetCompact::getAlarmOutState(uint8_t* states, int32_t& count, uint8_t& hasOutputs)
 {
     AlarmTable t;
     if (states == nullptr || !prepareAlarmTable(Side::outputs, count, t))
@@ -111,10 +112,11 @@ bool CLocalAlarmSetCompact::getAlarmOutState(uint8_t* states, int32_t count, uin
         return false;
     for (int i = 0; i < t.count; ++i)
         states[i] = storedMode(t.table, i) == 1 ? 1 : 0;
+    count = t.count;
     return true;
 }
 
-bool CLocalAlarmSetCompact::setAlarmInEnable(const uint8_t* states, int32_t count)
+bool CLocalAlarmSetCompact::setAlarmInEnable(const uint8_t* states, int32_t& count)
 {
     AlarmTable t;
     if (states == nullptr || !loadAlarmTable(Side::inputs, count, t))
@@ -123,10 +125,11 @@ bool CLocalAlarmSetCompact::setAlarmInEnable(const uint8_t* states, int32_t coun
         if (Json::Value* entry = writableEntry(t.table, static_cast<Json::ArrayIndex>(i)))
             (*entry)["Enable"] = states[i] == 1;
     }
+    count = t.count;
     return submitCompactConfig(t.config, "Alarm", t.table);
 }
 
-bool CLocalAlarmSetCompact::setAlarmOutState(const uint8_t* states, int32_t count)
+bool CLocalAlarmSetCompact::setAlarmOutState(const uint8_t* states, int32_t& count)
 {
     AlarmTable t;
     if (states == nullptr || !loadAlarmTable(Side::outputs, count, t))
@@ -137,10 +140,11 @@ bool CLocalAlarmSetCompact::setAlarmOutState(const uint8_t* states, int32_t coun
         if (Json::Value* entry = writableEntry(t.table, static_cast<Json::ArrayIndex>(i)))
             (*entry)["Mode"] = 1;
     }
+    count = t.count;
     return submitCompactConfig(t.config, "AlarmOut", t.table);
 }
 
-bool CLocalAlarmSetCompact::getAlarmOutMode(uint8_t* modes, int32_t count)
+bool CLocalAlarmSetCompact::getAlarmOutMode(uint8_t* modes, int32_t& count)
 {
     AlarmTable t;
     if (modes == nullptr || !loadAlarmTable(Side::outputs, count, t))
@@ -150,10 +154,11 @@ bool CLocalAlarmSetCompact::getAlarmOutMode(uint8_t* modes, int32_t count)
         if (mode >= 0)
             modes[i] = static_cast<uint8_t>(mode);
     }
+    count = t.count;
     return true;
 }
 
-bool CLocalAlarmSetCompact::setAlarmOutMode(const uint8_t* modes, int32_t count)
+bool CLocalAlarmSetCompact::setAlarmOutMode(const uint8_t* modes, int32_t& count)
 {
     AlarmTable t;
     if (modes == nullptr || !loadAlarmTable(Side::outputs, count, t))
@@ -165,6 +170,7 @@ bool CLocalAlarmSetCompact::setAlarmOutMode(const uint8_t* modes, int32_t count)
         if (Json::Value* entry = writableEntry(t.table, static_cast<Json::ArrayIndex>(i)))
             (*entry)["Mode"] = mode;
     }
+    count = t.count;
     return submitCompactConfig(t.config, "AlarmOut", t.table);
 }
 

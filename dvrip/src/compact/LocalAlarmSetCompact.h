@@ -17,12 +17,12 @@ public:
     void destroy() override {}
     Infra::CVersion getVersion() override;
 
-    bool getAlarmInEnable(uint8_t* states, int32_t count) override;
-    bool getAlarmOutState(uint8_t* states, int32_t count, uint8_t& hasOutputs) override;
-    bool setAlarmInEnable(const uint8_t* states, int32_t count) override;
-    bool setAlarmOutState(const uint8_t* states, int32_t count) override;
-    bool getAlarmOutMode(uint8_t* modes, int32_t count) override;
-    bool setAlarmOutMode(const uint8_t* modes, int32_t count) override;
+    bool getAlarmInEnable(uint8_t* states, int32_t& count) override;
+    bool getAlarmOutState(uint8_t* states, int32_t& count, uint8_t& hasOutputs) override;
+    bool setAlarmInEnable(const uint8_t* states, int32_t& count) override;
+    bool setAlarmOutState(const uint8_t* states, int32_t& count) override;
+    bool getAlarmOutMode(uint8_t* modes, int32_t& count) override;
+    bool setAlarmOutMode(const uint8_t* modes, int32_t& count) override;
 };
 
 // Constructs the factory once (registered as

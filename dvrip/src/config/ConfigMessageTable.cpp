@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "dvrip/src/config/ConfigCommand.h"
+#include "dvrip/src/config/DeviceCommands.h"
 #include "dvrip/src/config/StringProtocol.h"
 
 namespace Zolva {
@@ -17,6 +18,11 @@ namespace {
 
 // Rows as {0x24, &onDeviceTime}; the last row only ends the table.
 const MessageRow kMessageRows[] = {
+    {0x23, &onLocalAlarm},
+    {0x24, &onDeviceTime},
+    {0xA8, &onChannelTitles},
+    {0xC6, &onModifyChannelTitle},
+    {0xD0, &onModifyMAC},
     {0xF4, &onStringProtocol},
     {0, nullptr},
 };

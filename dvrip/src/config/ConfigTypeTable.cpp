@@ -14,6 +14,7 @@
 #include "dvrip/src/config/EventConfigHandlers.h"
 #include "dvrip/src/config/ExDeviceRecords.h"
 #include "dvrip/src/config/GeneralRecords.h"
+#include "dvrip/src/config/InterfaceHandlers.h"
 #include "dvrip/src/config/NetServiceHandlers.h"
 #include "dvrip/src/config/NetworkRecords.h"
 
@@ -43,6 +44,10 @@ const CommandRow kTypeRows[] = {
      .changeHandler = &changeNtp},
     {.type = 34, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryCoverConfig,
      .changeHandler = &changeCoverConfig},
+    {.type = 39, .subType = 0, .query = QueryForm::handler, .change = ChangeForm::handler,
+     .queryHandler = &queryNetInterface, .changeHandler = &changeWlanIP},
+    {.type = 39, .subType = 1, .query = QueryForm::handler, .change = ChangeForm::handler,
+     .queryHandler = &queryNetInterfaceType, .changeHandler = &changeDefaultInterface},
     {.type = 49, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryUPnP,
      .changeHandler = &changeUPnP},
     {.type = 124, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryEventConfig,
@@ -57,6 +62,8 @@ const CommandRow kTypeRows[] = {
      .queryHandler = &queryExDevices, .changeHandler = &changeExDevices},
     {.type = 134, .subType = 2, .query = QueryForm::handler, .change = ChangeForm::handler,
      .queryHandler = &queryExDevices, .changeHandler = &changeExDevices},
+    {.type = 135, .subType = 0, .query = QueryForm::handler, .queryHandler = &queryWLanDevice},
+    {.type = 135, .subType = 1, .query = QueryForm::handler, .queryHandler = &queryWLanDeviceNew},
     {.type = 140, .query = QueryForm::handler, .change = ChangeForm::text, .setText = &setDDNSConfig,
      .queryHandler = &queryDdnsList},
     {.type = 200, .query = QueryForm::handler, .queryHandler = &queryWhiteBalance},

@@ -24,13 +24,14 @@ namespace Zolva {
 namespace DVRIP {
 namespace Config {
 
-namespace {
-
 const NameValue kWlanLinkModeNames[] = {{"Auto", 0}, {"Ad-hoc", 1}, {"Infrastructure", 2}, {nullptr, 0}};
 const NameValue kWlanEncryptionNames[] = {
     {"Off", 0},          {"On", 1}, {"WEP64Bits", 2}, {"WEP128Bits", 3}, {"WPA-PSK-TKIP", 4},
     {"WPA-PSK-CCMP", 5}, {nullptr, 0},
 };
+
+namespace {
+
 const NameValue kWlanKeyTypeNames[] = {{"Hex", 0}, {"ASCII", 1}, {nullptr, 0}};
 // The work modes of the 3G modem.
 const NameValue kMobileNetTypeNames[] = {

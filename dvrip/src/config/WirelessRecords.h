@@ -8,11 +8,16 @@
 
 #include <string>
 
+#include "dvrip/src/NameValue.h"
 #include "dvrip/src/config/RecordSpec.h"
 
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
+
+// The Wi-Fi link modes and encryptions by name (NameValue tables).
+extern const NameValue kWlanLinkModeNames[];
+extern const NameValue kWlanEncryptionNames[];
 
 extern const RecordSpec kWlanRecord;
 extern const RecordSpec k3GFluxRecord;

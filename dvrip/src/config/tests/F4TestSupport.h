@@ -1,5 +1,6 @@
 // A logged-in connection with the configuration handler for the tests of
-// the 0xF4 items, and the exchange of one request with it.
+// the 0xF4 items and the other commands of the handler, and the exchange of
+// one request with it.
 #pragma once
 
 #include <algorithm>
@@ -37,15 +38,21 @@ protected:
         RegisterCompatFilter(m_conn->c);
     }
 
+    // Sends one message of any command; what came back (empty without a
+    // reply).
+    std::vector<uint8_t> roundTrip(const std::vector<uint8_t>& m)
+    {
+        CoreTest::writeAll(m_conn->peer, m);
+        CoreTest::waitBytes(m_conn->c->sock->GetHandle(), static_cast<int>(m.size()));
+        NetCoreIoProcess(m_conn->c);
+        return CoreTest::readSome(m_conn->peer, 200);
+    }
+
     // Sends one 0xF4 request; the reply's text ("<no reply>" without one)
     // and header byte 8.
     std::string exchange(const std::string& text, uint8_t* byte8 = nullptr)
     {
-        std::vector<uint8_t> m = CoreTest::message(0xF4, text);
-        CoreTest::writeAll(m_conn->peer, m);
-        CoreTest::waitBytes(m_conn->c->sock->GetHandle(), static_cast<int>(m.size()));
-        NetCoreIoProcess(m_conn->c);
-        std::vector<uint8_t> reply = CoreTest::readSome(m_conn->peer, 200);
+        std::vector<uint8_t> reply = roundTrip(CoreTest::message(0xF4, text));
         if (reply.size() < kDvripHeaderSize || reply[0] != 0xF4)
             return "<no reply>";
         EXPECT_EQ(readLE32(reply.data() + 4), reply.size() - kDvripHeaderSize);
