@@ -14,7 +14,9 @@
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/config/AccessFilterItems.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
+#include "dvrip/src/config/DecoderItems.h"
 #include "dvrip/src/config/DeviceDescriptionItems.h"
+#include "dvrip/src/config/TvWallItems.h"
 #include "dvrip/src/dynamic/CompositeHelpers.h"
 #include "dvrip/src/dynamic/DyOperation.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"
@@ -81,7 +83,7 @@ const Item kItems[] = {
     {"Zolva.Device.Network.PlayBack.Stop", {{nullptr, &onDynamicLinkItem}}, Rights::channel, 5},
     {"Zolva.Device.Network.PlayBack.download", {{nullptr, &onDynamicLinkItem}}, Rights::channel, 6},
     {"Zolva.Device.SysInfo.Query.SubModules", {{kNames, &onQuerySubmodules}}, Rights::plain, 0},
-    {"Zolva.Device.Decode.Cfg", {{kGet, U}}, Rights::plain, 0},
+    {"Zolva.Device.Decode.Cfg", {{kGet, &onQueryDecodeCfg}}, Rights::plain, 0},
     {"Zolva.Device.Network.Talk.General", {{nullptr, &onTalkItem}}, Rights::plain, 7},
     {"Zolva.Device.Network.PlayBack.CtlSpeed", {{nullptr, &onDynamicLinkItem}}, Rights::channel, 9},
     {"Zolva.Device.Network.RegSubLink.Port", {{kAdd, &onRegSubLink}}, Rights::plain, 0},
@@ -96,15 +98,17 @@ const Item kItems[] = {
     {"Zolva.Device.ATM.Overlap.General", {{kGet, U}}, Rights::plain, 0},
     {"Zolva.Device.ATM.Overlap.Config", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
     {"Zolva.Device.ATM.General", {{kGet, U}}, Rights::plain, 0},
-    {"Zolva.Device.VideoOut.TV.MultiCombin", {{kGet, U}, {kSet, U}, {kAdd, U}, {kDelete, U}}, Rights::plain, 0},
-    {"Zolva.Device.VideoOut.TV.Scout.CfgScout", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
-    {"Zolva.Device.VideoOut.TV.CfgTv", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
-    {"Zolva.Device.VideoOut.TV.Cfg.Adjust", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
-    {"Zolva.Device.Decode.ChannelState", {{kGet, U}}, Rights::plain, 0},
-    {"Zolva.Device.Decode.Policy", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
-    {"Zolva.Device.Decode.Control", {{kSet, U}}, Rights::plain, 0},
-    {"Zolva.Device.Decode.TourCfg", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
-    {"Zolva.Device.Decode.TipLayout", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
+    {"Zolva.Device.VideoOut.TV.MultiCombin",
+     {{kGet, &onQueryNVDTVCmb}, {kSet, &onSetNVDTVCmb}, {kAdd, &onAddObjectTVCombin}, {kDelete, &onDeleteObjectTVCombin}},
+     Rights::plain, 0},
+    {"Zolva.Device.VideoOut.TV.Scout.CfgScout", {{kGet, &onQueryTVScoutCfg}, {kSet, &onModTVScoutCfg}}, Rights::plain, 0},
+    {"Zolva.Device.VideoOut.TV.CfgTv", {{kGet, &onQueryTVConfig}, {kSet, &onSetTVConfig}}, Rights::plain, 0},
+    {"Zolva.Device.VideoOut.TV.Cfg.Adjust", {{kGet, &onQueryTVAdjustConfig}, {kSet, &onSetTVAdjustConfig}}, Rights::plain, 0},
+    {"Zolva.Device.Decode.ChannelState", {{kGet, &onQueryDecChannelState}}, Rights::plain, 0},
+    {"Zolva.Device.Decode.Policy", {{kGet, &onQueryDecoderPolicy}, {kSet, &onSetDecoderPolicy}}, Rights::plain, 0},
+    {"Zolva.Device.Decode.Control", {{kSet, &onSetDecodeControl}}, Rights::plain, 0},
+    {"Zolva.Device.Decode.TourCfg", {{kGet, &onQueryDecodeTourConfig}, {kSet, &onSetDecodeTourConfig}}, Rights::plain, 0},
+    {"Zolva.Device.Decode.TipLayout", {{kGet, &onQueryTipLayout}, {kSet, &onSetTipLayout}}, Rights::plain, 0},
     {"Zolva.Device.OnVehicle.General", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
     {"Zolva.Device.OnVehicle.Wifi.State", {{kNames, U}}, Rights::plain, 0},
     {"Zolva.Device.OnVehicle.Wifi.List", {{kGet, U}, {kSet, U}}, Rights::plain, 0, kSmsActivation},

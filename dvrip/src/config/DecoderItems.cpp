@@ -1,0 +1,379 @@
+// The decoder items of the 0xF4 protocol. Each reads its keys from the
+// request's lines, reads one table of the store or asks a decoder component,
+// and answers an item text; a failure answers 1 with no text. A change
+// writes its whole table back (acknowledged by the store, not kept).
+#include "dvrip/src/config/DecoderItems.h"
+
+#include <cstdlib>
+#include <iterator>
+
+#include <json/value.h>
+
+#include "app/local/IMagicBox.h"
+#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/config/ConfigAccess.h"
+#include "dvrip/src/config/DecodeComponents.h"
+#include "dvrip/src/config/RecordEngine.h"
+#include "dvrip/src/config/StringProtocol.h"
+#include "infra/component/Component.h"
+#include "infra/utils/JsonRead.h"
+#include "infra/utils/SecretMask.h"
+
+namespace Zolva {
+namespace DVRIP {
+namespace Config {
+
+F4ParameterLines::F4ParameterLines(const std::string& whole)
+{
+    eachF4Line(whole, [this](const std::string& key, const std::string& value) {
+        Values& v = m_keys[key];
+        v.last = value;
+        if (v.all.size() < kListLimit)
+            v.all.push_back(value);
+        return true;
+    });
+}
+
+std::string F4ParameterLines::text(const std::string& key) const
+{
+    auto it = m_keys.find(key);
+    return it == m_keys.end() ? std::string() : it->second.last;
+}
+
+int F4ParameterLines::number(const std::string& key) const
+{
+    return std::atoi(text(key).c_str());
+}
+
+const std::vector<std::string>& F4ParameterLines::list(const std::string& key) const
+{
+    static const std::vector<std::string> none;
+    auto it = m_keys.find(key);
+    return it == m_keys.end() ? none : it->second.all;
+}
+
+void cutToArea(std::string& text, size_t area)
+{
+    if (area == 0 || text.size() < area)
+        return;
+    const size_t end = text.rfind("\r\n", area - 3);
+    text.resize(end == std::string::npos ? 0 : end + 2);
+}
+
+bool readItemTable(CConfigAccess& config, const char* item, const char* table, const char* what, Json::Value& value)
+{
+    if (!config)
+        return false;
+    if (!config.read(table, value)) {
+        DVRIP_ERROR("%s::Zolva::DVRIP::CmdsConfigUpdate::%s:%d Failed to get %s\n", __FILE__, item, __LINE__, what);
+        return false;
+    }
+    return true;
+}
+
+unsigned elementCount(const Json::Value& v)
+{
+    return v.isArray() ? v.size() : 0;
+}
+
+namespace {
+
+const char* const kPrefix = "Zolva::DVRIP::CmdsConfigUpdate::";
+
+std::string operationName(const char* item)
+{
+    return std::string(kPrefix) + item;
+}
+
+// The decoding channel of the lines; false for a negative one.
+bool channelOf(const F4ParameterLines& lines, unsigned& channel)
+{
+    const int value = lines.number("DisChn");
+    channel = static_cast<unsigned>(value);
+    return value >= 0;
+}
+
+std::string channelLine(unsigned channel)
+{
+    return "DisChn:" + std::to_string(channel) + "\r\n";
+}
+
+// A decode-tour input, as the table "Tour" holds it beside "DisChn".
+const TableSpec kTourTables[] = {{"DisChn"}, {"Input"}};
+
+constexpr TextField tourText(const char* path, const char* key, uint32_t options = 0)
+{
+    return {.path = path, .format = TextFormat::text, .parse = TextParse::text, .label = key, .options = options};
+}
+constexpr TextField tourNumber(const char* path, const char* key)
+{
+    return {.path = path, .format = TextFormat::integer, .parse = TextParse::integer, .label = key};
+}
+
+// Also the keys of a tour change (all but DisChn), each a list whose n-th
+// value belongs to input n.
+const TextField kTourFields[] = {
+    {.path = "DisChn", .format = TextFormat::unsignedInteger, .parse = TextParse::ignore, .label = "DisChn"},
+    tourText("Input.DeviceInfo.Address", "IP"),
+    tourNumber("Input.DeviceInfo.Port", "Port"),
+    tourText("Input.DeviceInfo.UserName", "UserName"),
+    tourText("Input.DeviceInfo.Password", "PassWord", fieldSecret),
+    tourNumber("Input.Channel", "DstChn"),
+    tourNumber("Input.Interval", "Interval"),
+    tourNumber("Input.DeviceInfo.HttpPort", "HttpPort"),
+    tourNumber("Input.DeviceInfo.RtspPort", "RtspPort"),
+    tourText("Input.DeviceInfo.Vendor", "ManuFactory"),
+    tourText("Input.Stream", "DstPicType"),
+    tourText("Input.DeviceInfo.VideoInputs[0].ServiceType", "ServiceType"),
+};
+
+const TextSpec kTourBlock{"DecodeTourConfig", kTourTables, kTourFields, TextLayout::lines};
+
+constexpr size_t kCapabilityArea = 512;
+constexpr size_t kTourArea = 8192;
+
+// The "Inputs" of the tour group of a channel, which must be below the
+// table's member count; null when it is not.
+Json::Value* tourGroup(Json::Value& table, unsigned channel)
+{
+    if (!table.isObject() || channel >= table.size())
+        return nullptr;
+    return Utils::jsonMemberToWrite(table, std::to_string(channel));
+}
+
+const NameValue kTourActions[] = {{"Start", 0}, {"Pause", 1}, {"Resume", 2}, {"Stop", 3}, {nullptr, 0}};
+
+}  // namespace
+
+int onQueryDecodeCfg(F4Request& request)
+{
+    Component::TComPtr<Manager::IMagicBox> box = Component::getLocalInstance<Manager::IMagicBox>();
+    if (!box) {
+        DVRIP_ERROR("%s::%s:%d Failed to get magicbox component!\n", __FILE__,
+                    operationName("OnQueryDecodeCfg").c_str(), __LINE__);
+        return 1;
+    }
+    Json::Value channels;
+    box->getProductDefinition("MaxRemoteInputChannels", channels);
+    std::string deviceClass;
+    box->getDeviceClass(deviceClass);
+    if (channels.type() != Json::intValue && channels.type() != Json::uintValue) {
+        DVRIP_ERROR("%s::%s:%d cfg is not int!\n", __FILE__, operationName("OnQueryDecodeCfg").c_str(), __LINE__);
+        return 1;
+    }
+    std::string text = "nChannelNum:" +
+                       (channels.type() == Json::intValue ? std::to_string(channels.asLargestInt())
+                                                          : std::to_string(channels.asLargestUInt())) +
+                       "\r\nHDAbility:0\r\nRemotePTZControl:True\r\n";
+    if (deviceClass == "NVD")
+        text += "TVAdjust:True\r\nTVTipDisplay:True\r\nDecodeTour:True\r\nTourMaxChn:32\r\n";
+    text += "FaultCode:OK\r\n";
+    cutToArea(text, kCapabilityArea);
+    request.itemText = text;
+    return 0;
+}
+
+int onQueryDecChannelState(F4Request& request)
+{
+    const F4ParameterLines lines(request.whole);
+    unsigned channel = 0;
+    if (!channelOf(lines, channel))
+        return 1;
+    const std::string op = operationName("OnQueryDecChannelState");
+    Component::TComPtr<Display::IDecodeManager> manager = Component::getLocalInstance<Display::IDecodeManager>();
+    if (!manager) {
+        DVRIP_ERROR("%s::%s:%d Failed to get decodeManager component!\n", __FILE__, op.c_str(), __LINE__);
+        return 1;
+    }
+    Json::Value info;
+    if (!manager->getVideoInfo(info)) {
+        DVRIP_ERROR("%s::%s:%d Failed to getVideoInfo\n", __FILE__, op.c_str(), __LINE__);
+        return 1;
+    }
+    if (channel >= elementCount(info))
+        return 1;
+    const Json::Value& c = info[channel];
+    static const struct {
+        const char* state;
+        const char* reported;
+    } kStates[] = {{"Play", "PlayBack"}, {"Monitor", "Monitor"}, {"Idle", "Stopping"}, {"Tour", "DecodeTour"}};
+    const std::string state = Utils::jsonGetString(c, "State");
+    const char* reported = "";
+    for (const auto& s : kStates) {
+        if (state == s.state)
+            reported = s.reported;
+    }
+    request.itemText = channelLine(channel) + "Data.Traffic:" + std::to_string(Utils::jsonGetInt(c, "Netflow")) +
+                       "\r\nData.Resolution:" + Utils::jsonGetString(c, "Resolution") +
+                       "\r\nData.Frame:" + std::to_string(Utils::jsonGetInt(c, "Frame")) +
+                       "\r\nDecode.Traffic:" + std::to_string(Utils::jsonGetInt(c, "Bitrate")) +
+                       "\r\nChnState:" + reported + "\r\nDstIP:\r\nDstChn:0\r\n";
+    return 0;
+}
+
+int onQueryDecoderPolicy(F4Request& request)
+{
+    const F4ParameterLines lines(request.whole);
+    unsigned channel = 0;
+    if (!channelOf(lines, channel))
+        return 1;
+    CConfigAccess config(operationName("OnQueryDecoderPolicy"));
+    Json::Value policy;
+    if (!readItemTable(config, "OnQueryDecoderPolicy", "DecodeBufferPolicy", "DecodeBufferPolicy config", policy))
+        return 1;
+    const Json::Value& channels = Utils::jsonMember(policy, "Channels");
+    if (channel >= elementCount(channels))
+        return 1;
+    request.itemText = channelLine(channel) + "MinTime:" +
+                       std::to_string(Utils::jsonGetInt(policy, "MinBufferTimes")) + "\r\nMaxTime:" +
+                       std::to_string(Utils::jsonGetInt(policy, "MaxBufferTimes")) + "\r\nBufTime:" +
+                       std::to_string(Utils::jsonGetInt(channels[channel], "BufferTime")) + "\r\n";
+    return 0;
+}
+
+int onSetDecoderPolicy(F4Request& request)
+{
+    const F4ParameterLines lines(request.whole);
+    unsigned channel = 0;
+    if (!channelOf(lines, channel))
+        return 1;
+    CConfigAccess config(operationName("OnSetDecoderPolicy"));
+    Json::Value policy;
+    if (!readItemTable(config, "OnSetDecoderPolicy", "DecodeBufferPolicy", "DecodeBufferPolicy config", policy))
+        return 1;
+    Json::Value* channels = Utils::jsonMemberToWrite(policy, "Channels");
+    if (channels == nullptr || channel >= elementCount(*channels))
+        return 1;
+    Json::Value* element = Utils::jsonIndexToWrite(*channels, channel);
+    Json::Value* time = element == nullptr ? nullptr : Utils::jsonMemberToWrite(*element, "BufferTime");
+    if (time == nullptr)
+        return 1;
+    *time = lines.number("BufTime");
+    config.write("DecodeBufferPolicy", policy);
+    request.itemText = channelLine(channel);
+    return 0;
+}
+
+int onSetDecodeControl(F4Request& request)
+{
+    const F4ParameterLines lines(request.whole);
+    unsigned channel = 0;
+    if (!channelOf(lines, channel))
+        return 1;
+    Component::TComPtr<Display::IVideoGroup> group = Component::getLocalInstance<Display::IVideoGroup>();
+    if (!group) {
+        DVRIP_ERROR("%s::%s:%d Failed to create videoGroup component!\n", __FILE__,
+                    operationName("OnSetDecodeControl").c_str(), __LINE__);
+        return 1;
+    }
+    const int action = NameValueIndexByName(kTourActions, lines.text("Action").c_str());
+    if (lines.text("OperateType") == "Tour" && action >= 0)
+        group->controlTour(std::to_string(channel), kTourActions[action].value);
+    request.itemText = channelLine(channel);
+    return 0;
+}
+
+int onQueryDecodeTourConfig(F4Request& request)
+{
+    const F4ParameterLines lines(request.whole);
+    unsigned channel = 0;
+    if (!channelOf(lines, channel))
+        return 1;
+    CConfigAccess config(operationName("OnQueryDecodeTourConfig"));
+    Json::Value table;
+    if (!readItemTable(config, "OnQueryDecodeTourConfig", "VideoInputGroup", "VideoInputGroup config", table))
+        return 1;
+    if (!table.isObject() || channel >= table.size())
+        return 1;
+    const Json::Value& inputs = Utils::jsonMember(Utils::jsonMember(table, std::to_string(channel)), "Inputs");
+    std::string text;
+    Json::Value tables(Json::objectValue);
+    tables["DisChn"] = channel;
+    for (Json::ArrayIndex i = 0; i < elementCount(inputs); ++i) {
+        tables["Input"] = inputs[i];
+        std::string block;
+        textFromTables(kTourBlock, tables, block);
+        text += block;
+    }
+    cutToArea(text, kTourArea);
+    request.itemText = text;
+    return 0;
+}
+
+int onSetDecodeTourConfig(F4Request& request)
+{
+    const F4ParameterLines lines(request.whole);
+    unsigned channel = 0;
+    if (!channelOf(lines, channel))
+        return 1;
+    CConfigAccess config(operationName("OnSetDecodeTourConfig"));
+    Json::Value table;
+    if (!readItemTable(config, "OnSetDecodeTourConfig", "VideoInputGroup", "VideoInputGroup config", table))
+        return 1;
+    Json::Value* group = tourGroup(table, channel);
+    Json::Value* inputs = group == nullptr ? nullptr : Utils::jsonMemberToWrite(*group, "Inputs");
+    if (inputs == nullptr || !Utils::jsonIsArrayOrNull(*inputs))
+        return 1;
+    for (const TextField& f : kTourFields) {
+        if (f.parse == TextParse::ignore)
+            continue;
+        const std::string member = std::string(f.path).substr(sizeof "Input." - 1);
+        const std::vector<std::string>& values = lines.list(f.label);
+        for (size_t i = 0; i < values.size(); ++i) {
+            // The mask shown for a stored password keeps that password.
+            if ((f.options & fieldSecret) && values[i] == Utils::kSecretMask)
+                continue;
+            Json::Value* input = Utils::jsonIndexToWrite(*inputs, static_cast<int64_t>(i));
+            Json::Value* target = input == nullptr ? nullptr : Utils::jsonPathToWrite(*input, member);
+            // A stored input of another kind is not overwritten.
+            if (target == nullptr)
+                return 1;
+            *target = f.parse == TextParse::integer ? Json::Value(std::atoi(values[i].c_str())) : Json::Value(values[i]);
+        }
+    }
+    config.write("VideoInputGroup", table);
+    request.itemText = channelLine(channel);
+    return 0;
+}
+
+int onQueryTipLayout(F4Request& request)
+{
+    const F4ParameterLines lines(request.whole);
+    unsigned channel = 0;
+    if (!channelOf(lines, channel))
+        return 1;
+    CConfigAccess config(operationName("OnQueryTipLayout"));
+    Json::Value widgets;
+    if (!readItemTable(config, "OnQueryTipLayout", "VideoWidget", "VideoWidget config", widgets))
+        return 1;
+    if (channel >= elementCount(widgets))
+        return 1;
+    const bool blend = Utils::jsonToBool(Utils::jsonPath(widgets[channel], "TipLayout.PreviewBlend"));
+    request.itemText = channelLine(channel) + "LayoutEnable:" + (blend ? "True" : "False") + "\r\n";
+    return 0;
+}
+
+int onSetTipLayout(F4Request& request)
+{
+    const F4ParameterLines lines(request.whole);
+    unsigned channel = 0;
+    if (!channelOf(lines, channel))
+        return 1;
+    CConfigAccess config(operationName("OnSetTipLayout"));
+    Json::Value widgets;
+    if (!readItemTable(config, "OnSetTipLayout", "VideoWidget", "VideoWidget config", widgets))
+        return 1;
+    if (channel >= elementCount(widgets))
+        return 1;
+    Json::Value* blend = Utils::jsonPathToWrite(widgets[channel], "TipLayout.PreviewBlend");
+    if (blend == nullptr)
+        return 1;
+    *blend = lines.text("LayoutEnable") == "True";
+    config.write("VideoWidget", widgets);
+    request.itemText = channelLine(channel);
+    return 0;
+}
+
+}  // namespace Config
+}  // namespace DVRIP
+}  // namespace Zolva
