@@ -188,7 +188,11 @@ def dvrip_messages():
               f4("GetParameterValues", "Zolva.Device.Record.General") +
               f4("GetParameterNames", "Zolva.Device.StreamMedia.Info") +
               f4("GetParameterNames", "Zolva.Device.SysInfo.Query.SubModules") +
-              f4("GetParameterValues", "Zolva.Device.IDEInfo.Query.ExtInfo"))
+              f4("GetParameterValues", "Zolva.Device.IDEInfo.Query.ExtInfo") +
+              f4("GetParameterValues", "Zolva.Device.Decode.Cfg") +
+              f4("SetParameterValues", "Zolva.Device.Decode.TourCfg", ("DisChn", 0), ("IP", "10.0.0.2")) +
+              f4("GetParameterValues", "Zolva.Device.VideoOut.TV.CfgTv") +
+              f4("AddObject", "Zolva.Device.VideoOut.TV.MultiCombin", ("TV", 0), ("DisMode", 4), ("DisChn", 1)))
     params_before = (f4("GetParameterNames", net + "ControlConnection.AckSubChannel", ("SessionID", 1),
                         ("ConnectionID", 2), ("Encrypt", 1)) +
                      f4("GetParameterValues", "Zolva.Device.StreamMedia.SIP.Cfg") + login)
@@ -1086,6 +1090,33 @@ def seeds(target, work):
         return [bytes([pick(s, f), m]) + json.dumps(r).encode() for s, f, m, r in requests
                 if pick(s, f) is not None] + \
             [bytes([pick("devVideoInput", 2), 0]) + b"[1,{\"a\":[]}]"]
+    if target == "decoder_items":
+        tables = {
+            "DecodeBufferPolicy": {"MinBufferTimes": 40, "MaxBufferTimes": 400,
+                                   "Channels": [{"BufferTime": 80}, {"BufferTime": "x"}, 5]},
+            "VideoInputGroup": {"0": {"Inputs": [{"Channel": 2, "DeviceInfo": {
+                "Address": "10.0.0.5", "Port": 37777, "Password": "p", "VideoInputs": [{"ServiceType": "TCP"}]}},
+                7]}, "5": {"Inputs": "x"}},
+            "VideoWidget": [{"TipLayout": {"PreviewBlend": True}}, 3, {"TipLayout": 1}],
+            "MonitorTour": [{"Enable": True, "Interval": 10, "CombinationTour": {
+                "Split4": [{"Enable": True, "Combination": [0, 1, 2, 3]}, 9],
+                "Split1": [{"Combination": [7]}, {"Combination": "x"}], "Split12": 3, "Other": [{}]}},
+                {"Enable": False}, "x"],
+            "VideoOut": [{"Margin": [1, 2, 3, 4]}, {"Margin": "x"}, 5],
+            "VideoInfo": [{"Netflow": 1, "Resolution": "D1", "State": "Play"}, "x"],
+            "Channels": 16, "DeviceClass": "NVD",
+        }
+        marker = b"\0TABLES" + json.dumps(tables).encode()
+        requests = [
+            "DisChn:1\r\nBufTime:200\r\nOperateType:Tour\r\nAction:Stop\r\nLayoutEnable:True\r\n",
+            "DisChn:0\r\nIP:a\r\nIP:b\r\nPort:1\r\nPassWord:******\r\nPassWord:n\r\nServiceType:s\r\n",
+            "DisChn:-1\r\n\r\nDisChn:1\r\n",
+            "TV:0\r\nCombinID:3\r\nDisMode:4\r\nDisChn:9\r\nDisChn:8\r\nInterval:5\r\nComBinID:0\r\n"
+            "ComBinID:4\r\nCombinState:True\r\nTVEnable:True\r\nTVEnable:False\r\nTVNo:1\r\nLeft:4\r\n",
+            "TV:1\r\nCombinID:0\r\nDisMode:1\r\nDisChn:1\r\nTVNo:2000000000\r\n",
+            "TV:2000000000\r\nDisMode:64\r\n" + "DisChn:1\r\n" * 70 + "TVEnable:True\r\n" * 10,
+        ]
+        return [r.encode() + marker for r in requests] + [requests[0].encode(), b"DisChn:0\r\n\0TABLES[1]"]
     if target == "talk_link":
         def msg(cmd, payload=b"", kind=0):
             return bytes([cmd, 0, 0, 0]) + struct.pack("<I", len(payload)) + bytes([kind]) + bytes(23) + payload

@@ -197,6 +197,20 @@ TEST_F(DecoderItemsTest, TourQueryMasksPasswords)
     EXPECT_EQ(get(name, "DisChn:1\r\n"), answer(""));
     EXPECT_EQ(get(name, "DisChn:2\r\n"), kError);
     EXPECT_EQ(get(name, "DisChn:-1\r\n"), kError);
+
+    // A report longer than its area ends with the last whole line that fits.
+    Json::Value input;
+    input["DeviceInfo"]["Address"] = std::string(300, 'a');
+    Json::Value& inputs = tables()["VideoInputGroup"]["0"]["Inputs"];
+    for (int i = 0; i < 40; ++i)
+        inputs[i] = input;
+    const std::string report = get(name);
+    ASSERT_EQ(report.compare(0, 14, kOk), 0);
+    const std::string item = report.substr(14, report.size() - 16);
+    EXPECT_LE(item.size(), 8191u);
+    EXPECT_GT(item.size(), 8191u - 300);
+    EXPECT_EQ(item.substr(item.size() - 2), "\r\n");
+    EXPECT_EQ(item.find("\r\n\r\n"), std::string::npos);
 }
 
 TEST_F(DecoderItemsTest, TourChangeByLists)
