@@ -238,6 +238,32 @@ TEST_F(ConfigWireTest, CoverAndRecordModeChangesReachTheStoreAsJson)
     expectPeerChanges(store);
 }
 
+TEST_F(ConfigWireTest, TimeAlarmTitleMacAndInterfaceCommands)
+{
+    Options options;
+    options.tables = recordTables();
+    options.tables["VideoIn"] = parseJson(R"([{"Name": "Front"}, {"Name": "Back"}, {"Name": "Side"},
+        {"Name": "Yard"}])");
+    start(options);
+    ConfigTest::CSpyStore store;
+    ASSERT_TRUE(Utils::jsonParse(fileText(m_dir.path + "/config1"), store.spy.tables));
+    scenario("device_commands");
+
+    Json::Value titles = store.spy.lastChange("VideoIn");
+    EXPECT_EQ(Utils::jsonWriteCompact(titles), "[{\"Name\":\"North\",\"RemoteName\":\"North\"},"
+                                              "{\"Name\":\"South\",\"RemoteName\":\"South\"},"
+                                              "{\"Name\":\"Side\"},{\"Name\":\"Yard\"}]\n");
+    // One MAC change (the good one), then the default interface.
+    std::vector<Json::Value> networks;
+    for (const auto& change : store.spy.changes)
+        if (change.table == "Network")
+            networks.push_back(change.value);
+    ASSERT_EQ(networks.size(), 2u);
+    EXPECT_TRUE(same(networks[0]["eth0"]["PhysicalAddress"], Json::Value("0a:1B:2c:3D:4e:5F")));
+    EXPECT_TRUE(same(networks[1]["DefaultInterface"], Json::Value("eth0")));
+    expectPeerChanges(store);
+}
+
 }  // namespace
 }  // namespace LoginTest
 }  // namespace DVRIP

@@ -8,6 +8,7 @@ service.
 usage: config_wire.py PORT USER PASSWORD SCENARIO [CHANNELS]
 exit status 0 on success.
 """
+import datetime
 import json
 import os
 import socket
@@ -304,6 +305,64 @@ def scenario_e2e():
     expect_query(s, 2, 0, rec.expected_net(37777, 37778), "network")
     expect_change(s, 1, 0, rec.comm(22, 7, 2, 2, 9600), 0, "serial port")
     expect_query(s, 1, 0, rec.EXPECTED_COMM, "serial port after the change")
+
+
+def time_reply(s, byte8, fields=(0, 0, 0, 0, 0, 0)):
+    """(result, reply time) of a 0x24 whose bytes 16..21 are `fields`."""
+    params = {8: byte8}
+    params.update({16 + i: v for i, v in enumerate(fields)})
+    s.sendall(header(0x24, params=params))
+    h, ext = read_message(s)
+    check(h[0] == 0x24 and h[3] == 0x68 and h[8] == byte8 and ext == b"", "time reply %s" % h.hex())
+    return h[9], datetime.datetime(h[16] + 2000, h[17], h[18], h[19], h[20], h[21])
+
+
+def expect_now(when, what):
+    # The reply's clock is read on the device after the request.
+    now = datetime.datetime.now()
+    check(abs((now - when).total_seconds()) <= 2, "%s: %s, now %s" % (what, when, now))
+
+
+def scenario_device_commands():
+    """Time, local alarms, channel titles, MAC and the interface types on
+    the device's own compacts; the C++ side reads the changes from its spy."""
+    s = logged_in()
+    result, when = time_reply(s, 0)
+    check(result == 0, "time query result %d" % result)
+    expect_now(when, "time query")
+    # 2040 is out of the device's range; a time in range is refused too, as
+    # the program does not set the PC's clock. Either way the reply carries
+    # the clock as it is.
+    for fields in ((40, 1, 1, 0, 0, 0), (24, 2, 29, 12, 30, 0)):
+        result, when = time_reply(s, 1, fields)
+        check(result == 1, "time set %r: result %d" % (fields, result))
+        expect_now(when, "time set %r" % (fields,))
+    result, when = time_reply(s, 2)
+    check(result == 1, "time byte 8 = 2: result %d" % result)
+
+    # No alarm component: every sub-command fails, no switch comes back.
+    for sub in (0, 1, 2, 4):
+        s.sendall(header(0x23, params={8: sub, 12: 1}))
+        h, ext = read_message(s)
+        check(h[0] == 0xE3 and h[8] == sub and h[9] == 1 and h[10:] == bytes(22), "alarm %d: %s" % (sub, h.hex()))
+
+    s.sendall(header(0xA8))
+    h, ext = read_message(s)
+    check(h[0] == 0xB8 and h[8] == 1 and ext == b"Front&&Back&&Side&&Yard", "titles %s %r" % (h.hex(), ext))
+    # The title and MAC changes are not answered: the next reply is the
+    # probe's. Then the bad MAC texts.
+    s.sendall(header(0xC6, ext=b"North&&South") + header(0xD0, ext=b"0a:1B:2c:3D:4e:5F") +
+              header(0xD0, ext=b"0a1B2c3D4e5F") + header(0xD0, ext=b"0a:1B:2c:3D:4e:5g") + query(39, 1))
+    result, text = read_query_reply(s, 39)
+    check(result == 0 and text == b"&&eth0", "interface kinds %d %r" % (result, text))
+    s.sendall(query(39, 0))
+    result, text = read_query_reply(s, 39)
+    check(result == 0 and text == b"", "interfaces %d %r" % (result, text))
+    s.sendall(query(135, 0))
+    result, text = read_query_reply(s, 135)
+    check(result == 2 and text == b"", "wireless scan %d %r" % (result, text))
+    expect_change(s, 39, 1, b"eth1", 2, "default interface eth1")
+    expect_change(s, 39, 1, b"eth0", 0, "default interface eth0")
 
 
 def main():
