@@ -8,7 +8,8 @@
 // of every field kind (device-wide and per channel) and texts in both
 // layouts; so is every row of the configuration types, whose query or
 // change runs against a store that answers the input's tables, a network
-// application that lists one wired interface, and an alarm component and
+// application that lists one wired interface (or the stored interfaces and
+// scans), and an alarm component and
 // video-detection capabilities that the received bytes switch on and size
 // (request bytes 17 and 25 are the first received byte; the fourth sizes the
 // extended devices), and PTZ heads on the even channels whose protocol list
@@ -76,13 +77,32 @@ void fuzzText(const TextSpec& spec, std::string_view received, const Json::Value
         Utils::jsonWriteCompact(tables);
 }
 
+const Json::Value* g_storedTables = nullptr;
+
+// Lists one wired interface and the 3G modem, unless the stored table
+// "NetInterfaces" lists others; the default interface and the wireless
+// scan ("WLanScan", counted by "WLanScanCount") come from the stored
+// tables too.
 class FuzzNetApp : public VlFuzz::TFuzzComponent<NetApp::INetApp> {
 public:
     bool getNetInfo(Json::Value&) override { return false; }
     int getNetInterfaces(Json::Value& interfaces) override
     {
-        Utils::jsonParse(R"([{"Name": "eth0"}, {"Name": "3G"}])", interfaces);
+        if (Utils::jsonHasMember(*g_storedTables, "NetInterfaces"))
+            interfaces = Utils::jsonMember(*g_storedTables, "NetInterfaces");
+        else
+            Utils::jsonParse(R"([{"Name": "eth0"}, {"Name": "3G"}])", interfaces);
         return 1;
+    }
+    bool getDefaultEthInfo(Json::Value& info) override
+    {
+        info = Utils::jsonMember(*g_storedTables, "DefaultEth");
+        return true;
+    }
+    int scanWLanDevices(const char*, Json::Value& devices) override
+    {
+        devices = Utils::jsonMember(*g_storedTables, "WLanScan");
+        return Utils::jsonToInt(Utils::jsonMember(*g_storedTables, "WLanScanCount"));
     }
 };
 
@@ -114,7 +134,6 @@ public:
 // The PTZ heads of the channels: the protocol list is the stored table
 // "PtzProtocols" (anything a hand-edited file may hold); odd channels have
 // no head.
-const Json::Value* g_storedTables = nullptr;
 
 class FuzzPtz : public VlFuzz::TFuzzComponent<Comm::IPtz> {
 public:

@@ -87,7 +87,13 @@ def dvrip_messages():
               dvrip_config.change(125, bytes(1180), 4) + dvrip_config.change(125, bytes(1180), 1, 3) + h(0xA7) + h(0x81) + h(0xD0, ext=b"00:11:22:33:44:55") +
               dvrip_config.text_request([("TransactionID", 1), ("Method", "GetParameterValues")]) +
               dvrip_config.json_request({"Request": {"Name": "Record", "OperateType": "GetConfig"}}) +
-              h(0x24, params={8: 1, 16: 40}) + h(0x23, params={8: 4}) + h(0xA8) + h(0xC6, ext=b"a&&b"))
+              h(0x24, params={8: 1, 16: 40}) + h(0x23, params={8: 4}) + h(0xA8) + h(0xC6, ext=b"a&&b") +
+              h(0x24) + h(0x24, params={8: 1, 16: 24, 17: 13, 18: 40, 19: 99}) + h(0x23, params={8: 1}) +
+              h(0x23, params={8: 6, 12: 2, 31: 1}) + h(0xC6, ext=b"t" * 300 + b"&&u") + h(0xC6, ext=b"&&") +
+              h(0xD0, ext=b"0a:1B:2c:3D:4e:5F") + h(0xD0, ext=b"0a:1B:2c:3D:4e:5F:77", params={8: 0}) +
+              dvrip_config.query(39) + dvrip_config.query(39, 1) + dvrip_config.query(135) +
+              dvrip_config.query(135, 1) + dvrip_config.change(39, b"eth0::1.1.1.1::::") +
+              dvrip_config.change(39, b"eth0", 1) + dvrip_config.change(39, b"", 1))
     # Device commands after a login: PTZ on a device channel and past it,
     # screen split, network alarm inputs, a forced I-frame.
     devices = (login + h(0x12, params={9: 0, 10: 0, 12: 5}) + h(0x12, params={8: 1, 9: 0, 10: 0}) +
@@ -537,6 +543,37 @@ def device_record_seeds(tables):
     return out
 
 
+def interface_seeds():
+    """config_record seeds of the network interface (39/0, 39/1) and
+    wireless scan (135/0, 135/1) rows, over interface lists, a default
+    interface and scans of every shape."""
+    network = {"DefaultInterface": "eth0", "eth0": {"IPAddress": "10.0.0.2", "PhysicalAddress": "00:11:22:33:44:55",
+                                                   "Mode": "BalanceRR"},
+               "eth10": {"Mode": 5}, "bond0": {"Mode": "ActiveBackup", "Bonding": True}, "x": "text"}
+    scan = [{"SSID": "s" * 50, "BSSID": "b" * 30, "LinkMode": "Ad-hoc", "Encryption": "WEP64Bits",
+             "RSSIQuality": -2 ** 40, "ApMaxBitRate": 1e30, "AuthMode": "x"}, 7, None, {"SSID": 5}]
+    stored = [
+        {"Network": network, "DefaultEth": {"Name": "bond0"}, "WLanScan": scan, "WLanScanCount": 3,
+         "NetInterfaces": [{"Name": "eth10", "Type": "Normal", "Valid": True}, {"Name": "3G"}, {"Name": "bond0"},
+                           {"Name": "eth0", "Type": "Wireless"}, None, 5, {"Name": ["eth"]}, {"Name": "x"}]},
+        {"Network": [1], "DefaultEth": "eth0", "WLanScan": {"SSID": "a"}, "WLanScanCount": 2 ** 31,
+         "NetInterfaces": {"Name": "eth0"}},
+        {"Network": "x", "WLanScan": scan * 50, "WLanScanCount": -7},
+    ]
+    selector = {(t, sub): config_row_selector(t) + 2 * sub for t in (39, 135) for sub in (0, 1)}
+    bodies = [b"eth0::1.2.3.4::255.0.0.0::1.2.3.1::mac::balance::Auto::Auto&&bond0::a::b::c::d::fault-toerant",
+              b"eth0&&&&::::&&x::1", b"bond0::::::::::multi", b"eth0", b"", b"DefaultInterface", b"eth7\0eth0"]
+    out = []
+    for k, tables in enumerate(stored):
+        encoded = json.dumps(tables, separators=(",", ":")).encode()
+        for (cfg_type, sub), row in selector.items():
+            out.append(bytes([row, sub]) + b"\x00TABLES" + encoded)
+            if cfg_type == 39:
+                for body in bodies[k::2]:
+                    out.append(bytes([row + 1, sub]) + body + b"\x00TABLES" + encoded)
+    return out
+
+
 def seeds(target, work):
     if target == "zvip_reassembly":
         return [bytes([k, k & 1]) + m for k, m in enumerate(rpc_messages())]
@@ -862,6 +899,7 @@ def seeds(target, work):
         for k in range(64):
             out.append(bytes([k, 0]) + texts[k % len(texts)] + b"\x00TABLES" + tables)
         out += device_record_seeds(tables)
+        out += interface_seeds()
         return out
     if target == "config_converters":
         titles = [{"FrontColor": [255, 0, 0, 128], "BackColor": [1, -2, 300, "x"], "Rect": [1, 2, 3, -1],
