@@ -12,40 +12,16 @@
 #include "dvrip/src/config/InterfaceHandlers.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
 #include "dvrip/src/config/tests/F4TestSupport.h"
+#include "dvrip/src/config/tests/FakeNetApp.h"
 
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
 namespace {
 
+using ConfigTest::CFakeNetApp;
 using ConfigTest::parseJson;
 using ConfigTest::same;
-
-class CFakeNetApp : public DVRIPTest::TFake<NetApp::INetApp> {
-public:
-    bool getNetInfo(Json::Value&) override { return false; }
-    int getNetInterfaces(Json::Value& list) override
-    {
-        list = interfaces;
-        return 1;
-    }
-    bool getDefaultEthInfo(Json::Value& info) override
-    {
-        info = defaultEth;
-        return true;
-    }
-    int scanWLanDevices(const char* name, Json::Value& devices) override
-    {
-        scanned = name;
-        devices = networks;
-        return count;
-    }
-    Json::Value interfaces;
-    Json::Value defaultEth;
-    Json::Value networks;
-    int count = 0;
-    std::string scanned;
-};
 
 std::string textOf(const std::vector<uint8_t>& data)
 {
@@ -287,28 +263,28 @@ TEST_F(InterfaceHandlerTest, DefaultInterfaceChange)
 TEST_F(InterfaceHandlerTest, AnsweredOnTheWire)
 {
     openConnection("InterfaceRights", [](const char*) { return true; });
-    auto reply = [&](uint8_t cmd, uint8_t type, uint8_t subType, const std::string& ext) {
-        return roundTrip(CoreTest::message(cmd, ext, {{16, type}, {24, subType}}));
+    struct Case {
+        uint8_t cmd, type, subType;
+        const char* ext;
+        size_t resultByte;
+        uint8_t result;
+        const char* text;  // of a query reply
+    } cases[] = {
+        {0xC1, 39, 0, "eth7::1.1.1.1", 8, 2, ""},
+        {0xC1, 39, 1, "", 8, 2, ""},
+        {0xC1, 39, 1, "eth0", 8, 0, ""},
+        // A scan without a network application, and the change it does not have.
+        {0xA3, 135, 1, "", 19, 2, ""},
+        {0xC1, 135, 0, "", 8, 3, ""},
+        {0xA3, 39, 1, "", 19, 0, "&&eth0"},
     };
-    std::vector<uint8_t> r = reply(0xC1, 39, 0, "eth7::1.1.1.1");
-    ASSERT_EQ(r.size(), kDvripHeaderSize);
-    EXPECT_EQ(r[8], 2);
-    r = reply(0xC1, 39, 1, "");
-    ASSERT_EQ(r.size(), kDvripHeaderSize);
-    EXPECT_EQ(r[8], 2);
-    r = reply(0xC1, 39, 1, "eth0");
-    ASSERT_EQ(r.size(), kDvripHeaderSize);
-    EXPECT_EQ(r[8], 0);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> r = roundTrip(CoreTest::message(c.cmd, c.ext, {{16, c.type}, {24, c.subType}}));
+        ASSERT_GE(r.size(), kDvripHeaderSize) << int(c.type) << "/" << int(c.subType);
+        EXPECT_EQ(r[c.resultByte], c.result) << int(c.type) << "/" << int(c.subType) << " " << c.ext;
+        EXPECT_EQ(std::string(r.begin() + kDvripHeaderSize, r.end()), c.text) << int(c.type);
+    }
     EXPECT_TRUE(same(m_store.spy.lastChange("Network")["DefaultInterface"], Json::Value("eth0")));
-    // A scan without a network application, and the change it does not have.
-    r = reply(0xA3, 135, 1, "");
-    ASSERT_EQ(r.size(), kDvripHeaderSize);
-    EXPECT_EQ(r[19], 2);
-    r = reply(0xC1, 135, 0, "");
-    ASSERT_EQ(r.size(), kDvripHeaderSize);
-    EXPECT_EQ(r[8], 3);
-    r = reply(0xA3, 39, 1, "");
-    EXPECT_EQ(std::string(r.begin() + kDvripHeaderSize, r.end()), "&&eth0");
 }
 
 }  // namespace

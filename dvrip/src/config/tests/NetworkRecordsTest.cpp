@@ -17,6 +17,7 @@
 #include "dvrip/src/config/NetworkRecords.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
 #include "dvrip/src/config/tests/EveryKindSpec.h"
+#include "dvrip/src/config/tests/FakeNetApp.h"
 #include "dvrip/src/config/tests/SpyConfigManager.h"
 #include "dvrip/src/tests/FakeComponent.h"
 
@@ -25,21 +26,11 @@ namespace DVRIP {
 namespace Config {
 namespace {
 
+using ConfigTest::CFakeNetApp;
 using ConfigTest::hexOf;
 using ConfigTest::parseJson;
 using ConfigTest::Record;
 using ConfigTest::same;
-
-class CFakeNetApp : public DVRIPTest::TFake<NetApp::INetApp> {
-public:
-    bool getNetInfo(Json::Value&) override { return false; }
-    int getNetInterfaces(Json::Value& list) override
-    {
-        list = interfaces;
-        return 1;
-    }
-    Json::Value interfaces;
-};
 
 class CFakeMagicBox : public DVRIPTest::TFake<Manager::IMagicBox> {
 public:
