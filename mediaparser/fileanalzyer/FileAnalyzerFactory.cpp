@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "mediaparser/fileanalzyer/AVIFile.h"
 #include "mediaparser/fileanalzyer/FlvFile.h"
 #include "mediaparser/fileanalzyer/IfvFile.h"
 #include "mediaparser/fileanalzyer/KaerFile.h"
@@ -30,6 +31,7 @@ const struct {
     {1, &make<CRawMPEG4File>},
     {8, &make<CZVAVFile>},
     {9, &make<CASFFile>},
+    {14, &make<CAVIFile>},
     {15, &make<CMP4File>},
     {17, &make<CWavFile>},
     {18, &make<CFLVFile>},

@@ -139,26 +139,36 @@ void CFileParseBase::countFrame(const SP_FRAME_INFO& f)
     }
 }
 
+void CFileParseBase::deliveredOffsets(int64_t* bodyOffset, int64_t* frameOffset) const
+{
+    m_logicData.getFrameOffsets(bodyOffset, frameOffset);
+    *bodyOffset += m_streamStart;
+    *frameOffset += m_streamStart;
+}
+
+int CFileParseBase::addEntry(FrameIndexEntry* entry, SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
+{
+    SP_FRAME_INFO stored = *info;
+    dropTransientPointers(stored);
+    const int r = m_index.addIndex(entry, &stored, ex);
+    if (r != kSPOk)
+        return r;
+    if (m_callback)
+        m_callback->onIndex(entry, info, ex);
+    return kSPOk;
+}
+
 int CFileParseBase::OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
 {
     if (!info)
         return kSPBadParam;
-    int64_t bodyOffset = 0;
-    int64_t frameOffset = 0;
-    m_logicData.getFrameOffsets(&bodyOffset, &frameOffset);
-    FrameIndexEntry entry{bodyOffset + m_streamStart, frameOffset + m_streamStart, 0};
+    FrameIndexEntry entry{};
+    deliveredOffsets(&entry.bodyOffset, &entry.frameOffset);
     countFrame(*info);
-    SP_FRAME_INFO stored = *info;
-    dropTransientPointers(stored);
-    const int r = m_index.addIndex(&entry, &stored, ex);
-    if (r != kSPOk)
-        return r;
-    if (m_callback)
-        m_callback->onIndex(&entry, info, ex);
-    return kSPOk;
+    return addEntry(&entry, info, ex);
 }
 
-int CFileParseBase::readFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex)
+int CFileParseBase::loadFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex)
 {
     CSPAutoMutexLock guard(m_readLock);
     m_copies.clear();
@@ -170,11 +180,6 @@ int CFileParseBase::readFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_F
     const int32_t length = frame->framedatalen;
     if (length <= 0)
         return kSPBadParam;
-    // The body must lie inside the frame: nothing is handed out beyond the copy.
-    const int64_t headerLength = entry->bodyOffset - entry->frameOffset;
-    if (headerLength < 0 || headerLength > length || frame->framebodylen < 0 ||
-        headerLength + frame->framebodylen > length)
-        return kSPBadParam;
     uint8_t* copy = m_copies.pushBlock(length);
     if (!copy)
         return kSPNoMemory;
@@ -185,8 +190,26 @@ int CFileParseBase::readFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_F
         m_copies.clear();
         return kSPReadFailed;
     }
+    const int64_t headerLength = entry->bodyOffset - entry->frameOffset;
+    const bool bodyInside = headerLength >= 0 && headerLength <= length && frame->framebodylen >= 0 &&
+                            headerLength + frame->framebodylen <= length;
     frame->frameptr = copy;
-    frame->bodyptr = copy + headerLength;
+    frame->bodyptr = bodyInside ? copy + headerLength : nullptr;
+    return kSPOk;
+}
+
+int CFileParseBase::readFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex)
+{
+    CSPAutoMutexLock guard(m_readLock);
+    const int r = loadFrame(entry, frame, ex);
+    if (r != kSPOk)
+        return r;
+    // The body must lie inside the frame: nothing is handed out beyond the copy.
+    if (!frame->bodyptr) {
+        m_copies.clear();
+        frame->frameptr = nullptr;
+        return kSPBadParam;
+    }
     return kSPOk;
 }
 

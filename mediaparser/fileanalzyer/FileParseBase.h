@@ -58,6 +58,27 @@ protected:
     CIndexList& indexList() { return m_index; }
     // Counts one delivered frame into the statistics.
     void countFrame(const SP_FRAME_INFO& frame);
+    // Where the frame the reader delivers now lies in the file (the marks of
+    // the logic data plus the range start).
+    void deliveredOffsets(int64_t* bodyOffset, int64_t* frameOffset) const;
+    int64_t rangeStart() const { return m_streamStart; }
+    // Adds an entry with the record (its pointers are not kept) and reports
+    // it to the index sink; sets entry->indexNumber. 0 or the list's code.
+    int addEntry(FrameIndexEntry* entry, SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex);
+
+    // The step every read begins with: the entry's record from the index and
+    // its frame-length bytes at the frame offset in an owned copy (frameptr).
+    // bodyptr is set when the body lies inside those bytes, else null. 0,
+    // the index list's code, 6 for a frame length of 0 or less, 13, or
+    // kSPReadFailed when the file no longer holds the whole frame.
+    int loadFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex);
+    // The lock readFrame holds (re-entrant): an override holds it around
+    // the base step and whatever it shares with OnFrame.
+    CSPMutex& frameLock() { return m_readLock; }
+    // Owned blocks that live as long as the bytes the last read handed out.
+    uint8_t* keepCopy(const uint8_t* data, int length) { return m_copies.pushCopy(data, length); }
+    uint8_t* keepBlock(int length) { return m_copies.pushBlock(length); }
+    void dropCopies() { m_copies.clear(); }
     // Up to `length` bytes at `offset` through the handle readFrame uses
     // (never the one the indexing pass reads); the bytes read.
     int64_t readFileAt(int64_t offset, uint8_t* buffer, int64_t length);

@@ -611,6 +611,18 @@ void CZVAVStream::decryptBody(SP_FRAME_INFO* info)
         memcpy(region, plain.data(), size_t(plainLen));
 }
 
+void CZVAVStream::decryptFrame(const SP_FRAME_INFO& info)
+{
+    if (info.encrypttype != 1 || info.encryptlen == 0 || !info.frameptr || info.framedatalen < kHeader)
+        return;
+    const int body = kHeader + info.frameptr[22];
+    SP_FRAME_INFO region = info;
+    region.bodyptr = info.frameptr + body;
+    region.framebodylen = info.framedatalen - body - kTrailer;
+    if (region.framebodylen > 0)
+        decryptBody(&region);
+}
+
 void CZVAVStream::CheckFrameEnd(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
 {
     if (info->frametype == 1 && info->matotalchannels == 0) {

@@ -39,6 +39,11 @@ public:
     // Nothing happens without key, for another encryption type or for a
     // region that does not lie inside the body.
     void decryptBody(SP_FRAME_INFO* info);
+    // The same for a whole stored frame (frameptr, framedatalen): the region
+    // is measured from the body start behind the header and extension area,
+    // as the writer measured it, whatever prefix the record's body skips.
+    // The record itself is left as it is.
+    void decryptFrame(const SP_FRAME_INFO& info);
     // Re-derives a record from the frame bytes it points to (frameptr and
     // framedatalen): types, extension records and body. 0, or 6 for bad
     // arguments or bytes that are no frame of this format.
