@@ -8,6 +8,8 @@
 #include "mediaparser/fileanalzyer/KaerFile.h"
 #include "mediaparser/fileanalzyer/ReaderFiles.h"
 #include "mediaparser/fileanalzyer/ZVAVFile.h"
+#include "mediaparser/fileanalzyer/ZVOldFile.h"
+#include "mediaparser/fileanalzyer/ZVPSFile.h"
 #include "mediaparser/fileanalzyer/asf/AsfFile.h"
 #include "mediaparser/fileanalzyer/mkv/MkvFile.h"
 #include "mediaparser/fileanalzyer/mp4/Mp4File.h"
@@ -41,6 +43,7 @@ const struct {
     {23, &make<CRawH265File>},
     {25, &make<CRawMPEG2File>},
     {26, &make<CRawSvacFile>},
+    {31, &make<CZVPSFile>},
     {129, &make<CHengYiFile>},
     {130, &make<CHuangHeFile>},
     {131, &make<CLangChiFile>},
@@ -56,6 +59,7 @@ const struct {
     {144, &make<CHikPrivateFile>},
     {148, &make<CKaerFile>},
     {150, &make<CZLAVFile>},
+    {194, &make<CZVOldFile>},
 };
 
 } // namespace

@@ -168,7 +168,7 @@ int CFileParseBase::OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
     return addEntry(&entry, info, ex);
 }
 
-int CFileParseBase::loadFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex)
+int CFileParseBase::loadFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex, int32_t wanted)
 {
     CSPAutoMutexLock guard(m_readLock);
     m_copies.clear();
@@ -177,9 +177,9 @@ int CFileParseBase::loadFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_F
     const int r = m_index.getIndex(entry->indexNumber, entry, frame, ex);
     if (r != kSPOk)
         return r;
-    const int32_t length = frame->framedatalen;
-    if (length <= 0)
+    if (frame->framedatalen <= 0)
         return kSPBadParam;
+    const int32_t length = wanted > 0 ? wanted : frame->framedatalen;
     uint8_t* copy = m_copies.pushBlock(length);
     if (!copy)
         return kSPNoMemory;

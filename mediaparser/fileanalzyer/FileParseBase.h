@@ -70,8 +70,9 @@ protected:
     // its frame-length bytes at the frame offset in an owned copy (frameptr).
     // bodyptr is set when the body lies inside those bytes, else null. 0,
     // the index list's code, 6 for a frame length of 0 or less, 13, or
-    // kSPReadFailed when the file no longer holds the whole frame.
-    int loadFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex);
+    // kSPReadFailed when the file no longer holds the whole frame. A
+    // positive `length` reads that many bytes instead of the frame length.
+    int loadFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex, int32_t length = 0);
     // The lock readFrame holds (re-entrant): an override holds it around
     // the base step and whatever it shares with OnFrame.
     CSPMutex& frameLock() { return m_readLock; }

@@ -192,7 +192,10 @@ void CZVOldStream::deliverPending(CLogicData* data, IFrameCallBack* sink)
 {
     for (PendingAudio& a : m_pending) {
         data->markFrame(a.bodyPos, a.framePos);
+        data->getFrameOffsets(&m_positions.bodyStart, &m_positions.frameStart);
+        m_delivering = true;
         sink->OnFrame(&a.info, nullptr);
+        m_delivering = false;
     }
     m_pending.clear();
 }

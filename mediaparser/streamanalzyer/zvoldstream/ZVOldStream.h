@@ -23,6 +23,12 @@ namespace StreamParser {
 
 class COldFrameStream;
 
+// Where a frame lies in the stream (offsets from the stream's first byte).
+struct SPFramePositions {
+    int64_t frameStart = 0;
+    int64_t bodyStart = 0;
+};
+
 class CZVOldStream : public IStreamAnalzyer {
 public:
     // Undecided bytes kept from the first video header on, as the analyzer
@@ -45,6 +51,9 @@ public:
 
     // The format it decided on: 3 ZVPT, 4, 192 or 193 NEW, 5 HB; 0 before.
     int decidedType() const { return m_decided; }
+    // While it hands on a frame itself (before it has decided): where that
+    // frame lies; null otherwise.
+    const SPFramePositions* deliveringPositions() const { return m_delivering ? &m_positions : nullptr; }
 
     // The reader of a probe answer: 3 ZVPT, 4, 192 and 193 NEW, 5 HB; null
     // for anything else.
@@ -76,6 +85,8 @@ private:
     // -1 unknown, 0 8-byte headers, 1 16-byte headers.
     int m_audioForm = -1;
     std::vector<PendingAudio> m_pending;
+    SPFramePositions m_positions;
+    bool m_delivering = false;
 
     // Positions in the logic data: where the kept bytes begin (-1 none),
     // where the walk and the probe scan go on.

@@ -96,6 +96,7 @@ int CZVPSStream::ParseData(CLogicData* data, IFrameCallBack* sink)
             SP_FRAME_INFO_EX ex{};
             if (parsePack(pack, s - m_packStart, &info) == 0) {
                 data->markFrame(m_packStart, m_packStart);
+                m_deliveredPack = s - m_packStart;
                 DeliverFrame(&info, &ex);
             }
         }

@@ -31,6 +31,9 @@ public:
     int GetStreamType() override { return 31; }
     // End of input: the last pack is delivered.
     int FlushData(CLogicData* data, IFrameCallBack* sink) override;
+    // Bytes of the pack whose record is being delivered: the record's own
+    // lengths are those of the joined payloads.
+    int deliveredPackLength() const { return m_deliveredPack; }
 
 protected:
     bool IsFrameHeader(uint32_t window) override { return window == kPackHeader; }
@@ -51,6 +54,7 @@ private:
 
     bool m_started = false;
     int m_packStart = 0;
+    int m_deliveredPack = 0;
     // Where the next call's scan goes on in the kept pack (0: from its start).
     int m_resume = 0;
     uint32_t m_clears = 0;
