@@ -7,6 +7,7 @@
 #include "mediaparser/fileanalzyer/IfvFile.h"
 #include "mediaparser/fileanalzyer/KaerFile.h"
 #include "mediaparser/fileanalzyer/ReaderFiles.h"
+#include "mediaparser/fileanalzyer/StarFile.h"
 #include "mediaparser/fileanalzyer/ZVAVFile.h"
 #include "mediaparser/fileanalzyer/ZVOldFile.h"
 #include "mediaparser/fileanalzyer/ZVPSFile.h"
@@ -57,6 +58,7 @@ const struct {
     {142, &make<CZwsjFile>},
     {143, &make<CSanliFile>},
     {144, &make<CHikPrivateFile>},
+    {146, &make<CStarFile>},
     {148, &make<CKaerFile>},
     {150, &make<CZLAVFile>},
     {194, &make<CZVOldFile>},

@@ -18,34 +18,11 @@ using ReaderTest::Frame;
 
 namespace {
 
-struct Entry {
-    Bytes data;
-    uint32_t offset;
-    const char* tag;
-    uint16_t kind;
-    uint32_t size = 0xFFFFFFFFu; // the data's size unless set
-};
+using Entry = StarEntry;
 
 Bytes block(uint32_t baseTime, const std::vector<Entry>& entries, int16_t count = 0)
 {
-    Bytes b = text("FGGF");
-    putLE32(b, 0);
-    putLE32(b, baseTime);
-    putLE32(b, 0);
-    putLE16(b, uint32_t(uint16_t(count ? count : int16_t(entries.size()))));
-    putLE16(b, 0);
-    for (const Entry& e : entries) {
-        putLE32(b, e.size == 0xFFFFFFFFu ? uint32_t(e.data.size()) : e.size);
-        putLE32(b, e.offset);
-        append(b, text(e.tag));
-        putLE16(b, 0);
-        putLE16(b, 64);
-        putLE16(b, 48);
-        putLE16(b, e.kind);
-    }
-    for (const Entry& e : entries)
-        append(b, e.data);
-    return b;
+    return starBlock(baseTime, entries, count);
 }
 
 std::vector<Frame> run(const Bytes& data, size_t piece)

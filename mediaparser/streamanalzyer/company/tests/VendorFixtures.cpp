@@ -95,4 +95,26 @@ std::vector<ReaderTest::Frame> runPieces(Zolva::StreamParser::IStreamAnalzyer* r
     return d.sink.frames;
 }
 
+Bytes starBlock(uint32_t baseTime, const std::vector<StarEntry>& entries, int16_t count)
+{
+    Bytes b = text("FGGF");
+    putLE32(b, 0);
+    putLE32(b, baseTime);
+    putLE32(b, 0);
+    putLE16(b, uint32_t(uint16_t(count ? count : int16_t(entries.size()))));
+    putLE16(b, 0);
+    for (const StarEntry& e : entries) {
+        putLE32(b, e.size == 0xFFFFFFFFu ? uint32_t(e.data.size()) : e.size);
+        putLE32(b, e.offset);
+        append(b, text(e.tag));
+        putLE16(b, 0);
+        putLE16(b, 64);
+        putLE16(b, 48);
+        putLE16(b, e.kind);
+    }
+    for (const StarEntry& e : entries)
+        append(b, e.data);
+    return b;
+}
+
 } // namespace VendorFixtures

@@ -64,4 +64,15 @@ Bytes annexB(const std::vector<Nal>& nals);
 std::vector<ReaderTest::Frame> runPieces(Zolva::StreamParser::IStreamAnalzyer* reader, const Bytes& data,
                                          const std::vector<size_t>& cuts, bool flush);
 
+// A Star block: the "FGGF" header with `baseTime` and the entry count
+// (`count` when not 0), the index (64x48 pictures) and the entries' data.
+struct StarEntry {
+    Bytes data;
+    uint32_t offset;
+    const char* tag;
+    uint16_t kind;
+    uint32_t size = 0xFFFFFFFFu; // the data's size unless set
+};
+Bytes starBlock(uint32_t baseTime, const std::vector<StarEntry>& entries, int16_t count = 0);
+
 } // namespace VendorFixtures

@@ -1,0 +1,125 @@
+// Star recordings as files: blocks whose frames hold every inner format
+// (program stream, ZVAV frame, Liyuan units, private-stream block) and
+// plain H.264 and audio entries. Every frame read back holds what a
+// stream-mode parse of the same bytes delivers for it.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "mediaparser/fileanalzyer/FileAnalyzerFactory.h"
+#include "mediaparser/streamanalzyer/StreamAnalyzer.h"
+#include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
+#include "mediaparser/streamanalzyer/tests/PsBuilder.h"
+#include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
+#include "mediaparser/tests/FileAnalyzerHarness.h"
+#include "streampackage/davpacket/DavPacket.h"
+#include "streampackage/tests/WriterTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+using namespace Zolva::StreamParser;
+using namespace VendorFixtures;
+using Zolva::TestSupport::CTempDir;
+
+namespace {
+
+Bytes programStream(const Bytes& picture, uint64_t pts)
+{
+    Bytes ps = PsBuilder::packHeader(pts, 40);
+    PsBuilder::append(ps, PsBuilder::streamMap({}, {{0x1B, 0xE0, {}}}));
+    PsBuilder::Pes v;
+    v.pts = pts;
+    v.payload = picture;
+    PsBuilder::append(ps, PsBuilder::pes(v));
+    return ps;
+}
+
+Bytes zvavFrame(const Bytes& picture)
+{
+    Zolva::StreamPackage::CDavPacket writer;
+    EXPECT_EQ(writer.Init(), 0);
+    WriterTest::Output out;
+    out.attach(writer);
+    Bytes body = picture;
+    auto info = WriterTest::videoFrame(body, 2, 0, 1000, 25, 64, 48);
+    EXPECT_EQ(writer.InputData(&info), 0);
+    return out.bytes;
+}
+
+// A private-stream group of one P picture block.
+Bytes privateBlock(const Bytes& picture)
+{
+    Bytes g;
+    putLE32(g, 1);
+    putLE32(g, 0);
+    putLE32(g, 0);
+    putLE32(g, 0x1000);
+    putLE32(g, 1 + 0x1000);
+    putLE32(g, 64 | (48u << 16));
+    putLE32(g, 0x1003);
+    putLE32(g, 25 + 0x1000);
+    g.resize(48, 0);
+    putLE16(g, 0x1004);
+    g.resize(56, 0);
+    putLE32(g, 0x20);
+    putLE32(g, 0);
+    putLE32(g, uint32_t(picture.size()));
+    append(g, picture);
+    return g;
+}
+
+} // namespace
+
+TEST(StarFile, EveryInnerFormatReadsBackAsTheStreamParseDeliversIt)
+{
+    const std::vector<AccessUnit> units = h264AccessUnits(4);
+    ASSERT_EQ(units.size(), 4u);
+    Bytes pps;
+    for (const Nal& n : units[0].nals)
+        if (n.type() == 8)
+            pps = annexB({n});
+    ASSERT_FALSE(pps.empty());
+    Bytes liyuan;
+    putLE16(liyuan, uint32_t(pps.size()));
+    append(liyuan, {0, 0});
+    append(liyuan, pps);
+    const Bytes audio(320, 0xD5);
+
+    Bytes file = {0x01, 0x02};
+    append(file, starBlock(1000, {{programStream(units[0].bytes, 90000), 0, "hkh4", 3},
+                                  {zvavFrame(units[1].bytes), 40, "ZVH4", 3},
+                                  {audio, 40, "G711", 1},
+                                  {liyuan, 80, "SVH4", 2},
+                                  {privateBlock(units[2].bytes), 120, "HKH4", 2},
+                                  {units[3].bytes, 160, "H264", 2}}));
+    // A later program-stream frame than the first.
+    append(file, starBlock(2000, {{programStream(units[1].bytes, 93600), 0, "HKH4", 2}}));
+    CTempDir dir;
+    const std::string path = dir.file("s.star");
+    ASSERT_TRUE(FileTest::writeBytes(path, file));
+
+    ReaderTest::Driver d(CStreamAnalyzer::createStreamAnalyzer(146));
+    d.feedAll(file, 1 << 20);
+    d.flush();
+    ASSERT_EQ(d.sink.frames.size(), 7u);
+
+    std::unique_ptr<IFileAnalzyer> a(createFileAnalyzer(146));
+    ASSERT_TRUE(a);
+    FileTest::IndexRecorder rec;
+    ASSERT_EQ(FileTest::indexFile(*a, path, rec), 0);
+    ASSERT_EQ(rec.frames.size(), d.sink.frames.size());
+    EXPECT_EQ(rec.info.framecount, 7u);
+    const int32_t streamTypes[] = {145, 8, 146, 147, 144, 146, 145};
+    for (size_t k = 0; k < rec.frames.size(); ++k) {
+        SCOPED_TRACE(k);
+        const auto& want = d.sink.frames[k];
+        FileTest::IndexedFrame got;
+        ASSERT_EQ(FileTest::readBack(*a, int32_t(k), got), 0);
+        EXPECT_EQ(got.info.streamtype, streamTypes[k]);
+        EXPECT_EQ(got.info.frametype, want.info.frametype);
+        EXPECT_EQ(got.bytes, want.bytes);
+        EXPECT_EQ(got.body, want.body);
+    }
+    EXPECT_EQ(rec.frames[0].body.size(), units[0].bytes.size());
+    FileTest::IndexedFrame beyond;
+    EXPECT_EQ(FileTest::readBack(*a, 7, beyond), 17);
+}
