@@ -487,6 +487,26 @@ def kaer_frames():
     return (frame + broken.ljust(195, b"\1")) * 3
 
 
+def star_file(h264, vob):
+    """Star blocks around the access units: plain H.264 entries, audio, a
+    ZVAV frame, a program-stream frame, Liyuan units and an empty entry."""
+    units = [h264[a:b] for a, b, key in access_units(h264)]
+    zvav = zvav_file(h264[:access_units(h264)[0][1]]) if units else b""
+    pack = vob.find(b"\x00\x00\x01\xba", 1)
+    ps = vob[:pack if pack > 0 else 3000]
+    liyuan = struct.pack("<HH", 4, 0) + b"\x00\x00\x00\x01\x68\xce\x38\x80"
+    out = b"\x01\x02"
+    for n in range(0, len(units), 4):
+        entries = [(u, 40 * k, b"H264", 3 if k == 0 else 2) for k, u in enumerate(units[n:n + 4])]
+        entries += [(b"\xd5" * 160, 0, b"G711", 1), (zvav, 0, b"ZVH4", 3), (ps, 0, b"HKH4", 3),
+                    (liyuan, 0, b"svh4", 2), (b"", 0, b"H264", 2)]
+        out += b"FGGF" + struct.pack("<IIIhH", 0, 1000 * n, 0, len(entries), 0)
+        for data, offset, tag, kind in entries:
+            out += struct.pack("<II4sHHHH", len(data), offset, tag, 0, 64, 48, kind)
+        out += b"".join(data for data, offset, tag, kind in entries)
+    return out
+
+
 def config_row_selector(cfg_type, change=False):
     """The config_record selector of a configuration type's row, in the order
     of the type table (ConfigTypeTable.cpp); its first row when there are
@@ -678,6 +698,19 @@ def seeds(target, work):
             out += [bytes([0, 1]) + data, bytes([9, 3]) + data]
         for name, data in matroska_files(work):
             out += [bytes([0, 1]) + data, bytes([8, 3]) + data]
+        # Type 10 names AVI, 11 ZVPS, 12 STAR; the older private formats
+        # are found by detection.
+        streams = dict(media_streams(work))
+        if "avi" in streams:
+            out += [bytes([10, 1]) + streams["avi"], bytes([0, 3]) + streams["avi"]]
+        if "vob_av" in streams:
+            out.append(bytes([11, 1]) + streams["vob_av"][:60000])
+        if "h264" in streams and "m4v" in streams:
+            for name, data in older_streams(streams["h264"], streams["m4v"]):
+                out.append(bytes([0, 1]) + data)
+        if "h264" in streams and "vob_av" in streams:
+            star = star_file(streams["h264"], streams["vob_av"])
+            out += [bytes([12, 1]) + star, bytes([0, 3]) + star]
         return out
     if target == "stream_package":
         # Writer, mode, then frames: kinds, code, time step, rate, sample
