@@ -87,6 +87,8 @@ const AuthorityEntry kAuthorityTable[] = {
     {0xF439FFFF, "NetConf"},
     {0xF43AFFFF, "NetConf"},
     {0xF43BFFFF, "NetConf"},
+    // Formatting a backup device is a disk operation, as 0x60's is.
+    {0xF41FFFFF, "MHardisk"},
     {0xF500FFFF, "RecordConf"},
     {0xF502FFFF, "EncodeConf"},
     {0xF505FFFF, "VideoConfig"},

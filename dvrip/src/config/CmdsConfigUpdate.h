@@ -46,12 +46,17 @@ public:
     int sendTimeReply(uint8_t result);
     conn* connection() const { return m_OprConn; }
     CUserHelper* user() { return GetOperator(); }
+    // The id of the backup task started on this connection; -1 when none.
+    int32_t& backupTask() { return m_backupTask; }
 
     // The 32-byte reply to a request that the rights check refused; false
     // for the commands that are refused without a reply (0xC6, 0x81, 0xD0).
     static bool refusalReply(const uint8_t* request, uint8_t* reply);
     // The time reply of a request with the given result.
     static void timeReply(const uint8_t* request, uint8_t result, uint8_t* reply);
+
+private:
+    int32_t m_backupTask = -1;
 };
 
 COperation* makeConfigUpdate(conn* c);

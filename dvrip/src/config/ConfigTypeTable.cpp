@@ -5,10 +5,12 @@
 #include <atomic>
 #include <iterator>
 
+#include "dvrip/src/config/BackupItems.h"
 #include "dvrip/src/config/CameraRecords.h"
 #include "dvrip/src/config/ColourRecords.h"
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/CoverRecords.h"
+#include "dvrip/src/config/EmergencyRecord.h"
 #include "dvrip/src/config/EncodeRecords.h"
 #include "dvrip/src/config/DdnsRecords.h"
 #include "dvrip/src/config/EventConfigHandlers.h"
@@ -64,8 +66,12 @@ const CommandRow kTypeRows[] = {
      .queryHandler = &queryExDevices, .changeHandler = &changeExDevices},
     {.type = 135, .subType = 0, .query = QueryForm::handler, .queryHandler = &queryWLanDevice},
     {.type = 135, .subType = 1, .query = QueryForm::handler, .queryHandler = &queryWLanDeviceNew},
+    {.type = 136, .query = QueryForm::record, .querySize = 512, .change = ChangeForm::fixed, .changeSize = 512,
+     .record = &kBackupFormatRecord},
     {.type = 140, .query = QueryForm::handler, .change = ChangeForm::text, .setText = &setDDNSConfig,
      .queryHandler = &queryDdnsList},
+    {.type = 158, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryEmergencyRecord,
+     .changeHandler = &changeEmergencyRecord},
     {.type = 200, .query = QueryForm::handler, .queryHandler = &queryWhiteBalance},
     {.type = 0, .subType = anySubType},
 };

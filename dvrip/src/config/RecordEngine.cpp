@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <json/value.h>
 
@@ -602,7 +604,7 @@ int textFromTables(const TextSpec& spec, const Json::Value& tables, std::string&
         std::string value = fieldSelected(spec, f, tableMask, true) ? formatText(f, tables, path, ok) : std::string();
         if (!ok)
             return 1;
-        if (spec.layout == TextLayout::lines) {
+        if (spec.layout != TextLayout::fields) {
             if (f.label == nullptr)
                 continue;
             text += f.label;
@@ -629,7 +631,19 @@ int textToTables(const TextSpec& spec, std::string_view received, Json::Value& t
         const TextField& f = spec.fields[i];
         std::string value;
         bool found = false;
-        if (spec.layout == TextLayout::lines) {
+        if (spec.layout == TextLayout::keyedLines) {
+            if (f.label != nullptr) {
+                for (const std::string& line : splitFields(text, "\r\n", true)) {
+                    if (line.empty())
+                        break;
+                    std::vector<std::string> items = splitFields(line, ":", true);
+                    if (items[0] == f.label) {
+                        value = items.size() > 1 ? items[1] : std::string();
+                        found = true;
+                    }
+                }
+            }
+        } else if (spec.layout == TextLayout::lines) {
             if (f.label != nullptr && !text.empty()) {
                 std::string buffer(text.size() + 1, '\0');
                 found = getTextValue(text.c_str(), f.label, buffer.data(), static_cast<int>(buffer.size())) == 0;

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "dvrip/src/config/AlarmCenterRecords.h"
+#include "dvrip/src/config/BackupItems.h"
 #include "dvrip/src/config/CameraRecords.h"
 #include "dvrip/src/config/ColourRecords.h"
 #include "dvrip/src/config/CoverRecords.h"
@@ -22,6 +23,7 @@
 #include "dvrip/src/config/RegisterRecords.h"
 #include "dvrip/src/config/RemoteStorageRecords.h"
 #include "dvrip/src/config/ServiceRecords.h"
+#include "dvrip/src/config/SipItems.h"
 #include "dvrip/src/config/TextRecords.h"
 #include "dvrip/src/config/WirelessRecords.h"
 #include "dvrip/src/config/WorkSheets.h"
@@ -93,6 +95,7 @@ const RecordSpec* const kRecords[] = {
     &kSnapUploadRecord,
     &kDspBitRateRecord,
     &kRtspPortRecord,
+    &kBackupFormatRecord,
     nullptr,
 };
 
@@ -108,6 +111,7 @@ const TextSpec* const kTexts[] = {
     &kMailText,
     &kRegisterText,
     &kTransferPolicyText,
+    &kSipText,
     nullptr,
 };
 

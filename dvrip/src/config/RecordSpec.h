@@ -247,7 +247,14 @@ struct RecordSpec {
 };
 
 // Texts: fields joined by separators, or "key:value\r\n" lines.
-enum class TextLayout : uint8_t { fields, lines };
+enum class TextLayout : uint8_t {
+    fields,
+    lines,       // a key's value is found anywhere in the text (getTextValue)
+    keyedLines,  // written as lines; read as the 0xF4 protocol reads its lines:
+                 // up to the first empty one, each cut at ':' (so a value keeps
+                 // only its part before a further ':'), the key compared whole,
+                 // the last line of a key winning
+};
 
 enum class TextFormat : uint8_t {
     text,             // strings as they are, booleans "true"/"false", anything else ""

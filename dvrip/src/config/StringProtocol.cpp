@@ -13,9 +13,11 @@
 #include "dvrip/src/UserHelper.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/config/AccessFilterItems.h"
+#include "dvrip/src/config/BackupItems.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/DecoderItems.h"
 #include "dvrip/src/config/DeviceDescriptionItems.h"
+#include "dvrip/src/config/SipItems.h"
 #include "dvrip/src/config/TvWallItems.h"
 #include "dvrip/src/dynamic/CompositeHelpers.h"
 #include "dvrip/src/dynamic/DyOperation.h"
@@ -70,8 +72,8 @@ const Item kItems[] = {
     {"Zolva.Device.VideoOut.General", {{kNames, &onQueryVideoStandard}, {kSetNames, &onSetVideoStandard}}, Rights::plain, 0},
     {"Zolva.Device.Record.General", {{kGet, &onQueryRecordGeneral}}, Rights::plain, 0},
     {"Zolva.Device.StreamMedia.Info", {{nullptr, &onStreamMediaInfo}}, Rights::plain, 0},
-    {"Zolva.Device.StreamMedia.SIP.Cfg", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
-    {"Zolva.Device.StreamMedia.SIP.State", {{kGet, U}}, Rights::plain, 0},
+    {"Zolva.Device.StreamMedia.SIP.Cfg", {{kGet, &onQuerySIPCfg}, {kSet, &onModSIPCfg}}, Rights::plain, 0},
+    {"Zolva.Device.StreamMedia.SIP.State", {{kGet, &onQuerySIPState}}, Rights::plain, 0},
     {"Zolva.Device.Network.ControlConnection.Passive", {{kAdd, &onAddSubConn}, {kDelete, &onDeleteSubConn}},
      Rights::plain, 0},
     {"Zolva.Device.Network.ControlConnection.Port", {{kDelete, &onDeleteSubConn}}, Rights::plain, 0},
@@ -87,12 +89,12 @@ const Item kItems[] = {
     {"Zolva.Device.Network.Talk.General", {{nullptr, &onTalkItem}}, Rights::plain, 7},
     {"Zolva.Device.Network.PlayBack.CtlSpeed", {{nullptr, &onDynamicLinkItem}}, Rights::channel, 9},
     {"Zolva.Device.Network.RegSubLink.Port", {{kAdd, &onRegSubLink}}, Rights::plain, 0},
-    {"Zolva.Device.Record.Backup.General", {{nullptr, U}}, Rights::plain, 0},
-    {"Zolva.Device.Record.Backup.Device", {{nullptr, U}}, Rights::plain, 0},
-    {"Zolva.Device.Record.Backup.Control.Start", {{nullptr, U}}, Rights::plain, 0},
-    {"Zolva.Device.Record.Backup.Control.Stop", {{nullptr, U}}, Rights::plain, 0},
-    {"Zolva.Device.Record.Backup.Control.Progress", {{nullptr, U}}, Rights::plain, 0},
-    {"Zolva.Device.Record.Backup.FormatDevice", {{nullptr, U}}, Rights::plain, 0},
+    {"Zolva.Device.Record.Backup.General", {{nullptr, &onQueryBackupDeviceList}}, Rights::plain, 0},
+    {"Zolva.Device.Record.Backup.Device", {{nullptr, &onQueryBackupDeviceInfo}}, Rights::plain, 0},
+    {"Zolva.Device.Record.Backup.Control.Start", {{nullptr, &onStartBackup}}, Rights::plain, 0},
+    {"Zolva.Device.Record.Backup.Control.Stop", {{nullptr, &onStopBackup}}, Rights::plain, 0},
+    {"Zolva.Device.Record.Backup.Control.Progress", {{nullptr, &onQueryBackupProgress}}, Rights::plain, 0},
+    {"Zolva.Device.Record.Backup.FormatDevice", {{nullptr, &onFormatBackupDevice}}, Rights::plain, 0},
     {"Zolva.Device.IDEInfo.Query.ExtInfo", {{kGet, &onQueryDiskDamageLevel}}, Rights::plain, 0},
     {"Zolva.Device.Network.IPMacFilter", {{kGet, &onQueryIpMacFilter}, {kSet, &onModIpMacFilter}}, Rights::plain, 0},
     {"Zolva.Device.ATM.Overlap.General", {{kGet, U}}, Rights::plain, 0},

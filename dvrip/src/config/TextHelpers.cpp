@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dvrip/src/DvripLog.h"
+#include "dvrip/src/Parse.h"
 #include "dvrip/src/TcpConnector.h"
 
 namespace Zolva {
@@ -187,6 +189,18 @@ bool isSameIPv6Prefix(const char* a, const char* b, int32_t prefix)
     unsigned wx = (static_cast<unsigned>(x[2 * words]) << 8) | x[2 * words + 1];
     unsigned wy = (static_cast<unsigned>(y[2 * words]) << 8) | y[2 * words + 1];
     return (wx >> (16 - rest)) == (wy >> (16 - rest));
+}
+
+std::string GetRealValue(const std::string& line, int index)
+{
+    if (line.empty()) {
+        DVRIP_DEBUG("%s::%s:%d 0 == strData.size!\n", __FILE__, "Zolva::DVRIP::CmdsConfigUpdate::GetRealValue",
+                    __LINE__);
+        return std::string();
+    }
+    std::vector<std::string> items = splitFields(line, ":", true);
+    return index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)]
+                                                                   : std::string();
 }
 
 }  // namespace DVRIP

@@ -36,6 +36,11 @@ std::string formatTimeSection(const int32_t numbers[7]);
 // Reads such a text with the same pattern (at most two digits per time
 // field). False, with all seven numbers 0, when it does not give all seven.
 bool parseTimeSection(const char* text, int32_t numbers[7]);
+// Field `index` of a "name:value" line cut at every ':', each field
+// trimmed of tabs, carriage returns and line feeds: 0 the name, 1 the value
+// (which so ends at a further ':'); "" for an empty line or a line with
+// fewer fields.
+std::string GetRealValue(const std::string& line, int index);
 // Dotted-quad IPv4 text.
 bool isValidIPv4Address(const char* text);
 // IPv6 text, with an optional "%scope" (not empty, no second '%'); no
