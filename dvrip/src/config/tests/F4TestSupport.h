@@ -70,6 +70,20 @@ protected:
         return fault == std::string::npos ? text : text.substr(fault);
     }
 
+    // Sends one message of any command; the reply's bytes (header and
+    // extension), empty without one.
+    std::vector<uint8_t> sendMessage(const std::vector<uint8_t>& m)
+    {
+        CoreTest::writeAll(m_conn->peer, m);
+        CoreTest::waitBytes(m_conn->c->sock->GetHandle(), static_cast<int>(m.size()));
+        NetCoreIoProcess(m_conn->c);
+        std::vector<uint8_t> reply = CoreTest::readSome(m_conn->peer, 200);
+        if (reply.size() >= kDvripHeaderSize) {
+            EXPECT_EQ(readLE32(reply.data() + kHdrExtLen), reply.size() - kDvripHeaderSize);
+        }
+        return reply;
+    }
+
     CSpyStore m_store;
     std::unique_ptr<DVRIPTest::CRightsClientFactory> m_clients;
     CUserHelper m_helper;

@@ -120,6 +120,29 @@ std::string ipv6Text(const uint8_t bytes[16])
     return text;
 }
 
+TEST(TextHelpers, FieldsOfANameAndValueLine)
+{
+    struct Case {
+        const char* line;
+        int index;
+        const char* field;
+    } cases[] = {
+        {"Record.Channel:3", 0, "Record.Channel"},
+        {"Record.Channel:3", 1, "3"},
+        // A further ':' ends the value; tabs and line ends go, blanks stay.
+        {"Proxy:10.0.0.1:5060", 1, "10.0.0.1"},
+        {"Proxy:10.0.0.1:5060", 2, "5060"},
+        {"\tName : a b \r\n", 0, "Name "},
+        {"\tName : a b \r\n", 1, " a b "},
+        {"NoColon", 1, ""},
+        {"Key:", 1, ""},
+        {"", 0, ""},
+        {"a:b", -1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetRealValue(c.line, c.index), c.field) << c.line << " " << c.index;
+}
+
 TEST(TextHelpers, AddressesAgreeWithPython)
 {
     const char* texts[] = {

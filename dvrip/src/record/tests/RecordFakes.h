@@ -80,8 +80,8 @@ public:
     }
 };
 
-// A recording folder: its group, recording times, state and day masks as
-// the test sets them; notes the condition of the last day-mask question.
+// A recording folder: its group, recording times, state, day masks and
+// information as the test sets them; notes the condition of the last day-mask question.
 class FakeWorkDir : public TFake<Storage::IWorkDirectory> {
 public:
     bool getGroup(std::string& out) override
@@ -103,6 +103,11 @@ public:
         days = mask;
         return true;
     }
+    bool getInfo(Json::Value& out) override
+    {
+        out = info;
+        return true;
+    }
     std::string group = "ReadWrite";
     Infra::SystemTime start;
     Infra::SystemTime end;
@@ -110,6 +115,7 @@ public:
     bool error = false;
     uint32_t mask = 0;
     Json::Value asked;
+    Json::Value info;
 };
 
 // Hands out the work directory of a name; other names have none.
