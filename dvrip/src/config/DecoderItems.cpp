@@ -76,6 +76,13 @@ unsigned elementCount(const Json::Value& v)
     return v.isArray() ? v.size() : 0;
 }
 
+std::string linesOf(const TextSpec& spec, const Json::Value& tables)
+{
+    std::string text;
+    textFromTables(spec, tables, text);
+    return text;
+}
+
 namespace {
 
 const char* const kPrefix = "Zolva::DVRIP::CmdsConfigUpdate::";
@@ -128,6 +135,65 @@ const TextField kTourFields[] = {
 };
 
 const TextSpec kTourBlock{"DecodeTourConfig", kTourTables, kTourFields, TextLayout::lines};
+
+// The decoding state of a channel: its entry of the decode manager's list.
+bool reportedState(TextContext& context)
+{
+    static const struct {
+        const char* state;
+        const char* reported;
+    } kStates[] = {{"Play", "PlayBack"}, {"Monitor", "Monitor"}, {"Idle", "Stopping"}, {"Tour", "DecodeTour"}};
+    const std::string state = Utils::jsonToText(Utils::jsonPath(context.tables, context.path));
+    for (const auto& s : kStates) {
+        if (state == s.state)
+            context.value = s.reported;
+    }
+    return true;
+}
+
+const TableSpec kStateTables[] = {{"DisChn"}, {"Info"}};
+const TextField kStateFields[] = {
+    {.path = "DisChn", .format = TextFormat::unsignedInteger, .label = "DisChn"},
+    {.path = "Info.Netflow", .format = TextFormat::integer, .label = "Data.Traffic"},
+    {.path = "Info.Resolution", .format = TextFormat::text, .label = "Data.Resolution"},
+    {.path = "Info.Frame", .format = TextFormat::integer, .label = "Data.Frame"},
+    {.path = "Info.Bitrate", .format = TextFormat::integer, .label = "Decode.Traffic"},
+    {.path = "Info.State", .format = TextFormat::hook, .label = "ChnState", .hook = &reportedState},
+    {.format = TextFormat::empty, .label = "DstIP"},
+    {.format = TextFormat::integer, .label = "DstChn"},
+};
+const TextSpec kStateText{"DecChannelState", kStateTables, kStateFields, TextLayout::lines};
+
+const TableSpec kPolicyTables[] = {{"DisChn"}, {"DecodeBufferPolicy"}, {"Channel"}};
+const TextField kPolicyFields[] = {
+    {.path = "DisChn", .format = TextFormat::unsignedInteger, .label = "DisChn"},
+    {.path = "DecodeBufferPolicy.MinBufferTimes", .format = TextFormat::integer, .label = "MinTime"},
+    {.path = "DecodeBufferPolicy.MaxBufferTimes", .format = TextFormat::integer, .label = "MaxTime"},
+    {.path = "Channel.BufferTime", .format = TextFormat::integer, .label = "BufTime"},
+};
+const TextSpec kPolicyText{"DecoderPolicy", kPolicyTables, kPolicyFields, TextLayout::lines};
+
+// "True" or "False" by the JSON truth of the member.
+bool trueOrFalse(TextContext& context)
+{
+    context.value = Utils::jsonToBool(Utils::jsonPath(context.tables, context.path)) ? "True" : "False";
+    return true;
+}
+
+const TableSpec kTipTables[] = {{"DisChn"}, {"VideoWidget"}};
+const TextField kTipFields[] = {
+    {.path = "DisChn", .format = TextFormat::unsignedInteger, .label = "DisChn"},
+    {.path = "VideoWidget.TipLayout.PreviewBlend", .format = TextFormat::hook, .label = "LayoutEnable",
+     .hook = &trueOrFalse},
+};
+const TextSpec kTipText{"TipLayout", kTipTables, kTipFields, TextLayout::lines};
+
+Json::Value channelTables(unsigned channel)
+{
+    Json::Value tables(Json::objectValue);
+    tables["DisChn"] = channel;
+    return tables;
+}
 
 constexpr size_t kCapabilityArea = 512;
 constexpr size_t kTourArea = 8192;
@@ -192,22 +258,9 @@ int onQueryDecChannelState(F4Request& request)
     }
     if (channel >= elementCount(info))
         return 1;
-    const Json::Value& c = info[channel];
-    static const struct {
-        const char* state;
-        const char* reported;
-    } kStates[] = {{"Play", "PlayBack"}, {"Monitor", "Monitor"}, {"Idle", "Stopping"}, {"Tour", "DecodeTour"}};
-    const std::string state = Utils::jsonGetString(c, "State");
-    const char* reported = "";
-    for (const auto& s : kStates) {
-        if (state == s.state)
-            reported = s.reported;
-    }
-    request.itemText = channelLine(channel) + "Data.Traffic:" + std::to_string(Utils::jsonGetInt(c, "Netflow")) +
-                       "\r\nData.Resolution:" + Utils::jsonGetString(c, "Resolution") +
-                       "\r\nData.Frame:" + std::to_string(Utils::jsonGetInt(c, "Frame")) +
-                       "\r\nDecode.Traffic:" + std::to_string(Utils::jsonGetInt(c, "Bitrate")) +
-                       "\r\nChnState:" + reported + "\r\nDstIP:\r\nDstChn:0\r\n";
+    Json::Value tables = channelTables(channel);
+    tables["Info"] = info[channel];
+    request.itemText = linesOf(kStateText, tables);
     return 0;
 }
 
@@ -224,10 +277,10 @@ int onQueryDecoderPolicy(F4Request& request)
     const Json::Value& channels = Utils::jsonMember(policy, "Channels");
     if (channel >= elementCount(channels))
         return 1;
-    request.itemText = channelLine(channel) + "MinTime:" +
-                       std::to_string(Utils::jsonGetInt(policy, "MinBufferTimes")) + "\r\nMaxTime:" +
-                       std::to_string(Utils::jsonGetInt(policy, "MaxBufferTimes")) + "\r\nBufTime:" +
-                       std::to_string(Utils::jsonGetInt(channels[channel], "BufferTime")) + "\r\n";
+    Json::Value tables = channelTables(channel);
+    tables["DecodeBufferPolicy"] = policy;
+    tables["Channel"] = channels[channel];
+    request.itemText = linesOf(kPolicyText, tables);
     return 0;
 }
 
@@ -287,13 +340,10 @@ int onQueryDecodeTourConfig(F4Request& request)
         return 1;
     const Json::Value& inputs = Utils::jsonMember(Utils::jsonMember(table, std::to_string(channel)), "Inputs");
     std::string text;
-    Json::Value tables(Json::objectValue);
-    tables["DisChn"] = channel;
+    Json::Value tables = channelTables(channel);
     for (Json::ArrayIndex i = 0; i < elementCount(inputs); ++i) {
         tables["Input"] = inputs[i];
-        std::string block;
-        textFromTables(kTourBlock, tables, block);
-        text += block;
+        text += linesOf(kTourBlock, tables);
     }
     cutToArea(text, kTourArea);
     request.itemText = text;
@@ -348,8 +398,9 @@ int onQueryTipLayout(F4Request& request)
         return 1;
     if (channel >= elementCount(widgets))
         return 1;
-    const bool blend = Utils::jsonToBool(Utils::jsonPath(widgets[channel], "TipLayout.PreviewBlend"));
-    request.itemText = channelLine(channel) + "LayoutEnable:" + (blend ? "True" : "False") + "\r\n";
+    Json::Value tables = channelTables(channel);
+    tables["VideoWidget"] = widgets[channel];
+    request.itemText = linesOf(kTipText, tables);
     return 0;
 }
 

@@ -20,6 +20,7 @@ class CConfigAccess;
 namespace Config {
 
 struct F4Request;
+struct TextSpec;
 
 // The lines of a request up to its first empty one, by key: the last value
 // of each key, and its values in line order (at most kListLimit of them).
@@ -56,6 +57,10 @@ bool readItemTable(CConfigAccess& config, const char* item, const char* table, c
 
 // The elements of an array; 0 for anything else.
 unsigned elementCount(const Json::Value& v);
+
+// The "key:value\r\n" lines of a description on the tables an item put
+// together for one reply (the table's element, the channel it asked for).
+std::string linesOf(const TextSpec& spec, const Json::Value& tables);
 
 int onQueryDecodeCfg(F4Request& request);
 int onQueryDecChannelState(F4Request& request);

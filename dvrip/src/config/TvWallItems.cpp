@@ -10,6 +10,7 @@
 #include "dvrip/src/config/TvWallItems.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "dvrip/src/NameValue.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/DecoderItems.h"
+#include "dvrip/src/config/RecordSpec.h"
 #include "dvrip/src/config/StringProtocol.h"
 #include "infra/utils/JsonRead.h"
 
@@ -39,6 +41,17 @@ constexpr size_t kScoutArea = 4096;
 constexpr size_t kTVEnableLimit = 8;
 
 const char* const kRemoteConfig = "remote device config!";
+
+// The margins of one TV output, its element of "VideoOut" beside "TVNo".
+const TableSpec kMarginTables[] = {{"TVNo"}, {"VideoOut"}};
+const TextField kMarginFields[] = {
+    {.path = "TVNo", .format = TextFormat::unsignedInteger, .label = "TVNo"},
+    {.path = "VideoOut.Margin[0]", .format = TextFormat::integer, .label = "Left"},
+    {.path = "VideoOut.Margin[1]", .format = TextFormat::integer, .label = "Top"},
+    {.path = "VideoOut.Margin[2]", .format = TextFormat::integer, .label = "Right"},
+    {.path = "VideoOut.Margin[3]", .format = TextFormat::integer, .label = "Bottom"},
+};
+const TextSpec kMarginText{"TVAdjustConfig", kMarginTables, kMarginFields, TextLayout::lines};
 
 int windowsOf(const std::string& mode)
 {
@@ -328,12 +341,10 @@ int onQueryTVAdjustConfig(F4Request& request)
     Json::Value table;
     if (!readItemTable(config, "OnQueryTVAdjustConfig", "VideoOut", kRemoteConfig, table))
         return 1;
-    const Json::Value& margin = Utils::jsonMember(Utils::jsonIndex(table, tv), "Margin");
-    std::string text = tvLine("TVNo", static_cast<unsigned>(tv));
-    const char* const sides[] = {"Left", "Top", "Right", "Bottom"};
-    for (int i = 0; i < 4; ++i)
-        text += std::string(sides[i]) + ":" + std::to_string(Utils::jsonToInt(Utils::jsonIndex(margin, i))) + "\r\n";
-    request.itemText = text;
+    Json::Value tables(Json::objectValue);
+    tables["TVNo"] = tv;
+    tables["VideoOut"] = Utils::jsonIndex(table, tv);
+    request.itemText = linesOf(kMarginText, tables);
     return 0;
 }
 
@@ -353,8 +364,8 @@ int onSetTVAdjustConfig(F4Request& request)
     if (margin == nullptr)
         return 1;
     Json::Value sides(Json::arrayValue);
-    for (const char* side : {"Left", "Top", "Right", "Bottom"})
-        sides.append(lines.number(side));
+    for (size_t i = 1; i < std::size(kMarginFields); ++i)
+        sides.append(lines.number(kMarginFields[i].label));
     *margin = sides;
     config.write("VideoOut", table);
     request.itemText = tvLine("TVNo", static_cast<unsigned>(tv));
