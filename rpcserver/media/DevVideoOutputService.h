@@ -7,7 +7,7 @@
 #pragma once
 
 #include "rpcserver/helper/RpcService.h"
-#include "rpcserver/media/IDevVideoOut.h"
+#include "app/local/IDevVideoOut.h"
 
 namespace Zolva {
 namespace Media {

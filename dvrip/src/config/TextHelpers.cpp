@@ -203,5 +203,71 @@ std::string GetRealValue(const std::string& line, int index)
                                                                    : std::string();
 }
 
+int GetNumberValue(const std::string& text, const char* key, uint32_t& value)
+{
+    if (text.empty() || key == nullptr)
+        return -1;
+    const size_t at = text.find(key);
+    if (at == std::string::npos)
+        return -1;
+    const size_t colon = text.find(':', at);
+    if (colon == std::string::npos)
+        return -1;
+    const size_t end = text.find("\r\n", colon);
+    if (end == std::string::npos)
+        return -1;
+    const size_t length = end - colon - 1;
+    if (length == 0 || length > 32)
+        return -1;
+    // atoi's reading, wrapping instead of overflowing.
+    const std::string digits = text.substr(colon + 1, length);
+    size_t i = 0;
+    while (i < digits.size() && (digits[i] == ' ' || (digits[i] >= '\t' && digits[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < digits.size() && (digits[i] == '-' || digits[i] == '+'))
+        negative = digits[i++] == '-';
+    uint32_t number = 0;
+    for (; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i)
+        number = number * 10u + static_cast<uint32_t>(digits[i] - '0');
+    value = negative ? 0u - number : number;
+    return 0;
+}
+
+int GetIpFromRtspUrl(std::string& out, const std::string& url, size_t maxLength)
+{
+    static const char kScheme[] = "rtsp://";
+    if (url.compare(0, sizeof kScheme - 1, kScheme) != 0)
+        return -1;
+    const std::string rest = url.substr(sizeof kScheme - 1, 255);
+    size_t i = 0;
+    while (i < rest.size()) {
+        if (rest[i] < '0' || rest[i] > '9') {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        int dots = 0;
+        for (; i < rest.size(); ++i) {
+            if (rest[i] >= '0' && rest[i] <= '9')
+                continue;
+            if (rest[i] == '.' && dots < 3) {
+                ++dots;
+                continue;
+            }
+            break;
+        }
+        // A candidate that reaches the end of the text counts too: a URL
+        // without port or path ends in its host.
+        const std::string candidate = rest.substr(start, i - start);
+        if (dots == 3 && isValidIPv4Address(candidate.c_str())) {
+            out = candidate.substr(0, maxLength);
+            return 0;
+        }
+        ++i;  // behind the character that ended the candidate
+    }
+    return -1;
+}
+
 }  // namespace DVRIP
 }  // namespace Zolva

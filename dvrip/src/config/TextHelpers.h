@@ -51,5 +51,17 @@ bool isValidIPv6Address(const char* text);
 // 0..128.
 bool isSameIPv6Prefix(const char* a, const char* b, int32_t prefix);
 
+// The number behind `key` in a text of "\r\n"-ended lines: the text from the
+// first ':' at or after the key's first occurrence up to the next "\r\n",
+// read like atoi (blanks, a sign, digits; 32-bit wrap). 0 found; -1 when the
+// key, the colon or the line end is missing or the value is empty or longer
+// than 32 characters, with `value` left alone.
+int GetNumberValue(const std::string& text, const char* key, uint32_t& value);
+// The first dotted IPv4 address in the text behind "rtsp://" (the host, or
+// failing that a later one): runs of digits and up to three dots, each run
+// cut at its fourth dot, checked as a dotted quad. At most `maxLength`
+// characters go to `out`. 0 found; -1 for another scheme or no address.
+int GetIpFromRtspUrl(std::string& out, const std::string& url, size_t maxLength);
+
 }  // namespace DVRIP
 }  // namespace Zolva

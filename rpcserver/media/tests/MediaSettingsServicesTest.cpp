@@ -20,7 +20,7 @@
 #include "rpcserver/func/IOSDManager.h"
 #include "rpcserver/host/tests/RpcHostFixture.h"
 #include "rpcserver/media/IDevAudioIn.h"
-#include "rpcserver/media/IDevVideoOut.h"
+#include "app/local/IDevVideoOut.h"
 #include "rpcserver/media/ILensManager.h"
 #include "rpcserver/media/ISpeak.h"
 

@@ -18,6 +18,32 @@ namespace Zolva {
 namespace DVRIP {
 namespace {
 
+// Asks address_reference.py the questions (one a line) and expects its
+// answers to be `answers`.
+void expectPythonAgrees(const std::string& text, const std::vector<bool>& answers)
+{
+    TestSupport::CTempDir dir("vl_address_");
+    std::string input = dir.file("questions");
+    FILE* f = std::fopen(input.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    int rc = 0;
+    std::string out = TestSupport::runCommand(
+        "python3 '" VL_SOURCE_DIR "/dvrip/src/config/tests/address_reference.py' < '" + input + "'", &rc);
+    ASSERT_EQ(rc, 0) << out;
+    std::istringstream reference(out);
+    std::istringstream asked(text);
+    std::string line, question;
+    size_t i = 0;
+    while (std::getline(reference, line) && std::getline(asked, question)) {
+        ASSERT_LT(i, answers.size());
+        EXPECT_EQ(answers[i], line == "1") << question;
+        ++i;
+    }
+    EXPECT_EQ(i, answers.size());
+}
+
 TEST(TextHelpers, ParseAndFormatDecimal)
 {
     struct Case {
@@ -189,27 +215,88 @@ TEST(TextHelpers, AddressesAgreeWithPython)
     EXPECT_FALSE(isValidIPv6Address(nullptr));
     EXPECT_FALSE(isSameIPv6Prefix(nullptr, "::1", 0));
 
-    TestSupport::CTempDir dir("vl_address_");
-    std::string input = dir.file("questions");
-    FILE* f = std::fopen(input.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::string text = questions.str();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    int rc = 0;
-    std::string out = TestSupport::runCommand(
-        "python3 '" VL_SOURCE_DIR "/dvrip/src/config/tests/address_reference.py' < '" + input + "'", &rc);
-    ASSERT_EQ(rc, 0) << out;
-    std::istringstream reference(out);
-    std::istringstream asked(text);
-    std::string line, question;
-    size_t i = 0;
-    while (std::getline(reference, line) && std::getline(asked, question)) {
-        ASSERT_LT(i, answers.size());
-        EXPECT_EQ(answers[i], line == "1") << question;
-        ++i;
+    expectPythonAgrees(questions.str(), answers);
+}
+
+TEST(TextHelpers, NumberBehindAKey)
+{
+    const std::string thirtyThree(33, '7');
+    struct Number {
+        std::string text;
+        int rc;
+        uint32_t value;  // 99 stands for "left alone"
+    } numbers[] = {
+        {"PacketSequence:7\r\n", 0, 7},
+        {"X\r\nPacketSequence: 12abc\r\n", 0, 12},
+        {"PacketSequence:-1\r\n", 0, 0xFFFFFFFFu},
+        {"PacketSequence:4294967297\r\n", 0, 1},      // wraps in 32 bits
+        {"PacketSequence:abc\r\n", 0, 0},
+        {"PacketSequence:" + std::string(32, '1').replace(0, 30, 30, ' ') + "\r\n", 0, 11},
+        {"PacketSequence:" + thirtyThree + "\r\n", -1, 99},
+        {"PacketSequence:7", -1, 99},                 // no line end
+        {"PacketSequence:\r\n", -1, 99},
+        {"Other:7\r\n", -1, 99},
+        {"", -1, 99},
+    };
+    for (const Number& n : numbers) {
+        uint32_t value = 99;
+        EXPECT_EQ(GetNumberValue(n.text, "PacketSequence:", value), n.rc) << n.text;
+        EXPECT_EQ(value, n.value) << n.text;
     }
-    EXPECT_EQ(i, answers.size());
+    uint32_t value = 99;
+    EXPECT_EQ(GetNumberValue("a:1\r\n", nullptr, value), -1);
+    // The colon searched for is the first one at or after the key.
+    EXPECT_EQ(GetNumberValue("DisChn 5:3\r\n", "DisChn", value), 0);
+    EXPECT_EQ(value, 3u);
+}
+
+// The host of an RTSP URL; every address found, and every dotted quad
+// passed over, is judged by Python's ipaddress as well.
+TEST(TextHelpers, AddressOfRtspUrl)
+{
+    struct Case {
+        const char* url;
+        const char* host;      // "" when none is found
+        const char* refused;   // a dotted quad that the scan passes over
+    } cases[] = {
+        {"rtsp://192.168.1.10:554/cam/realmonitor?channel=1", "192.168.1.10", nullptr},
+        {"rtsp://admin:pw@10.0.0.7/live", "10.0.0.7", nullptr},
+        {"rtsp://10.1.2.3", "10.1.2.3", nullptr},                // the host ends the text
+        {"rtsp://camera.local:554/stream", "", nullptr},         // a name host
+        {"rtsp://300.1.2.3/main", "", "300.1.2.3"},              // a group of 300
+        {"rtsp://300.1.2.3/relay/172.16.0.9/x", "172.16.0.9", "300.1.2.3"},
+        {"rtsp://1.2.3.4.5/x", "1.2.3.4", nullptr},              // five groups: the first four
+        {"rtsp://cam/1", "", nullptr},                           // a single digit at the end
+        {"rtsp://1.2.3/x", "", nullptr},
+        {"rtsp://01.2.3.4/x", "", "01.2.3.4"},
+        {"http://10.0.0.1/", "", nullptr},
+        {"RTSP://10.0.0.1/", "", nullptr},
+        {"", "", nullptr},
+    };
+    std::ostringstream questions;
+    std::vector<bool> answers;
+    for (const Case& c : cases) {
+        std::string host = "unchanged";
+        const int rc = GetIpFromRtspUrl(host, c.url, 127);
+        if (*c.host == '\0') {
+            EXPECT_EQ(rc, -1) << c.url;
+            EXPECT_EQ(host, "unchanged") << c.url;
+        } else {
+            EXPECT_EQ(rc, 0) << c.url;
+            EXPECT_EQ(host, c.host) << c.url;
+            questions << "V4 " << c.host << "\n";
+            answers.push_back(true);
+        }
+        if (c.refused != nullptr) {
+            questions << "V4 " << c.refused << "\n";
+            answers.push_back(false);
+        }
+    }
+    std::string cut;
+    EXPECT_EQ(GetIpFromRtspUrl(cut, "rtsp://192.168.100.200/", 7), 0);
+    EXPECT_EQ(cut, "192.168");
+
+    expectPythonAgrees(questions.str(), answers);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "rpcserver/media/IDevVideoOut.h"
+#include "app/local/IDevVideoOut.h"
 
 #include "app/local/NotImplemented.h"
 
