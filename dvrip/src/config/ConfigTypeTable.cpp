@@ -13,6 +13,7 @@
 #include "dvrip/src/config/EmergencyRecord.h"
 #include "dvrip/src/config/EncodeRecords.h"
 #include "dvrip/src/config/DdnsRecords.h"
+#include "dvrip/src/config/DecoderText.h"
 #include "dvrip/src/config/EventConfigHandlers.h"
 #include "dvrip/src/config/ExDeviceRecords.h"
 #include "dvrip/src/config/GeneralRecords.h"
@@ -73,6 +74,8 @@ const CommandRow kTypeRows[] = {
     {.type = 158, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &queryEmergencyRecord,
      .changeHandler = &changeEmergencyRecord},
     {.type = 200, .query = QueryForm::handler, .queryHandler = &queryWhiteBalance},
+    {.type = 247, .query = QueryForm::handler, .change = ChangeForm::handler, .queryHandler = &OnQueryDecoderConfig,
+     .changeHandler = &OnModDecoderConfig},
     {.type = 0, .subType = anySubType},
 };
 

@@ -677,6 +677,21 @@ int textToTables(const TextSpec& spec, std::string_view received, Json::Value& t
     return 0;
 }
 
+int textLineToTables(const TextSpec& spec, const std::string& key, const std::string& value, Json::Value& tables,
+                     bool* matched)
+{
+    if (matched != nullptr)
+        *matched = false;
+    for (const TextField& f : spec.fields) {
+        if (f.label == nullptr || key != f.label)
+            continue;
+        if (matched != nullptr)
+            *matched = true;
+        return parseText(f, value, tables, fillSlots(f.path, 0, 0)) ? 0 : 1;
+    }
+    return 0;
+}
+
 }  // namespace Config
 }  // namespace DVRIP
 }  // namespace Zolva

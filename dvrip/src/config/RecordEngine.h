@@ -38,6 +38,11 @@ int textFromTables(const TextSpec& spec, const Json::Value& tables, std::string&
                    uint64_t tableMask = allTables);
 // The text ends at its first NUL.
 int textToTables(const TextSpec& spec, std::string_view text, Json::Value& tables, uint64_t tableMask = allTables);
+// One line of a lines text, already cut into key and value: the first field
+// whose label equals the key (exactly) converts the value. 0 also when no
+// field has that label (`matched` says which); 1 when the field refuses it.
+int textLineToTables(const TextSpec& spec, const std::string& key, const std::string& value, Json::Value& tables,
+                     bool* matched = nullptr);
 
 // A set hook's write of `value` at `path` of the tables; false (the
 // conversion fails) when a step on the way holds another kind.

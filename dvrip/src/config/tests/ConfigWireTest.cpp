@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/local/INetApp.h"
+#include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/auth/tests/LoginFixture.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
 #include "dvrip/src/config/tests/SpyConfigManager.h"
@@ -262,6 +263,27 @@ TEST_F(ConfigWireTest, TimeAlarmTitleMacAndInterfaceCommands)
     EXPECT_TRUE(same(networks[0]["eth0"]["PhysicalAddress"], Json::Value("0a:1B:2c:3D:4e:5F")));
     EXPECT_TRUE(same(networks[1]["DefaultInterface"], Json::Value("eth0")));
     expectPeerChanges(store);
+}
+
+TEST_F(ConfigWireTest, DecoderTextMessages)
+{
+    Options options;
+    for (int c = 0; c < 4; ++c)
+        options.tables["RemoteDevice"]["uuid:System_CONFIG_NETCAMERA_INFO_" + std::to_string(c)] =
+            parseJson(R"({"ProtocolType": "General", "Address": "10.0.0.1", "Password": "pw"})");
+    start(options);
+    CDVRIPMagicBox::instance()->setCountsForTest(2, 2);
+    ConfigTest::CSpyStore store;
+    ASSERT_TRUE(Utils::jsonParse(fileText(m_dir.path + "/config1"), store.spy.tables));
+    scenario("decoder");
+    // (The logic device manager keeps its own table as the device does.)
+    for (const auto& change : store.spy.changes) {
+        if (change.table == "RemoteDevice")
+            EXPECT_EQ(change.callerWord, 0);
+    }
+    Json::Value devices = store.spy.lastChange("RemoteDevice");
+    EXPECT_EQ(devices["uuid:System_CONFIG_NETCAMERA_INFO_3"]["Address"], "10.0.0.9");
+    EXPECT_EQ(devices["uuid:System_CONFIG_NETCAMERA_INFO_3"]["Password"], "pw");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "auth", "tests"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "tests", "pylib"))
 import config_records as rec  # noqa: E402
 import login_wire  # noqa: E402
-from dvrip_config import QUERY, change, query, read_change_reply, read_query_reply  # noqa: E402
+from dvrip_config import CHANGE, QUERY, change, query, read_change_reply, read_query_reply  # noqa: E402
 from dvrip_msg import Failure, check, header, read_message  # noqa: E402
 
 WAIT = 30.0
@@ -296,6 +296,48 @@ def scenario_services():
     # Nothing was stored.
     expect_query(s, 19, 0, ntp, "NTP text after the changes")
     expect_query(s, 140, 0, ddns, "DDNS list after the changes")
+
+
+def decoder_query(s, text):
+    """(result, reply text) of a type 247 query."""
+    s.sendall(header(QUERY, ext=text, params={16: 247}))
+    return read_query_reply(s, 247)
+
+
+def decoder_change(s, text):
+    """(result, reply text) of a type 247 change."""
+    s.sendall(header(CHANGE, ext=text, params={16: 247}))
+    h, ext = read_message(s)
+    check(h[0] == CHANGE and h[16] == 247, "decoder change reply %s" % h.hex())
+    check(int.from_bytes(h[4:8], "little") == len(ext), "decoder change length %s" % h.hex())
+    return h[8], ext
+
+
+def scenario_decoder():
+    """Type 247 on a device of 2 local and 2 remote inputs whose
+    "RemoteDevice" has members for channels 0 to 3."""
+    s = logged_in()
+    # No TV outputs: refused, as is a remote input beyond the two.
+    for text in (b"PacketSequence:1\r\nProtocolType:CfgDigitalChn\r\nDisTV:0\r\n\r\n",
+                 b"PacketSequence:1\r\nProtocolType:CfgDigitalChn\r\nDisChn:2\r\n\r\n"):
+        result, reply = decoder_query(s, text)
+        check(result == 2 and reply == b"", "refused decoder query: %d %r" % (result, reply))
+    result, reply = decoder_query(s, b"PacketSequence:5\r\nProtocolType:CfgDigitalChn\r\nDisChn:1\r\n\r\n")
+    lines = reply.split(b"\r\n")
+    check(result == 0 and lines[:3] == [b"PacketSequence:5", b"ProtocolType:CfgDigitalChn", b"Result:OK"]
+          and reply.endswith(b"\r\n\r\n") and any(x.startswith(b"PassWord:") for x in lines),
+          "decoder query %r" % reply)
+
+    result, reply = decoder_change(s, b"ProtocolType:CfgDigitalChn\r\nPacketSequence:6\r\nDisChn:1\r\n"
+                                      b"IP:10.0.0.9\r\nPort:37777\r\n\r\n")
+    check(result == 0 and reply == b"ProtocolType:CfgDigitalChn\r\nPacketSequence:6\r\nResult:OK\r\nDisChn:3\r\n\r\n",
+          "decoder change %d %r" % (result, reply))
+    result, reply = decoder_change(s, b"ProtocolType:CfgRtspUrl\r\nPacketSequence:7\r\nDisChn:0\r\n"
+                                      b"MainStreamUrl:rtsp://camera.local/main\r\n\r\n")
+    check(result == 0 and reply == b"ProtocolType:CfgRtspUrl\r\nPacketSequence:7\r\nResult:Error\r\nDisChn:2\r\n\r\n",
+          "RTSP change without an address %d %r" % (result, reply))
+    # No channel named: not valid, and no text.
+    check(decoder_change(s, b"ProtocolType:CfgRtspUrl\r\n\r\n") == (2, b""), "change without a channel")
 
 
 def scenario_e2e():
