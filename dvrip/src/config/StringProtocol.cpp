@@ -13,6 +13,7 @@
 #include "dvrip/src/UserHelper.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/config/AccessFilterItems.h"
+#include "dvrip/src/config/AtmItems.h"
 #include "dvrip/src/config/BackupItems.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/DecoderItems.h"
@@ -97,9 +98,9 @@ const Item kItems[] = {
     {"Zolva.Device.Record.Backup.FormatDevice", {{nullptr, &onFormatBackupDevice}}, Rights::plain, 0},
     {"Zolva.Device.IDEInfo.Query.ExtInfo", {{kGet, &onQueryDiskDamageLevel}}, Rights::plain, 0},
     {"Zolva.Device.Network.IPMacFilter", {{kGet, &onQueryIpMacFilter}, {kSet, &onModIpMacFilter}}, Rights::plain, 0},
-    {"Zolva.Device.ATM.Overlap.General", {{kGet, U}}, Rights::plain, 0},
-    {"Zolva.Device.ATM.Overlap.Config", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
-    {"Zolva.Device.ATM.General", {{kGet, U}}, Rights::plain, 0},
+    {"Zolva.Device.ATM.Overlap.General", {{kGet, &OnQueryATMGeneral}}, Rights::plain, 0},
+    {"Zolva.Device.ATM.Overlap.Config", {{kGet, &OnQueryATMConfig}, {kSet, &OnModATMConfig}}, Rights::plain, 0},
+    {"Zolva.Device.ATM.General", {{kGet, &OnQueryATMCardTypes}}, Rights::plain, 0},
     {"Zolva.Device.VideoOut.TV.MultiCombin",
      {{kGet, &onQueryNVDTVCmb}, {kSet, &onSetNVDTVCmb}, {kAdd, &onAddObjectTVCombin}, {kDelete, &onDeleteObjectTVCombin}},
      Rights::plain, 0},
