@@ -13,7 +13,10 @@
 // video-detection capabilities that the received bytes switch on and size
 // (request bytes 17 and 25 are the first received byte; the fourth sizes the
 // extended devices), and PTZ heads on the even channels whose protocol list
-// is the stored table "PtzProtocols". A crash, a sanitizer
+// is the stored table "PtzProtocols", and a logic device manager whose
+// channel configurations are the members of the stored table
+// "ChannelConfig" (the decoder text messages; 2 of the 4 channels are
+// remote inputs). A crash, a sanitizer
 // report, a conversion that writes outside its buffers or a peer's change
 // that would be stored is a finding.
 #include <cstring>
@@ -29,6 +32,7 @@
 #include "app/local/IPtz.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "app/local/IAlarm.h"
+#include "app/local/ILogicDeviceManager.h"
 #include "dvrip/src/config/CaptureSize.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ConfigCommand.h"
@@ -184,6 +188,15 @@ private:
     FuzzVideoDetect m_object;
 };
 
+class FuzzLogicDevices : public VlFuzz::TFuzzComponent<DeviceManager::ILogicDeviceManager> {
+public:
+    bool getChannel(int channel, Json::Value& config) override
+    {
+        config = Utils::jsonMember(Utils::jsonMember(*g_storedTables, "ChannelConfig"), std::to_string(channel));
+        return true;
+    }
+};
+
 // A row of the configuration types as the command frame runs it: the
 // query into a reply buffer, or the change with the received extension.
 void fuzzRow(const CommandRow& row, bool query, uint8_t subType, std::string_view received)
@@ -228,6 +241,11 @@ void fuzzHelpers(std::string_view received, int channel)
     isValidIPv6Address(text.c_str());
     size_t half = text.size() / 2;
     isSameIPv6Prefix(text.substr(0, half).c_str(), text.substr(half).c_str(), channel * 3);
+    GetRealValue(text, channel & 3);
+    uint32_t number = 0;
+    GetNumberValue(text, text.substr(0, 4).c_str(), number);
+    std::string host;
+    GetIpFromRtspUrl(host, text, static_cast<size_t>(channel & 0x7F));
 }
 
 Json::Value g_stored;
@@ -243,9 +261,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new FuzzAlarmFactory();
     new FuzzVideoDetectFactory();
     new FuzzPtzFactory();
+    new VlFuzz::TFuzzFactory<DeviceManager::ILogicDeviceManager, FuzzLogicDevices>();
     VlFuzz::FuzzConfigManager::tables = &g_stored;
     g_storedTables = &g_stored;
-    CDVRIPMagicBox::instance()->setCountsForTest(0, kChannels);
+    CDVRIPMagicBox::instance()->setCountsForTest(2, kChannels - 2);
     return 0;
 }
 

@@ -198,7 +198,16 @@ def dvrip_messages():
               f4("GetParameterValues", "Zolva.Device.Decode.Cfg") +
               f4("SetParameterValues", "Zolva.Device.Decode.TourCfg", ("DisChn", 0), ("IP", "10.0.0.2")) +
               f4("GetParameterValues", "Zolva.Device.VideoOut.TV.CfgTv") +
-              f4("AddObject", "Zolva.Device.VideoOut.TV.MultiCombin", ("TV", 0), ("DisMode", 4), ("DisChn", 1)))
+              f4("AddObject", "Zolva.Device.VideoOut.TV.MultiCombin", ("TV", 0), ("DisMode", 4), ("DisChn", 1)) +
+              f4("GetParameterValues", "Zolva.Device.ATM.Overlap.General") +
+              f4("GetParameterValues", "Zolva.Device.ATM.Overlap.Config") +
+              f4("SetParameterValues", "Zolva.Device.ATM.Overlap.Config", ("DataSource", "COM"), ("Channel", 3),
+                 ("Channel", 3), ("Mode", "Preview"), ("Location", "a:b")) +
+              f4("GetParameterValues", "Zolva.Device.ATM.General") +
+              h(0xA3, ext=b"PacketSequence:3\r\nProtocolType:CfgDigitalChn\r\nDisChn:0\r\n\r\n",
+                params={16: 247}) +
+              h(0xC1, ext=b"ProtocolType:CfgRtspUrl\r\nPacketSequence:3\r\nDisChn:0\r\n"
+                          b"MainStreamUrl:rtsp://10.0.0.2/main\r\n\r\n", params={16: 247}))
     params_before = (f4("GetParameterNames", net + "ControlConnection.AckSubChannel", ("SessionID", 1),
                         ("ConnectionID", 2), ("Encrypt", 1)) +
                      f4("GetParameterValues", "Zolva.Device.StreamMedia.SIP.Cfg") + login)
@@ -594,6 +603,32 @@ def interface_seeds():
     return out
 
 
+def decoder_seeds():
+    """config_record seeds of the decoder text messages (type 247): queries
+    and changes of both protocol types over remote devices and channel
+    configurations of every shape."""
+    device = {"ProtocolType": "General", "Address": "10.0.0.1", "Port": "x", "Password": "pw",
+              "VideoInputs": [{"MainStreamUrl": "rtsp://10.0.0.1/m", "ExtraStreamUrl": 5, "ServiceType": "TCP"}]}
+    remote = {"uuid:System_CONFIG_NETCAMERA_INFO_%d" % c: device for c in range(4)}
+    remote["uuid:System_CONFIG_NETCAMERA_INFO_3"] = "text"
+    configs = {"2": {"ProtocolType": "General", "Channel": 1, "UniqueChannel": "u", "VideoStream": "Extra1",
+                     "Enable": True, "DeviceInfo": device},
+               "3": {"DeviceInfo": [1], "Name": {"a": 1}}}
+    tables = json.dumps({"RemoteDevice": remote, "ChannelConfig": configs}, separators=(",", ":")).encode()
+    texts = [b"PacketSequence:7\r\nProtocolType:CfgDigitalChn\r\nDisChn:0\r\n\r\n",
+             b"PacketSequence:7\r\nProtocolType:CfgRtspUrl\r\nDisChn:1\r\n\r\n",
+             b"ProtocolType:CfgDigitalChn\r\nPacketSequence:1\r\nDisChn:1\r\nIP:1.2.3.4\r\nPort:80\r\n"
+             b"PassWord:******\r\nVideoIn_Type:HD\r\nEnable:True\r\n\r\n",
+             b"ProtocolType:CfgRtspUrl\r\nPacketSequence:1\r\nDisChn:0\r\n"
+             b"MainStreamUrl:rtsp://1.2.3.4.5:554/x 1\r\nExtraStreamUrl:rtsp://300.1.1.1/9.9.9.9\r\n",
+             b"CfgRtspUrl\r\nDisTV:4294967295\r\n", b"DisChn:" + b"9" * 40 + b"\r\n"]
+    out = []
+    for text in texts:
+        for change in (False, True):
+            out.append(bytes([config_row_selector(247, change), 0]) + text + b"\x00TABLES" + tables)
+    return out
+
+
 def seeds(target, work):
     if target == "zvip_reassembly":
         return [bytes([k, k & 1]) + m for k, m in enumerate(rpc_messages())]
@@ -933,6 +968,7 @@ def seeds(target, work):
             out.append(bytes([k, 0]) + texts[k % len(texts)] + b"\x00TABLES" + tables)
         out += device_record_seeds(tables)
         out += interface_seeds()
+        out += decoder_seeds()
         return out
     if target == "config_converters":
         titles = [{"FrontColor": [255, 0, 0, 128], "BackColor": [1, -2, 300, "x"], "Rect": [1, 2, 3, -1],

@@ -143,8 +143,8 @@ TEST_F(StringProtocolTest, RequestParsing)
          "Method:DeleteObjectResponse\r\nParameterName:Zolva.Nothing\r\nFaultCode:Error\r\n\r\n"},
         {"no parameter", "TransactionID:1\r\nMethod:GetParameterValues\r\n",
          "TransactionID:1\r\nMethod:GetParameterValuesResponse\r\nFaultCode:Error\r\n\r\n"},
-        {"item not built", "Method:GetParameterValues\r\nParameterName:Zolva.Device.ATM.General\r\n",
-         "Method:GetParameterValuesResponse\r\nParameterName:Zolva.Device.ATM.General\r\nFaultCode:Error\r\n\r\n"},
+        {"unsupported item", "Method:AddObject\r\nParameterName:Zolva.Device.OnVehicle.Wifi.Config\r\n",
+         "Method:AddObjectResponse\r\nParameterName:Zolva.Device.OnVehicle.Wifi.Config\r\nFaultCode:Error\r\n\r\n"},
     };
     for (const Case& c : cases) {
         uint8_t byte8 = 0xFF;
