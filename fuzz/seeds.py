@@ -208,6 +208,22 @@ def dvrip_messages():
                 params={16: 247}) +
               h(0xC1, ext=b"ProtocolType:CfgRtspUrl\r\nPacketSequence:3\r\nDisChn:0\r\n"
                           b"MainStreamUrl:rtsp://10.0.0.2/main\r\n\r\n", params={16: 247}))
+    # SIP and backup items, and the emergency-record and backup-format types.
+    backup = "Zolva.Device.Record.Backup."
+    pull = b"ClientMac:00:11:22:33:44:55\r\nEnable:1\r\nMaxRecordTime:30\r\n"
+    params += (f4("GetParameterValues", "Zolva.Device.StreamMedia.SIP.Cfg") +
+               f4("SetParameterValues", "Zolva.Device.StreamMedia.SIP.Cfg", ("Proxy", "10.0.0.3:5060"),
+                  ("AuthPassword", "******"), ("LocalSIPPort", "x"), ("UnregisterOnReboot", 0)) +
+               f4("GetParameterValues", "Zolva.Device.StreamMedia.SIP.State") +
+               f4("GetParameterValues", backup + "General") + f4("GetParameterValues", backup + "Device",
+                                                                  ("DeviceName", "sdb1")) +
+               f4("SetParameterValues", backup + "Control.Start", ("DeviceName", "sdb 1"), ("Record.Hint", 1),
+                  ("Record.Channel", 1), ("Record.Alarm", 3), ("Record.StartTime", "2020-1-2-3-4-5"),
+                  ("Record.Channel", 2), ("Record.Type", 2)) +
+               f4("GetParameterValues", backup + "Control.Stop") + f4("GetParameterValues", backup + "Control.Progress") +
+               f4("GetParameterValues", backup + "FormatDevice", ("Name", "sdb1")) +
+               h(0xA3, ext=pull, params={16: 158}) + h(0xC1, ext=pull, params={16: 158}) +
+               dvrip_config.query(136) + dvrip_config.change(136, b"\x02" + bytes(511)))
     params_before = (f4("GetParameterNames", net + "ControlConnection.AckSubChannel", ("SessionID", 1),
                         ("ConnectionID", 2), ("Encrypt", 1)) +
                      f4("GetParameterValues", "Zolva.Device.StreamMedia.SIP.Cfg") + login)
@@ -969,6 +985,14 @@ def seeds(target, work):
         out += device_record_seeds(tables)
         out += interface_seeds()
         out += decoder_seeds()
+        # The backup-format (136) and emergency-record (158) rows.
+        pulls = json.dumps({"BackupCompact": {"Format": "avi"}, "EmergencyRecordForPull": {
+            "00:11:22:33:44:55": {"Enable": True, "MaxTime": 30}, "AB": 5}}, separators=(",", ":")).encode()
+        for change in (False, True):
+            out.append(bytes([config_row_selector(136, change), 0]) + b"\x03" + bytes(511) + b"\x00TABLES" + pulls)
+            for body in (b"ClientMac:00:11:22:33:44:55\r\nEnable:7\r\nMaxRecordTime:99999999999\r\n",
+                         b"ClientMac:AB\r\nEnable:1\r\nMaxRecordTime:1\r\n", b"ClientMac:" + b"m" * 300 + b"\r\n"):
+                out.append(bytes([config_row_selector(158, change), 0]) + body + b"\x00TABLES" + pulls)
         return out
     if target == "config_converters":
         titles = [{"FrontColor": [255, 0, 0, 128], "BackColor": [1, -2, 300, "x"], "Rect": [1, 2, 3, -1],
