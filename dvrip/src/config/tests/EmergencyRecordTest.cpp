@@ -13,6 +13,7 @@
 
 #include "app/local/IEventManager.h"
 #include "dvrip/src/NetCore.h"
+#include "dvrip/src/NetWorkService.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
 #include "dvrip/src/config/tests/F4TestSupport.h"
 
@@ -140,8 +141,18 @@ TEST_F(EmergencyRecordTest, AFailedChangeRaisesNothingAndKeepsTheClient)
     EXPECT_TRUE(m_events.events.empty());
     EXPECT_STREQ(m_conn->c->clientId, kMac);
 
+    // The network service sees the client online on this connection: only
+    // the other enabled client is reported down.
+    m_store.spy.tables["EmergencyRecordForPull"]["FF"]["Enable"] = true;
+    CNetWorkService::instance()->RegisterConn(m_conn->c);
+    CNetWorkService::instance()->QueryDeviceLine();
+    CNetWorkService::instance()->UnRegisterConn(m_conn->c);
+    ASSERT_EQ(m_events.events.size(), 1u);
+    EXPECT_EQ(m_events.events[0].data["ExternalHandler"][0]["Device"].asString(), "FF");
+
     // The network core finds the client on the connection when it goes
     // down.
+    m_events.events.clear();
     m_conn->c->logoutMark = 0;
     NotifyDownNVR(m_conn->c);
     ASSERT_EQ(m_events.events.size(), 1u);
