@@ -101,4 +101,5 @@ TEST(AVIFile, AacFramesReadBackAsAdtsFrames)
         ASSERT_EQ(raw[k].body.size() + 7, read[k].body.size()) << k;
         EXPECT_TRUE(std::equal(raw[k].body.begin(), raw[k].body.end(), read[k].body.begin() + 7)) << k;
     }
+    FileTest::survivesDamage([] { return createFileAnalyzer(14); }, file, dir.path());
 }

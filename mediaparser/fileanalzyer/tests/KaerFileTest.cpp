@@ -14,6 +14,7 @@
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
+#include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 
 using namespace Zolva::StreamParser;
@@ -82,4 +83,5 @@ TEST(KaerFile, FramesReadBackWithTheirRebuiltPayload)
     FrameIndexEntry e{};
     SP_FRAME_INFO f{};
     EXPECT_NE(a->readFrameByNumber(count, &e, &f, nullptr), 0);
+    FileTest::survivesDamage([] { return createFileAnalyzer(148); }, stream, dir.path());
 }

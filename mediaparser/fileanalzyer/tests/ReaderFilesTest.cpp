@@ -13,6 +13,7 @@
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
+#include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 
 using namespace Zolva::StreamParser;
@@ -75,6 +76,8 @@ TEST(ReaderFiles, IndexEqualsAStreamParseOfTheSameBytes)
             ASSERT_EQ(std::vector<uint8_t>(f.frameptr, f.frameptr + f.framedatalen), want.bytes) << k;
             ASSERT_EQ(std::vector<uint8_t>(f.bodyptr, f.bodyptr + f.framebodylen), want.body) << k;
         }
+        const int type = c.type;
+        FileTest::survivesDamage([type] { return createFileAnalyzer(type); }, bytes, dir.path());
     }
 }
 

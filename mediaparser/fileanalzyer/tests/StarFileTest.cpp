@@ -122,4 +122,5 @@ TEST(StarFile, EveryInnerFormatReadsBackAsTheStreamParseDeliversIt)
     EXPECT_EQ(rec.frames[0].body.size(), units[0].bytes.size());
     FileTest::IndexedFrame beyond;
     EXPECT_EQ(FileTest::readBack(*a, 7, beyond), 17);
+    FileTest::survivesDamage([] { return createFileAnalyzer(146); }, file, dir.path());
 }

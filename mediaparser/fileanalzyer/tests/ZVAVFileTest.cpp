@@ -97,4 +97,11 @@ TEST(ZVAVFile, ProtectedFramesReadBackWithAndWithoutTheKey)
         EXPECT_EQ(encrypted, int(frames.size()));
     }
     EXPECT_NE(plain, stored);
+    FileTest::survivesDamage(
+        [] {
+            IFileAnalzyer* a = createFileAnalyzer(8);
+            a->setKey(1, kKey, 16);
+            return a;
+        },
+        file, dir.path());
 }

@@ -68,6 +68,7 @@ TEST(ZVOldFile, AudioBeforeTheFormatIsKnownIsIndexedWhereItLies)
         }
         EXPECT_EQ(video, int(es.frames.size()));
     }
+    FileTest::survivesDamage([] { return createFileAnalyzer(194); }, tail, dir.path());
 }
 
 TEST(ZVOldFile, HbRecordingStopsAtItsFirstFrame)

@@ -109,6 +109,7 @@ TEST(ZVPSFile, FramesOfOurWriterReadBackWhole)
         most = std::max(most, inPack);
     }
     EXPECT_GE(most, 2);
+    FileTest::survivesDamage([] { return createFileAnalyzer(31); }, stream, dir.path());
 }
 
 TEST(ZVPSFile, PacketsGatheredFromTheWholePack)
