@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "mediaparser/fileanalzyer/FileAnalyzerFactory.h"
 #include "tests/support/MediaTools.h"
 
 using namespace Zolva::StreamParser;
@@ -129,6 +130,32 @@ void runDamaged(const std::function<IFileAnalzyer*()>& make, const std::string& 
 }
 
 } // namespace
+
+void expectIndexedLikeParse(int32_t type, const Bytes& file, const std::vector<ReaderTest::Frame>& parsed,
+                            const std::string& dir)
+{
+    SCOPED_TRACE("file analyzer of type " + std::to_string(type));
+    std::vector<const ReaderTest::Frame*> indexed;
+    for (const auto& f : parsed) {
+        if (f.info.valid == 0 || f.info.valid == 4 || f.info.valid == 8)
+            indexed.push_back(&f);
+    }
+    const std::string path = dir + "/indexed.bin";
+    ASSERT_TRUE(writeBytes(path, file));
+    std::unique_ptr<IFileAnalzyer> analyzer(createFileAnalyzer(type));
+    ASSERT_TRUE(analyzer);
+    IndexRecorder recorder;
+    ASSERT_EQ(indexFile(*analyzer, path, recorder), 0);
+    ASSERT_EQ(recorder.frames.size(), indexed.size());
+    for (size_t k = 0; k < indexed.size(); ++k) {
+        IndexedFrame got;
+        ASSERT_EQ(readBack(*analyzer, int32_t(k), got), 0) << k;
+        EXPECT_EQ(got.info.frametype, indexed[k]->info.frametype) << k;
+        EXPECT_EQ(got.info.framesubtype, indexed[k]->info.framesubtype) << k;
+        EXPECT_EQ(got.bytes, indexed[k]->bytes) << k;
+        EXPECT_EQ(got.body, indexed[k]->body) << k;
+    }
+}
 
 void survivesDamage(const std::function<IFileAnalzyer*()>& make, const Bytes& file, const std::string& dir)
 {

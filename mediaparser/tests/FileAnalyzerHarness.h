@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mediaparser/fileanalzyer/IFileAnalzyer.h"
+#include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 
 namespace FileTest {
 
@@ -57,6 +58,13 @@ std::string decodedVideoMd5(const std::string& input, const std::string& options
 // back. Only the run's ending matters.
 void survivesDamage(const std::function<Zolva::StreamParser::IFileAnalzyer*()>& make, const Bytes& file,
                     const std::string& dir);
+
+// `file`, written to `dir` and indexed by the file factory's analyzer for
+// `type`, must give the stream-mode parse `parsed` of the same bytes (the
+// frames the index takes: valid 0, 4 or 8), every frame read back holding
+// the frame and body bytes the parse delivered.
+void expectIndexedLikeParse(int32_t type, const Bytes& file, const std::vector<ReaderTest::Frame>& parsed,
+                            const std::string& dir);
 
 // Writes bytes to a file; true when all were written.
 bool writeBytes(const std::string& path, const Bytes& bytes);

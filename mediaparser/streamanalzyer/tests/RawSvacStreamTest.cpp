@@ -11,6 +11,8 @@
 #include "mediaparser/streamanalzyer/tests/ComponentFeed.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 #include "mediaparser/tests/BitWriter.h"
+#include "mediaparser/tests/FileAnalyzerHarness.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::StreamParser;
 using ReaderTest::Driver;
@@ -148,6 +150,12 @@ TEST(RawSvacStream, FramePicturesWithTheirSlices)
     s.slice(0, kFrame, 60);
     const size_t c = s.slice(1);
     expectAllPieces(s, {{a, 0, 0}, {b, 1, 0}, {c, 2, 0}}, 352, 288, 30);
+
+    Driver d(CStreamAnalyzer::createStreamAnalyzer(26));
+    d.feedAll(s.out, s.out.size());
+    d.flush();
+    Zolva::TestSupport::CTempDir dir;
+    FileTest::expectIndexedLikeParse(26, s.out, d.sink.frames, dir.path());
 }
 
 TEST(RawSvacStream, FieldPairsMakeOnePicture)

@@ -12,6 +12,8 @@
 #include "infra/utils/Crc32.h"
 #include "mediaparser/utils/Checksum.h"
 #include "mediaparser/utils/SPAes.h"
+#include "mediaparser/tests/FileAnalyzerHarness.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::StreamParser;
 using ReaderTest::Driver;
@@ -523,8 +525,13 @@ TEST(ZVAVStream, ZlavDifferences)
     negative.ext = Bytes(8, 0x84);
     negative.body = Bytes(48, 0x11);
     negative.total = 36;
-    auto f = read(join({frame(wrongTail), frame(s), frame(offByOne), frame(data17), frame(b0), frame(next)}), true);
+    const Bytes stream = join({frame(wrongTail), frame(s), frame(offByOne), frame(data17), frame(b0), frame(next)});
+    auto f = read(stream, true);
     ASSERT_EQ(f.size(), 6u);
+    {
+        Zolva::TestSupport::CTempDir dir;
+        FileTest::expectIndexedLikeParse(150, stream, f, dir.path());
+    }
     auto g = read(join({frame(negative), frame(next)}), true);
     ASSERT_GE(g.size(), 2u);
     EXPECT_EQ(g[0].info.valid, 2);

@@ -11,11 +11,14 @@
 
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"
+#include "mediaparser/fileanalzyer/FileAnalyzerFactory.h"
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/company/FixedHeaderStreams.h"
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
 #include "mediaparser/streamparser/IStreamParser.h"
 #include "mediaparser/streamparser/StreamParserModule.h"
+#include "mediaparser/tests/FileAnalyzerHarness.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::StreamParser;
 using namespace VendorFixtures;
@@ -233,6 +236,18 @@ TEST(FixedHeaderStreams, BodiesAreTheUnitsHoweverTheInputIsCut)
         expectSame(whole, run(f.type, noisy, 7), "garbage in front");
         // Without the end of input every frame but a held-back last one.
         EXPECT_EQ(run(f.type, stream, 0, false).size(), units().size() - (f.heldBack ? 1 : 0));
+    }
+}
+
+TEST(FixedHeaderStreams, FilesAreIndexedAsTheStreamIsRead)
+{
+    Zolva::TestSupport::CTempDir dir;
+    for (const Format& f : formats()) {
+        SCOPED_TRACE(f.name);
+        const Bytes stream = build(f);
+        FileTest::expectIndexedLikeParse(f.type, stream, run(f.type, stream, 0), dir.path());
+        const int type = f.type;
+        FileTest::survivesDamage([type] { return createFileAnalyzer(type); }, stream, dir.path());
     }
 }
 

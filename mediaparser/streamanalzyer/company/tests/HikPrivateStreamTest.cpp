@@ -8,6 +8,8 @@
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/company/HikPrivateStream.h"
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
+#include "mediaparser/tests/FileAnalyzerHarness.h"
+#include "tests/support/TestSupport.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 
 using namespace Zolva::StreamParser;
@@ -85,6 +87,8 @@ TEST(HikPrivateStream, GroupsAroundAccessUnits)
     }
     const auto whole = run(stream, {}, true);
     ASSERT_EQ(whole.size(), 12u);
+    Zolva::TestSupport::CTempDir dir;
+    FileTest::expectIndexedLikeParse(144, stream, whole, dir.path());
     for (size_t k = 0; k < units.size(); ++k) {
         const auto& v = whole[2 * k];
         const auto& a = whole[2 * k + 1];

@@ -7,6 +7,8 @@
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
 #include "mediaparser/streamanalzyer/company/SearchedEndStreams.h"
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
+#include "mediaparser/tests/FileAnalyzerHarness.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Zolva::StreamParser;
 using namespace VendorFixtures;
@@ -129,6 +131,10 @@ TEST(SearchedEndStreams, ZwsjFramesEndAtTheNextMarkerAndTheLastAtTheEnd)
     EXPECT_EQ(withSkip[1].info.framedatalen, 15);
     EXPECT_EQ(withSkip[1].bytes, Bytes(skip.begin() + long(skipAt), skip.begin() + long(skipAt + 15)));
     EXPECT_EQ(withSkip[2].body, units()[1].bytes);
+
+    Zolva::TestSupport::CTempDir dir;
+    FileTest::expectIndexedLikeParse(142, s, frames, dir.path());
+    FileTest::expectIndexedLikeParse(142, skip, withSkip, dir.path());
 }
 
 TEST(SearchedEndStreams, MdvrxChunksEndAtTheNextChunkBehindTheirHeader)
@@ -152,6 +158,8 @@ TEST(SearchedEndStreams, MdvrxChunksEndAtTheNextChunkBehindTheirHeader)
         EXPECT_EQ(frames[k].info.framesubtype, key ? 0 : 1);
         EXPECT_EQ(frames[k].info.encodetype, 2);
     }
+    Zolva::TestSupport::CTempDir dir;
+    FileTest::expectIndexedLikeParse(137, s, frames, dir.path());
 
     // A P chunk waits for 168 bytes from its start, even when short.
     Bytes p = mdvrx(Bytes(20, 0x33), false);
@@ -231,6 +239,8 @@ TEST(SearchedEndStreams, DaliModesFollowTheFileTag)
     }
     EXPECT_EQ(frames.back().body, units()[6].bytes);
     EXPECT_EQ(frames.back().info.encodetype, 2);
+    Zolva::TestSupport::CTempDir dir;
+    FileTest::expectIndexedLikeParse(133, s, frames, dir.path());
 
     // A negative length or an unknown kind is invalid up to the next header.
     for (const Bytes& bad : {dali2(units()[0].bytes, 0, 0, time, -30), dali2(units()[0].bytes, 7, 0, time, 10)}) {
