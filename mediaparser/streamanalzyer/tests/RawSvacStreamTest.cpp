@@ -11,6 +11,7 @@
 #include "mediaparser/streamanalzyer/tests/ComponentFeed.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 #include "mediaparser/tests/BitWriter.h"
+#include "mediaparser/fileanalzyer/FileAnalyzerFactory.h"
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 
@@ -156,6 +157,7 @@ TEST(RawSvacStream, FramePicturesWithTheirSlices)
     d.flush();
     Zolva::TestSupport::CTempDir dir;
     FileTest::expectIndexedLikeParse(26, s.out, d.sink.frames, dir.path());
+    FileTest::survivesDamage([] { return createFileAnalyzer(26); }, s.out, dir.path());
 }
 
 TEST(RawSvacStream, FieldPairsMakeOnePicture)

@@ -12,6 +12,7 @@
 #include "infra/utils/Crc32.h"
 #include "mediaparser/utils/Checksum.h"
 #include "mediaparser/utils/SPAes.h"
+#include "mediaparser/fileanalzyer/FileAnalyzerFactory.h"
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 
@@ -531,6 +532,7 @@ TEST(ZVAVStream, ZlavDifferences)
     {
         Zolva::TestSupport::CTempDir dir;
         FileTest::expectIndexedLikeParse(150, stream, f, dir.path());
+        FileTest::survivesDamage([] { return createFileAnalyzer(150); }, stream, dir.path());
     }
     auto g = read(join({frame(negative), frame(next)}), true);
     ASSERT_GE(g.size(), 2u);

@@ -8,6 +8,7 @@
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/company/HikPrivateStream.h"
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
+#include "mediaparser/fileanalzyer/FileAnalyzerFactory.h"
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
@@ -89,6 +90,7 @@ TEST(HikPrivateStream, GroupsAroundAccessUnits)
     ASSERT_EQ(whole.size(), 12u);
     Zolva::TestSupport::CTempDir dir;
     FileTest::expectIndexedLikeParse(144, stream, whole, dir.path());
+    FileTest::survivesDamage([] { return createFileAnalyzer(144); }, stream, dir.path());
     for (size_t k = 0; k < units.size(); ++k) {
         const auto& v = whole[2 * k];
         const auto& a = whole[2 * k + 1];

@@ -7,6 +7,7 @@
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
 #include "mediaparser/streamanalzyer/company/SearchedEndStreams.h"
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
+#include "mediaparser/fileanalzyer/FileAnalyzerFactory.h"
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 
@@ -134,6 +135,7 @@ TEST(SearchedEndStreams, ZwsjFramesEndAtTheNextMarkerAndTheLastAtTheEnd)
 
     Zolva::TestSupport::CTempDir dir;
     FileTest::expectIndexedLikeParse(142, s, frames, dir.path());
+    FileTest::survivesDamage([] { return createFileAnalyzer(142); }, s, dir.path());
     FileTest::expectIndexedLikeParse(142, skip, withSkip, dir.path());
 }
 
@@ -160,6 +162,7 @@ TEST(SearchedEndStreams, MdvrxChunksEndAtTheNextChunkBehindTheirHeader)
     }
     Zolva::TestSupport::CTempDir dir;
     FileTest::expectIndexedLikeParse(137, s, frames, dir.path());
+    FileTest::survivesDamage([] { return createFileAnalyzer(137); }, s, dir.path());
 
     // A P chunk waits for 168 bytes from its start, even when short.
     Bytes p = mdvrx(Bytes(20, 0x33), false);
@@ -241,6 +244,7 @@ TEST(SearchedEndStreams, DaliModesFollowTheFileTag)
     EXPECT_EQ(frames.back().info.encodetype, 2);
     Zolva::TestSupport::CTempDir dir;
     FileTest::expectIndexedLikeParse(133, s, frames, dir.path());
+    FileTest::survivesDamage([] { return createFileAnalyzer(133); }, s, dir.path());
 
     // A negative length or an unknown kind is invalid up to the next header.
     for (const Bytes& bad : {dali2(units()[0].bytes, 0, 0, time, -30), dali2(units()[0].bytes, 7, 0, time, 10)}) {
