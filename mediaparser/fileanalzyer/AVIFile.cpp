@@ -22,9 +22,6 @@ int CAVIFile::OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
         return kSPBadParam;
     if (info->valid != 0)
         return kSPOk;
-    FrameIndexEntry entry{};
-    deliveredOffsets(&entry.bodyOffset, &entry.frameOffset);
-    countFrame(*info);
     // Only a header the reader put in front (it then hands out the copy
     // whole, body and frame alike): the first bytes of a raw chunk are none.
     if (info->frametype == 2 && info->encodetype == kAAC && info->bodyptr && info->bodyptr == info->frameptr &&
@@ -35,7 +32,8 @@ int CAVIFile::OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
             m_haveAdts = true;
         }
     }
-    return addEntry(&entry, info, ex);
+    FrameIndexEntry entry{};
+    return indexFrame(info, ex, &entry);
 }
 
 int CAVIFile::readFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex)

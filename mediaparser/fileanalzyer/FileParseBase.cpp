@@ -158,14 +158,20 @@ int CFileParseBase::addEntry(FrameIndexEntry* entry, SP_FRAME_INFO* info, SP_FRA
     return kSPOk;
 }
 
+int CFileParseBase::indexFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex, FrameIndexEntry* entry)
+{
+    if (!info || !entry)
+        return kSPBadParam;
+    *entry = FrameIndexEntry{};
+    deliveredOffsets(&entry->bodyOffset, &entry->frameOffset);
+    countFrame(*info);
+    return addEntry(entry, info, ex);
+}
+
 int CFileParseBase::OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
 {
-    if (!info)
-        return kSPBadParam;
     FrameIndexEntry entry{};
-    deliveredOffsets(&entry.bodyOffset, &entry.frameOffset);
-    countFrame(*info);
-    return addEntry(&entry, info, ex);
+    return indexFrame(info, ex, &entry);
 }
 
 int CFileParseBase::loadFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex, int32_t wanted)

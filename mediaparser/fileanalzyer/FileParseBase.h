@@ -65,6 +65,9 @@ protected:
     // Adds an entry with the record (its pointers are not kept) and reports
     // it to the index sink; sets entry->indexNumber. 0 or the list's code.
     int addEntry(FrameIndexEntry* entry, SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex);
+    // What OnFrame does: the delivered frame counted and added at its
+    // positions; `entry` gets what was added.
+    int indexFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex, FrameIndexEntry* entry);
 
     // The step every read begins with: the entry's record from the index and
     // its frame-length bytes at the frame offset in an owned copy (frameptr).

@@ -30,9 +30,7 @@ int CStarFile::OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
     if (!info)
         return kSPBadParam;
     FrameIndexEntry entry{};
-    deliveredOffsets(&entry.bodyOffset, &entry.frameOffset);
-    countFrame(*info);
-    const int r = addEntry(&entry, info, ex);
+    const int r = indexFrame(info, ex, &entry);
     if (info->streamtype == kHikPs && !m_hikPs) {
         m_hikPs.reset(new (std::nothrow) CHikPsStream());
         if (m_hikPs)

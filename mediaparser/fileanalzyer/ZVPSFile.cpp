@@ -15,12 +15,8 @@ CZVPSFile::CZVPSFile(CZVPSStream* reader) : CFileParseBase(reader), m_zvps(reade
 
 int CZVPSFile::OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
 {
-    if (!info)
-        return kSPBadParam;
     FrameIndexEntry entry{};
-    deliveredOffsets(&entry.bodyOffset, &entry.frameOffset);
-    countFrame(*info);
-    const int r = addEntry(&entry, info, ex);
+    const int r = indexFrame(info, ex, &entry);
     if (r != kSPOk || entry.indexNumber < 0)
         return r;
     CSPAutoMutexLock guard(frameLock());

@@ -9,11 +9,8 @@
 #include "mediaparser/fileanalzyer/FileAnalyzerFactory.h"
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
-#include "mediaparser/streamanalzyer/tests/PsBuilder.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 #include "mediaparser/tests/FileAnalyzerHarness.h"
-#include "streampackage/davpacket/DavPacket.h"
-#include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace Zolva::StreamParser;
@@ -21,29 +18,6 @@ using namespace VendorFixtures;
 using Zolva::TestSupport::CTempDir;
 
 namespace {
-
-Bytes programStream(const Bytes& picture, uint64_t pts)
-{
-    Bytes ps = PsBuilder::packHeader(pts, 40);
-    PsBuilder::append(ps, PsBuilder::streamMap({}, {{0x1B, 0xE0, {}}}));
-    PsBuilder::Pes v;
-    v.pts = pts;
-    v.payload = picture;
-    PsBuilder::append(ps, PsBuilder::pes(v));
-    return ps;
-}
-
-Bytes zvavFrame(const Bytes& picture)
-{
-    Zolva::StreamPackage::CDavPacket writer;
-    EXPECT_EQ(writer.Init(), 0);
-    WriterTest::Output out;
-    out.attach(writer);
-    Bytes body = picture;
-    auto info = WriterTest::videoFrame(body, 2, 0, 1000, 25, 64, 48);
-    EXPECT_EQ(writer.InputData(&info), 0);
-    return out.bytes;
-}
 
 // A private-stream group of one P picture block.
 Bytes privateBlock(const Bytes& picture)
@@ -73,26 +47,18 @@ TEST(StarFile, EveryInnerFormatReadsBackAsTheStreamParseDeliversIt)
 {
     const std::vector<AccessUnit> units = h264AccessUnits(4);
     ASSERT_EQ(units.size(), 4u);
-    Bytes pps;
-    for (const Nal& n : units[0].nals)
-        if (n.type() == 8)
-            pps = annexB({n});
-    ASSERT_FALSE(pps.empty());
-    Bytes liyuan;
-    putLE16(liyuan, uint32_t(pps.size()));
-    append(liyuan, {0, 0});
-    append(liyuan, pps);
+    const Bytes liyuan = starLiyuanUnits(units[0], nullptr);
     const Bytes audio(320, 0xD5);
 
     Bytes file = {0x01, 0x02};
-    append(file, starBlock(1000, {{programStream(units[0].bytes, 90000), 0, "hkh4", 3},
-                                  {zvavFrame(units[1].bytes), 40, "ZVH4", 3},
+    append(file, starBlock(1000, {{starProgramStream(units[0].bytes, 90000), 0, "hkh4", 3},
+                                  {starZvavFrame(units[1].bytes), 40, "ZVH4", 3},
                                   {audio, 40, "G711", 1},
                                   {liyuan, 80, "SVH4", 2},
                                   {privateBlock(units[2].bytes), 120, "HKH4", 2},
                                   {units[3].bytes, 160, "H264", 2}}));
     // A later program-stream frame than the first.
-    append(file, starBlock(2000, {{programStream(units[1].bytes, 93600), 0, "HKH4", 2}}));
+    append(file, starBlock(2000, {{starProgramStream(units[1].bytes, 93600), 0, "HKH4", 2}}));
     CTempDir dir;
     const std::string path = dir.file("s.star");
     ASSERT_TRUE(FileTest::writeBytes(path, file));

@@ -8,9 +8,6 @@
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/company/StarStream.h"
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
-#include "mediaparser/streamanalzyer/tests/PsBuilder.h"
-#include "streampackage/davpacket/DavPacket.h"
-#include "streampackage/tests/WriterTestSupport.h"
 
 using namespace Zolva::StreamParser;
 using namespace VendorFixtures;
@@ -115,37 +112,12 @@ TEST(StarStream, UnreadableBlocksArePassedOver)
 TEST(StarStream, InnerFormatsAreOpenedByTheirReaders)
 {
     const Bytes& u = units()[0].bytes;
-    // A program stream: its elementary frames come out behind the block
-    // frame's bytes.
-    Bytes ps = PsBuilder::packHeader(90000, 40);
-    PsBuilder::append(ps, PsBuilder::streamMap({}, {{0x1B, 0xE0, {}}}));
-    PsBuilder::Pes v;
-    v.pts = 90000;
-    v.payload = u;
-    PsBuilder::append(ps, PsBuilder::pes(v));
-    // A ZVAV frame from the project's writer.
-    Bytes zvav;
-    {
-        Zolva::StreamPackage::CDavPacket writer;
-        ASSERT_EQ(writer.Init(), 0);
-        WriterTest::Output out;
-        out.attach(writer);
-        Bytes body = u;
-        auto info = WriterTest::videoFrame(body, 2, 0, 1000, 25, 64, 48);
-        ASSERT_EQ(writer.InputData(&info), 0);
-        zvav = out.bytes;
-    }
-    ASSERT_FALSE(zvav.empty());
-    // Liyuan units: a picture parameter set behind its 16-bit length.
+    // A program stream (its elementary frames come out behind the block
+    // frame's bytes), a ZVAV frame and Liyuan units.
+    const Bytes ps = starProgramStream(u, 90000);
+    const Bytes zvav = starZvavFrame(u);
     Bytes pps;
-    for (const Nal& n : units()[0].nals)
-        if (n.type() == 8)
-            pps = annexB({n});
-    ASSERT_FALSE(pps.empty());
-    Bytes liyuan;
-    putLE16(liyuan, uint32_t(pps.size()));
-    append(liyuan, {0, 0});
-    append(liyuan, pps);
+    const Bytes liyuan = starLiyuanUnits(units()[0], &pps);
 
     const Bytes s = block(0, {{ps, 0, "hkh4", 3}, {zvav, 40, "ZVH4", 3}, {liyuan, 80, "SVH4", 2}});
     const std::vector<Frame> frames = run(s, 0);

@@ -1,5 +1,10 @@
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
 
+#include <gtest/gtest.h>
+
+#include "mediaparser/streamanalzyer/tests/PsBuilder.h"
+#include "streampackage/davpacket/DavPacket.h"
+#include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
 
 namespace VendorFixtures {
@@ -115,6 +120,46 @@ Bytes starBlock(uint32_t baseTime, const std::vector<StarEntry>& entries, int16_
     for (const StarEntry& e : entries)
         append(b, e.data);
     return b;
+}
+
+Bytes starProgramStream(const Bytes& picture, uint64_t pts)
+{
+    Bytes ps = PsBuilder::packHeader(pts, 40);
+    PsBuilder::append(ps, PsBuilder::streamMap({}, {{0x1B, 0xE0, {}}}));
+    PsBuilder::Pes v;
+    v.pts = pts;
+    v.payload = picture;
+    PsBuilder::append(ps, PsBuilder::pes(v));
+    return ps;
+}
+
+Bytes starZvavFrame(const Bytes& picture)
+{
+    Zolva::StreamPackage::CDavPacket writer;
+    EXPECT_EQ(writer.Init(), 0);
+    WriterTest::Output out;
+    out.attach(writer);
+    Bytes body = picture;
+    auto info = WriterTest::videoFrame(body, 2, 0, 1000, 25, 64, 48);
+    EXPECT_EQ(writer.InputData(&info), 0);
+    EXPECT_FALSE(out.bytes.empty());
+    return out.bytes;
+}
+
+Bytes starLiyuanUnits(const AccessUnit& unit, Bytes* set)
+{
+    Bytes pps;
+    for (const Nal& n : unit.nals)
+        if (n.type() == 8)
+            pps = annexB({n});
+    EXPECT_FALSE(pps.empty());
+    Bytes liyuan;
+    putLE16(liyuan, uint32_t(pps.size()));
+    append(liyuan, {0, 0});
+    append(liyuan, pps);
+    if (set)
+        *set = pps;
+    return liyuan;
 }
 
 } // namespace VendorFixtures

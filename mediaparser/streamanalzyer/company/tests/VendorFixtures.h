@@ -74,5 +74,12 @@ struct StarEntry {
     uint32_t size = 0xFFFFFFFFu; // the data's size unless set
 };
 Bytes starBlock(uint32_t baseTime, const std::vector<StarEntry>& entries, int16_t count = 0);
+// Inner formats of Star frames around an H.264 picture: a program stream
+// (pack header, map, one video packet), a ZVAV frame of the system's own
+// writer, and Liyuan units (the unit's picture parameter set behind its
+// 16-bit length; `set` gets that set in start-code form).
+Bytes starProgramStream(const Bytes& picture, uint64_t pts);
+Bytes starZvavFrame(const Bytes& picture);
+Bytes starLiyuanUnits(const AccessUnit& unit, Bytes* set);
 
 } // namespace VendorFixtures
