@@ -1,5 +1,6 @@
 #include "mediaparser/fileanalzyer/ZVPSFile.h"
 
+#include <algorithm>
 #include <new>
 
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
@@ -15,14 +16,25 @@ CZVPSFile::CZVPSFile(CZVPSStream* reader) : CFileParseBase(reader), m_zvps(reade
 
 int CZVPSFile::OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
 {
+    // The length is in place before the entry can be read back.
+    size_t slot = 0;
+    {
+        CSPAutoMutexLock guard(frameLock());
+        slot = m_packLengths.size();
+        m_packLengths.push_back(m_zvps ? m_zvps->deliveredPackLength() : 0);
+    }
     FrameIndexEntry entry{};
     const int r = indexFrame(info, ex, &entry);
-    if (r != kSPOk || entry.indexNumber < 0)
-        return r;
     CSPAutoMutexLock guard(frameLock());
-    if (size_t(entry.indexNumber) >= m_packLengths.size())
-        m_packLengths.resize(size_t(entry.indexNumber) + 1, 0);
-    m_packLengths[size_t(entry.indexNumber)] = m_zvps ? m_zvps->deliveredPackLength() : 0;
+    if (r != kSPOk) {
+        m_packLengths.resize(slot);
+        return r;
+    }
+    if (entry.indexNumber >= 0 && size_t(entry.indexNumber) != slot) {
+        const int32_t length = m_packLengths[slot];
+        m_packLengths.resize(std::max(slot, size_t(entry.indexNumber) + 1), 0);
+        m_packLengths[size_t(entry.indexNumber)] = length;
+    }
     return kSPOk;
 }
 
