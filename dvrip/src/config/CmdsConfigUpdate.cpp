@@ -10,6 +10,7 @@
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
+#include "dvrip/src/config/JsonConfigRequest.h"
 #include "infra/infra3/Time.h"
 
 namespace Zolva {
@@ -89,6 +90,8 @@ int runChangeForm(const CommandRow& row, ConfigRequest& request)
             return converter->setText(*row.text, request.extText());
         if (row.record)
             return converter->setRecord(*row.record, request.ext, request.extLength);
+        if (row.setText)
+            return row.setText(request.extText());
         return row.setRecord ? row.setRecord(request.ext, request.extLength) : 1;
     case ChangeForm::text:
         if (row.text)
@@ -225,6 +228,14 @@ int CmdsConfigUpdate::OnOpStCheckAuthority()
     // 0xF4 is checked per parameter by its own handler.
     if (cmd == 0xA7 || cmd == 0xCF || cmd == 0xF4)
         return stateAllowed;
+    // A JSON request without a configuration name has no operation to
+    // check: its handler answers it as malformed.
+    if (cmd == 0xF5) {
+        uint32_t length = 0;
+        const uint8_t* ext = extension(length);
+        if (!isWellFormedJsonRequest(ext, length))
+            return stateAllowed;
+    }
     bool allowed = cmd == 0xD0
                        ? CAuthorityChecker::instance()->checkOperation(m_OprConn, kNetworkChangeOperation, 0)
                        : requestAllowed();

@@ -74,7 +74,7 @@ enum class QueryForm : uint8_t {
 enum class ChangeForm : uint8_t {
     none,
     fixed,    // F(n): an extension of another length returns 4; else set
-    passed,   // P: set (extension, its length); a text converter gets the text
+    passed,   // P: set (extension, its length); a text converter (or setText) gets the text
     text,     // X: set (the extension as text, up to its first NUL)
     handler,
 };

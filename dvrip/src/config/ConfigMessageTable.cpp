@@ -8,6 +8,7 @@
 
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/DeviceCommands.h"
+#include "dvrip/src/config/JsonConfigRequest.h"
 #include "dvrip/src/config/StringProtocol.h"
 
 namespace Zolva {
@@ -24,6 +25,7 @@ const MessageRow kMessageRows[] = {
     {0xC6, &onModifyChannelTitle},
     {0xD0, &onModifyMAC},
     {0xF4, &onStringProtocol},
+    {0xF5, &onJsonConfigRequest},
     {0, nullptr},
 };
 

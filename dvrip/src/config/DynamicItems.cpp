@@ -55,6 +55,7 @@ const DynamicLinkCalls kRealCalls = {
     [](int state, int format) { return getTalkState(state, format); },
     [](const conn* c, unsigned session) { return f6SessionAllowed(c, session); },
     []() { return CNetWorkService::instance()->supportSSL(); },
+    [](int session, int code, const std::string& text) { return manager()->SetSessionOperation(session, code, text); },
 };
 
 std::atomic<const DynamicLinkCalls*> g_calls{nullptr};
@@ -66,7 +67,7 @@ const DynamicLinkCalls& calls()
 
 int sessionOf(const conn* c)
 {
-    return c != nullptr ? static_cast<int>(c->ulConnSequenceFlag) : 0;
+    return linkSessionOf(c);
 }
 
 // Links of other sessions are not the requester's to drive or remove.
@@ -106,6 +107,11 @@ char* formatText(char* buffer, size_t size, const char* format, ...)
 }
 
 }  // namespace
+
+int linkSessionOf(const conn* c)
+{
+    return c != nullptr ? static_cast<int>(c->ulConnSequenceFlag) : 0;
+}
 
 const DynamicLinkCalls& dynamicLinkCalls()
 {

@@ -26,7 +26,12 @@ struct DynamicLinkCalls {
     // Whether the connection may join the session as its sub-connection.
     bool (*sessionAllowed)(const conn* c, unsigned session);
     bool (*supportSSL)();
+    // Hands (code, text) to every dynamic link of the session.
+    int (*setSessionOption)(int session, int code, const std::string& text);
 };
+
+// The session under which a connection's dynamic links are registered.
+int linkSessionOf(const conn* c);
 
 const DynamicLinkCalls& dynamicLinkCalls();
 // Null restores the real ones. Not while requests run.

@@ -373,7 +373,7 @@ TEST_F(ConfigFrameTest, RefusedRequestsNeverReachTheirHandlers)
         {request(0xC1, 0x7B, 0, "x"), true},                // RecordConf
         {message(0x24, "", {{8, 0}}), true},                // GeneralConf
         {message(0x23, "", {{8, 3}}), true},                // AlarmConf
-        {message(0xF5, "not json"), true},                  // no operation: refused
+        {message(0xF5, R"({"Request": {"Name": "Record"}})"), true},  // RecordConf
         {message(0xD0, "00:11:22:33:44:55"), false},        // checked as a network change
     };
     for (const Case& c : cases) {

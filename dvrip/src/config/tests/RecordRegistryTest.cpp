@@ -447,7 +447,7 @@ TEST(RecordRegistry, EveryTypeRowIsComplete)
             }
             break;
         case ChangeForm::passed:
-            EXPECT_TRUE(row.text || row.record || row.setRecord) << label;
+            EXPECT_TRUE(row.text || row.record || row.setRecord || row.setText) << label;
             break;
         case ChangeForm::text:
             EXPECT_TRUE(row.text || row.setText) << label;

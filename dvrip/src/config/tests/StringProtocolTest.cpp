@@ -77,6 +77,7 @@ const DynamicLinkCalls kFakeCalls = {
     [](int, int) { return g_fake.talkBusy; },
     [](const conn*, unsigned) { return g_fake.sessionOk; },
     []() { return g_fake.ssl; },
+    [](int, int, const std::string&) { return 1; },
 };
 
 const char* const kPort = "Zolva.Device.Network.ControlConnection.Port";
