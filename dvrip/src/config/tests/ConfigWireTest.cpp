@@ -98,6 +98,24 @@ TEST_F(ConfigWireTest, NetworkServiceTextsAndNothingStored)
     EXPECT_EQ(fileText(m_dir.path + "/config1"), before);
 }
 
+TEST_F(ConfigWireTest, ForwardedTypesAndJsonRequests)
+{
+    Options options;
+    options.tables = recordTables();
+    // The recording table that the JSON request reads.
+    for (int c = 0; c < 4; ++c) {
+        Json::Value& entry = options.tables["Record"][c];
+        entry["PreRecord"] = 4 + c;
+        entry["Redundancy"] = false;
+        entry["Stream"] = 0;
+        entry["TimeSection"][0][0] = "1 00:00:00-24:00:00";
+    }
+    start(options);
+    const std::string before = fileText(m_dir.path + "/config1");
+    scenario("forwarded");
+    EXPECT_EQ(fileText(m_dir.path + "/config1"), before);
+}
+
 TEST_F(ConfigWireTest, ChangesReachTheStoreAsJson)
 {
     startWithRecords();
@@ -132,7 +150,8 @@ TEST_F(ConfigWireTest, ChangesReachTheStoreAsJson)
         {"DVRIP", "MCASTAddress", R"("239.1.2.3")"},
         {"Web", "", R"({"Port": 8080})"},
         {"Https", "", R"({"Port": 8443, "Enable": false})"},
-        {"AlarmServer", "", R"({"Enable": true, "Address": "10.0.0.9", "Port": 15003})"},
+        {"AlarmServer", "",
+         R"({"Enable": true, "Address": "10.0.0.9", "Port": 15003, "ReportWeekDay": 3, "ReportTime": "6:30:00"})"},
         {"IPv6", "", R"({"eth0": {"LinkLocalAddress": "fe80::7", "IPAddress": "2001:db8::108", "Prefix": 48,
             "DefaultGateway": "2001:db8:0:1::1", "DhcpEnable": 1,
             "DnsServers": ["2001:db8::53", "2001:db8::54"]}})"},

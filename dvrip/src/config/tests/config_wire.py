@@ -340,6 +340,58 @@ def scenario_decoder():
     check(decoder_change(s, b"ProtocolType:CfgRtspUrl\r\n\r\n") == (2, b""), "change without a channel")
 
 
+def scenario_forwarded():
+    """One forwarded query of each record family over config1_records.json,
+    the compact-served types and a JSON request served by the device's own
+    configuration service."""
+    s = logged_in()
+    # Alarm centre: "ReportWeekDay" 3 is day code 5; "6:30:00" is hour 6.
+    center = expect_query(s, 120, 0, rec.CENTER.pack(5, 6), "alarm centre")
+    expect_change(s, 120, 0, center, 0, "alarm centre change")
+    expect_change(s, 120, 0, rec.CENTER.pack(9, 6), 1, "alarm centre day code 9")
+    # DNS servers of the default interface.
+    expect_query(s, 40, 0, b"PrimaryIp=8.8.8.8::SecondaryIp=8.8.4.4", "DNS text")
+    # Camera control: one record per channel; the first has the mirror off
+    # and the white balance "Night" (6).
+    s.sendall(query(38))
+    result, cameras = read_query_reply(s, 38)
+    check(result == 0 and len(cameras) == 128 * CHANNELS, "camera records: %d, %d bytes" % (result, len(cameras)))
+    check(cameras[3] == 0 and cameras[6] == 6, "first camera record %s" % cameras[:8].hex())
+    expect_change(s, 38, 0, cameras[:-128], 1, "camera change short of a channel")
+    # Machine name and address.
+    machine = expect_query(s, 46, 0, b"Vellicor".ljust(256, b"\0"), "machine record")
+    expect_change(s, 46, 0, machine[:-1], 1, "short machine change")
+
+    # The compact-served types have no component here.
+    for cfg_type in (12, 30):
+        s.sendall(query(cfg_type))
+        result, record = read_query_reply(s, cfg_type)
+        check(result == 2 and record == b"", "query of type %d: %d %r" % (cfg_type, result, record))
+    expect_change(s, 12, 0, bytes(32), 2, "extra capture change")
+    s.sendall(header(CHANGE, ext=b"\1\2", params={16: 30, 18: 1}))
+    check(read_change_reply(s, 30) == (2, 0), "video matrix change")
+
+    # 0xF5: the recording table of channel 1 from the configuration service,
+    # with the request's own header bytes.
+    request = {"Request": {"Name": "Record", "OperateType": "GetConfig", "Channel": 1}}
+    s.sendall(header(0xF5, ext=json.dumps(request).encode(), params={8: 0x5A, 24: 0x42, 31: 0x31}))
+    h, ext = read_message(s)
+    check(h[0] == 0xF5 and h[12] == 0, "JSON request reply %s" % h.hex())
+    check(h[8] == 0x5A and h[24] == 0x42 and h[31] == 0x31, "echoed header %s" % h.hex())
+    check(int.from_bytes(h[4:8], "little") == len(ext) and ext.endswith(b"\n") and b"\n" not in ext[:-1],
+          "JSON answer %r" % ext)
+    answer = json.loads(ext)
+    # Channel 1 is the first entry.
+    check(answer["Record"]["Chn"] == 1 and answer["Record"]["PreRec"] == 4, "JSON answer %r" % answer)
+    # A malformed request and a name the rights table lacks.
+    s.sendall(header(0xF5, ext=b'{"Request": {"Name": 5}}'))
+    h, ext = read_message(s)
+    check(h[0] == 0xF5 and h[12] == 2 and ext == b"", "malformed JSON request %s" % h.hex())
+    s.sendall(header(0xF5, ext=json.dumps({"Request": {"Name": "NoSuchTable"}}).encode()))
+    h, ext = read_message(s)
+    check(h[0] == 0xF5 and h[12] == 4 and ext == b"", "unknown JSON name %s" % h.hex())
+
+
 def scenario_e2e():
     """The running program with config1_records.json and its DVRIP ports."""
     s = logged_in()
