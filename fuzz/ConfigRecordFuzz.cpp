@@ -11,12 +11,13 @@
 // application that lists one wired interface (or the stored interfaces and
 // scans), and an alarm component and
 // video-detection capabilities that the received bytes switch on and size
-// (request bytes 17 and 25 are the first received byte; the fourth sizes the
+// (request bytes 17, 18, 20 and 25 are the first received byte; the fourth sizes the
 // extended devices), and PTZ heads on the even channels whose protocol list
 // is the stored table "PtzProtocols", and a logic device manager whose
 // channel configurations are the members of the stored table
 // "ChannelConfig" (the decoder text messages; 2 of the 4 channels are
-// remote inputs). A crash, a sanitizer
+// remote inputs); the configuration compacts of types 12 and 30 answer
+// as the first received byte says. A crash, a sanitizer
 // report, a conversion that writes outside its buffers or a peer's change
 // that would be stored is a finding.
 #include <cstring>
@@ -33,6 +34,8 @@
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "app/local/IAlarm.h"
 #include "app/local/ILogicDeviceManager.h"
+#include "dvrip/src/compact/IModifConfigCompact.h"
+#include "dvrip/src/compact/IQueryConfigCompact.h"
 #include "dvrip/src/config/CaptureSize.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ConfigCommand.h"
@@ -82,6 +85,8 @@ void fuzzText(const TextSpec& spec, std::string_view received, const Json::Value
 }
 
 const Json::Value* g_storedTables = nullptr;
+// The received bytes of the current input.
+std::string_view g_received;
 
 // Lists one wired interface and the 3G modem, unless the stored table
 // "NetInterfaces" lists others; the default interface and the wireless
@@ -107,6 +112,46 @@ public:
     {
         devices = Utils::jsonMember(*g_storedTables, "WLanScan");
         return Utils::jsonToInt(Utils::jsonMember(*g_storedTables, "WLanScanCount"));
+    }
+    bool getInterfaceStatus(const char*, Json::Value& status) override
+    {
+        status["IPAddress"] = std::string(g_received.substr(0, 40));
+        return true;
+    }
+};
+
+// The configuration compacts of types 12 and 30, answering as the first
+// received byte says, with the received bytes as the video matrix.
+bool compactAnswers()
+{
+    return !g_received.empty() && (g_received[0] & 1) != 0;
+}
+
+class FuzzQueryCompact : public VlFuzz::TFuzzComponent<Zolva2ProtocolCompact::IQueryConfigCompact> {
+public:
+    bool queryExCapture(uint8_t* record) override
+    {
+        std::memset(record, 0x5A, 32);
+        return compactAnswers();
+    }
+    bool queryVideoMatrix(std::vector<uint8_t>& bytes) override
+    {
+        bytes.assign(g_received.begin(), g_received.end());
+        return compactAnswers();
+    }
+};
+
+class FuzzModifCompact : public VlFuzz::TFuzzComponent<Zolva2ProtocolCompact::IModifConfigCompact> {
+public:
+    bool modifyExCapture(const uint8_t* record, int& flags) override
+    {
+        flags = record[31];
+        return compactAnswers();
+    }
+    bool modifyVideoMatrix(const std::vector<uint8_t>& bytes, int& flags) override
+    {
+        flags = bytes.empty() ? 0 : bytes.back();
+        return compactAnswers();
     }
 };
 
@@ -205,7 +250,7 @@ void fuzzRow(const CommandRow& row, bool query, uint8_t subType, std::string_vie
     uint8_t head[32] = {};
     head[16] = row.type;
     head[24] = subType;
-    head[17] = head[25] = received.empty() ? 0 : static_cast<uint8_t>(received[0]);
+    head[17] = head[18] = head[20] = head[25] = received.empty() ? 0 : static_cast<uint8_t>(received[0]);
     // 0..4 alarm inputs or none; rows from -100 up to beyond the grid's 32.
     g_alarmInputs = received.size() > 1 ? static_cast<uint8_t>(received[1]) % 6 - 1 : -1;
     g_motionRows = received.size() > 2 ? static_cast<uint8_t>(received[2]) % 40 - 1 : -1;
@@ -262,6 +307,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new FuzzVideoDetectFactory();
     new FuzzPtzFactory();
     new VlFuzz::TFuzzFactory<DeviceManager::ILogicDeviceManager, FuzzLogicDevices>();
+    new VlFuzz::TFuzzFactory<Zolva2ProtocolCompact::IQueryConfigCompact, FuzzQueryCompact>();
+    new VlFuzz::TFuzzFactory<Zolva2ProtocolCompact::IModifConfigCompact, FuzzModifCompact>();
     VlFuzz::FuzzConfigManager::tables = &g_stored;
     g_storedTables = &g_stored;
     CDVRIPMagicBox::instance()->setCountsForTest(2, kChannels - 2);
@@ -288,6 +335,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stored = Json::Value(Json::objectValue);
     size_t marker = rest.find(std::string_view(kMarker, sizeof kMarker));
     std::string_view received = rest.substr(0, marker);
+    g_received = received;
     if (marker != std::string_view::npos) {
         std::string_view json = rest.substr(marker + sizeof kMarker);
         Utils::jsonParse(json.data(), json.data() + json.size(), stored);

@@ -93,7 +93,14 @@ def dvrip_messages():
               h(0xD0, ext=b"0a:1B:2c:3D:4e:5F") + h(0xD0, ext=b"0a:1B:2c:3D:4e:5F:77", params={8: 0}) +
               dvrip_config.query(39) + dvrip_config.query(39, 1) + dvrip_config.query(135) +
               dvrip_config.query(135, 1) + dvrip_config.change(39, b"eth0::1.1.1.1::::") +
-              dvrip_config.change(39, b"eth0", 1) + dvrip_config.change(39, b"", 1))
+              dvrip_config.change(39, b"eth0", 1) + dvrip_config.change(39, b"", 1) +
+              dvrip_config.json_request({"Request": {"Name": "Record", "OperateType": "GetConfig", "Channel": 1}}) +
+              dvrip_config.json_request({"Request": {"Name": "Encode", "OperateType": "SetConfig", "Channel": 1},
+                                         "Encode": {"Chn": 1}}) +
+              dvrip_config.json_request({"Request": {"Name": 5}}) + h(0xF5, ext=b'{"Request":{"Name":"x"') +
+              b"".join(dvrip_config.query(t) for t in (5, 13, 16, 24, 37, 38, 41, 44, 123, 131, 190)) +
+              dvrip_config.change(20, bytes([0, 0, 0x20, 0, 1])) + dvrip_config.change(13, b"u&&******") +
+              dvrip_config.change(44, bytes(960), sub_type=1) + dvrip_config.change(12, bytes(32)))
     # Device commands after a login: PTZ on a device channel and past it,
     # screen split, network alarm inputs, a forced I-frame.
     devices = (login + h(0x12, params={9: 0, 10: 0, 12: 5}) + h(0x12, params={8: 1, 9: 0, 10: 0}) +
@@ -645,6 +652,45 @@ def decoder_seeds():
     return out
 
 
+def forwarding_seeds():
+    """config_record seeds of the forwarding rows: each type queried, and
+    changed with a record of its size (one short for the sized ones) or a
+    text, over tables that let the records convert."""
+    tables = json.dumps({
+        "GUISet": [{"WindowAlpha": 200}], "MonitorTour": [{"Enable": True}], "VideoOut": [{"Mode": {}}],
+        "ATMSniffer": [{}, {"SourceIP": "1.2.3.4"}, 5, {}], "AutoMaintain": {"AutoRebootDay": "Tuesday"},
+        "StorageGlobal": {"FileHoldTime": 30}, "General": {"MachineName": "m" * 70},
+        "NAS": [{"Protocol": "FTP", "Password": "p"}, {"Protocol": "ISCSI", "Password": "q"}],
+        "RemoteStorageLimit": [{"SnapInterval": 5}], "AlarmServer": {"ReportWeekDay": -1, "ReportTime": "x"},
+        "Wireless": {"3G": {"3GFluxTactic": 1}}, "RTSP": {"Port": 554}, "SNMP": {"ReadCommon": "public"},
+        "DSPBitRateLimit": {"BitRateLimit": -1}, "Record": [{}, 3], "RecordStoragePoint": [{}, {}],
+        "PtzProtocols": ["PELCOD"], "Ptz": [{"Attribute": [9600, 8, "Even", "1"], "ProtocolName": "PELCOD"}],
+        "WLan": {"eth2": {"Enable": True, "SSID": "s" * 40, "Keys": ["k", 5]}},
+        "Email": {"Address": "smtp", "Password": "p"}, "VideoWaterMark": [{"Enable": True, "String": "w"}],
+        "Network": {"DefaultInterface": "eth0" * 10, "eth0": {"DnsServers": ["1.1.1.1"]}},
+        "PPPoE": {"Enable": 1, "UserName": "u" * 40, "Password": "p"},
+        "VideoWidget": [{"CustomTitle": [{"Text": "t"}] * 9}, 4], "VideoInOptions": [{"WhiteBalance": "Night"}],
+        "Alarm": [{"Name": "a", "Pole": 1}], "DVRIP": {"StreamPolicy": "Fluency"},
+    }, separators=(",", ":")).encode()
+    pattern = bytes(range(256)) * 40
+    sizes = {5: 512, 8: 96, 12: 32, 15: 4624, 18: 24, 20: 8, 24: 32, 30: 3, 37: 8580, 38: 512, 41: 4 * 344,
+             44: 4 * 960, 46: 256, 120: 8, 123: 256, 129: 96, 131: 200, 137: 64, 141: 332, 142: 608, 156: 256,
+             190: 4}
+    texts = {11: b"s:25&&a&&b&&c&&d&&u&&******", 13: b"user&&******", 29: b"1::0::1::k::w&&2::0::0::k::",
+             35: b"eth0::0", 40: b"PrimaryIp=1.1.1.1", 42: b"1", 43: b"11::1::8000::16&&", 60: b"a&&b",
+             61: b"1&0", 133: b"1::Auto", 241: b"a::1||1|dev"}
+    out = []
+    for cfg_type in sorted(set(sizes) | set(texts) | {16}):
+        out.append(bytes([config_row_selector(cfg_type), 0]) + b"\x00TABLES" + tables)
+        bodies = [texts[cfg_type]] if cfg_type in texts else []
+        if cfg_type in sizes:
+            bodies += [bytes([1]) + pattern[1:sizes[cfg_type]], pattern[:sizes[cfg_type] - 1]]
+        for k, body in enumerate(bodies):
+            sub_type = 2 if cfg_type in (41, 44) and k == 0 else 0
+            out.append(bytes([config_row_selector(cfg_type, True), sub_type]) + body + b"\x00TABLES" + tables)
+    return out
+
+
 def seeds(target, work):
     if target == "zvip_reassembly":
         return [bytes([k, k & 1]) + m for k, m in enumerate(rpc_messages())]
@@ -983,6 +1029,7 @@ def seeds(target, work):
         for k in range(64):
             out.append(bytes([k, 0]) + texts[k % len(texts)] + b"\x00TABLES" + tables)
         out += device_record_seeds(tables)
+        out += forwarding_seeds()
         out += interface_seeds()
         out += decoder_seeds()
         # The backup-format (136) and emergency-record (158) rows.
