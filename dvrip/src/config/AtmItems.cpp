@@ -29,21 +29,19 @@ constexpr int kNotRead = 64;
 // line that would not fit ends the text, so no line goes out cut.
 class AreaText {
 public:
-    AreaText(std::string& out, size_t area) : m_out(out), m_room(area - 1) { m_out.clear(); }
+    AreaText(std::string& out, size_t area) : m_out(out), m_area(area) { m_out.clear(); }
+    ~AreaText() { cutToArea(m_out, m_area); }
     void line(const char* key, const std::string& value)
     {
-        std::string l = std::string(key) + ":" + value + "\r\n";
-        if (m_full || m_out.size() + l.size() > m_room) {
-            m_full = true;
-            return;
-        }
-        m_out += l;
+        m_out += key;
+        m_out += ':';
+        m_out += value;
+        m_out += "\r\n";
     }
 
 private:
     std::string& m_out;
-    size_t m_room;
-    bool m_full = false;
+    size_t m_area;
 };
 
 std::string textOf(const Json::Value& v)

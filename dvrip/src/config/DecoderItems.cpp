@@ -15,6 +15,7 @@
 #include "dvrip/src/config/DecodeComponents.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "dvrip/src/config/StringProtocol.h"
+#include "dvrip/src/config/TextHelpers.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
 #include "infra/utils/SecretMask.h"
@@ -50,14 +51,6 @@ const std::vector<std::string>& F4ParameterLines::list(const std::string& key) c
     static const std::vector<std::string> none;
     auto it = m_keys.find(key);
     return it == m_keys.end() ? none : it->second.all;
-}
-
-void cutToArea(std::string& text, size_t area)
-{
-    if (area == 0 || text.size() < area)
-        return;
-    const size_t end = text.rfind("\r\n", area - 3);
-    text.resize(end == std::string::npos ? 0 : end + 2);
 }
 
 bool readItemTable(CConfigAccess& config, const char* item, const char* table, const char* what, Json::Value& value)

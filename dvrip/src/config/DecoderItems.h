@@ -46,9 +46,6 @@ private:
     std::map<std::string, Values> m_keys;
 };
 
-// Drops the whole lines that do not fit an area of `area` bytes with its
-// terminating zero, so that no half line reaches the peer.
-void cutToArea(std::string& text, size_t area);
 
 // Reads the table of the item (its name after "CmdsConfigUpdate::"); a
 // refused read logs "Failed to get " + what and fails the item, as does a

@@ -269,5 +269,13 @@ int GetIpFromRtspUrl(std::string& out, const std::string& url, size_t maxLength)
     return -1;
 }
 
+void cutToArea(std::string& text, size_t area)
+{
+    if (area == 0 || text.size() < area)
+        return;
+    const size_t end = area >= 3 ? text.rfind("\r\n", area - 3) : std::string::npos;
+    text.resize(end == std::string::npos ? 0 : end + 2);
+}
+
 }  // namespace DVRIP
 }  // namespace Zolva

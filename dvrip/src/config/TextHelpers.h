@@ -62,6 +62,9 @@ int GetNumberValue(const std::string& text, const char* key, uint32_t& value);
 // cut at its fourth dot, checked as a dotted quad. At most `maxLength`
 // characters go to `out`. 0 found; -1 for another scheme or no address.
 int GetIpFromRtspUrl(std::string& out, const std::string& url, size_t maxLength);
+// Drops the whole lines that do not fit an area of `area` bytes with its
+// terminating zero, so that no half line reaches the peer.
+void cutToArea(std::string& text, size_t area);
 
 }  // namespace DVRIP
 }  // namespace Zolva

@@ -22,6 +22,7 @@
 #include "dvrip/src/config/DecoderItems.h"
 #include "dvrip/src/config/RecordSpec.h"
 #include "dvrip/src/config/StringProtocol.h"
+#include "dvrip/src/config/TextHelpers.h"
 #include "infra/utils/JsonRead.h"
 
 namespace Zolva {
