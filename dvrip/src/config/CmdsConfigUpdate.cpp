@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/local/IDevAudioEnc.h"
 #include "dvrip/src/ABuffer.h"
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/DvripLog.h"

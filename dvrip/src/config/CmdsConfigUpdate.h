@@ -13,8 +13,13 @@
 #include <cstdint>
 
 #include "dvrip/src/CommandOperation.h"
+#include "infra/component/ComPtr.h"
 
 namespace Zolva {
+namespace Media {
+class IDevAudioEnc;
+}
+
 namespace DVRIP {
 
 class CUserHelper;
@@ -48,6 +53,9 @@ public:
     CUserHelper* user() { return GetOperator(); }
     // The id of the backup task started on this connection; -1 when none.
     int32_t& backupTask() { return m_backupTask; }
+    // The talkback encoder: looked up by the first talkback change and kept
+    // until the connection goes.
+    Component::TComPtr<Media::IDevAudioEnc>& audioEncoder() { return m_audioEncoder; }
 
     // The 32-byte reply to a request that the rights check refused; false
     // for the commands that are refused without a reply (0xC6, 0x81, 0xD0).
@@ -57,6 +65,7 @@ public:
 
 private:
     int32_t m_backupTask = -1;
+    Component::TComPtr<Media::IDevAudioEnc> m_audioEncoder;
 };
 
 COperation* makeConfigUpdate(conn* c);

@@ -25,6 +25,11 @@ const NameValue kParityNames[] = {{"None", 0}, {"Odd", 1}, {"Even", 2}, {"Mark",
 
 const NameValue kStopBitNames[] = {{"1", 0}, {"1.5", 1}, {"2", 2}, {nullptr, 0}};
 
+const NameValue kAudioCompressionNames[] = {
+    {"PCM", 1}, {"G.711A", 2}, {"AMR", 3},   {"G.711Mu", 4}, {"G.726", 5},   {"AAC", 8},  {"G.729", 10},
+    {"MPEG2-Layer2", 12}, {"OGG", 9}, {"MPEG2", 11}, {"G.722.1", 13}, {"ADPCM", 21}, {"MP3", 22}, {nullptr, 0},
+};
+
 }  // namespace Config
 }  // namespace DVRIP
 }  // namespace Zolva

@@ -1,6 +1,7 @@
 // Name tables that several configuration records and the JSON
 // configuration processors share: video standard, compression, resolution,
-// serial parity and stop bits (NameValue tables, closed by a null name).
+// serial parity and stop bits, audio compression (NameValue tables, closed
+// by a null name).
 #pragma once
 
 #include "dvrip/src/NameValue.h"
@@ -21,6 +22,9 @@ extern const NameValue kResolutionNames[];
 extern const NameValue kParityNames[];
 // The stop-bit texts of the serial attributes: "1" 0, "1.5" 1, "2" 2.
 extern const NameValue kStopBitNames[];
+// The DVRIP numbers of the audio compressions, "PCM" 1 to "MP3" 22 (not in
+// number order: a look-up by number takes the first row).
+extern const NameValue kAudioCompressionNames[];
 
 }  // namespace Config
 }  // namespace DVRIP

@@ -19,7 +19,9 @@
 #include "dvrip/src/config/DecoderItems.h"
 #include "dvrip/src/config/DeviceDescriptionItems.h"
 #include "dvrip/src/config/SipItems.h"
+#include "dvrip/src/config/TalkbackItems.h"
 #include "dvrip/src/config/TvWallItems.h"
+#include "dvrip/src/config/VehicleItems.h"
 #include "dvrip/src/dynamic/CompositeHelpers.h"
 #include "dvrip/src/dynamic/DyOperation.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"
@@ -66,10 +68,14 @@ F4Handler const U = &OnUnsupportedItem;
 
 const Item kItems[] = {
     {"Zolva.Device.Network.IPFilter", {{kGet, &onQueryIpFilter}, {kSet, &onModIpFilter}}, Rights::plain, 0},
-    {"Zolva.Device.Audio.Talkback.Cfg", {{kGet, U}, {kSet, U}}, Rights::plain4, 0},
-    {"Zolva.Device.Network.Mobile.EventMessageSending.Cfg", {{kGet, U}, {kSet, U}}, Rights::plain4, 0},
-    {"Zolva.Device.Network.Mobile.SMSActivation.Cfg", {{kGet, U}, {kSet, U}}, Rights::plain4, 0},
-    {"Zolva.Device.Network.Mobile.DialInActivation.Cfg", {{kGet, U}, {kSet, U}}, Rights::plain4, 0, kSmsActivation},
+    {"Zolva.Device.Audio.Talkback.Cfg", {{kGet, &onQueryTalkback}, {kSet, &onModTalkback}}, Rights::plain4, 0},
+    {"Zolva.Device.Network.Mobile.EventMessageSending.Cfg",
+     {{kGet, &onQueryMobileEventMessages}, {kSet, &onModMobileEventMessages}}, Rights::plain4, 0},
+    {"Zolva.Device.Network.Mobile.SMSActivation.Cfg",
+     {{kGet, &onQueryMobileSmsActivation}, {kSet, &onModMobileSmsActivation}}, Rights::plain4, 0},
+    {"Zolva.Device.Network.Mobile.DialInActivation.Cfg",
+     {{kGet, &onQueryMobileDialInActivation}, {kSet, &onModMobileDialInActivation}}, Rights::plain4, 0,
+     kSmsActivation},
     {"Zolva.Device.VideoOut.General", {{kNames, &onQueryVideoStandard}, {kSetNames, &onSetVideoStandard}}, Rights::plain, 0},
     {"Zolva.Device.Record.General", {{kGet, &onQueryRecordGeneral}}, Rights::plain, 0},
     {"Zolva.Device.StreamMedia.Info", {{nullptr, &onStreamMediaInfo}}, Rights::plain, 0},
@@ -112,9 +118,10 @@ const Item kItems[] = {
     {"Zolva.Device.Decode.Control", {{kSet, &onSetDecodeControl}}, Rights::plain, 0},
     {"Zolva.Device.Decode.TourCfg", {{kGet, &onQueryDecodeTourConfig}, {kSet, &onSetDecodeTourConfig}}, Rights::plain, 0},
     {"Zolva.Device.Decode.TipLayout", {{kGet, &onQueryTipLayout}, {kSet, &onSetTipLayout}}, Rights::plain, 0},
-    {"Zolva.Device.OnVehicle.General", {{kGet, U}, {kSet, U}}, Rights::plain, 0},
-    {"Zolva.Device.OnVehicle.Wifi.State", {{kNames, U}}, Rights::plain, 0},
-    {"Zolva.Device.OnVehicle.Wifi.List", {{kGet, U}, {kSet, U}}, Rights::plain, 0, kSmsActivation},
+    {"Zolva.Device.OnVehicle.General", {{kGet, &onQueryVehicleGeneral}, {kSet, &onModVehicleGeneral}}, Rights::plain,
+     0},
+    {"Zolva.Device.OnVehicle.Wifi.State", {{kNames, &onQueryWifiWorkInfo}}, Rights::plain, 0},
+    {"Zolva.Device.OnVehicle.Wifi.List", {{kGet, &onQueryWifiList}, {kSet, U}}, Rights::plain, 0, kSmsActivation},
     {"Zolva.Device.OnVehicle.Wifi.Config", {{kAdd, U}, {kDelete, U}}, Rights::plain, 0},
     {"Zolva.Device.OnVehicle.Wifi.Action", {{"Action", U}}, Rights::plain, 0, kSmsActivation},
     {"Zolva.Device.Network.Preview.General", {{nullptr, &onDynamicLinkItem}}, Rights::channel, 8},

@@ -12,6 +12,7 @@
 #include "app/local/IDevVideoIn.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/config/CaptureSize.h"
+#include "dvrip/src/config/ConfigNames.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"
 #include "dvrip/src/query/QueryFacts.h"
 #include "dvrip/src/query/QueryHandlers.h"
@@ -26,16 +27,6 @@ namespace {
 
 // Bit n for the n-th name; the first name outside the table ends the scan.
 const char* const kVideoCompressions[] = {"MPEG4", "MPEG2", "MJPG", "H.263", "H.264"};
-
-struct AudioFormat {
-    const char* name;
-    uint16_t code;
-};
-
-const AudioFormat kAudioFormats[] = {
-    {"PCM", 1},   {"G.711A", 2}, {"AMR", 3},  {"G.711Mu", 4},      {"G.726", 5},    {"AAC", 8},    {"G.729", 10},
-    {"MPEG2-Layer2", 12}, {"OGG", 9}, {"MPEG2", 11}, {"G.722.1", 13}, {"ADPCM", 21}, {"MP3", 22},
-};
 
 constexpr uint32_t kAttrSize = 36;
 constexpr uint32_t kAudioSummarySize = 32;
@@ -100,18 +91,15 @@ int onQueryAudioCaps(CmdsDVRInfo& op)
     for (Json::ArrayIndex i = 0; caps.isArray() && i < caps.size() && count < 255; ++i) {
         const Json::Value& format = caps[i];
         std::string name = Utils::jsonToText(Utils::jsonMember(format, "Compression"));
-        for (const AudioFormat& known : kAudioFormats) {
-            if (name != known.name)
-                continue;
-            size_t at = data.size();
-            data.resize(at + kAudioRecordSize, 0);
-            writeLE16(&data[at], known.code);
-            writeLE16(&data[at + 2], static_cast<uint16_t>(Utils::jsonToWidth(Utils::jsonMember(format, "Depth"), 16)));
-            writeLE32(&data[at + 4],
-                      static_cast<uint32_t>(Utils::jsonToWidth(Utils::jsonMember(format, "Frequency"), 32)));
-            ++count;
-            break;
-        }
+        const NameValue* known = findNameValueByName(Config::kAudioCompressionNames, name.c_str());
+        if (known == nullptr)
+            continue;
+        size_t at = data.size();
+        data.resize(at + kAudioRecordSize, 0);
+        writeLE16(&data[at], static_cast<uint16_t>(known->value));
+        writeLE16(&data[at + 2], static_cast<uint16_t>(Utils::jsonToWidth(Utils::jsonMember(format, "Depth"), 16)));
+        writeLE32(&data[at + 4], static_cast<uint32_t>(Utils::jsonToWidth(Utils::jsonMember(format, "Frequency"), 32)));
+        ++count;
     }
     data[0] = static_cast<uint8_t>(count);
     DVRIP_TRACE("############### audioCaps.iAudioTypeNum = %d extern size = %d\n", static_cast<int>(count),

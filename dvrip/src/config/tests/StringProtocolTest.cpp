@@ -169,7 +169,7 @@ TEST_F(StringProtocolTest, RightsPerItem)
         {{}, "GetParameterValues", "Zolva.Device.Network.Mobile.SMSActivation.Cfg", "", "Error", 4},
         // The items the rights table lacks are checked as their siblings.
         {{}, "GetParameterValues", "Zolva.Device.Network.Mobile.DialInActivation.Cfg", "", "Error", 4},
-        {{"NetConf"}, "GetParameterValues", "Zolva.Device.Network.Mobile.DialInActivation.Cfg", "", "Error", 0},
+        {{"NetConf"}, "GetParameterValues", "Zolva.Device.Network.Mobile.DialInActivation.Cfg", "", "OK", 0},
         {{}, "GetParameterValues", "Zolva.Device.OnVehicle.Wifi.List", "", "InValidAuthority", 0},
         {{}, "Action", "Zolva.Device.OnVehicle.Wifi.Action", "", "InValidAuthority", 0},
         {{"NetConf"}, "Action", "Zolva.Device.OnVehicle.Wifi.Action", "", "Error", 0},

@@ -1,0 +1,314 @@
+// The vehicle items of the 0xF4 protocol. The general settings map the
+// tables "AutoMaintain" (a day of -1 is off, 7 every day) and
+// "StorageNotExist"; the Wi-Fi items read the interface's first entry of
+// "WLan" and what the Wi-Fi component reports.
+#include "dvrip/src/config/VehicleItems.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include <json/value.h>
+
+#include "app/local/IWLAN.h"
+#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/NameValue.h"
+#include "dvrip/src/config/ConfigAccess.h"
+#include "dvrip/src/config/RecordEngine.h"
+#include "dvrip/src/config/StringProtocol.h"
+#include "infra/component/Component.h"
+#include "infra/utils/JsonRead.h"
+#include "infra/utils/SecretMask.h"
+
+namespace Zolva {
+namespace DVRIP {
+namespace Config {
+
+namespace {
+
+// What a 1024-byte area of the item text holds.
+constexpr size_t kAreaChars = 1023;
+
+// ---- general settings
+
+int32_t storedInt(const TextContext& c, const char* member)
+{
+    return Utils::jsonToInt(Utils::jsonPath(c.tables, c.path + member));
+}
+
+// The hooks below take the path of a schedule ("AutoMaintain.AutoStartUp")
+// and read its "Day", "Hour" and "Minute".
+bool scheduleOn(TextContext& c)
+{
+    c.value = storedInt(c, "Day") != -1 ? "1" : "0";
+    return true;
+}
+
+bool scheduleSeconds(TextContext& c)
+{
+    const int64_t seconds = int64_t{storedInt(c, "Hour")} * 3600 + int64_t{storedInt(c, "Minute")} * 60;
+    c.value = std::to_string(static_cast<int32_t>(seconds));
+    return true;
+}
+
+bool delaySeconds(TextContext& c)
+{
+    c.value = std::to_string(static_cast<int32_t>(int64_t{storedInt(c, "")} * 60));
+    return true;
+}
+
+bool noDiskReaction(TextContext& c)
+{
+    c.value = Utils::jsonToBool(Utils::jsonPath(c.tables, c.path)) ? "Reboot" : "Ignore";
+    return true;
+}
+
+const TableSpec kVehicleTables[] = {{"AutoMaintain"}, {"StorageNotExist"}};
+const TextField kVehicleFields[] = {
+    {.path = "AutoMaintain.AutoStartUp", .format = TextFormat::hook, .label = "AutoBoot.Enable", .hook = &scheduleOn},
+    {.path = "AutoMaintain.AutoStartUp", .format = TextFormat::hook, .label = "AutoBoot.Day",
+     .hook = &scheduleSeconds},
+    {.path = "AutoMaintain.AutoShutdown", .format = TextFormat::hook, .label = "AutoShutDown.Enable",
+     .hook = &scheduleOn},
+    {.path = "AutoMaintain.AutoShutdown", .format = TextFormat::hook, .label = "AutoShutDown.Day",
+     .hook = &scheduleSeconds},
+    {.path = "AutoMaintain.AutoShutDelay", .format = TextFormat::hook, .label = "AutoShutDown.DelayTime",
+     .hook = &delaySeconds},
+    {.path = "StorageNotExist.EventHandler.Reboot", .format = TextFormat::hook, .label = "Event.NoDisk",
+     .hook = &noDiskReaction},
+    // This profile has no Wi-Fi switch of its own.
+    {.format = TextFormat::integer, .label = "Wifi.Enable"},
+};
+const TextSpec kVehicleText{"VehicleGeneral", kVehicleTables, kVehicleFields, TextLayout::lines};
+
+// A number of a change, the last line of its key winning.
+struct Given {
+    bool present = false;
+    int value = 0;
+    void take(const std::string& text)
+    {
+        present = true;
+        value = std::atoi(text.c_str());
+    }
+};
+
+bool readVehicleTables(CConfigAccess& config, Json::Value& maintain, Json::Value& storage, const char* handler)
+{
+    if (!config)
+        return false;
+    if (!config.read("AutoMaintain", maintain)) {
+        DVRIP_ERROR("%s::%s:%d Failed to get AutoMaintain config\n", __FILE__, handler, __LINE__);
+        return false;
+    }
+    if (!config.read("StorageNotExist", storage)) {
+        DVRIP_ERROR("%s::%s:%d Failed to get StorageNotExist config\n", __FILE__, handler, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+// Switches a schedule on (every day) or off; only a switch of exactly 1
+// takes the time of day, and only when the change carries one.
+void applySchedule(Json::Value& maintain, const std::string& prefix, const Given& on, const Given& seconds)
+{
+    if (!on.present)
+        return;
+    maintain[prefix + "Day"] = on.value != 0 ? 7 : -1;
+    if (on.value == 1 && seconds.present) {
+        maintain[prefix + "Hour"] = seconds.value / 3600;
+        maintain[prefix + "Minute"] = (seconds.value % 3600) / 60;
+    }
+}
+
+// ---- Wi-Fi
+
+const TableSpec kWifiStateTables[] = {{"State"}, {"WLan"}};
+const TextField kWifiStateFields[] = {
+    {.path = "State.ApSSID", .label = "SSID"},
+    {.path = "WLan[0].Enable", .format = TextFormat::boolDigits, .label = "Enable"},
+    {.path = "WLan[0].Authentication", .label = "SafeType"},
+    {.path = "WLan[0].Encryption", .label = "Encryprion"},
+    {.path = "State.LinkQuality", .format = TextFormat::integer, .label = "Strength"},
+    {.path = "WLan[0].Network.IPAddress", .label = "HostIP"},
+    {.path = "WLan[0].Network.SubnetMask", .label = "HostNetmask"},
+    {.path = "WLan[0].Network.DefaultGateway", .label = "HostGateway"},
+};
+const TextSpec kWifiStateText{"WifiState", kWifiStateTables, kWifiStateFields, TextLayout::lines};
+
+const NameValue kAuthModes[] = {{"OPEN", 0}, {"SHARED", 1},   {"WPA", 2},      {"WPA-PSK", 3},
+                                {"WPA2", 4}, {"WPA2-PSK", 5}, {"WPA-NONE", 6}, {nullptr, 0}};
+const NameValue kEncryptions[] = {{"NONE", 0}, {"WEP", 1}, {"TKIP", 2}, {"AES", 3}, {nullptr, 0}};
+
+std::string numbered(const char* key, int index, const std::string& value)
+{
+    return std::string(key) + "." + std::to_string(index) + ":" + value + "\r\n";
+}
+
+std::string numbered(const char* key, int index, int value)
+{
+    return numbered(key, index, std::to_string(value));
+}
+
+// One access point's block; empty when its authentication or encryption
+// has no name.
+std::string accessPointBlock(const Json::Value& ap, int i, const Json::Value& entry, const std::string& key)
+{
+    const NameValue* auth = findNameValueByValue(kAuthModes, Utils::jsonToInt(Utils::jsonMember(ap, "AuthMode")));
+    const NameValue* encryption =
+        findNameValueByValue(kEncryptions, Utils::jsonToInt(Utils::jsonMember(ap, "EncrAlgr")));
+    if (auth == nullptr || encryption == nullptr)
+        return std::string();
+    const std::string ssid = Utils::jsonToText(Utils::jsonMember(ap, "SSID"));
+    std::string block = numbered("IsScan", i, 1) + numbered("SSID", i, ssid) + numbered("SafeType", i, auth->name) +
+                        "\t" + numbered("Encryprion", i, encryption->name) + numbered("Key", i, key) +
+                        numbered("Strength", i, Utils::jsonToInt(Utils::jsonMember(ap, "LinkQuality"))) +
+                        numbered("MaxBitRate", i, Utils::jsonToInt(Utils::jsonMember(ap, "ApMaxBitRate"))) +
+                        numbered("IsCnnted", i, Utils::jsonToInt(Utils::jsonMember(ap, "ApConnected"))) +
+                        numbered("IsSaved", i, 0) + numbered("Priority", i, 0) + numbered("WifiFreq", i, 0);
+    // The addresses are the interface's, on the network it is joined to.
+    const bool joined = ssid == Utils::jsonToText(Utils::jsonMember(entry, "SSID"));
+    const Json::Value& network = Utils::jsonMember(entry, "Network");
+    auto address = [&](const char* member) {
+        return joined ? Utils::jsonToText(Utils::jsonMember(network, member)) : std::string();
+    };
+    block += numbered("HostIP", i, address("IPAddress")) + numbered("HostNetmask", i, address("SubnetMask")) +
+             numbered("HostGateway", i, address("DefaultGateway"));
+    if (block.size() > kAreaChars)
+        block.resize(kAreaChars);
+    return block;
+}
+
+}  // namespace
+
+int onQueryVehicleGeneral(F4Request& request)
+{
+    request.itemText.clear();
+    const char* const handler = "Zolva::DVRIP::CmdsConfigUpdate::OnQueryVehicleGeneral";
+    CConfigAccess config(handler);
+    Json::Value tables(Json::objectValue);
+    if (!readVehicleTables(config, tables["AutoMaintain"], tables["StorageNotExist"], handler))
+        return 1;
+    std::string text;
+    if (textFromTables(kVehicleText, tables, text) != 0)
+        return 1;
+    request.itemText = text.substr(0, kAreaChars);
+    return 0;
+}
+
+int onModVehicleGeneral(F4Request& request)
+{
+    Given bootOn, bootSeconds, shutOn, shutSeconds, delay;
+    bool noDiskGiven = false;
+    std::string noDisk;
+    eachF4Line(request.whole, [&](const std::string& key, const std::string& value) {
+        if (key == "AutoBoot.Enable")
+            bootOn.take(value);
+        else if (key == "AutoBoot.Day")
+            bootSeconds.take(value);
+        else if (key == "AutoShutDown.Enable")
+            shutOn.take(value);
+        else if (key == "AutoShutDown.Day")
+            shutSeconds.take(value);
+        else if (key == "AutoShutDown.DelayTime")
+            delay.take(value);
+        else if (key == "Event.NoDisk") {
+            noDiskGiven = true;
+            noDisk = value;
+        }
+        return true;
+    });
+
+    const char* const handler = "Zolva::DVRIP::CmdsConfigUpdate::OnModVehicleGeneral";
+    CConfigAccess config(handler);
+    Json::Value maintain, storage;
+    if (!readVehicleTables(config, maintain, storage, handler))
+        return 1;
+    if (maintain.isNull())
+        maintain = Json::Value(Json::objectValue);
+    if (!maintain.isObject())
+        return 1;
+    if (noDiskGiven && (noDisk == "Ignore" || noDisk == "Reboot")) {
+        Json::Value* reboot = Utils::jsonPathToWrite(storage, "EventHandler.Reboot");
+        if (reboot == nullptr)
+            return 1;
+        *reboot = noDisk == "Reboot" ? 1 : 0;
+    }
+    // A key the change leaves out keeps what is stored.
+    applySchedule(maintain, "AutoStartUp", bootOn, bootSeconds);
+    applySchedule(maintain, "AutoShutdown", shutOn, shutSeconds);
+    if (delay.present)
+        maintain["AutoShutDelay"] = delay.value / 60;
+    config.write("AutoMaintain", maintain);
+    config.write("StorageNotExist", storage);
+    return 0;
+}
+
+int onQueryWifiWorkInfo(F4Request& request)
+{
+    request.itemText.clear();
+    const char* const handler = "Zolva::DVRIP::CmdsConfigUpdate::OnQueryWifiWorkInfo";
+    Component::TComPtr<NetApp::IWLAN> wlan = Component::getLocalInstance<NetApp::IWLAN>();
+    if (!wlan) {
+        DVRIP_ERROR("%s::%s:%d Failed to get wlan component!\n", __FILE__, handler, __LINE__);
+        return 1;
+    }
+    Json::Value tables(Json::objectValue);
+    wlan->getWorkState(tables["State"]);
+    CConfigAccess config(handler);
+    if (!config)
+        return 1;
+    if (!config.read("WLan", tables["WLan"])) {
+        DVRIP_ERROR("%s::%s:%d Failed to get WLan config\n", __FILE__, handler, __LINE__);
+        return 1;
+    }
+    std::string text;
+    if (textFromTables(kWifiStateText, tables, text) != 0)
+        return 1;
+    request.itemText = text.substr(0, kAreaChars);
+    return 0;
+}
+
+int onQueryWifiList(F4Request& request)
+{
+    request.itemText.clear();
+    const char* const handler = "Zolva::DVRIP::CmdsConfigUpdate::OnQueryWifiList";
+    Component::TComPtr<NetApp::IWLAN> wlan = Component::getLocalInstance<NetApp::IWLAN>();
+    Component::TComPtr<Manager::IConfigManager> manager = Component::getLocalInstance<Manager::IConfigManager>();
+    if (!wlan || !manager) {
+        DVRIP_ERROR("%s::%s:%d Failed to get component!\n", __FILE__, handler, __LINE__);
+        return 1;
+    }
+    CConfigAccess config(handler);
+    Json::Value wlanTable;
+    if (!config.read("WLan", wlanTable)) {
+        DVRIP_WARN("%s::%s:%d Failed to get WLan cfg!\n", __FILE__, handler, __LINE__);
+        return 1;
+    }
+    const Json::Value& entry = Utils::jsonIndex(wlanTable, 0);
+    const Json::Value& keyId = Utils::jsonMember(entry, "KeyID");
+    if (!Utils::jsonHasMember(entry, "Keys") || keyId.isNull() || Utils::jsonToInt(keyId) < 0) {
+        DVRIP_WARN("%s::%s:%d WLan cfg is error!\n", __FILE__, handler, __LINE__);
+        return 1;
+    }
+    // The network key never leaves the device.
+    std::string key = Utils::jsonToText(Utils::jsonIndex(Utils::jsonMember(entry, "Keys"), Utils::jsonToInt(keyId)));
+    if (!key.empty())
+        key = Utils::kSecretMask;
+
+    Json::Value list;
+    int count = 0;
+    wlan->scan("wlan0", list, count);
+    std::string text = std::string("Enable:") + (Utils::jsonToTruth(Utils::jsonMember(entry, "Enable")) ? "1" : "0") +
+                       "\r\n";
+    // The list bounds what the count claims.
+    const int listed = list.isArray() ? static_cast<int>(std::min<Json::ArrayIndex>(list.size(), INT32_MAX)) : 0;
+    for (int i = 0; i < count && i < listed; ++i)
+        text += accessPointBlock(list[i], i, entry, key);
+    request.itemText = text;
+    return 0;
+}
+
+}  // namespace Config
+}  // namespace DVRIP
+}  // namespace Zolva
