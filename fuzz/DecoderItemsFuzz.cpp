@@ -30,7 +30,6 @@ using VlFuzz::TFuzzFactory;
 
 namespace {
 
-constexpr char kMarker[] = {'\0', 'T', 'A', 'B', 'L', 'E', 'S'};
 constexpr size_t kLargestArea = 8192;
 
 Json::Value g_tables;
@@ -114,11 +113,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    const size_t marker = input.find(std::string_view(kMarker, sizeof kMarker));
-    g_tables = Json::Value();
-    if (marker != std::string_view::npos)
-        Utils::jsonParse(input.substr(marker + sizeof kMarker), g_tables);
-    const std::string whole(input.substr(0, marker));
+    const std::string whole(VlFuzz::splitTablesInput(input, g_tables));
     const std::string method, transaction;
     CmdsConfigUpdate operation(nullptr);
     for (Item item : kItems) {

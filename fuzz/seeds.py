@@ -231,6 +231,17 @@ def dvrip_messages():
                f4("GetParameterValues", backup + "FormatDevice", ("Name", "sdb1")) +
                h(0xA3, ext=pull, params={16: 158}) + h(0xC1, ext=pull, params={16: 158}) +
                dvrip_config.query(136) + dvrip_config.change(136, b"\x02" + bytes(511)))
+    # Talkback, mobile-message, vehicle and Wi-Fi items.
+    params += (f4("GetParameterValues", "Zolva.Device.Audio.Talkback.Cfg") +
+               f4("SetParameterValues", "Zolva.Device.Audio.Talkback.Cfg", ("Compression", 3), ("Mode", 8)) +
+               f4("SetParameterValues", net + "Mobile.EventMessageSending.Cfg", ("Receivers", "1"), ("Enable", 1),
+                  ("Type", 1), ("Title", "t")) +
+               f4("GetParameterValues", net + "Mobile.DialInActivation.Cfg") +
+               f4("GetParameterValues", "Zolva.Device.OnVehicle.General") +
+               f4("SetParameterValues", "Zolva.Device.OnVehicle.General", ("AutoBoot.Enable", 1),
+                  ("AutoBoot.Day", 30600), ("Event.NoDisk", "Ignore")) +
+               f4("GetParameterNames", "Zolva.Device.OnVehicle.Wifi.State") +
+               f4("GetParameterValues", "Zolva.Device.OnVehicle.Wifi.List"))
     params_before = (f4("GetParameterNames", net + "ControlConnection.AckSubChannel", ("SessionID", 1),
                         ("ConnectionID", 2), ("Encrypt", 1)) +
                      f4("GetParameterValues", "Zolva.Device.StreamMedia.SIP.Cfg") + login)
@@ -1386,6 +1397,34 @@ def seeds(target, work):
             req(0, "listMethod") + req(0, "pause", 1) + req(0, "attach", "1") + req(0, "auth", True) +
             b"\x00{not json\n",
         ]
+    if target == "talk_vehicle_items":
+        # Selectors in the target's order (bit 7: the change method): the
+        # talkback and mobile items, then the vehicle and Wi-Fi items.
+        stored = json.dumps({
+            "Talkback": [{"Compression": "AMR", "Mode": 9}, 5],
+            "Mobile": {"EventMessageSending": {"Enable": True, "Type": "SMS", "Receivers": ["1", None, 7]},
+                       "SMSActivation": [], "DialInActivation": {"Callers": "x"}},
+            "AutoMaintain": {"AutoStartUpDay": -1, "AutoStartUpHour": 2147483647, "AutoShutdownMinute": "x",
+                             "AutoShutDelay": 99999999},
+            "StorageNotExist": {"EventHandler": 5},
+            "WLan": [{"Enable": True, "SSID": "s", "Keys": ["k"], "KeyID": 0, "Network": {"IPAddress": "1.2.3.4"}}],
+            "Types": ["AMR", "G.711A", 3, None, "PCM"],
+            "Scan": [{"SSID": "s", "AuthMode": 5, "EncrAlgr": 3}, {"AuthMode": 7}, "x", {"SSID": "t" * 1100}],
+            "Count": 2000000000, "State": {"ApSSID": "s" * 1500, "LinkQuality": "x"},
+        }).encode()
+        lines = {
+            1: b"Compression:3\r\nMode:8\r\nCompression:-2147483648\r\nMode:-2147483648\r\n",
+            3: b"Receivers:a\r\nEnable:yes\r\nReceivers:\r\nReceivers:b\r\nType:2\r\nTitle:t:u\r\n",
+            5: b"Enable:0\r\n" + b"Senders:1\r\n" * 50,
+            7: b"Callers:1\r\nEnable:1\r\n",
+            9: b"AutoBoot.Enable:1\r\nAutoBoot.Day:-2147483648\r\nAutoShutDown.Enable:2\r\n"
+               b"AutoShutDown.DelayTime:99999999999\r\nEvent.NoDisk:Reboot\r\n\r\nAutoBoot.Enable:0\r\n",
+        }
+        out = []
+        for k in range(12):
+            body = lines.get(k, b"Method:GetParameterValues\r\n")
+            out.append(bytes([k | (0x80 if k in lines else 0)]) + body + b"\x00TABLES" + stored)
+        return out
     raise SystemExit("unknown target " + target)
 
 
