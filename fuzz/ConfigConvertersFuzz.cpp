@@ -45,7 +45,6 @@ using VlFuzz::TFuzzFactory;
 namespace {
 
 constexpr int kChannels = 4;
-constexpr char kMarker[] = {'\0', 'T', 'A', 'B', 'L', 'E', 'S'};
 
 Json::Value g_tables;
 
@@ -237,13 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int channel = static_cast<int>(static_cast<int8_t>(data[1]));
     size_t length = data[2];
     std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
-    size_t marker = rest.find(std::string_view(kMarker, sizeof kMarker));
-    std::vector<uint8_t> received(rest.begin(), rest.begin() + std::min(marker, rest.size()));
-    g_tables = Json::Value(Json::objectValue);
-    if (marker != std::string_view::npos) {
-        std::string_view json = rest.substr(marker + sizeof kMarker);
-        Utils::jsonParse(json.data(), json.data() + json.size(), g_tables);
-    }
+    const std::string_view body = VlFuzz::splitTablesInput(rest, g_tables);
+    std::vector<uint8_t> received(body.begin(), body.end());
 
     CDVRIPConfigManager& converter = *CDVRIPConfigManager::instance();
     switch (data[0] % 13) {

@@ -54,7 +54,6 @@ using namespace Zolva::DVRIP::Config;
 namespace {
 
 constexpr int kChannels = 4;
-constexpr char kMarker[] = {'\0', 'T', 'A', 'B', 'L', 'E', 'S'};
 
 void fuzzRecord(const RecordSpec& spec, int channel, std::string_view received, const Json::Value& stored)
 {
@@ -332,14 +331,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int channel = static_cast<int>(static_cast<int8_t>(data[1]));
     std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
     Json::Value& stored = g_stored;
-    stored = Json::Value(Json::objectValue);
-    size_t marker = rest.find(std::string_view(kMarker, sizeof kMarker));
-    std::string_view received = rest.substr(0, marker);
+    std::string_view received = VlFuzz::splitTablesInput(rest, stored);
     g_received = received;
-    if (marker != std::string_view::npos) {
-        std::string_view json = rest.substr(marker + sizeof kMarker);
-        Utils::jsonParse(json.data(), json.data() + json.size(), stored);
-    }
 
     if (data[0] & 0x80) {
         size_t r = (data[0] & 0x7F) % (2 * rows.size());

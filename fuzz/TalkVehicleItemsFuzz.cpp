@@ -29,8 +29,6 @@ using VlFuzz::TFuzzFactory;
 
 namespace {
 
-constexpr char kMarker[] = {'\0', 'T', 'A', 'B', 'L', 'E', 'S'};
-
 Json::Value g_tables;
 
 const Json::Value& answer(const char* name)
@@ -95,13 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    size_t marker = rest.find(std::string_view(kMarker, sizeof kMarker));
-    const std::string whole(rest.substr(0, marker));
-    g_tables = Json::Value(Json::objectValue);
-    if (marker != std::string_view::npos) {
-        std::string_view json = rest.substr(marker + sizeof kMarker);
-        Utils::jsonParse(json.data(), json.data() + json.size(), g_tables);
-    }
+    const std::string whole(VlFuzz::splitTablesInput(rest, g_tables));
 
     CmdsConfigUpdate operation(nullptr);
     const std::string method = data[0] & 0x80 ? "SetParameterValues" : "GetParameterValues";

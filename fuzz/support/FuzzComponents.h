@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include <json/value.h>
 
@@ -43,6 +44,21 @@ public:
 private:
     Object m_object;
 };
+
+// Inputs that carry stored tables end their received part with the marker
+// "\0TABLES" and JSON after it: the received part, with the JSON parsed into
+// `tables` (an empty object without a marker).
+inline std::string_view splitTablesInput(std::string_view input, Json::Value& tables)
+{
+    constexpr std::string_view marker("\0TABLES", 7);
+    tables = Json::Value(Json::objectValue);
+    const size_t at = input.find(marker);
+    if (at != std::string_view::npos) {
+        const std::string_view json = input.substr(at + marker.size());
+        Zolva::Utils::jsonParse(json.data(), json.data() + json.size(), tables);
+    }
+    return input.substr(0, at);
+}
 
 // Stored tables: the members of *tables, which the target sets per input.
 // A submission must come from a peer's caller (never stored) and be a

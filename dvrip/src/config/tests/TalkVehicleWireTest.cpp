@@ -1,6 +1,6 @@
 // The talkback, mobile-message and vehicle text parameters on the real
 // DVRIP service with the real login, spoken to by an independent Python
-// client (talk_vehicle_wire.py).
+// client (config_wire.py).
 #include <string>
 
 #include "dvrip/src/auth/tests/LoginFixture.h"
@@ -15,7 +15,7 @@ class TalkVehicleWireTest : public LoginFixture {
 protected:
     void scenario(const std::string& name)
     {
-        std::string cmd = "python3 '" VL_SOURCE_DIR "/dvrip/src/config/tests/talk_vehicle_wire.py' " +
+        std::string cmd = "python3 '" VL_SOURCE_DIR "/dvrip/src/config/tests/config_wire.py' " +
                           std::to_string(m_port) + " '" + kUser + "' '" + kPassword + "' " + name + " 2>&1";
         int rc = 0;
         std::string out = CoreTest::shell(cmd, &rc);

@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "auth", "tests"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "tests", "pylib"))
 import config_records as rec  # noqa: E402
 import login_wire  # noqa: E402
-from dvrip_config import CHANGE, QUERY, change, query, read_change_reply, read_query_reply  # noqa: E402
+from dvrip_config import CHANGE, QUERY, change, query, read_change_reply, read_query_reply, text_request  # noqa: E402
 from dvrip_msg import Failure, check, header, read_message  # noqa: E402
 
 WAIT = 30.0
@@ -71,6 +71,48 @@ def expect_change(s, cfg_type, sub_type, record, result, what):
     check(h[0] == 0xC1 and h[16] == cfg_type and ext == b"", "%s: reply %s" % (what, h.hex()))
     check(h[8] == result and h[9] == 0, "%s: result %d/%d, want %d" % (what, h[8], h[9], result))
     return h
+
+
+def text_item(s, method, name, lines=()):
+    """The reply text after the FaultCode line's key, and header byte 8."""
+    s.sendall(text_request([("TransactionID", 7), ("Method", method), ("ParameterName", name)] + list(lines)))
+    h, ext = read_message(s)
+    check(h[0] == 0xF4 and len(ext) == int.from_bytes(h[4:8], "little"), "0xF4 reply %s" % h.hex())
+    text = ext.decode()
+    head = "TransactionID:7\r\nMethod:%sResponse\r\nParameterName:%s\r\nFaultCode:" % (method, name)
+    check(text.startswith(head), "%s %s: %r" % (method, name, text))
+    return text[len(head):], h[8]
+
+
+def expect_text_item(s, method, name, want, lines=()):
+    got, byte8 = text_item(s, method, name, lines)
+    check(got == want and byte8 == 0, "%s %s: %r (byte 8 = %d), want %r" % (method, name, got, byte8, want))
+
+
+def scenario_vehicle():
+    """The tables "AutoMaintain" and "StorageNotExist" the test prepared."""
+    s = logged_in()
+    general = "Zolva.Device.OnVehicle.General"
+    want = ("OK\r\nAutoBoot.Enable:1\r\nAutoBoot.Day:30600\r\nAutoShutDown.Enable:0\r\nAutoShutDown.Day:84600\r\n"
+            "AutoShutDown.DelayTime:300\r\nEvent.NoDisk:Ignore\r\nWifi.Enable:0\r\n\r\n")
+    expect_text_item(s, "GetParameterValues", general, want)
+    expect_text_item(s, "SetParameterValues", general, "OK\r\n\r\n",
+                     [("AutoBoot.Enable", 0), ("AutoShutDown.DelayTime", 60), ("Event.NoDisk", "Reboot")])
+    # A peer's change is acknowledged, not stored.
+    expect_text_item(s, "GetParameterValues", general, want)
+
+
+def scenario_talk():
+    """No audio encoder and no Wi-Fi: their items fail; the stored talkback
+    format and the mobile settings read."""
+    s = logged_in()
+    talkback = "Zolva.Device.Audio.Talkback.Cfg"
+    expect_text_item(s, "GetParameterValues", talkback, "OK\r\nCompression:3\r\nMode:5\r\n\r\n")
+    expect_text_item(s, "SetParameterValues", talkback, "Error\r\n\r\n", [("Compression", 2)])
+    expect_text_item(s, "GetParameterValues", "Zolva.Device.Network.Mobile.SMSActivation.Cfg",
+                     "OK\r\nEnable:1\r\nSenders:+4930123\r\n\r\n")
+    expect_text_item(s, "GetParameterValues", "Zolva.Device.OnVehicle.Wifi.List", "Error\r\n\r\n")
+    expect_text_item(s, "GetParameterNames", "Zolva.Device.OnVehicle.Wifi.State", "Error\r\n\r\n")
 
 
 def dst_text(enable):
