@@ -29,6 +29,19 @@ def text_request(lines):
     return header(0xF4, ext=text.encode())
 
 
+def text_item(s, method, name, lines=()):
+    """One parameter's 0xF4 exchange (transaction 7): the reply text after
+    its echoed TransactionID, Method and ParameterName lines, and header
+    byte 8."""
+    s.sendall(text_request([("TransactionID", 7), ("Method", method), ("ParameterName", name)] + list(lines)))
+    h, ext = read_message(s)
+    check(h[0] == 0xF4 and len(ext) == int.from_bytes(h[4:8], "little"), "0xF4 reply %s" % h.hex())
+    text = ext.decode()
+    head = "TransactionID:7\r\nMethod:%sResponse\r\nParameterName:%s\r\n" % (method, name)
+    check(text.startswith(head), "%s %s: %r" % (method, name, text))
+    return text[len(head):], h[8]
+
+
 def json_request(request):
     return header(0xF5, ext=json.dumps(request).encode())
 

@@ -17,6 +17,7 @@
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "dvrip/src/config/StringProtocol.h"
+#include "dvrip/src/config/TextHelpers.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
 #include "infra/utils/SecretMask.h"
@@ -27,8 +28,8 @@ namespace Config {
 
 namespace {
 
-// What a 1024-byte area of the item text holds.
-constexpr size_t kAreaChars = 1023;
+// The item texts' areas, and that of one access point's block.
+constexpr size_t kArea = 1024;
 
 // ---- general settings
 
@@ -174,8 +175,7 @@ std::string accessPointBlock(const Json::Value& ap, int i, const Json::Value& en
     };
     block += numbered("HostIP", i, address("IPAddress")) + numbered("HostNetmask", i, address("SubnetMask")) +
              numbered("HostGateway", i, address("DefaultGateway"));
-    if (block.size() > kAreaChars)
-        block.resize(kAreaChars);
+    cutToArea(block, kArea);
     return block;
 }
 
@@ -192,7 +192,8 @@ int onQueryVehicleGeneral(F4Request& request)
     std::string text;
     if (textFromTables(kVehicleText, tables, text) != 0)
         return 1;
-    request.itemText = text.substr(0, kAreaChars);
+    cutToArea(text, kArea);
+    request.itemText = text;
     return 0;
 }
 
@@ -265,7 +266,8 @@ int onQueryWifiWorkInfo(F4Request& request)
     std::string text;
     if (textFromTables(kWifiStateText, tables, text) != 0)
         return 1;
-    request.itemText = text.substr(0, kAreaChars);
+    cutToArea(text, kArea);
+    request.itemText = text;
     return 0;
 }
 

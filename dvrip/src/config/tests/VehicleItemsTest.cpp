@@ -126,9 +126,10 @@ TEST_F(VehicleItemsTest, WifiStateOfTheInterfaceEntry)
     EXPECT_EQ(ask("GetParameterNames", kState),
               "FaultCode:OK\r\nSSID:depot\r\nEnable:1\r\nSafeType:WPA2-PSK\r\nEncryprion:AES\r\nStrength:71\r\n"
               "HostIP:10.1.0.7\r\nHostNetmask:255.255.0.0\r\nHostGateway:10.1.0.1\r\n\r\n");
-    // The text's area holds 1023 characters.
-    m_wlan.state["ApSSID"] = std::string(2000, 's');
-    EXPECT_EQ(ask("GetParameterNames", kState), "FaultCode:OK\r\nSSID:" + std::string(1023 - 5, 's') + "\r\n");
+    // The text's area holds 1023 characters, and only whole lines.
+    m_wlan.state["ApSSID"] = std::string(1000, 's');
+    EXPECT_EQ(ask("GetParameterNames", kState), "FaultCode:OK\r\nSSID:" + std::string(1000, 's') +
+                                                    "\r\nEnable:1\r\n\r\n");
     m_store.spy.refused = {"WLan"};
     EXPECT_EQ(ask("GetParameterNames", kState), "FaultCode:Error\r\n\r\n");
 }

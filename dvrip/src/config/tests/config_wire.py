@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "auth", "tests"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "tests", "pylib"))
 import config_records as rec  # noqa: E402
 import login_wire  # noqa: E402
-from dvrip_config import CHANGE, QUERY, change, query, read_change_reply, read_query_reply, text_request  # noqa: E402
+from dvrip_config import CHANGE, QUERY, change, query, read_change_reply, read_query_reply, text_item  # noqa: E402
 from dvrip_msg import Failure, check, header, read_message  # noqa: E402
 
 WAIT = 30.0
@@ -73,19 +73,9 @@ def expect_change(s, cfg_type, sub_type, record, result, what):
     return h
 
 
-def text_item(s, method, name, lines=()):
-    """The reply text after the FaultCode line's key, and header byte 8."""
-    s.sendall(text_request([("TransactionID", 7), ("Method", method), ("ParameterName", name)] + list(lines)))
-    h, ext = read_message(s)
-    check(h[0] == 0xF4 and len(ext) == int.from_bytes(h[4:8], "little"), "0xF4 reply %s" % h.hex())
-    text = ext.decode()
-    head = "TransactionID:7\r\nMethod:%sResponse\r\nParameterName:%s\r\nFaultCode:" % (method, name)
-    check(text.startswith(head), "%s %s: %r" % (method, name, text))
-    return text[len(head):], h[8]
-
-
 def expect_text_item(s, method, name, want, lines=()):
     got, byte8 = text_item(s, method, name, lines)
+    want = "FaultCode:" + want
     check(got == want and byte8 == 0, "%s %s: %r (byte 8 = %d), want %r" % (method, name, got, byte8, want))
 
 

@@ -13,21 +13,17 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "tests", "pylib"))
-from dvrip_config import text_request  # noqa: E402
-from dvrip_msg import Failure, check, read_message, text_login  # noqa: E402
+from dvrip_config import text_item  # noqa: E402
+from dvrip_msg import Failure, check, text_login  # noqa: E402
 
 WAIT = 30.0
 
 
 def ask(s, method, name, lines=()):
     """The reply text of one request, after checking its frame."""
-    s.sendall(text_request([("TransactionID", "7"), ("Method", method), ("ParameterName", name)] + list(lines)))
-    h, ext = read_message(s)
-    check(h[0] == 0xF4 and h[8] == 0, "0xF4 reply header %s" % h.hex())
-    text = ext.decode()
-    head = "TransactionID:7\r\nMethod:%sResponse\r\nParameterName:%s\r\n" % (method, name)
-    check(text.startswith(head), "reply head %r" % text)
-    return text[len(head):]
+    text, byte8 = text_item(s, method, name, lines)
+    check(byte8 == 0, "0xF4 reply byte 8: %d" % byte8)
+    return text
 
 
 def expect(s, method, name, lines, want, what):
