@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
+#include "app/local/INetApp.h"
 #include "dvrip/src/ABuffer.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/tests/ConverterTestSupport.h"
+#include "dvrip/src/tests/FakeComponent.h"
 #include "infra/utils/JsonRead.h"
 
 namespace Zolva {
@@ -25,6 +27,18 @@ inline bool same(const Json::Value& a, const Json::Value& b)
 {
     return Utils::jsonWriteCompact(a) == Utils::jsonWriteCompact(b);
 }
+
+// A network application that lists one wired interface, "eth0", and the
+// 3G modem.
+class COneWiredInterface : public DVRIPTest::TFake<NetApp::INetApp> {
+public:
+    bool getNetInfo(Json::Value&) override { return false; }
+    int getNetInterfaces(Json::Value& list) override
+    {
+        list = parseJson(R"([{"Name": "eth0", "Valid": true}, {"Name": "3G", "Type": "WCDMA"}])");
+        return 1;
+    }
+};
 
 // A record of `size` bytes filled with `fill`, written little-endian by
 // offset.

@@ -37,16 +37,6 @@ Json::Value recordTables()
     return tables;
 }
 
-class COneWiredInterface : public DVRIPTest::TFake<NetApp::INetApp> {
-public:
-    bool getNetInfo(Json::Value&) override { return false; }
-    int getNetInterfaces(Json::Value& list) override
-    {
-        list = parseJson(R"([{"Name": "eth0", "Valid": true}, {"Name": "3G", "Type": "WCDMA"}])");
-        return 1;
-    }
-};
-
 class ConfigWireTest : public LoginFixture {
 protected:
     // Every change came with the DVRIP caller word 0 and the usual flags.
@@ -123,7 +113,7 @@ TEST_F(ConfigWireTest, ChangesReachTheStoreAsJson)
     // would store.
     ConfigTest::CSpyStore store;
     ASSERT_TRUE(Utils::jsonParse(fileText(m_dir.path + "/config1"), store.spy.tables));
-    COneWiredInterface netApp;
+    ConfigTest::COneWiredInterface netApp;
     DVRIPTest::TFakeFactory<NetApp::INetApp> netAppFactory(&netApp);
     scenario("changes");
 

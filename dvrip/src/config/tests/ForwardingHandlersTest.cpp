@@ -74,14 +74,9 @@ const char* const kTables = R"({
                   {"CustomTitle": [{"Text": "c"}]}, {"CustomTitle": [{"Text": "d"}]}]
 })";
 
-class FakeNetApp : public DVRIPTest::TFake<NetApp::INetApp> {
+// Also gives the state of an interface.
+class FakeNetApp : public ConfigTest::COneWiredInterface {
 public:
-    bool getNetInfo(Json::Value&) override { return false; }
-    int getNetInterfaces(Json::Value& list) override
-    {
-        list = parseJson(R"([{"Name": "eth0", "Valid": true}, {"Name": "3G", "Type": "WCDMA"}])");
-        return 1;
-    }
     bool getInterfaceStatus(const char* name, Json::Value& status) override
     {
         asked = name;
