@@ -1,5 +1,6 @@
 #include "mediaparser/fileanalzyer/asf/AsfFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -222,16 +223,18 @@ int CASFFile::audioFrame(const ASF_PAYLOAD_INFO& p)
     SP_FRAME_INFO f{};
     f.frametype = 2;
     m_header.FillAudioInfo(f);
+    // A length from the file above what a frame may hold stays above the
+    // cap (so it is never read) without overflowing the record's lengths.
+    const int32_t payload = int32_t(std::min<uint32_t>(p.payloadLength, uint32_t(CStreamParseBase::kMaxPendingFrame) + 1));
     uint8_t adts[7];
     const bool framed = f.encodetype == kEncodeAac &&
-                        buildADTSHeader(m_header.audioCodecData(), m_header.audioCodecDataLength(),
-                                        int(p.payloadLength), adts) == 0;
-    f.framedatalen = f.framebodylen = int32_t(p.payloadLength) + (framed ? 7 : 0);
+                        buildADTSHeader(m_header.audioCodecData(), m_header.audioCodecDataLength(), payload, adts) == 0;
+    f.framedatalen = f.framebodylen = payload + (framed ? 7 : 0);
     f.frameseq = m_audioCounter++;
     f.timestamp = int32_t(p.presentationTime);
     FrameIndexEntry entry{p.dataOffset, p.dataOffset, 0};
     if (m_readData)
-        ReadAudioFrame(p.dataOffset, int32_t(p.payloadLength), f, m_indexCopies);
+        ReadAudioFrame(p.dataOffset, payload, f, m_indexCopies);
     if (uint32_t(f.framedatalen) > m_maxFrame)
         m_maxFrame = uint32_t(f.framedatalen);
     return addAndReport(entry, f, true);
@@ -249,6 +252,8 @@ int CASFFile::ReadAudioFrame(int64_t offset, int32_t payloadLength, SP_FRAME_INF
                                                                      payloadLength, adts) == 0
                            ? 7
                            : 0;
+    if (payloadLength > CStreamParseBase::kMaxPendingFrame - header)
+        return kSPNoMemory;
     uint8_t* copy = copies.pushBlock(header + payloadLength);
     if (!copy)
         return header + payloadLength == 0 ? int(kSPOk) : int(kSPNoMemory);

@@ -77,6 +77,8 @@ private:
     // Reads the frame's payloads, repairs them and points the record at a
     // copy in `copies`. 13 without memory, 8 when the file is short.
     int ReadVideoFrameData(int32_t frameNumber, SP_FRAME_INFO& frame, OwnedBufferList& copies);
+    // The same for an audio payload (behind an ADTS header for AAC); 13 also
+    // when the frame would be longer than the frame cap.
     int ReadAudioFrame(int64_t offset, int32_t payloadLength, SP_FRAME_INFO& frame, OwnedBufferList& copies);
     // The Liyuan units of an N264 frame behind its own bytes.
     void unpackN264(SP_FRAME_INFO& frame);

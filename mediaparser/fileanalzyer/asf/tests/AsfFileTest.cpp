@@ -11,6 +11,7 @@
 
 #include "mediaparser/fileanalzyer/FileAnalyzerFactory.h"
 #include "mediaparser/fileanalzyer/asf/AsfFile.h"
+#include "mediaparser/streamanalzyer/StreamParseBase.h"
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
 #include "mediaparser/tests/FileAnalyzerHarness.h"
@@ -489,4 +490,76 @@ TEST(AsfFile, DamagedFilesAndTheFactory)
     EXPECT_NE(readBack(asf, 0, none), 0);
     int progress = -1;
     EXPECT_EQ(asf.getProgress(&progress), 0);
+}
+
+TEST(AsfFile, AudioPayloadLongerThanAnyFrame)
+{
+    // An AAC stream (number 2) and one packet whose size, taken from the
+    // file, makes its single payload almost 2 GiB long: indexed as a frame
+    // above the cap, never read.
+    const uint32_t packetSize = 0x7FFFFFFCu + 26;
+    Bytes fileProps;
+    guid(fileProps, kAsfFilePropertiesGuid);
+    putLE(fileProps, 104, 8);
+    fileProps.resize(92, 0);
+    putLE(fileProps, packetSize, 4);
+    putLE(fileProps, packetSize, 4);
+    putLE(fileProps, 0, 4);
+    Bytes wave;
+    putLE(wave, 0xFF, 2); // AAC
+    putLE(wave, 1, 2);
+    putLE(wave, 16000, 4);
+    putLE(wave, 2000, 4);
+    putLE(wave, 1, 2);
+    putLE(wave, 16, 2);
+    putLE(wave, 2, 2);
+    wave.push_back(0x14); // AAC LC, 16 kHz, mono
+    wave.push_back(0x08);
+    Bytes stream;
+    guid(stream, kAsfStreamPropertiesGuid);
+    putLE(stream, 78 + wave.size(), 8);
+    guid(stream, kAsfAudioMediaGuid);
+    stream.resize(64, 0);
+    putLE(stream, wave.size(), 4);
+    putLE(stream, 0, 4);
+    putLE(stream, 2, 2);
+    putLE(stream, 0, 4);
+    stream.insert(stream.end(), wave.begin(), wave.end());
+    Bytes file;
+    guid(file, kAsfHeaderGuid);
+    putLE(file, 30 + fileProps.size() + stream.size(), 8);
+    putLE(file, 2, 4);
+    file.push_back(1);
+    file.push_back(2);
+    file.insert(file.end(), fileProps.begin(), fileProps.end());
+    file.insert(file.end(), stream.begin(), stream.end());
+    guid(file, kAsfDataGuid);
+    putLE(file, 0, 8);
+    file.resize(file.size() + 16, 0);
+    putLE(file, 1, 8);
+    file.push_back(1);
+    file.push_back(1);
+    // No error correction or length fields; 32-bit object number and
+    // offset, 8 replicated bytes.
+    Bytes packet = {0x00, 0x3D};
+    putLE(packet, 0, 6);
+    packet.push_back(0x82);
+    putLE(packet, 0, 8);
+    packet.push_back(8);
+    putLE(packet, 0, 8);
+    packet.resize(packet.size() + 100, 0x5A);
+    file.insert(file.end(), packet.begin(), packet.end());
+
+    MediaTools::TempDir dir;
+    const std::string path = dir.file("long.asf");
+    ASSERT_TRUE(writeBytes(path, file));
+    CASFFile asf;
+    IndexRecorder rec;
+    EXPECT_EQ(indexFile(asf, path, rec), 0);
+    ASSERT_EQ(rec.frames.size(), 1u);
+    EXPECT_EQ(rec.frames[0].info.frametype, 2);
+    EXPECT_GT(rec.frames[0].info.framedatalen, CStreamParseBase::kMaxPendingFrame);
+    EXPECT_TRUE(rec.frames[0].body.empty());
+    IndexedFrame again;
+    EXPECT_EQ(readBack(asf, 0, again), 13);
 }
