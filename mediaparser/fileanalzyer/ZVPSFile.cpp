@@ -1,6 +1,5 @@
 #include "mediaparser/fileanalzyer/ZVPSFile.h"
 
-#include <algorithm>
 #include <new>
 
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
@@ -16,26 +15,19 @@ CZVPSFile::CZVPSFile(CZVPSStream* reader) : CFileParseBase(reader), m_zvps(reade
 
 int CZVPSFile::OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
 {
-    // The length is in place before the entry can be read back.
-    size_t slot = 0;
+    // Only this thread adds entries, each at the next index number: the
+    // length goes in at that slot before the entry can be read back.
     {
         CSPAutoMutexLock guard(frameLock());
-        slot = m_packLengths.size();
         m_packLengths.push_back(m_zvps ? m_zvps->deliveredPackLength() : 0);
     }
     FrameIndexEntry entry{};
     const int r = indexFrame(info, ex, &entry);
-    CSPAutoMutexLock guard(frameLock());
     if (r != kSPOk) {
-        m_packLengths.resize(slot);
-        return r;
+        CSPAutoMutexLock guard(frameLock());
+        m_packLengths.pop_back();
     }
-    if (entry.indexNumber >= 0 && size_t(entry.indexNumber) != slot) {
-        const int32_t length = m_packLengths[slot];
-        m_packLengths.resize(std::max(slot, size_t(entry.indexNumber) + 1), 0);
-        m_packLengths[size_t(entry.indexNumber)] = length;
-    }
-    return kSPOk;
+    return r;
 }
 
 int CZVPSFile::readFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex)
