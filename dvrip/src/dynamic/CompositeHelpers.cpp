@@ -46,7 +46,7 @@ int getCompressPlayChannel()
     if (!table.isObject() || !table.isMember("Input") || !table["Input"].isObject())
         return -1;
     const Json::Value& play = table["Input"]["CompressPlay"];
-    if (!play.isArray() || play.empty() || !play[0].isIntegral())
+    if (!play.isArray() || play.empty() || !play[0].isInt())
         return -1;
     return play[0].asInt();
 }

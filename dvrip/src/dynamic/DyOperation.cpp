@@ -25,15 +25,10 @@ namespace DVRIP {
 
 namespace {
 
-int intOf(const std::string& key, const std::string& text)
-{
-    return std::atoi(CNetDynamicManager::GetValue(key, text).c_str());
-}
-
 // An optional key reads 0 without the "Can't find" line of an absent one.
 int optionalIntOf(const std::string& key, const std::string& text)
 {
-    return CDyOperation::HasKey(key, text) ? intOf(key, text) : 0;
+    return CDyOperation::HasKey(key, text) ? CDyOperation::IntValue(key, text) : 0;
 }
 
 bool channelInRange(int channel)
@@ -59,6 +54,11 @@ CDyOperation::~CDyOperation()
 std::string CDyOperation::GetValue(const std::string& key, const std::string& text)
 {
     return CNetDynamicManager::GetValue(key, text);
+}
+
+int CDyOperation::IntValue(const std::string& key, const std::string& text)
+{
+    return std::atoi(GetValue(key, text).c_str());
 }
 
 std::string CDyOperation::Parse(const std::string& text, const std::string& key)
@@ -110,9 +110,9 @@ conn* CDyOperation::mainConnection() const
 
 int CDyOperation::DyMonitor(const std::string& request)
 {
-    const int channel = intOf("channel", request);
-    const int state = intOf("state", request);
-    const int stream = intOf("stream", request);
+    const int channel = IntValue("channel", request);
+    const int state = IntValue("state", request);
+    const int stream = IntValue("stream", request);
     const int fetch = optionalIntOf("fetch", request);
     if (m_linkMode == linkMulticast) {
         if (!m_mcast) {
@@ -158,14 +158,14 @@ int CDyOperation::DyMonitorPolicy(const std::string& request)
 {
     if (!m_capture)
         return -1;
-    return m_capture->setAdaptPolicy(intOf("policy", request)) ? 0 : -1;
+    return m_capture->setAdaptPolicy(IntValue("policy", request)) ? 0 : -1;
 }
 
 int CDyOperation::DyTalk(const std::string& request)
 {
-    m_dychannel = intOf("Channel", request);
-    m_encodeFormat = intOf("EncodeFormat", request);
-    const int state = intOf("State", request);
+    m_dychannel = IntValue("Channel", request);
+    m_encodeFormat = IntValue("EncodeFormat", request);
+    const int state = IntValue("State", request);
     const int talkMode = optionalIntOf("TalkMode", request);
     const int type = optionalIntOf("Type", request);
     if (m_dychannel < 0) {
@@ -189,7 +189,7 @@ int CDyOperation::DyTalk(const std::string& request)
 
 int CDyOperation::DyPreview(const std::string& request, std::string* fault)
 {
-    const int split = intOf("SplitType", request);
+    const int split = IntValue("SplitType", request);
     const int preview = getMultiPreviewChannel(request);
     if (preview == -1) {
         DVRIP_ERROR("CDyOperation::DyPreview error multiPreviewChannel :%d\n", preview);

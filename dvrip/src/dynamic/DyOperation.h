@@ -69,6 +69,8 @@ public:
     CDyOperation& operator=(const CDyOperation&) = delete;
 
     static std::string GetValue(const std::string& key, const std::string& text);
+    // The value of the key read as a decimal integer (0 when unreadable).
+    static int IntValue(const std::string& key, const std::string& text);
     // The text after the first occurrence of `key` anywhere in the text, up
     // to the next "\r\n" (blanks kept); "" when either is missing.
     static std::string Parse(const std::string& text, const std::string& key);

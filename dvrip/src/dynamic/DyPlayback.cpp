@@ -25,11 +25,6 @@ namespace {
 constexpr int kSynopsisType = 5;
 constexpr size_t kMaxPlaybackChannels = 1024;
 
-int intOf(const std::string& key, const std::string& text)
-{
-    return std::atoi(CNetDynamicManager::GetValue(key, text).c_str());
-}
-
 int recordType(const std::string& request)
 {
     const std::string text = CNetDynamicManager::GetValue("Type", request);
@@ -43,14 +38,14 @@ int recordType(const std::string& request)
 
 int CDyOperation::DyPlaybackStart(const std::string& request, int download)
 {
-    const int channel = intOf("channel", request) - 1;
+    const int channel = IntValue("channel", request) - 1;
     const std::string startText = GetValue("StartTime", request);
     const std::string endText = GetValue("EndTime", request);
-    const int disk = intOf("DriveNo", request);
-    const int cluster = intOf("ClusterNo", request);
-    const int hint = intOf("Hint", request);
-    const int direction = HasKey("Direction", request) ? intOf("Direction", request) : 0;
-    const int isTime = HasKey("IsTime", request) ? intOf("IsTime", request) : 0;
+    const int disk = IntValue("DriveNo", request);
+    const int cluster = IntValue("ClusterNo", request);
+    const int hint = IntValue("Hint", request);
+    const int direction = HasKey("Direction", request) ? IntValue("Direction", request) : 0;
+    const int isTime = HasKey("IsTime", request) ? IntValue("IsTime", request) : 0;
     const int type = recordType(request);
     // A channel the device does not have would reach the finder and the
     // reader's tables.
@@ -95,8 +90,8 @@ int CDyOperation::DyPlayPause(const std::string& request)
 {
     if (m_creatingCode == dyPlayCompress)
         return DyPlayPauseCompress(request);
-    const int channel = intOf("channel", request) - 1;
-    const int pause = intOf("Pause", request);
+    const int channel = IntValue("channel", request) - 1;
+    const int pause = IntValue("Pause", request);
     DVRIP_TRACE("%s:%s!!!!!\n", __func__, request.c_str());
     if (!m_record)
         return -1;
@@ -111,9 +106,9 @@ int CDyOperation::DyControlPlay(const std::string& request)
         return DyControlPlayCompress(request);
     if (!m_record)
         return -1;
-    const int channel = intOf("channel", request) - 1;
-    const int offsetType = intOf("OffsetType", request);
-    const int length = intOf("Length", request);
+    const int channel = IntValue("channel", request) - 1;
+    const int offsetType = IntValue("OffsetType", request);
+    const int length = IntValue("Length", request);
     DVRIP_TRACE("CDyOperation:: DyControlPlay>>>>(%s) channel=%d, offsettype=%d, length=%d\n", request.c_str(),
                 channel, offsetType, length);
     uint32_t timeOffset = 0;
@@ -157,7 +152,7 @@ int CDyOperation::DyPlayStop(const std::string& request)
 {
     if (m_creatingCode == dyPlayCompress)
         return m_compress && m_compress->stop() ? 0 : -1;
-    const int channel = intOf("channel", request) - 1;
+    const int channel = IntValue("channel", request) - 1;
     DVRIP_TRACE("%s:channel:%d\n", __func__, channel);
     if (!m_record)
         return -1;
@@ -170,10 +165,10 @@ int CDyOperation::DyPlayCtlSpeed(const std::string& request)
         return DyPlayCtlSpeedCompress(request);
     if (!m_record)
         return -1;
-    m_dychannel = intOf("channel", request) - 1;
-    const int speed = intOf("speed", request);
-    const int speedMode = intOf("speedMode", request);
-    const int position = intOf("position", request);
+    m_dychannel = IntValue("channel", request) - 1;
+    const int speed = IntValue("speed", request);
+    const int speedMode = IntValue("speedMode", request);
+    const int position = IntValue("position", request);
     DVRIP_TRACE("DyPlayCtlSpeed Parameter:(%s) : m_dychannel=%d, speed=%d, speedMode=%d, position=%d\n",
                 request.c_str(), m_dychannel, speed, speedMode, position);
     // A divisor of 0 has no speed.
@@ -199,10 +194,10 @@ int CDyOperation::DyPlayPauseCompress(const std::string& request)
 {
     if (!m_compress)
         return -1;
-    m_dychannel = intOf("channel", request) - 1;
+    m_dychannel = IntValue("channel", request) - 1;
     // The helper's source offers no pause or resume on this device.
     DVRIP_WARN("%s:%d, pause %d of a compressed playback is not supported\n", __FILE__, __LINE__,
-               intOf("Pause", request));
+               IntValue("Pause", request));
     return -1;
 }
 
@@ -210,9 +205,9 @@ int CDyOperation::DyControlPlayCompress(const std::string& request)
 {
     if (!m_compress)
         return -1;
-    m_dychannel = intOf("channel", request) - 1;
-    const int offsetType = intOf("OffsetType", request);
-    const int length = intOf("Length", request);
+    m_dychannel = IntValue("channel", request) - 1;
+    const int offsetType = IntValue("OffsetType", request);
+    const int length = IntValue("Length", request);
     DVRIP_TRACE("CDyOperation::DyControlPlayCompress() m_dychannel = %d,offsettype=%d, length=%d\n", m_dychannel,
                 offsetType, length);
     if (offsetType != 1) {
@@ -229,9 +224,9 @@ int CDyOperation::DyPlayCtlSpeedCompress(const std::string& request)
 {
     if (!m_compress)
         return -1;
-    m_dychannel = intOf("channel", request) - 1;
+    m_dychannel = IntValue("channel", request) - 1;
     DVRIP_TRACE("CDyOperation::DyPlayCtlSpeedCompress():speed = %d, speedMode = %d, position = %d\n",
-                intOf("speed", request), intOf("speedMode", request), intOf("position", request));
+                IntValue("speed", request), IntValue("speedMode", request), IntValue("position", request));
     return -1;
 }
 

@@ -29,7 +29,8 @@ Infra::CMutex g_mcastLock;
 int g_mcastHandle = -1;
 
 // The integer member of "DVRIP", or `fallback` when it is absent or not an
-// integer; `missing` without a configuration manager.
+// integer of 32 bits (a larger one would make the conversion throw);
+// `missing` without a configuration manager.
 int dvripPort(const char* key, int fallback, int missing)
 {
     Component::TComPtr<Manager::IConfigManager> config = Component::getLocalInstance<Manager::IConfigManager>();
@@ -37,7 +38,7 @@ int dvripPort(const char* key, int fallback, int missing)
         return missing;
     Json::Value table;
     config->getConfig("DVRIP", table);
-    if (table.isObject() && table.isMember(key) && table[key].isIntegral())
+    if (table.isObject() && table.isMember(key) && table[key].isInt())
         return table[key].asInt();
     return fallback;
 }

@@ -237,6 +237,12 @@ TEST_F(DynamicConfigTest, PortsFromUPnPMappingOrConfiguration)
     setTable("DVRIP", dvrip);
     EXPECT_EQ(CNetDynamicProc::getTcpPort(), 37777);
     EXPECT_EQ(CNetDynamicProc::getUdpPort(), 0);
+    // A stored number beyond 32 bits counts as absent instead of throwing.
+    dvrip["TCPPort"] = Json::Int64(5000000000);
+    dvrip["UDPPort"] = 1e12;
+    setTable("DVRIP", dvrip);
+    EXPECT_EQ(CNetDynamicProc::getTcpPort(), 37777);
+    EXPECT_EQ(CNetDynamicProc::getUdpPort(), 0);
     CNetDynamicProc mcast;
     int port = -1;
     mcast.init(CNetDynamicProc::protoMulticast, &port);
