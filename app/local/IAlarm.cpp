@@ -8,15 +8,24 @@
 namespace Zolva {
 namespace Comm {
 
-int getAlarmInCount()
+namespace {
+
+// The local alarm component's count of one kind of slots; 0 without one.
+int slotCount(bool (IAlarm::*slots)(int&))
 {
     Component::TComPtr<IAlarm> alarm = Component::getLocalInstance<IAlarm>();
     int count = 0;
-    if (!alarm || !alarm->getInSlots(count) || count < 0) {
+    if (!alarm || !(alarm.get()->*slots)(count) || count < 0) {
         return 0;
     }
     return count;
 }
+
+} // namespace
+
+int getAlarmInCount() { return slotCount(&IAlarm::getInSlots); }
+
+int getAlarmOutCount() { return slotCount(&IAlarm::getOutSlots); }
 
 using Local::notImplemented;
 
@@ -41,16 +50,6 @@ bool IAlarm::getExAlarmChannels(int, int, Json::Value&, Json::Value&) { return n
 bool IAlarm::setSilentAlarm() { return notImplemented(); }
 bool IAlarm::setSoundAlarm() { return notImplemented(); }
 bool IAlarm::getExAlarmBoxCaps(int, ExAlarmBoxCaps&) { return notImplemented(); }
-
-int getAlarmOutCount()
-{
-    Component::TComPtr<IAlarm> alarm = Component::getLocalInstance<IAlarm>();
-    int count = 0;
-    if (!alarm || !alarm->getOutSlots(count) || count < 0) {
-        return 0;
-    }
-    return count;
-}
 
 } // namespace Comm
 } // namespace Zolva

@@ -1,6 +1,5 @@
 #include "rpcserver/storage/StorageService.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -71,26 +70,6 @@ struct TimeField {
     }
 };
 
-// A disk number as leniently as a peer's: booleans 0 or 1, reals cut
-// toward zero (held in range), anything else 0.
-int32_t diskNumber(const Json::Value& v)
-{
-    if (v.isBool())
-        return v.asBool() ? 1 : 0;
-    if (v.isInt())
-        return static_cast<int32_t>(v.asInt());
-    if (!v.isNumeric())
-        return 0;
-    const double d = std::trunc(v.asDouble());
-    if (!(d == d))
-        return 0;
-    if (d <= -2147483648.0)
-        return INT32_MIN;
-    if (d >= 2147483647.0)
-        return INT32_MAX;
-    return static_cast<int32_t>(d);
-}
-
 } // namespace
 
 CStorageService::CStorageService() : TRpcService(kMethods) {}
@@ -159,7 +138,10 @@ void CStorageService::getBitmap(Call& c)
     const std::string end = getParam<std::string>(c.request, ".params.endTime", "");
     const Json::Value list = getParam<Json::Value>(c.request, ".params.channelList", Json::Value());
     const std::string accuracy = getParam<std::string>(c.request, ".params.accuracy", "");
-    if (!validTimeText(start) || !validTimeText(end) || !list.isArray() || list.empty() || accuracy.empty()) {
+    // Each listed channel costs a 4 KiB record: a list beyond any device's
+    // channels is refused before anything is allocated.
+    if (!validTimeText(start) || !validTimeText(end) || !list.isArray() || list.empty() ||
+        list.size() > kMaxBitmapChannels || accuracy.empty()) {
         RPCServer::invalidParam();
         return;
     }
@@ -315,8 +297,10 @@ void CStorageService::getBoundTimeEx(Call& c)
         return;
     }
     std::vector<int32_t> disks;
+    // Leniently, as a peer's: booleans 0 or 1, reals cut toward zero
+    // (held in range), anything else 0.
     for (const Json::Value& e : list)
-        disks.push_back(diskNumber(e));
+        disks.push_back(Utils::jsonToInt(e));
     std::vector<StorageFunc::BoundTimeRecord> records(disks.size());
     std::memset(records.data(), 0, records.size() * sizeof(StorageFunc::BoundTimeRecord));
     int count = 0;

@@ -23,6 +23,9 @@ namespace StorageSvr {
 
 class CStorageService : public RPCServer::TRpcService<CStorageService, IStorage, RPCServer::Binding::session> {
 public:
+    // Longest "channelList" of getBitmap.
+    static constexpr Json::ArrayIndex kMaxBitmapChannels = 1024;
+
     CStorageService();
     ~CStorageService() override;
 

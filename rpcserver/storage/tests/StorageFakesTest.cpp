@@ -267,6 +267,15 @@ TEST_F(StorageFakesTest, StorageBitmapsStayWithinTheirRecords)
         a = svc.call("storage.getBitmap", std::string("{") + bad + "}");
         EXPECT_EQ(a.error, kInvalidParam) << bad;
     }
+    // A list longer than any device's channels never reaches the storage.
+    std::string longList = "[0";
+    for (Json::ArrayIndex i = 1; i <= CStorageService::kMaxBitmapChannels; ++i)
+        longList += ",0";
+    longList += "]";
+    storage.seenChannels.clear();
+    a = svc.call("storage.getBitmap", "{" + times + R"(,"channelList":)" + longList + R"(,"accuracy":"Day"})");
+    EXPECT_EQ(a.error, kInvalidParam);
+    EXPECT_TRUE(storage.seenChannels.empty());
     // Another id is not the session's storage.
     EXPECT_EQ(svc.callOn(12345, "storage.getBitmap", "{" + times + R"(,"channelList":[1],"accuracy":"Day"})").error,
               kInvalidRequest);
