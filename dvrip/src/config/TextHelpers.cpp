@@ -219,18 +219,11 @@ int GetNumberValue(const std::string& text, const char* key, uint32_t& value)
     const size_t length = end - colon - 1;
     if (length == 0 || length > 32)
         return -1;
-    // atoi's reading, wrapping instead of overflowing.
-    const std::string digits = text.substr(colon + 1, length);
-    size_t i = 0;
-    while (i < digits.size() && (digits[i] == ' ' || (digits[i] >= '\t' && digits[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < digits.size() && (digits[i] == '-' || digits[i] == '+'))
-        negative = digits[i++] == '-';
-    uint32_t number = 0;
-    for (; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i)
-        number = number * 10u + static_cast<uint32_t>(digits[i] - '0');
-    value = negative ? 0u - number : number;
+    // atoi's reading, wrapping instead of overflowing; only the line's own
+    // value, so that blanks never lead into the next line.
+    int32_t number = 0;
+    scanDecimals(text.substr(colon + 1, length).c_str(), "%d", &number, 1);
+    value = static_cast<uint32_t>(number);
     return 0;
 }
 
