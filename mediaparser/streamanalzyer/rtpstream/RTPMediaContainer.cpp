@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <new>
 
+#include "mediaparser/esparse/AudioFrameHelpers.h"
 #include "mediaparser/streamanalzyer/IStreamAnalzyer.h"
 #include "mediaparser/streamanalzyer/SPBuffers.h"
+#include "mediaparser/streamanalzyer/StreamHelpers.h"
 
 namespace Zolva {
 namespace StreamParser {
@@ -17,16 +19,6 @@ constexpr int32_t kAudioMpeg = 31;
 constexpr int32_t kAudioPcm16 = 16;
 
 const uint8_t kStartCode[4] = {0, 0, 0, 1};
-
-uint32_t be16(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 8 | p[1];
-}
-
-uint32_t be32(const uint8_t* p)
-{
-    return be16(p) << 16 | be16(p + 2);
-}
 
 int samplingIndex(int32_t rate)
 {
@@ -62,15 +54,15 @@ bool findSof0(const uint8_t* p, int n, int32_t& width, int32_t& height)
             // Length (2) and precision (1), then height and width.
             if (at + 7 > n)
                 return false;
-            height = int32_t(be16(p + at + 3));
-            width = int32_t(be16(p + at + 5));
+            height = int32_t(readBE16(p + at + 3));
+            width = int32_t(readBE16(p + at + 5));
             return true;
         }
         if (marker == 0xD8 || marker == 0xD9)
             continue;
         if (at + 2 > n)
             return false;
-        at += int(be16(p + at));
+        at += int(readBE16(p + at));
     }
     return false;
 }
@@ -79,15 +71,11 @@ bool findSof0(const uint8_t* p, int n, int32_t& width, int32_t& height)
 
 void BuildRtpAdtsHeader(uint8_t out[7], int32_t sampleRate, int32_t channels, int32_t auLength)
 {
-    const uint32_t length = uint32_t(7 + auLength);
-    const uint32_t c = uint32_t(channels);
-    out[0] = 0xFF;
-    out[1] = 0xF1;
-    out[2] = uint8_t(0x40 | (samplingIndex(sampleRate) << 2) | ((c >> 2) & 1));
-    out[3] = uint8_t(((c & 3) << 6) | ((length >> 11) & 3));
-    out[4] = uint8_t(length >> 3);
-    out[5] = uint8_t(((length & 7) << 5) | 0x1F);
-    out[6] = 0xFC;
+    // The decoder configuration of AAC LC at that rate and channel count.
+    const unsigned index = unsigned(samplingIndex(sampleRate));
+    const unsigned c = unsigned(channels) & 15;
+    const uint8_t config[2] = {uint8_t(2 << 3 | index >> 1), uint8_t((index & 1) << 7 | c << 3)};
+    buildADTSHeader(config, 2, auLength, out);
 }
 
 CRTPMediaContainer::~CRTPMediaContainer() = default;
@@ -107,23 +95,20 @@ bool CRTPMediaContainer::ParseRtpHeader(const uint8_t* packet, int length)
     if (packet[0] & 0x10) {
         if (length < 16 + 4 * csrc)
             return false;
-        extension = int32_t(4 * be16(packet + 12 + 4 * csrc + 2) + 4);
+        extension = int32_t(4 * readBE16(packet + 12 + 4 * csrc + 2) + 4);
     }
     const int32_t padding = (packet[0] & 0x20) ? packet[length - 1] : 0;
-    m_timestamp = be32(packet + 4);
+    m_timestamp = readBE32(packet + 4);
     const int32_t header = 12 + 4 * csrc + extension;
     const int32_t payload = length - header - padding;
     if (payload < 1)
         return false;
-    m_extensionLength = extension;
-    m_paddingLength = padding;
     m_headerLength = header;
     m_payloadLength = payload;
-    m_previousSequence = m_sequence;
-    m_sequence = int32_t(be16(packet + 2));
-    if (m_discard && m_previousSequence != 0 && (m_sequence - m_previousSequence + 65536) % 65536 != 1)
+    const int32_t previous = m_sequence;
+    m_sequence = int32_t(readBE16(packet + 2));
+    if (m_discard && previous != 0 && (m_sequence - previous + 65536) % 65536 != 1)
         m_loss = true;
-    std::copy(packet, packet + 12, m_fixedHeader);
     return true;
 }
 
@@ -255,7 +240,7 @@ void CRTPVideoH264Container::InputPacket(const uint8_t* packet, int length)
     case 24: {  // STAP-A: the units one by one, each behind its start code
         int at = 1;
         while (at < n) {
-            const int size = at + 2 <= n ? int(be16(p + at)) : 0;
+            const int size = at + 2 <= n ? int(readBE16(p + at)) : 0;
             if (size == 0 || at + 2 + size > n) {
                 Invalid();
                 m_hasSlice = false;

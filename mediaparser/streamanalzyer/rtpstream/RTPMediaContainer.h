@@ -79,13 +79,9 @@ protected:
 
     bool m_perPacket = false;
     std::unique_ptr<SPGrowBuffer> m_frame;
-    uint8_t m_fixedHeader[12] = {};
-    int32_t m_extensionLength = 0;
-    int32_t m_paddingLength = 0;
     int32_t m_headerLength = 0;
     int32_t m_payloadLength = 0;
     int32_t m_sequence = 0;
-    int32_t m_previousSequence = 0;
     bool m_loss = false;
     IFrameCallBack* m_sink = nullptr;
     int32_t m_frameCounter = 0;
