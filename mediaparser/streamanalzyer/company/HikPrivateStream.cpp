@@ -57,7 +57,6 @@ void CHikPrivateStream::setAudioCoding(uint16_t coding)
 void CHikPrivateStream::readFileHeader(const uint8_t* h)
 {
     if (readBE32(h) == kNewHeader) {
-        memcpy(m_newHeader, h, kFileHeaderSize);
         m_videoEncodeType = videoCoding(readLE16(h + 10));
         m_bitRate = readLE32(h + 20);
         setAudioCoding(readLE16(h + 12));
@@ -71,7 +70,6 @@ void CHikPrivateStream::readFileHeader(const uint8_t* h)
         m_bitsPerSample = readLE16(h + 22);
         m_samplesPerSecond = int32_t(readLE32(h + 24));
     }
-    m_headerSeen = true;
 }
 
 bool CHikPrivateStream::isGroupHeader(const uint8_t* group, int32_t* width, int32_t* height) const

@@ -51,11 +51,8 @@ private:
     bool isGroupHeader(const uint8_t* group, int32_t* width, int32_t* height) const;
     bool isBlockHeader(const uint8_t* block) const;
     void setAudioCoding(uint16_t coding);
-    // Bytes needed behind a block or group start before it is looked at.
-    int lookahead(bool atEnd, int needed) const { return atEnd ? needed : kGroupHeaderSize; }
 
     uint8_t m_oldHeader[kFileHeaderSize] = {};
-    uint8_t m_newHeader[kFileHeaderSize] = {};
     uint8_t m_group[kGroupHeaderSize] = {};
     int32_t m_width = 0;
     int32_t m_height = 0;
@@ -72,7 +69,6 @@ private:
     int32_t m_bitsPerSample = 0;
     int32_t m_samplesPerSecond = 0;
     uint32_t m_bitRate = 0;
-    bool m_headerSeen = false;
 };
 
 } // namespace StreamParser
