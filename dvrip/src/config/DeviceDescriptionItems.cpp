@@ -133,10 +133,12 @@ int onSetVideoStandard(F4Request& request)
     }
     if (out.isArray()) {
         for (Json::Value& element : out) {
-            if (!element.isObject())
+            // An element or a "Mode" of another kind is left as stored.
+            Json::Value* mode = element.isObject() ? Utils::jsonMemberToWrite(element, "Mode") : nullptr;
+            if (mode == nullptr || !(mode->isObject() || mode->isNull()))
                 continue;
-            element["Mode"]["Width"] = row->width;
-            element["Mode"]["Height"] = height;
+            (*mode)["Width"] = row->width;
+            (*mode)["Height"] = height;
         }
     }
     config.write("VideoOut", out);

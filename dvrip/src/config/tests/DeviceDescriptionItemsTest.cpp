@@ -144,6 +144,14 @@ TEST_F(DeviceDescriptionTest, VideoStandardChange)
     }
 }
 
+TEST_F(DeviceDescriptionTest, VideoStandardChangeKeepsOutputsOfAnotherKind)
+{
+    m_store.spy.tables["VideoOut"] = parse(R"([{"Mode": 5}, "x", {"Mode": {"Width": 1}}])");
+    EXPECT_EQ(ask("SetParameterNames", kVideo, "DefaultItem:0\r\nDefaultResolution:18\r\n"), "FaultCode:OK\r\n\r\n");
+    EXPECT_EQ(m_store.spy.lastChange("VideoOut"),
+              parse(R"([{"Mode": 5}, "x", {"Mode": {"Width": 1920, "Height": 1080}}])"));
+}
+
 TEST_F(DeviceDescriptionTest, RecordGeneralStreamMediaAndSubModules)
 {
     const std::string record = "IsAlarmRecord:1\r\nIsMoveDetectRecord:1\r\nIsLocalStore:";
