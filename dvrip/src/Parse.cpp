@@ -114,6 +114,15 @@ std::vector<std::string> splitFields(const std::string& text, const char* separa
     return fields;
 }
 
+std::string textUpToNul(const void* bytes, size_t width)
+{
+    if (bytes == nullptr || width == 0)
+        return std::string();
+    const char* text = static_cast<const char*>(bytes);
+    const void* nul = std::memchr(text, 0, width);
+    return std::string(text, nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : width);
+}
+
 int strSplitFirst(char* source, char* token, char* rest, const char* separator, int limit)
 {
     if (source == nullptr || source[0] == '\0' || token == nullptr || rest == nullptr)

@@ -45,6 +45,9 @@ private:
 // separator at the end adds one); no fields for an empty text.
 std::vector<std::string> splitFields(const std::string& text, const char* separator, bool trim);
 
+// The first `width` bytes as text, cut at their first NUL; "" for null bytes.
+std::string textUpToNul(const void* bytes, size_t width);
+
 // Splits the first `limit` characters of source (all for 0 or a larger
 // limit) at the first separator: token gets the text before it, rest the
 // text after it; without a separator token gets the text and rest becomes

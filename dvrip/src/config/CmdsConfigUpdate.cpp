@@ -8,6 +8,7 @@
 #include "dvrip/src/ABuffer.h"
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/DvripLog.h"
+#include "dvrip/src/Parse.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
@@ -108,11 +109,7 @@ int runChangeForm(const CommandRow& row, ConfigRequest& request)
 
 std::string ConfigRequest::extText() const
 {
-    if (ext == nullptr || extLength == 0)
-        return std::string();
-    const void* nul = std::memchr(ext, 0, extLength);
-    size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - ext) : extLength;
-    return std::string(reinterpret_cast<const char*>(ext), n);
+    return textUpToNul(ext, extLength);
 }
 
 bool ConfigRequest::appendRecord(const void* data, uint32_t length)

@@ -38,18 +38,6 @@ constexpr size_t kTitleMax = 256;
 constexpr size_t kMacLength = 17;
 constexpr size_t kInterfaceNameMax = 31;
 
-// The request's extension as text, up to its first NUL.
-std::string extensionText(CmdsConfigUpdate& operation)
-{
-    uint32_t length = 0;
-    const uint8_t* ext = operation.extension(length);
-    if (ext == nullptr || length == 0)
-        return std::string();
-    const void* nul = std::memchr(ext, 0, length);
-    size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - ext) : length;
-    return std::string(reinterpret_cast<const char*>(ext), n);
-}
-
 bool isHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -155,7 +143,9 @@ int onModifyChannelTitle(CmdsConfigUpdate& operation)
         DVRIP_ERROR("%s:%d Failed to get ModifyChannelTitleCompact component!\n", __FILE__, __LINE__);
         return -1;
     }
-    std::vector<std::string> titles = splitFields(extensionText(operation), "&&", true);
+    uint32_t length = 0;
+    const uint8_t* ext = operation.extension(length);
+    std::vector<std::string> titles = splitFields(textUpToNul(ext, length), "&&", true);
     if (titles.empty()) {
         DVRIP_WARN("%s:%d invalid extend data\n", __FILE__, __LINE__);
         return -1;

@@ -152,13 +152,6 @@ bool defaultInterfaceAddress(std::string& address)
     return true;
 }
 
-std::string fieldText(const uint8_t* field, size_t width)
-{
-    const void* nul = std::memchr(field, 0, width);
-    size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field) : width;
-    return std::string(reinterpret_cast<const char*>(field), n);
-}
-
 }  // namespace
 
 int queryPtzConfig(ConfigRequest& request)
@@ -271,8 +264,8 @@ int queryPppoe(ConfigRequest& request)
     uint8_t record[kPppoeSize] = {};
     if (CDVRIPConfigManager::instance()->getRecord(kPppoeRecord, record, sizeof record) != 0)
         return 0;
-    std::string text = fieldText(record + kPppoeUser, kPppoeTextChars + 1) + "&&" +
-                       fieldText(record + kPppoePassword, kPppoeTextChars + 1) + "&&";
+    std::string text = textUpToNul(record + kPppoeUser, kPppoeTextChars + 1) + "&&" +
+                       textUpToNul(record + kPppoePassword, kPppoeTextChars + 1) + "&&";
     std::string address;
     if (defaultInterfaceAddress(address))
         text += address;

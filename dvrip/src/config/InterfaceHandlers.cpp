@@ -192,7 +192,6 @@ int queryNetInterfaceType(ConfigRequest& request)
         text += name.asString() + "," + kind + "," + (valid.isBool() && valid.asBool() ? "1" : "0") + "," +
                 textOf(Utils::jsonMember(member, "PhysicalAddress"));
     }
-    access.read("Network", network);
     text += "&&" + textOf(Utils::jsonMember(network, "DefaultInterface"));
     request.appendRecord(text.data(), static_cast<uint32_t>(text.size()));
     return 0;

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include <json/value.h>
 
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/Parse.h"
 #include "dvrip/src/config/ElementBackup.h"
+#include "dvrip/src/config/StringProtocol.h"
 #include "dvrip/src/config/TextHelpers.h"
 #include "infra/utils/JsonRead.h"
 #include "infra/utils/SecretMask.h"
@@ -59,13 +59,6 @@ bool selected(uint64_t mask, int table)
 bool converts(FieldDir dir, bool toRecord)
 {
     return dir == FieldDir::both || (toRecord ? dir == FieldDir::getOnly : dir == FieldDir::setOnly);
-}
-
-std::string textOfBytes(const uint8_t* p, size_t width)
-{
-    const void* nul = std::memchr(p, 0, width);
-    size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : width;
-    return std::string(reinterpret_cast<const char*>(p), n);
 }
 
 bool isMask(const std::string& text)
@@ -225,7 +218,7 @@ bool fieldToTables(const FieldSpec& f, Json::Value& tables, const std::string& p
         value = Json::Value(static_cast<double>(std::bit_cast<float>(static_cast<uint32_t>(raw))));
         break;
     case FieldKind::Text: {
-        std::string s = textOfBytes(p, width);
+        std::string s = textUpToNul(p, width);
         if ((f.options & fieldSecret) && isMask(s))
             return true;  // the stored secret stays
         value = Json::Value(s);
@@ -633,15 +626,13 @@ int textToTables(const TextSpec& spec, std::string_view received, Json::Value& t
         bool found = false;
         if (spec.layout == TextLayout::keyedLines) {
             if (f.label != nullptr) {
-                for (const std::string& line : splitFields(text, "\r\n", true)) {
-                    if (line.empty())
-                        break;
-                    std::vector<std::string> items = splitFields(line, ":", true);
-                    if (items[0] == f.label) {
-                        value = items.size() > 1 ? items[1] : std::string();
+                eachF4Line(text, [&](const std::string& key, const std::string& line) {
+                    if (key == f.label) {
+                        value = line;
                         found = true;
                     }
-                }
+                    return true;
+                });
             }
         } else if (spec.layout == TextLayout::lines) {
             if (f.label != nullptr && !text.empty()) {

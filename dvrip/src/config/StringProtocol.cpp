@@ -190,15 +190,16 @@ int CheckParameterAuthority(CmdsConfigUpdate& operation, const std::string& meth
     }
 }
 
-int serveItem(F4Request& request)
+// The handler of the item's row for the method; null when it has none.
+F4Handler handlerOf(int index, const std::string& method)
 {
-    for (const Method& m : kItems[request.index].methods) {
+    for (const Method& m : kItems[index].methods) {
         if (m.handler == nullptr)
             break;
-        if (m.method == nullptr || request.method == m.method)
-            return m.handler(request);
+        if (m.method == nullptr || method == m.method)
+            return m.handler;
     }
-    return 1;  // not served: the caller keeps its word
+    return nullptr;
 }
 
 void logRefused(CmdsConfigUpdate& operation)
@@ -208,17 +209,6 @@ void logRefused(CmdsConfigUpdate& operation)
         helper->getUserName(user);
     DVRIP_ERROR("%s,%d user[%s], req:[0x%02x] check auth failed!\n", __FILE__, __LINE__, user.c_str(),
                 operation.requestHead()[kHdrCmd]);
-}
-
-bool methodServed(int index, const std::string& method)
-{
-    for (const Method& m : kItems[index].methods) {
-        if (m.handler == nullptr)
-            break;
-        if (m.method == nullptr || method == m.method)
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -267,8 +257,7 @@ int onStringProtocol(CmdsConfigUpdate& operation)
     uint32_t length = 0;
     const uint8_t* ext = operation.extension(length);
     // A NUL ends the text.
-    const char* text = reinterpret_cast<const char*>(ext);
-    const std::string whole(text, ::strnlen(text, length));
+    const std::string whole = textUpToNul(ext, length);
 
     uint8_t reply[kDvripHeaderSize] = {};
     reply[kHdrCmd] = 0xF4;
@@ -299,11 +288,12 @@ int onStringProtocol(CmdsConfigUpdate& operation)
                 result = index == refusedPlain4 ? 1 : 2;
                 return false;
             }
-            if (!methodServed(index, method))
+            const F4Handler handler = handlerOf(index, method);
+            if (handler == nullptr)
                 return true;
             std::string afterName;
             F4Request request{operation, whole, method, transaction, index, itemText, faultText, afterName};
-            const int served = serveItem(request);
+            const int served = handler(request);
             if (served != f4Unchanged)
                 result = served;
             response += afterName;
