@@ -192,9 +192,9 @@ int onDynamicLinkItem(F4Request& request)
 int onTalkItem(F4Request& request)
 {
     // DyTalkStateCheck: a second talk is refused while one runs.
-    const int state = std::atoi(CDyOperation::GetValue("State", request.whole).c_str());
-    const int format = std::atoi(CDyOperation::GetValue("EncodeFormat", request.whole).c_str());
-    const int channel = std::atoi(CDyOperation::GetValue("Channel", request.whole).c_str());
+    const int state = CDyOperation::IntValue("State", request.whole);
+    const int format = CDyOperation::IntValue("EncodeFormat", request.whole);
+    const int channel = CDyOperation::IntValue("Channel", request.whole);
     const int busy = calls().talkState(state, format);
     char text[64];
     request.itemText = formatText(text, sizeof text, "Channel:%d\r\nErrorReason:%d\r\n\r\n", channel, busy);
@@ -311,8 +311,8 @@ int onDeleteSubConn(F4Request& request)
 int onRegSubLink(F4Request& request)
 {
     conn* c = request.operation.connection();
-    const int use = std::atoi(CDyOperation::GetValue("Use", request.whole).c_str());
-    const int port = std::atoi(CDyOperation::GetValue("Port", request.whole).c_str());
+    const int use = CDyOperation::IntValue("Use", request.whole);
+    const int port = CDyOperation::IntValue("Port", request.whole);
     // The client's address is echoed; longer than any address text, it is cut.
     std::string address = CDyOperation::GetValue("IP", request.whole).substr(0, 255);
     std::string local;
