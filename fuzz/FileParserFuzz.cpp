@@ -21,8 +21,8 @@ using namespace Zolva::StreamParser;
 
 namespace {
 
-const char* const kTypes[] = {"UNKNOWN", "ZVAV", "ZVSTD", "H264", "PS",  "MP4",
-                              "FLV",     "IFV",  "MKV",   "ASF",  "AVI", "ZVPS", "STAR"};
+const char* const kTypes[] = {"UNKNOWN", "ZVAV", "ZVSTD", "H264", "PS",  "MP4",  "FLV",
+                              "IFV",     "MKV",  "ASF",   "AVI",  "ZVPS", "STAR", "KAER"};
 
 class Run {
 public:

@@ -530,6 +530,20 @@ def kaer_frames():
     return (frame + broken.ljust(195, b"\1")) * 3
 
 
+def kaer_file(h264):
+    """A Kaer recording: its head, then the first access units, each in
+    sub-packets of its frame number (the first 0x05, the rest 0x85 behind a
+    start code)."""
+    out = b"KAER\x12\x34\x56"
+    for n, (a, b, key) in enumerate(access_units(h264)[:6]):
+        au = h264[a:b]
+        out += struct.pack("<H7xBH", 100 + n, 0x05, len(au[:40])) + au[:40]
+        for off in range(40, len(au), 36):
+            part = b"\0\0\0\1" + au[off:off + 36]
+            out += struct.pack("<H7xBH", 100 + n, 0x85, len(part)) + part
+    return out
+
+
 def star_file(h264, vob):
     """Star blocks around the access units: plain H.264 entries, audio, a
     ZVAV frame, a program-stream frame, Liyuan units and an empty entry."""
@@ -806,8 +820,8 @@ def seeds(target, work):
             out += [bytes([0, 1]) + data, bytes([9, 3]) + data]
         for name, data in matroska_files(work):
             out += [bytes([0, 1]) + data, bytes([8, 3]) + data]
-        # Type 10 names AVI, 11 ZVPS, 12 STAR; the older private formats
-        # are found by detection.
+        # Type 10 names AVI, 11 ZVPS, 12 STAR, 13 KAER; the older private
+        # formats are found by detection.
         streams = dict(media_streams(work))
         if "avi" in streams:
             out += [bytes([10, 1]) + streams["avi"], bytes([0, 3]) + streams["avi"]]
@@ -819,6 +833,8 @@ def seeds(target, work):
         if "h264" in streams and "vob_av" in streams:
             star = star_file(streams["h264"], streams["vob_av"])
             out += [bytes([12, 1]) + star, bytes([0, 3]) + star]
+        if "h264" in streams:
+            out.append(bytes([13, 1]) + kaer_file(streams["h264"]))
         return out
     if target == "stream_package":
         # Writer, mode, then frames: kinds, code, time step, rate, sample
