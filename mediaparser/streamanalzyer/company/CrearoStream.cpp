@@ -59,21 +59,27 @@ bool CCrearoStream::findCrearoFrameEnd(CLogicData* d, int pos, SP_FRAME_INFO* in
 {
     uint32_t window = 0xFFFFFFFFu;
     const int size = d->size();
-    for (int j = pos + 4; j < size; ++j) {
+    // Words wholly behind the head's marker; an open frame that grows piece
+    // by piece is searched once, not again from its head with every piece.
+    const int from = ResumeSearch(d, pos, pos + 4);
+    for (int j = from; j < size; ++j) {
         window = (window << 8) | d->byteAt(j);
-        if (j - 3 < pos + 4)
-            continue; // only words wholly behind the head's marker
+        if (j - 3 < from)
+            continue;
         if (window == kTail) {
+            SearchEnded();
             info->framedatalen = j - pos + 1;
             info->framebodylen = info->framedatalen - kHeadSize - kTailSize;
             return true;
         }
         if (window == kHead) {
+            SearchEnded();
             info->framedatalen = j - pos - 3;
             info->framebodylen = info->framedatalen - kHeadSize;
             return true;
         }
     }
+    SearchStopped(d, pos);
     return false;
 }
 

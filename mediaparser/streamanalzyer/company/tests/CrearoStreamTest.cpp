@@ -57,7 +57,12 @@ TEST(CrearoStream, BodiesFormTheElementaryStream)
             const Bytes body(es.begin() + off, es.begin() + std::min(es.size(), off + 700));
             frame(data, body, k != c.missingTailAt);
         }
-        for (std::vector<size_t> cuts : {std::vector<size_t>{}, {5, 13, 800, 801}}) {
+        // Small pieces also cut the frame without a tail, whose end search
+        // then goes on over several pieces.
+        std::vector<size_t> small;
+        for (size_t at = 97; at < data.size(); at += 97)
+            small.push_back(at);
+        for (std::vector<size_t> cuts : {std::vector<size_t>{}, {5, 13, 800, 801}, small}) {
             const auto frames = VendorFixtures::runPieces(new CCrearoStream(), data, cuts, true);
             ASSERT_EQ(frames.size(), reference.size());
             for (size_t n = 0; n < frames.size(); ++n) {
