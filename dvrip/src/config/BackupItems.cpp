@@ -1,6 +1,7 @@
 #include "dvrip/src/config/BackupItems.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -47,7 +48,7 @@ const FieldSpec kBackupFields[] = {Field::enumeration(0, 1, "BackupCompact.Forma
 constexpr size_t kItemCapacity = 1024;
 
 // The session that last started a task; only it may stop one.
-int32_t g_backupOwner = 0;
+std::atomic<int32_t> g_backupOwner{0};
 
 int32_t sessionOf(const conn* c)
 {

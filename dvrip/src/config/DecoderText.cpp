@@ -1,6 +1,7 @@
 #include "dvrip/src/config/DecoderText.h"
 
 #include <cctype>
+#include <cstdint>
 #include <ctime>
 #include <vector>
 
@@ -344,7 +345,11 @@ int OnModDecoderConfig(ConfigRequest& request)
         GetNumberValue(text, "DisTV:", channel);
     } else if (contains(text, "DisChn:")) {
         GetNumberValue(text, "DisChn:", channel);
-        channel += static_cast<uint32_t>(analogCount());
+        // A negative digital channel would wrap onto a local channel's
+        // device: it is refused as out of range.
+        const int64_t digital = static_cast<int32_t>(channel);
+        const int64_t total = digital + analogCount();
+        channel = digital < 0 || total > INT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
     } else {
         DVRIP_ERROR("%s::%s:%d Failed to find DisTV and DisChn!\n", __FILE__, operation, __LINE__);
         return -1;

@@ -270,6 +270,9 @@ TEST_F(DecoderTextTest, ChangeRefusalsAndStoreFailures)
          "ProtocolType:CfgDigitalChn\r\nPacketSequence:0\r\nResult:Error\r\nDisChn:6\r\n\r\n", 0},
         {"CfgRtspUrl\r\nDisChn:-3\r\n" + lines,
          "ProtocolType:CfgRtspUrl\r\nPacketSequence:0\r\nResult:Error\r\nDisChn:-1\r\n\r\n", 0},
+        // Not wrapped onto local channel 1.
+        {"CfgDigitalChn\r\nDisChn:-1\r\n" + lines,
+         "ProtocolType:CfgDigitalChn\r\nPacketSequence:0\r\nResult:Error\r\nDisChn:-1\r\n\r\n", 0},
         // DisTV is not checked against the outputs, only against the channels.
         {"CfgDigitalChn\r\nDisTV:6\r\n" + lines,
          "ProtocolType:CfgDigitalChn\r\nPacketSequence:0\r\nResult:Error\r\nDisChn:6\r\n\r\n", 0},
