@@ -2,7 +2,8 @@
 // frames whose descriptors and bytes come from the input: every flavour, any
 // encode and sub type, time stamps that jump back and forth, odd rates and
 // sizes, and for the transport stream and RTP a caller's packet of any size;
-// RTP with any maximum packet length, prefix and header extension.
+// RTP with any maximum packet length (some too long to be taken), prefix and
+// header extension.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -80,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (type == CRtpPacket::kTypeCode) {
         CRtpPacket* rtp = static_cast<CRtpPacket*>(writer);
         const uint8_t options = in.byte();
-        rtp->SetOption("max_rtp_packet_length", int64_t(in.byte()) * ((options & 1) ? 1 : 16));
+        // Lengths past what the 2-byte length prefix can tell are refused.
+        const int64_t scale = (options & 8) ? 1024 : (options & 1) ? 1 : 16;
+        rtp->SetOption("max_rtp_packet_length", int64_t(in.byte()) * scale);
         rtp->SetOption("rtp_audio_sample", kSampleRates[in.byte() % std::size(kSampleRates)]);
         rtp->SetOption("rtp_packet_output_all_flag", (options >> 1) & 1);
         const uint8_t prefix = in.byte();

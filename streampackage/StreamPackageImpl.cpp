@@ -206,8 +206,11 @@ bool CStreamPackage::setOption(const char* name, int64_t value)
 {
     if (!m_writer)
         return false;
-    if (CRtpPacket* rtp = rtpWriter())
-        rtp->SetOption(name, value);
+    CRtpPacket* rtp = rtpWriter();
+    if (rtp && !rtp->SetOption(name, value)) {
+        Infra::setLastError(kPackageWriterFailed);
+        return false;
+    }
     return true;
 }
 

@@ -169,12 +169,16 @@ bool CRtpPacket::SetAudioCustomData(const uint8_t* data, int32_t length)
     return true;
 }
 
-void CRtpPacket::SetOption(const char* name, int64_t value)
+bool CRtpPacket::SetOption(const char* name, int64_t value)
 {
     if (!name)
-        return;
+        return true;
     const uint32_t v = uint32_t(uint64_t(value));
     if (strcmp(name, "max_rtp_packet_length") == 0) {
+        // A longer packet would go out behind a wrapped length, and the
+        // receiver would lose the framing of everything after it.
+        if (value < 0 || value > kMaxPacketLimit)
+            return false;
         m_maxPacket = v;
     } else if (strcmp(name, "rtp_sequence_number") == 0) {
         m_videoSequence = uint16_t(v);
@@ -194,6 +198,7 @@ void CRtpPacket::SetOption(const char* name, int64_t value)
     } else if (strcmp(name, "rtp_audio_payload_type") == 0) {
         m_audioPayloadType = v;
     }
+    return true;
 }
 
 void CRtpPacket::GetOption(const char* name, int64_t* value) const
@@ -250,12 +255,18 @@ int CRtpPacket::pack(SGFrameInfo* info, uint8_t* area, size_t capacity)
         return kSGRefused;
     m_out = area;
     m_capacity = capacity;
+    // The packets of a frame refused part-way are never delivered: their
+    // sequence numbers are taken back, or the receiver would count them lost.
+    const uint16_t videoSequence = m_videoSequence;
+    const uint16_t audioSequence = m_audioSequence;
     int result = kSGOk;
     if (info->frame_type == 1)
         result = packVideo(info);
     else if (info->frame_type == 2)
         result = packAudio(info);
     if (result != kSGOk) {
+        m_videoSequence = videoSequence;
+        m_audioSequence = audioSequence;
         m_frameLength = 0;
         m_lengths.clear();
         return result;
@@ -390,7 +401,8 @@ uint8_t* CRtpPacket::openPacket(const Channel& channel, bool lengthSlot, size_t 
     const size_t prefix = channel.prefix->size();
     const size_t total = prefix + (lengthSlot ? 2 : 0) + rtpLength;
     const size_t header = headerLength();
-    if (rtpLength < header || !m_out || m_capacity < m_frameLength || m_capacity - m_frameLength < total)
+    if (rtpLength < header || (lengthSlot && rtpLength > 0xFFFF) || !m_out || m_capacity < m_frameLength ||
+        m_capacity - m_frameLength < total)
         return nullptr;
     uint8_t* p = m_out + m_frameLength;
     if (prefix)

@@ -25,6 +25,9 @@ public:
     static constexpr int32_t kTypeCode = 9;
     static constexpr uint32_t kOutputSize = 3145728;
     static constexpr uint32_t kDefaultMaxPacket = 1000;
+    // The 2-byte length in front of a packet counts the RTP bytes behind it,
+    // 65535 at most: with it the whole delivery may take two bytes more.
+    static constexpr uint32_t kMaxPacketLimit = 2 + 0xFFFF;
 
     explicit CRtpPacket(int32_t type = kTypeCode, const SGCreateParam* param = nullptr);
     ~CRtpPacket() override;
@@ -46,8 +49,10 @@ public:
     int GetPacketCapacityCPP(int kind, const SGCapacityInfo** list, int* count) override;
 
     // The integer options by key ("max_rtp_packet_length", "rtp_ssrc", ...);
-    // a key not known is ignored. GetOption leaves `value` alone for it.
-    void SetOption(const char* name, int64_t value);
+    // a key not known is ignored. False, with the setting unchanged, for a
+    // maximum packet length above kMaxPacketLimit (or negative). GetOption
+    // leaves `value` alone for a key not known.
+    bool SetOption(const char* name, int64_t value);
     void GetOption(const char* name, int64_t* value) const;
     // Prefix bytes in front of every video packet: 0..127 bytes, not null.
     bool SetCustomData(const uint8_t* data, int32_t length);

@@ -4,6 +4,7 @@
 // the packager front end.
 #include <gtest/gtest.h>
 
+#include "infra/infra3/Error.h"
 #include "infra/memory/Packet.h"
 #include "infra/memory/PacketManager.h"
 #include "streampackage/StreamPackageImpl.h"
@@ -185,6 +186,79 @@ TEST(RtpPacket, CallersPacketTooSmallIsRefusedWithoutWritingPastIt)
     info = videoFrame(small, 2, 0, 0);
     EXPECT_EQ(writer.InputData(&info, &packet), 0);
     EXPECT_EQ(packet.size(), 2u + 12 + 5 + 2u + 12 + 4 + 2u + 12 + 297);
+}
+
+TEST(RtpPacket, RefusedFrameGivesBackItsSequenceNumbers)
+{
+    // Frames refused after some of their packets were built: in a caller's
+    // packet too small for them, and larger than the writer's own buffer.
+    // The next frame goes on from the last packet sent, for both counters.
+    Zolva::Memory::CPacketManager::config(Zolva::Memory::CPacketManager::policySystem);
+    for (bool ownBuffer : {false, true}) {
+        SCOPED_TRACE(ownBuffer);
+        CRtpPacket writer;
+        Output out;
+        out.attach(writer);
+        writer.SetOption("rtp_audio_sample", 48000);
+        Bytes frame = h264Frame(300);
+        SGFrameInfo info = videoFrame(frame, 2, 0, 0);
+        ASSERT_EQ(writer.InputData(&info), 0);
+        Bytes sound = adtsFrame(200);
+        info = audioFrame(sound, 26, 48000, 0);
+        ASSERT_EQ(writer.InputData(&info), 0);
+        const std::vector<Rtp> before = packetsOf(out);
+        ASSERT_EQ(before.size(), 4u);
+
+        Bytes big = h264Frame(ownBuffer ? CRtpPacket::kOutputSize + 1000 : 3000);
+        info = videoFrame(big, 2, 1, 40);
+        Zolva::Memory::CPacket small(1500);
+        EXPECT_EQ(ownBuffer ? writer.InputData(&info) : writer.InputData(&info, &small), 4);
+        EXPECT_EQ(out.pieces.size(), before.size());
+
+        info = videoFrame(frame, 2, 1, 80);
+        ASSERT_EQ(writer.InputData(&info), 0);
+        info = audioFrame(sound, 26, 48000, 0);
+        ASSERT_EQ(writer.InputData(&info), 0);
+        const std::vector<Rtp> after = packetsOf(out);
+        ASSERT_EQ(after.size(), before.size() + 4);
+        EXPECT_EQ(after[4].sequence, uint16_t(before[2].sequence + 1));
+        EXPECT_EQ(after[7].sequence, uint16_t(before[3].sequence + 1));
+    }
+}
+
+TEST(RtpPacket, MaximumLengthStaysWithinTheLengthPrefix)
+{
+    // The 2-byte length counts up to 65535 RTP bytes, so the whole delivery
+    // may take 65537; anything longer (or negative) is refused and the
+    // setting stays as it was.
+    struct Case {
+        int64_t value;
+        bool taken;
+    } const cases[] = {{65537, true}, {65538, false}, {100000, false}, {int64_t(1) << 32, false}, {-1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Zolva::StreamPackage::CStreamPackage rtp("rtp");
+        ASSERT_TRUE(rtp.setOption("max_rtp_packet_length", 1400));
+        Zolva::Infra::setLastError(0);
+        EXPECT_EQ(rtp.setOption("max_rtp_packet_length", c.value), c.taken);
+        EXPECT_EQ(Zolva::Infra::getLastError(), c.taken ? 0u : 4u);
+        int64_t value = 0;
+        EXPECT_TRUE(rtp.getOption("max_rtp_packet_length", &value));
+        EXPECT_EQ(value, c.taken ? c.value : 1400);
+    }
+
+    // At the largest length a 70 KB slice goes out in packets whose prefix
+    // tells each one's length exactly.
+    CRtpPacket writer;
+    Output out;
+    out.attach(writer);
+    ASSERT_TRUE(writer.SetOption("max_rtp_packet_length", CRtpPacket::kMaxPacketLimit));
+    Bytes frame = h264Frame(70000);
+    SGFrameInfo info = videoFrame(frame, 2, 0, 0);
+    ASSERT_EQ(writer.InputData(&info), 0);
+    ASSERT_EQ(out.pieces.size(), 2u + 2u);
+    EXPECT_EQ(out.pieces[2].size(), CRtpPacket::kMaxPacketLimit);
+    EXPECT_EQ(rebuildH264(packetsOf(out)).back(), Bytes(frame.begin() + 20, frame.end()));
 }
 
 TEST(RtpPacket, AacCarriesItsAuHeaderSection)
