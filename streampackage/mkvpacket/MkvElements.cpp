@@ -285,5 +285,32 @@ bool writeCuePoint(EbmlCursor& out, uint64_t time, uint64_t cluster, uint64_t re
     return out.ok();
 }
 
+bool writeAvcConfig(EbmlCursor& out, const uint8_t* sps, size_t spsLength, const uint8_t* pps, size_t ppsLength)
+{
+    // The length fields are 16 bits, and two parameter sets of 255 bytes
+    // each already overrun a 512-byte field: the room is checked first.
+    const size_t need = 11 + spsLength + ppsLength;
+    if (!out.ok() || spsLength > 0xFFFF || ppsLength > 0xFFFF || need > out.capacity() - out.length()) {
+        out.fail();
+        return false;
+    }
+    const bool both = spsLength >= 4 && ppsLength > 0;
+    const uint8_t head[6] = {1,  // configuration version
+                             uint8_t(both ? sps[1] : 0), uint8_t(both ? sps[2] : 0), uint8_t(both ? sps[3] : 0),
+                             0xFF,  // 4-byte lengths
+                             uint8_t(0xE0 | (both ? 1 : 0))};
+    out.bytes(head, sizeof(head));
+    uint8_t length[2] = {uint8_t(spsLength >> 8), uint8_t(spsLength)};
+    out.bytes(length, sizeof(length));
+    out.bytes(sps, spsLength);
+    const uint8_t count = both ? 1 : 0;
+    out.bytes(&count, 1);
+    length[0] = uint8_t(ppsLength >> 8);
+    length[1] = uint8_t(ppsLength);
+    out.bytes(length, sizeof(length));
+    out.bytes(pps, ppsLength);
+    return out.ok();
+}
+
 }  // namespace StreamPackage
 }  // namespace Zolva

@@ -34,6 +34,7 @@ public:
 
     bool ok() const { return m_ok; }
     size_t length() const { return m_length; }
+    size_t capacity() const { return m_capacity; }
 
 private:
     uint8_t* room(size_t n);
@@ -95,6 +96,10 @@ bool writeClusterHead(EbmlCursor& out, uint64_t timecode, uint64_t contentSize);
 bool writeSimpleBlockHead(EbmlCursor& out, size_t payload, uint8_t track, int16_t timecode, bool key);
 // One CuePoint of track 1; `cluster` counted from S.
 bool writeCuePoint(EbmlCursor& out, uint64_t time, uint64_t cluster, uint64_t relative);
+// The AVC configuration record of the video track's CodecPrivate: one SPS
+// and one PPS (none when its length is 0), 4-byte NAL unit lengths. When the
+// record does not fit, nothing is written and the cursor fails.
+bool writeAvcConfig(EbmlCursor& out, const uint8_t* sps, size_t spsLength, const uint8_t* pps, size_t ppsLength);
 
 }  // namespace StreamPackage
 }  // namespace Zolva

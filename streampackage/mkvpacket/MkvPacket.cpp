@@ -1,12 +1,12 @@
 #include "streampackage/mkvpacket/MkvPacket.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <new>
 
 #include "streampackage/tool/AacConfig.h"
-#include "streampackage/tool/ByteWriter.h"
 #include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/H264Nal.h"
 #include "streampackage/tool/PackTime.h"
@@ -68,11 +68,6 @@ bool findMpeg4Config(const uint8_t* p, size_t length, size_t& begin, size_t& end
         }
     }
     return false;
-}
-
-int16_t clampTimecode(int64_t v)
-{
-    return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
 }
 
 size_t entrySize(const MkvTrack& track)
@@ -190,22 +185,11 @@ int CMkvPacket::createVideoTrack(const SGFrameInfo& frame, size_t& skip)
     t.codecIdLength = sizeof(kAvcCodec);
     if (isH264(frame.encode_type)) {
         t.codecId = kAvcCodec;
-        const bool both = m_spsLength >= 4 && m_ppsLength > 0;
-        uint8_t* p = t.codecPrivate;
-        *p++ = 1;  // configuration version
-        *p++ = both ? m_sps[1] : 0;
-        *p++ = both ? m_sps[2] : 0;
-        *p++ = both ? m_sps[3] : 0;
-        *p++ = 0xFF;  // 4-byte lengths
-        *p++ = uint8_t(0xE0 | (both ? 1 : 0));
-        p += writeBE16(p, uint16_t(m_spsLength));
-        std::memcpy(p, m_sps, m_spsLength);
-        p += m_spsLength;
-        *p++ = both ? 1 : 0;
-        p += writeBE16(p, uint16_t(m_ppsLength));
-        std::memcpy(p, m_pps, m_ppsLength);
-        p += m_ppsLength;
-        t.privateLength = size_t(p - t.codecPrivate);
+        EbmlCursor config(t.codecPrivate, sizeof(t.codecPrivate));
+        if (!writeAvcConfig(config, m_sps, m_spsLength, m_pps, m_ppsLength)) {
+            return kSGNoMemory;
+        }
+        t.privateLength = config.length();
     } else {
         t.codecId = kAspCodec;
         size_t begin = 0;
@@ -273,17 +257,18 @@ int CMkvPacket::inputVideo(const SGFrameInfo& frame)
         m_frameRate = m_video.frameRate;
     }
 
+    // The video clock runs from the frame count; a cluster holds a second.
+    const uint64_t time = m_videoFrames * 1000 / m_frameRate;
     if (m_videoFrames % m_frameRate == 0) {
-        startCluster();
+        startCluster(time);
     }
-    const uint64_t inCluster = m_videoFrames - uint64_t(m_clusterIndex) * m_frameRate;
-    const int16_t timecode = int16_t(inCluster * 1000 / m_frameRate);
+    const int16_t timecode = blockTimecode(time);
     if (key) {
         Cue& cue = m_cues[m_cueCount++];
-        cue.time = m_clusterTimecode + uint64_t(timecode);
+        cue.time = time;
         cue.cluster = m_clusterOffset;
         cue.relative = m_clusterHead - 12 + m_clusterBlocks;
-        m_lastKeyTime = cue.time;
+        m_lastKeyTime = time;
     }
     writeBlock(payload, 1, timecode, key);
     ++m_videoFrames;
@@ -334,11 +319,24 @@ int CMkvPacket::inputAudio(const SGFrameInfo& frame)
     }
     const uint64_t time = m_audioStart + m_audioFrames * 1024 * 1000 / uint64_t(m_sampleRate);
     ++m_audioFrames;
-    writeBlock(payload, 2, clampTimecode(int64_t(time) - int64_t(m_clusterTimecode)), true);
+    writeBlock(payload, 2, blockTimecode(time), true);
     return kSGOk;
 }
 
-void CMkvPacket::startCluster()
+int16_t CMkvPacket::blockTimecode(uint64_t time)
+{
+    // A block's time is a signed 16-bit offset from its cluster's: audio that
+    // runs on more than 32.7 s after the last video frame gets clusters of
+    // its own, or all of it would be stamped with one time.
+    const int64_t relative = int64_t(time) - int64_t(m_clusterTimecode);
+    if (relative < INT16_MIN || relative > INT16_MAX) {
+        startCluster(time);
+        return 0;
+    }
+    return int16_t(relative);
+}
+
+void CMkvPacket::startCluster(uint64_t timecode)
 {
     if (m_clusterIndex >= 0) {
         const uint64_t total = m_clusterHead + m_clusterBlocks;
@@ -346,7 +344,7 @@ void CMkvPacket::startCluster()
         m_clusterOffset += total;
     }
     ++m_clusterIndex;
-    m_clusterTimecode = uint64_t(m_clusterIndex) * 1000;
+    m_clusterTimecode = timecode;
     m_clusterBlocks = 0;
     uint8_t head[32];
     EbmlCursor out(head, sizeof(head));

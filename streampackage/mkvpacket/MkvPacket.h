@@ -2,7 +2,8 @@
 // one H.264 or MPEG-4 part 2 video track and at most one AAC track. The file
 // is laid out ahead: a fixed 1000-byte area behind the segment start holds the
 // seek head, the segment information and the track list; one-second clusters
-// of SimpleBlocks follow; the cues come at the end. Every block goes out
+// of SimpleBlocks follow (with one more wherever a block's time lies too far
+// from its cluster's for the 16-bit offset); the cues come at the end. Every block goes out
 // through the positioned write at its absolute file offset and sizes are
 // rewritten in place, so the output must be seekable.
 //
@@ -63,7 +64,11 @@ private:
     // The block of `payload` bytes already behind its head room in the work
     // buffer goes into the current cluster.
     void writeBlock(size_t payload, uint8_t track, int16_t timecode, bool key);
-    void startCluster();
+    // A new cluster at `timecode` (milliseconds) behind the current one.
+    void startCluster(uint64_t timecode);
+    // The block's time relative to its cluster, starting a new cluster at
+    // `time` when the offset does not fit 16 bits.
+    int16_t blockTimecode(uint64_t time);
     uint64_t trackEntriesSize(const MkvTrack& track) const;
     uint64_t cuesOffset() const;
     void write(const uint8_t* data, size_t length, uint64_t position);

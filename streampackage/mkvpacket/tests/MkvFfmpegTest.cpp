@@ -4,6 +4,7 @@
 // 3-byte start codes, MPEG-4 part 2, and a file without frames.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "infra/component/Component.h"
@@ -152,6 +153,47 @@ TEST(MkvFfmpeg, SeventySecondsOfH264WithBFramesAndAac)
     EXPECT_EQ(info[0]["Format"].asString(), "Matroska");
     EXPECT_EQ(info[1]["Format"].asString(), "AVC");
     EXPECT_EQ(info[2]["Format"].asString(), "AAC");
+}
+
+// One second of video and 42 s of AAC: mkvinfo reads the audio blocks with
+// times that keep rising to the end, not stuck 32.7 s past their cluster.
+TEST(MkvFfmpeg, AudioFortySecondsBehindTheLastVideoFrame)
+{
+    if (!haveTools()) {
+        GTEST_SKIP() << "ffmpeg, mediainfo or mkvtoolnix not installed";
+    }
+    MediaTools::TempDir dir;
+    const std::vector<MediaFrame> video = h264Frames(dir.path(), 26);
+    ASSERT_EQ(video.size(), 25u);
+    const std::vector<MediaFrame> audio = aacFrames(dir.path(), 42.0);
+    const std::string path = dir.file("tail.mkv");
+    packFile("MKV", video, audio, path);
+    expectClean("mkvinfo -v", path);
+
+    int rc = -1;
+    std::istringstream blocks(run("mkvinfo -v '" + path + "'", &rc));
+    ASSERT_EQ(rc, 0);
+    std::vector<int64_t> times;  // milliseconds
+    for (std::string line; std::getline(blocks, line);) {
+        const size_t at = line.find("timestamp ");
+        if (line.find("track number 2,") == std::string::npos || at == std::string::npos) {
+            continue;
+        }
+        int h = 0;
+        int m = 0;
+        int s = 0;
+        long nanos = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + at, "timestamp %d:%d:%d.%ld", &h, &m, &s, &nanos), 4) << line;
+        times.push_back((int64_t(h) * 3600 + m * 60 + s) * 1000 + nanos / 1000000);
+    }
+    ASSERT_EQ(times.size(), audio.size());
+    for (size_t k = 1; k < times.size(); ++k) {
+        ASSERT_GT(times[k], times[k - 1]) << k;
+    }
+    EXPECT_GE(times.back(), 41000);
+    const std::vector<int64_t> probed = packetTimes(path, "a:0");
+    ASSERT_EQ(probed.size(), audio.size());
+    EXPECT_EQ(probed.back(), times.back());
 }
 
 // x264's slices behind 3-byte start codes: the blocks decode to the same

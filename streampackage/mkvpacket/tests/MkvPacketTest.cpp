@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "streampackage/mkvpacket/MkvPacket.h"
 #include "streampackage/tests/WriterTestSupport.h"
@@ -387,6 +388,43 @@ TEST(MkvPacket, FramesTheWriterMendsOrRefuses)
     }
 }
 
+// Audio that runs on 42 s after the last video frame: every block keeps its
+// own time, each within 16 bits of its cluster's, the audio starting the
+// clusters the offsets need.
+TEST(MkvPacket, AudioLongAfterTheLastVideoFrame)
+{
+    Writer w;
+    for (int k = 0; k < 25; ++k) {
+        ASSERT_EQ(w.video(h264Frame(20, k == 0), k == 0 ? 0 : 1), kSGOk);
+    }
+    const int frames = 42 * 48000 / 1024;
+    for (int n = 0; n < frames; ++n) {
+        ASSERT_EQ(w.audio(adts(30, 30)), kSGOk);
+    }
+    const Bytes& f = w.finish();
+    const Parsed p = parse(f);
+    EXPECT_EQ(p.segmentSize, f.size() - S);
+    ASSERT_EQ(p.clusters.size(), 2u);
+    EXPECT_EQ(p.clusterTimecodes[0], 0u);
+    EXPECT_GT(p.clusterTimecodes[1], 32767u);
+    EXPECT_LE(p.clusterTimecodes[1], 32767u + 22);
+    int video = 0;
+    int audio = 0;
+    for (const Block& b : p.blocks) {
+        if (b.track == 1) {
+            EXPECT_EQ(b.time, 40 * video++);
+        } else {
+            EXPECT_EQ(b.time, int64_t(audio) * 1024 * 1000 / 48000) << audio;
+            ++audio;
+        }
+    }
+    EXPECT_EQ(video, 25);
+    EXPECT_EQ(audio, frames);
+    const Element* cues = find(p.segment, 0x1C53BB6B);
+    ASSERT_NE(cues, nullptr);
+    EXPECT_EQ(children(f, *cues).size(), 1u);
+}
+
 TEST(MkvPacket, CallerBytesStayAndEveryStartCodeBecomesALength)
 {
     Writer w;
@@ -422,6 +460,48 @@ TEST(MkvPacket, FullCueTableRefusesKeyFrames)
     SGFrameInfo p = videoFrame(delta, 4, 1, 0);
     EXPECT_EQ(mkv.InputData(&p), kSGOk);
     EXPECT_EQ(mkv.PackageEnd(nullptr, nullptr), kSGOk);
+}
+
+// Two parameter sets of 255 bytes need 521 bytes of AVC configuration, more
+// than the track's 512-byte field: the room is checked before a byte is
+// written (the field here ends its allocation, so any byte past it trips
+// the address sanitizer), and the key frame that brings them is refused.
+TEST(MkvElements, AvcConfigIsCheckedBeforeItIsWritten)
+{
+    constexpr size_t kField = MkvTrack::kMaxPrivate;
+    std::unique_ptr<uint8_t[]> field(new uint8_t[kField]());
+    const Bytes sps(255, 0x67);
+    const Bytes pps(255, 0x68);
+    EbmlCursor tooLarge(field.get(), kField);
+    EXPECT_FALSE(writeAvcConfig(tooLarge, sps.data(), sps.size(), pps.data(), pps.size()));
+    EXPECT_FALSE(tooLarge.ok());
+    EXPECT_EQ(tooLarge.length(), 0u);
+    EXPECT_EQ(Bytes(field.get(), field.get() + kField), Bytes(kField, 0));
+
+    EbmlCursor exact(field.get(), kField);
+    const size_t ppsFits = kField - 11 - sps.size();
+    ASSERT_TRUE(writeAvcConfig(exact, sps.data(), sps.size(), pps.data(), ppsFits));
+    ASSERT_EQ(exact.length(), kField);
+    const Bytes config(field.get(), field.get() + kField);
+    EXPECT_EQ(Bytes(config.begin(), config.begin() + 8), (Bytes{1, 0x67, 0x67, 0x67, 0xFF, 0xE1, 0x00, 0xFF}));
+    EXPECT_EQ(Bytes(config.begin() + 8 + 255, config.begin() + 11 + 255),
+              (Bytes{1, uint8_t(ppsFits >> 8), uint8_t(ppsFits)}));
+    EXPECT_EQ(config.back(), 0x68);
+
+    Writer w;
+    Bytes key = {0, 0, 0, 1};
+    key.insert(key.end(), sps.begin(), sps.end());
+    key.insert(key.end(), {0, 0, 0, 1});
+    key.insert(key.end(), pps.begin(), pps.end());
+    key.insert(key.end(), {0, 0, 1, 0x65, 1, 2, 3});
+    EXPECT_EQ(w.video(key, 0), kSGNoMemory);
+    ASSERT_EQ(w.video(h264Frame(20), 0), kSGOk);
+    const Parsed p = parse(w.finish());
+    ASSERT_EQ(p.trackEntries.size(), 1u);
+    const std::vector<Element> entry = children(w.out.file, p.trackEntries[0]);
+    const Element* avc = find(entry, 0x63A2);
+    ASSERT_NE(avc, nullptr);
+    EXPECT_EQ(avc->size, 11u + 5 + 4);
 }
 
 // Past 4 GiB the positions are written 8 bytes wide; the seek area keeps its
