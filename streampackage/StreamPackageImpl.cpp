@@ -276,6 +276,8 @@ Component::IUnknown* CStreamPackage::CFactory::create(const std::string& type)
 
 CFilePackage::CFilePackage(const std::string& type) : m_writer(createFileWriter(type)) {}
 
+CFilePackage::CFilePackage(CPackage* writer) : m_writer(writer) {}
+
 CFilePackage::~CFilePackage()
 {
     delete m_writer;
@@ -287,12 +289,20 @@ Infra::CVersion CFilePackage::getVersion()
     return packagerVersion();
 }
 
-void CFilePackage::startWriter()
+bool CFilePackage::startWriter()
 {
     m_outputFailed = false;
     m_writer->SetOutputCallback(&CFilePackage::onFileOutput, this);
-    m_writer->Init();
-    m_writer->PackageBegin(nullptr, nullptr);
+    // The front end has no parameter record to give: a writer that wants one
+    // (the ZVAV writer) answers kSGNullArg and still writes. Any other
+    // answer means the file has no head, and every frame would be lost.
+    const int init = m_writer->Init();
+    const int begin = init == kSGOk ? m_writer->PackageBegin(nullptr, nullptr) : init;
+    if (begin != kSGOk && begin != kSGNullArg) {
+        Infra::setLastError(kPackageWriterFailed);
+        return false;
+    }
+    return true;
 }
 
 bool CFilePackage::open(const OutputProc& output)
@@ -303,8 +313,13 @@ bool CFilePackage::open(const OutputProc& output)
         Infra::setLastError(kPackageNoWriter);
         return false;
     }
+    if (m_file.isOpen())
+        m_file.close();
     m_proc = output;
-    startWriter();
+    if (!startWriter()) {
+        m_proc = OutputProc();
+        return false;
+    }
     return true;
 }
 
@@ -327,7 +342,10 @@ bool CFilePackage::open(const char* fileName)
     // Unbuffered, so that a write the disk refuses fails at once and is
     // reported with its frame instead of being lost when the file closes.
     m_file.setvbuf(nullptr, _IONBF, 0);
-    startWriter();
+    if (!startWriter()) {
+        m_file.close();
+        return false;
+    }
     return true;
 }
 
@@ -384,10 +402,16 @@ bool CFilePackage::close()
         Infra::setLastError(kPackageNoWriter);
         return false;
     }
-    m_writer->PackageEnd(nullptr, nullptr);
+    // A writer that cannot finish (an MP4 without its movie box) leaves a
+    // file no player reads: the caller must hear of it.
+    const int end = m_writer->PackageEnd(nullptr, nullptr);
     m_writer->Reset();
     if (m_file.isOpen())
         m_file.close();
+    if (end != kSGOk) {
+        Infra::setLastError(kPackageWriterFailed);
+        return false;
+    }
     if (m_outputFailed) {
         Infra::setLastError(kPackageFileError);
         return false;

@@ -75,6 +75,8 @@ private:
 class CFilePackage : public IFilePackage {
 public:
     explicit CFilePackage(const std::string& type);
+    // Around a writer made elsewhere (tests), which it owns from now on.
+    explicit CFilePackage(CPackage* writer);
     ~CFilePackage() override;
 
     void destroy() override { delete this; }
@@ -97,7 +99,9 @@ public:
 
 private:
     static int onFileOutput(SGOutputInfo* info, void* user);
-    void startWriter();
+    // Output callback, Init and PackageBegin; false (with the last error)
+    // when the writer cannot begin a file.
+    bool startWriter();
 
     CPackage* m_writer = nullptr;
     CStreamPackageDataImpl m_output;

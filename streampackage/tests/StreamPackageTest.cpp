@@ -2,6 +2,7 @@
 // packets, options, capacities, files and output procedures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,9 @@
 #include "infra/memory/PacketManager.h"
 #include "streampackage/IStreamPackage.h"
 #include "streampackage/PackageModule.h"
+#include "streampackage/StreamPackageImpl.h"
+#include "streampackage/mkvpacket/MkvPacket.h"
+#include "streampackage/mp4packet/Mp4Packet.h"
 #include "streampackage/tool/Package.h"
 
 using namespace Zolva;
@@ -46,6 +50,30 @@ FrameInfoMap videoMap()
 uint32_t le32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+Bytes readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool holds(const Bytes& file, const char* fourcc)
+{
+    return std::search(file.begin(), file.end(), fourcc, fourcc + 4) != file.end();
+}
+
+// The MP4 writer as it ends when its movie box cannot be built (the buffer
+// that holds it cannot grow): everything else of the file is written.
+class Mp4WithoutMovieBox : public CMp4Packet
+{
+public:
+    int PackageEnd(const SGPackageParam*, Memory::CPacket*) override { return kSGNoMemory; }
+};
+
+uint8_t* noMemory(uint32_t)
+{
+    return nullptr;
 }
 
 } // namespace
@@ -262,4 +290,72 @@ TEST(FilePackageComponent, FailuresAndTheirCodes)
         EXPECT_FALSE(full->close());
         EXPECT_EQ(getLastError(), 5u);
     }
+}
+
+TEST(FilePackageComponent, EveryFileTypeBeginsAndEnds)
+{
+    // The writers' begin and end answers reach the caller now: every type
+    // opens and closes, with and without a frame (ZVAV, which wants a
+    // parameter record the front end never has, too).
+    struct Sink {
+        void take(FrameInfoMap&, DataPtr) {}
+    };
+    Bytes key = {0, 0, 0, 1, 0x67, 0x42, 0, 0x1E, 0, 0, 0, 1, 0x68, 0xCE, 0, 0, 0, 1, 0x65, 1, 2, 3};
+    for (const char* type : {"MP4", "mp464", "MOV", "MOV64", "3GP", "MP4NOSEEK", "ASF", "MKV", "AVI", "DAV", "FLV",
+                             "WAV"}) {
+        for (bool frame : {false, true}) {
+            SCOPED_TRACE(std::string(type) + (frame ? " with a frame" : ""));
+            TComPtr<IFilePackage> f = create<IFilePackage>(type);
+            Sink sink;
+            ASSERT_TRUE(f->open(IFilePackage::OutputProc(&Sink::take, &sink)));
+            FrameInfoMap map = videoMap();
+            if (frame)
+                f->inputFrame(key.data(), int32_t(key.size()), map);
+            setLastError(0);
+            EXPECT_TRUE(f->close());
+            EXPECT_EQ(getLastError(), 0u);
+        }
+    }
+}
+
+TEST(FilePackageComponent, WriterThatCannotBeginOrEndFailsOpenOrClose)
+{
+    Memory::CPacketManager::config(Memory::CPacketManager::policySystem);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("vl_filepackage_end_" + std::to_string(getpid()) + ".mp4")).string();
+    Bytes key = {0, 0, 0, 1, 0x67, 0x42, 0, 0x1E, 0, 0, 0, 1, 0x68, 0xCE, 0, 0, 0, 1, 0x65, 1, 2, 3};
+    {
+        // An MP4 whose movie box cannot be written: the frames went out, but
+        // the file has no movie box and close says so.
+        CFilePackage mp4(new Mp4WithoutMovieBox);
+        ASSERT_TRUE(mp4.open(path.c_str()));
+        FrameInfoMap map = videoMap();
+        ASSERT_TRUE(mp4.inputFrame(key.data(), int32_t(key.size()), map));
+        setLastError(0);
+        EXPECT_FALSE(mp4.close());
+        EXPECT_EQ(getLastError(), 4u);
+        const Bytes file = readAll(path);
+        EXPECT_TRUE(holds(file, "ftyp"));
+        EXPECT_TRUE(holds(file, "mdat"));
+        EXPECT_FALSE(holds(file, "moov"));
+    }
+    {
+        // A Matroska writer without its work buffer cannot write the header
+        // area: open fails, for a file and a procedure alike.
+        SGCreateParam param{};
+        param.allocate = &noMemory;
+        CFilePackage mkv(new CMkvPacket(CMkvPacket::kTypeCode, &param));
+        setLastError(0);
+        EXPECT_FALSE(mkv.open(path.c_str()));
+        EXPECT_EQ(getLastError(), 4u);
+        struct Sink {
+            void take(FrameInfoMap&, DataPtr) {}
+        } sink;
+        setLastError(0);
+        EXPECT_FALSE(mkv.open(IFilePackage::OutputProc(&Sink::take, &sink)));
+        EXPECT_EQ(getLastError(), 4u);
+        FrameInfoMap map = videoMap();
+        EXPECT_FALSE(mkv.inputFrame(key.data(), int32_t(key.size()), map));
+    }
+    std::filesystem::remove(path);
 }
