@@ -328,6 +328,36 @@ TEST(TsWriter, Refusals)
     EXPECT_EQ(other.GetPacketCapacityCPP(0, &list, &count), 3);
 }
 
+TEST(TsWriter, KeyFrameNotDeliveredOpensNothing)
+{
+    // The first key frame does not fit the caller's packet: the frames behind
+    // it are still refused, as before any key frame, until one is delivered.
+    Zolva::Memory::CPacketManager::config(Zolva::Memory::CPacketManager::policySystem);
+    LogCapture log;
+    Writer w;
+    Bytes key = h264Frame(1000);
+    SGFrameInfo d = videoFrame(key, 4, 0, 0);
+    Zolva::Memory::CPacket small(188 * 3);
+    EXPECT_EQ(w.ts.InputData(&d, &small), 5);
+    Bytes p = h264Frame(100, false);
+    EXPECT_EQ(w.input(videoFrame(p, 4, 1, 40)), 5);
+    EXPECT_TRUE(log.contains("Frame sub type(1) not support."));
+    EXPECT_TRUE(w.out.pieces.empty());
+    TsWalk walk;
+    ASSERT_EQ(w.input(videoFrame(key, 4, 0, 80), &walk), 0);
+    ASSERT_EQ(walk.units.size(), 3u);
+    EXPECT_EQ(walk.units[0].pid, 0);  // the stream opens with its tables
+    EXPECT_EQ(w.input(videoFrame(p, 4, 1, 120)), 0);
+
+    // A frame whose PES cannot fit the room is refused before it is copied,
+    // with the same complaint as one that overruns it packet by packet.
+    Bytes huge = h264Frame(CTsPacket::kOutputSize);
+    EXPECT_EQ(w.input(videoFrame(huge, 4, 1, 160)), 5);
+    EXPECT_TRUE(log.contains("cannot hold whole PES"));
+    EXPECT_EQ(w.input(videoFrame(p, 4, 1, 200)), 0);
+    EXPECT_EQ(walkTransportStream(w.out.bytes).continuityErrors, 0);
+}
+
 TEST(TsWriter, CapacityLists)
 {
     Writer w;

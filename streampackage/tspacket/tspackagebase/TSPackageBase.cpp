@@ -1,6 +1,9 @@
 #include "streampackage/tspacket/tspackagebase/TSPackageBase.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,6 +43,25 @@ bool advance(int64_t written, uint8_t*& destination, int64_t& room, int64_t& tot
     return true;
 }
 
+// Transport packets of a PES of `length` bytes: 176 payload bytes in the
+// first, 182 in each further one.
+int64_t packetsForPes(int64_t length)
+{
+    return length <= 176 ? 1 : 1 + (length - 176 + 181) / 182;
+}
+
+// Whether a PES of `length` bytes can go into `room`; a frame that cannot is
+// refused before it is copied, so that no PES buffer grows to its size.
+bool pesFits(int64_t room, int64_t length)
+{
+    if (packetsForPes(length) * kPacketSize > room) {
+        SP_LOG(kLogError, "pDestBuf(size: %d) cannot hold whole PES(size: %d).\n", int(room),
+               int(std::min<int64_t>(length, INT32_MAX)));
+        return false;
+    }
+    return true;
+}
+
 bool roomForPacket(int64_t room)
 {
     if (room < kPacketSize) {
@@ -70,8 +92,11 @@ int64_t CTSPackageBase::Packet_One_Frame(uint8_t* destination, int64_t room, con
         return -1;
     }
     // Packets of a failed frame are never delivered: their continuity
-    // counts are taken back, or readers would see a gap.
+    // counts are taken back, or readers would see a gap. Nor does a key
+    // frame that was not delivered open the stream for the frames after it,
+    // which would reach the reader with no tables and no picture to refer to.
     const uint8_t counters[4] = {m_videoCounter, m_audioCounter, m_patCounter, m_pmtCounter};
+    const bool keyFrameSeen = m_keyFrameSeen;
     const bool video = frame->frame_type == 1;
     int64_t r = video ? Packet_Video_Frame(destination, room, frame) : Packet_Audio_Frame(destination, room, frame);
     if (r < 0) {
@@ -79,6 +104,7 @@ int64_t CTSPackageBase::Packet_One_Frame(uint8_t* destination, int64_t room, con
         m_audioCounter = counters[1];
         m_patCounter = counters[2];
         m_pmtCounter = counters[3];
+        m_keyFrameSeen = keyFrameSeen;
     } else if (video) {
         ++m_videoFrameCount;
     } else {
@@ -380,6 +406,9 @@ int64_t CTSPackageBase::Packet_Video_PES(uint8_t* destination, int64_t room, con
     const bool delimiter = (frame->encode_type == 4 || frame->encode_type == 2) && size > 4 && data[0] == 0 &&
                            data[1] == 0 && data[2] == 0 && data[3] == 1 && data[4] != 0x09;
     const size_t total = 19 + (delimiter ? sizeof(kAccessUnitDelimiter) : 0) + size;
+    if (!pesFits(room, int64_t(total))) {
+        return -1;
+    }
     uint8_t h[19];
     writeBE32(h, 0x000001E0);
     // A video PES too long for the 16-bit field says 0: unbounded.
