@@ -1,5 +1,6 @@
 #include "tests/support/MediaTools.h"
 
+#include <gtest/gtest.h>
 #include <json/json.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,7 +21,14 @@ bool haveTool(const std::string& name)
 {
     int rc = 0;
     runCommand("command -v " + name + " >/dev/null 2>&1", &rc);
-    return rc == 0;
+    if (rc == 0)
+        return true;
+    // CI installs every tool these tests make fixtures with or judge by:
+    // there a test that skips for want of one would read as a pass.
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true")
+        ADD_FAILURE() << name << " is not installed, and CI=true: a media test cannot skip its judge there";
+    return false;
 }
 
 std::vector<uint8_t> readFile(const std::string& path)

@@ -14,6 +14,9 @@
 
 namespace MediaTools {
 
+// Whether `name` is on the PATH. A test skips when a tool it needs is
+// missing, except under CI (environment variable CI set to "true"), which
+// installs them all: there a missing tool also fails the running test.
 bool haveTool(const std::string& name);
 std::vector<uint8_t> readFile(const std::string& path);
 // ffprobe's JSON output; a null value when it does not parse.

@@ -16,6 +16,7 @@
 #include "mediaparser/streamparser/IStreamParser.h"
 #include "mediaparser/streamparser/StreamParserModule.h"
 #include "streampackage/PackageModule.h"
+#include "tests/support/MediaTools.h"
 
 using namespace Zolva;
 
@@ -23,7 +24,7 @@ namespace {
 
 TEST(LiveStreamMakers, EncoderOutputBecomesZvavFramesOfTheSamePictures)
 {
-    if (system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") != 0)
+    if (!MediaTools::haveTool("ffmpeg") || !MediaTools::haveTool("ffprobe"))
         GTEST_SKIP() << "ffmpeg not installed";
     Memory::CPacketManager::config(Memory::CPacketManager::policySystem);
     Component::initComponentFramework();
