@@ -49,10 +49,11 @@ CPlayTransSenderService::~CPlayTransSenderService()
 
 void CPlayTransSenderService::giveBack()
 {
-    // A sender that did not take the procedure back keeps the gate's state:
-    // a late end mark meets a closed gate, not freed memory.
-    if (m_attached->detachEndMark(gated(&CPlayTransSenderService::onNotify)))
-        gate().state()->release();
+    // A sender that did not give the procedure back is reported and keeps
+    // the gate's state: a late end mark meets a closed gate, not freed memory.
+    const Ptr attached = m_attached;
+    gated(&CPlayTransSenderService::onNotify)
+        .takeBack([&](const auto& proc) { return attached->detachEndMark(proc); }, "PlayTransSender");
     m_attached = Ptr();
 }
 
@@ -142,9 +143,11 @@ void CPlayTransSenderService::attachEndMark(Call& c)
                 return;  // no code of its own
     }
     if (!m_attached) {
-        if (!c.object->attachEndMark(gated(&CPlayTransSenderService::onNotify)))
+        const bool attached = gated(&CPlayTransSenderService::onNotify).lend([&](const auto& proc) {
+            return c.object->attachEndMark(proc);
+        });
+        if (!attached)
             return;
-        gate().state()->retain();  // while the sender holds the procedure
         m_attached = c.object;
     }
     Infra::CGuard guard(m_listLock);

@@ -36,11 +36,11 @@ public:
     typedef bool (I::*Op)(Proc);
 
     TEventSubscription(CallbackGate& gate, const char* method, EventShape shape)
-        : m_subscription(gate), m_method(method), m_shape(shape)
+        : m_subscription(gate, method), m_method(method), m_shape(shape)
     {
     }
 
-    void setNotifyProc(const Proc& proc) { m_subscription.setNotifyProc(proc); }
+    void setNotifyProc(const TGatedProc<Proc>& proc) { m_subscription.setNotifyProc(proc); }
 
     // Subscribes the record (proc, id) to `object`'s events: its SID, or -1
     // when the object refused the procedure.

@@ -4,9 +4,10 @@
 //
 // Attach and detach run one at a time under the gate's attach lock, so two
 // first subscriptions racing for one component attach it once. Every
-// procedure a component accepted holds the gate's state until the component
-// gave it back. Destruction closes the gate (waiting for calls in flight),
-// then detaches whatever is still attached.
+// procedure a component accepted is lent (TGatedProc::lend) and holds the
+// gate's state until the component gave it back; a component that refuses
+// is reported and keeps it. Destruction closes the gate (waiting for calls
+// in flight), then detaches whatever is still attached.
 //
 // Key is Subscribe::default_key, or a key such as a channel or a filter; the
 // attach and detach functions are called with the notification procedure,
@@ -33,7 +34,8 @@ public:
     typedef typename Subscription::KeyPredicate KeyPredicate;
     static constexpr bool keyed = !std::is_same_v<Key, Subscribe::default_key>;
 
-    explicit TGatedSubscribe(CallbackGate& gate) : m_state(gate.state())
+    explicit TGatedSubscribe(CallbackGate& gate, const char* what = "subscription")
+        : m_state(gate.state()), m_what(what)
     {
         m_state->retain();
         m_subscription.emplace();
@@ -47,19 +49,24 @@ public:
             m_mode = detaching;
             m_subscription.reset();
         }
+        m_notify.reset();
         m_state->release();
     }
 
     TGatedSubscribe(const TGatedSubscribe&) = delete;
     TGatedSubscribe& operator=(const TGatedSubscribe&) = delete;
 
-    // The procedure components get: one of the gate's.
-    void setNotifyProc(const Proc& proc)
+    // The procedure components get: one of the gate's, set once before the
+    // first attach.
+    void setNotifyProc(const TGatedProc<Proc>& proc)
     {
+        m_notify.emplace(proc);
         if constexpr (keyed)
-            m_subscription->setNotifyProcs(proc, typename Subscription::Invoker(&TGatedSubscribe::invokeKeyed, this));
+            m_subscription->setNotifyProcs(proc.unheld(),
+                                           typename Subscription::Invoker(&TGatedSubscribe::invokeKeyed, this));
         else
-            m_subscription->setNotifyProcs(proc, typename Subscription::Invoker(&TGatedSubscribe::invoke, this));
+            m_subscription->setNotifyProcs(proc.unheld(),
+                                           typename Subscription::Invoker(&TGatedSubscribe::invoke, this));
     }
 
     // The attachment id, or -1.
@@ -114,12 +121,11 @@ private:
     template <class Call>
     bool call(Call run)
     {
-        const bool done = run();
-        if (done && m_mode == attaching)
-            m_state->retain();
-        else if (done && m_mode == detaching)
-            m_state->release();
-        return done;
+        if (!m_notify || m_mode == idle)
+            return run();
+        if (m_mode == attaching)
+            return m_notify->lend([&](const Proc&) { return run(); });
+        return m_notify->takeBack([&](const Proc&) { return run(); }, m_what);
     }
     bool invoke(const AttachFn& fn, const Proc& proc)
     {
@@ -134,6 +140,8 @@ private:
     }
 
     Detail::CGateState* m_state;
+    const char* m_what;
+    std::optional<TGatedProc<Proc>> m_notify;
     Mode m_mode = idle;
     std::optional<Subscription> m_subscription;
 };

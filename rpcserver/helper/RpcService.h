@@ -29,7 +29,8 @@
 // invalidParam(), calls c.object, writes "result" and "params"; it never
 // writes "error", "id" or "session". A selection that fails has answered
 // before the handler runs. Component events: bind a member with gated() and
-// keep subscriptions in a TGatedSubscribe (GatedSubscribe.h). A service that
+// hand it over with its lend() or lendForAnswer(), or keep subscriptions in
+// a TGatedSubscribe (GatedSubscribe.h). A service that
 // needs another selection adds it to Select and select() here.
 //
 // Handlers run on the session's RPC worker threads, several at a time.
@@ -252,9 +253,10 @@ protected:
         return lookupTargetComponent<I>(*this, keys...);
     }
 
-    // A member as a procedure for components; see CallbackGate.h.
+    // A member as a procedure for components, holding the gate's state;
+    // see CallbackGate.h.
     template <class R, class... A>
-    typename Detail::GateFunction<R, A...>::type gated(R (Svc::*member)(A...))
+    TGatedProc<typename Detail::GateFunction<R, A...>::type> gated(R (Svc::*member)(A...))
     {
         return m_gate.bind(member, self());
     }

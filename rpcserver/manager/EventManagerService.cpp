@@ -138,10 +138,18 @@ CEventManagerService::~CEventManagerService()
     gate().close();
     {
         Infra::CGuard guard(m_attachLock);
-        if (m_attached && m_attachedTo && m_attachedTo->detachAction(kEveryCode, gated(&S::onEventStream)))
-            gate().state()->release();
-        if (m_configAttached && m_config && m_config->detach(kNtp, gated(&S::onTimeZone), 0))
-            gate().state()->release();
+        // A component that keeps its procedure is reported and keeps the
+        // gate's state: its later calls meet a closed gate.
+        if (m_attached && m_attachedTo) {
+            gated(&S::onEventStream).takeBack(
+                [&](const IEventManager::EventProc& proc) { return m_attachedTo->detachAction(kEveryCode, proc); },
+                "eventManager");
+        }
+        if (m_configAttached && m_config) {
+            gated(&S::onTimeZone).takeBack(
+                [&](const IConfigManager::ChangeProc& proc) { return m_config->detach(kNtp, proc, 0); },
+                "eventManager (NTP)");
+        }
         m_attached = false;
         m_configAttached = false;
         Infra::CGuard clients(m_clientLock);
@@ -167,6 +175,14 @@ void CEventManagerService::setEventFilter(const std::vector<std::string>& codes,
     Infra::CGuard guard(filter.lock);
     filter.codes = codes;
     filter.mode = mode;
+}
+
+void CEventManagerService::getEventFilter(std::vector<std::string>& codes, int& mode)
+{
+    EventFilter& filter = eventFilter();
+    Infra::CGuard guard(filter.lock);
+    codes = filter.codes;
+    mode = filter.mode;
 }
 
 bool CEventManagerService::isFiltered(const std::string& code)
@@ -216,20 +232,19 @@ void CEventManagerService::attach(Call& c)
     client.id = getParam<int>(c.request, ".id", 0);
 
     Infra::CGuard guard(m_attachLock);
-    if (!m_attached && c.object->attachAction(kEveryCode, gated(&S::onEventStream))) {
-        // The event manager holds a procedure of the gate until it gives
-        // it back.
-        gate().state()->retain();
+    if (!m_attached && gated(&S::onEventStream).lend([&](const IEventManager::EventProc& proc) {
+            return c.object->attachAction(kEveryCode, proc);
+        })) {
         m_attached = true;
         m_attachedTo = c.object;
         if (m_config) {
             Json::Value ntp;
             if (m_config->getConfig(kNtp, ntp))
                 setTimeZone(ntp, 0);
-            if (!m_configAttached && m_config->attach(kNtp, gated(&S::onTimeZone))) {
-                gate().state()->retain();
+            if (!m_configAttached && gated(&S::onTimeZone).lend([&](const IConfigManager::ChangeProc& proc) {
+                    return m_config->attach(kNtp, proc);
+                }))
                 m_configAttached = true;
-            }
         }
     }
     if (!m_attached)
@@ -244,7 +259,8 @@ void CEventManagerService::attach(Call& c)
     }
     c.response["params"]["SID"] = static_cast<Json::UInt>(sid);
     c.result(true);
-    m_pushTimer.start(gated(&S::onPushTimer), kPushDelayMs, 0, static_cast<unsigned int>(sid), kPushTimeoutMs);
+    // The timer is the service's own and stops before the gate's state can go.
+    m_pushTimer.start(gated(&S::onPushTimer).unheld(), kPushDelayMs, 0, static_cast<unsigned int>(sid), kPushTimeoutMs);
 }
 
 void CEventManagerService::detach(Call& c)

@@ -50,6 +50,7 @@ public:
     // other mode lets every code through. Codes that are empty or begin or
     // end with "_" never reach a subscriber. Initially mode 1, no code.
     static void setEventFilter(const std::vector<std::string>& codes, int mode);
+    static void getEventFilter(std::vector<std::string>& codes, int& mode);
     static bool isFiltered(const std::string& code);
     // "UTC" (seconds since 1970 as a real) and "LocaleTime" (the local
     // time as "yyyy-MM-dd HH:mm:ss") added to a null or object "Data",

@@ -80,13 +80,18 @@ CStorageService::~CStorageService()
     // a notification in flight), then give every attachment back.
     gate().close();
     Infra::CGuard attaching(m_attachLock);
+    // A component that keeps the procedure is reported and keeps the gate's
+    // state: a late event meets a closed gate, not freed memory.
     for (const Subscription& s : m_subscriptions)
-        if (s.attachedTo->detachRecordInfo(gated(&CStorageService::onRecordInfo)))
-            gate().state()->release();
-    // A component that kept the procedure keeps the gate's state: a late
-    // event meets a closed gate, not freed memory.
+        giveBack(s.attachedTo);
     Infra::CGuard guard(m_listLock);
     m_subscriptions.clear();
+}
+
+bool CStorageService::giveBack(const Ptr& attachedTo)
+{
+    return gated(&CStorageService::onRecordInfo)
+        .takeBack([&](const auto& proc) { return attachedTo->detachRecordInfo(proc); }, "storage");
 }
 
 int CStorageService::Init(const Json::Value& login)
@@ -220,9 +225,11 @@ void CStorageService::attachRecordInfo(Call& c)
             return;
         }
     }
-    if (!c.object->attachRecordInfo(interval, delay, gated(&CStorageService::onRecordInfo)))
+    const bool attached = gated(&CStorageService::onRecordInfo).lend([&](const auto& proc) {
+        return c.object->attachRecordInfo(interval, delay, proc);
+    });
+    if (!attached)
         return;
-    gate().state()->retain();  // while the component holds the procedure
     s.sid = static_cast<uint32_t>(AllocSID());
     Infra::CGuard guard(m_listLock);
     m_subscriptions.push_back(s);
@@ -247,9 +254,8 @@ void CStorageService::detachRecordInfo(Call& c)
         attachedTo = it->attachedTo;
     }
     // A refused detach keeps the record: a later one tries again.
-    if (!attachedTo->detachRecordInfo(gated(&CStorageService::onRecordInfo)))
+    if (!giveBack(attachedTo))
         return;
-    gate().state()->release();
     Infra::CGuard guard(m_listLock);
     const auto it = findProc(proc);
     if (it == m_subscriptions.end())

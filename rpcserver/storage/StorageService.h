@@ -60,6 +60,9 @@ private:
 
     // The first record of a non-zero proc, or end().
     std::vector<Subscription>::iterator findProc(uint32_t proc);
+    // Asks the component for the procedure back: false (reported) when it
+    // keeps it.
+    bool giveBack(const Ptr& attachedTo);
 
     Component::TComPtr<StorageFunc::IStorage> m_func;  // set by Init only
     // Attach and detach, with their component calls, one at a time.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
+#include "dvrip/src/tests/PrintCapture.h"
 #include "infra/component/ComponentModule.h"
 #include "infra/infra3/Error.h"
 #include "rpcserver/helper/CallbackGate.h"
@@ -173,11 +174,11 @@ TEST(CallbackGateUnitTest, CloseDropsLaterCallsAndWaitsForRunningOnes)
 {
     Counter counter;
     auto gate = std::make_unique<CallbackGate>();
-    Infra::TFunction1<int, int> add = gate->bind(&Counter::add, &counter);
-    EXPECT_TRUE(add == gate->bind(&Counter::add, &counter));  // found again for a detach
+    const Infra::TFunction1<int, int> add = gate->bind(&Counter::add, &counter).unheld();
+    EXPECT_TRUE(add == gate->bind(&Counter::add, &counter).unheld());  // found again for a detach
     EXPECT_EQ(add(2), 2);
 
-    Infra::TFunction1<void, int> block = gate->bind(&Counter::block, &counter);
+    const Infra::TFunction1<void, int> block = gate->bind(&Counter::block, &counter).unheld();
     std::thread running([&] { block(0); });
     while (!counter.entered) {
     }
@@ -196,6 +197,68 @@ TEST(CallbackGateUnitTest, CloseDropsLaterCallsAndWaitsForRunningOnes)
     EXPECT_EQ(counter.total, 2);
 }
 
+// A component's share of the gate's state: a procedure it took keeps the
+// state after the service's gate has gone, and its calls are dropped; an
+// answer owed gives its share back when it comes, also before the query
+// returns; a refused query leaves nothing with the component.
+TEST(CallbackGateUnitTest, LentProceduresOutliveTheGate)
+{
+    Counter counter;
+    auto gate = std::make_unique<CallbackGate>();
+    Infra::TFunction1<int, int> kept;
+    Infra::TFunction1<int, int> owed;
+    {
+        const auto add = gate->bind(&Counter::add, &counter);
+        EXPECT_TRUE(add.lend([&](const auto& proc) {
+            kept = proc;
+            return true;
+        }));
+        EXPECT_FALSE(add.lend([](const auto&) { return false; }));
+        EXPECT_FALSE(add.lendForAnswer([](const auto&) { return false; }));
+        // Answered before the query returns.
+        EXPECT_TRUE(add.lendForAnswer([](const auto& proc) { return proc(10) == 10; }));
+        EXPECT_TRUE(add.lendForAnswer([&](const auto& proc) {
+            owed = proc;
+            return true;
+        }));
+    }
+    EXPECT_EQ(kept(1), 11);
+    gate.reset();
+    EXPECT_EQ(owed(2), 0);
+    EXPECT_EQ(kept(3), 0);
+    EXPECT_EQ(kept(4), 0);
+    EXPECT_EQ(counter.total, 11);
+}
+
+TEST(CallbackGateUnitTest, AProcedureKeptOnDetachIsReported)
+{
+    Counter counter;
+    Infra::TFunction1<int, int> kept;
+    {
+        CallbackGate gate;
+        const auto add = gate.bind(&Counter::add, &counter);
+        ASSERT_TRUE(add.lend([&](const auto& proc) {
+            kept = proc;
+            return true;
+        }));
+        DVRIPTest::CPrintCapture printed;
+        EXPECT_FALSE(add.takeBack([](const auto&) { return false; }, "thing"));
+        printed.stop();
+        EXPECT_NE(printed.text().find("thing: the component refused to give its procedure back"), std::string::npos)
+            << printed.text();
+        EXPECT_EQ(kept(5), 5);
+    }
+    EXPECT_EQ(kept(6), 0);  // still held by the component, whose calls are dropped
+    // Given back after all: the last share goes.
+    Counter other;
+    auto gate = std::make_unique<CallbackGate>();
+    const auto add = gate->bind(&Counter::add, &other);
+    ASSERT_TRUE(add.lend([](const auto&) { return true; }));
+    EXPECT_TRUE(add.takeBack([](const auto&) { return true; }, "thing"));
+    EXPECT_TRUE(add.takeBack([](const auto&) { return true; }, "thing"));  // nothing was lent: no share goes
+    gate.reset();
+}
+
 struct SelfCloser {
     void onCall(int)
     {
@@ -211,7 +274,7 @@ TEST(CallbackGateUnitTest, ACallMayCloseItsOwnGate)
     CallbackGate gate;
     SelfCloser closer;
     closer.gate = &gate;
-    Infra::TFunction1<void, int> proc = gate.bind(&SelfCloser::onCall, &closer);
+    const Infra::TFunction1<void, int> proc = gate.bind(&SelfCloser::onCall, &closer).unheld();
     proc(1);
     proc(2);
     EXPECT_EQ(closer.calls, 1);
