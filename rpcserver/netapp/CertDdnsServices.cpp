@@ -65,34 +65,31 @@ std::string timeText(uint64_t seconds)
 
 // The procedure one domain-name query hands the client: it carries the
 // query's number, so that a late answer cannot pass for a later query's.
-// It lives in the gate's state (the client may call it after the service
-// has gone, and then meets a closed gate) and serves again once its query
-// was refused or answered.
+// It lives in the gate's state (the client may answer after the service has
+// gone, and then meets a closed gate) and serves another query once the
+// client owes no answer through it.
 class CDomainProc : public RPCServer::Detail::GateProcBase {
 public:
-    CDomainProc(RPCServer::Detail::CGateState* state, CDDNSClientService* service) : m_state(state), m_service(service)
+    typedef IDDNSClient::DomainNamesProc Function;
+
+    CDomainProc(RPCServer::Detail::CGateState* state, CDDNSClientService* service, uint64_t query)
+        : GateProcBase(state), m_service(service), m_query(query)
     {
     }
 
     void call(bool ok, const Json::Value& answer)
     {
-        if (!m_state->enter())
-            return;
-        m_service->onDomainNames(m_query.load(), ok, answer);
-        m_state->leave();
-        m_free = true;
+        const Call scope(this);
+        if (scope.open())
+            m_service->onDomainNames(m_query.load(), ok, answer);
     }
 
-    // Takes the procedure for a new query when it is free.
-    bool claim() { return m_free.exchange(false); }
+    Function function() { return Function(&CDomainProc::call, this); }
     void start(uint64_t query) { m_query = query; }
-    void release() { m_free = true; }
 
 private:
-    RPCServer::Detail::CGateState* m_state;
     CDDNSClientService* m_service;
-    std::atomic<uint64_t> m_query{0};
-    std::atomic<bool> m_free{false};
+    std::atomic<uint64_t> m_query;
 };
 
 } // namespace
@@ -155,7 +152,9 @@ void CDDNSClientService::testHostName(Call& c)
         m_testDetail.clear();
     }
     const Json::Value params = c.request["params"];
-    if (!c.object->testHostName(params, gated(&CDDNSClientService::onTestResult)))
+    const bool started = gated(&CDDNSClientService::onTestResult).lendForAnswer(
+        [&](const IDDNSClient::HostNameProc& proc) { return c.object->testHostName(params, proc); });
+    if (!started)
         return;
     std::lock_guard<std::mutex> guard(m_testLock);
     c.response["params"]["Detail"] = m_testDetail;
@@ -186,14 +185,20 @@ void CDDNSClientService::getDomainNames(Call& c)
         m_ok = false;
         m_answer = Json::Value();
     }
-    RPCServer::Detail::CGateState* state = gate().state();
-    CDomainProc* proc = state->keep<CDomainProc>([](CDomainProc& p) { return p.claim(); },
-                                                 std::make_unique<CDomainProc>(state, this));
-    proc->start(number);
-    if (!c.object->getDomainNames(info, IDDNSClient::DomainNamesProc(&CDomainProc::call, proc))) {
-        proc->release();
+    // A procedure through which no answer is owed any more carries this
+    // query's number from now on.
+    const auto proc = gate().bindOwn<CDomainProc>(
+        [number](CDomainProc& p) {
+            if (p.awaitsAnswer())
+                return false;
+            p.start(number);
+            return true;
+        },
+        this, number);
+    const bool started = proc.lendForAnswer(
+        [&](const IDDNSClient::DomainNamesProc& answer) { return c.object->getDomainNames(info, answer); });
+    if (!started)
         return;
-    }
     std::unique_lock<std::mutex> guard(m_answerLock);
     const bool answered = m_answered.wait_for(guard, std::chrono::milliseconds(s_domainWaitMs.load()),
                                               [&] { return m_done; });

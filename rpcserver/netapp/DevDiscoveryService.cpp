@@ -106,17 +106,24 @@ void CDevDiscoveryService::Close()
 
 void CDevDiscoveryService::detachAll()
 {
+    Infra::CGuard serial(m_subscribeLock);
     std::map<uint32_t, Attachment> attached;
     {
         Infra::CGuard guard(m_lock);
         attached.swap(m_attach);
     }
     // Outside the lock: a component's detach waits for a batch in progress,
-    // which takes the lock.
-    const IDeviceDiscovery::Proc proc = gated(&CDevDiscoveryService::onDevices);
+    // which takes the lock. One that keeps the procedure is reported and
+    // keeps the gate's state: its later batches meet a closed gate.
     for (auto& entry : attached)
         if (entry.second.attached)
-            entry.second.attached->detach(proc);
+            giveBack(entry.second.attached);
+}
+
+bool CDevDiscoveryService::giveBack(const Ptr& attached)
+{
+    return gated(&CDevDiscoveryService::onDevices)
+        .takeBack([&](const IDeviceDiscovery::Proc& proc) { return attached->detach(proc); }, "deviceDiscovery");
 }
 
 void CDevDiscoveryService::factoryInstance(Call& c)
@@ -167,11 +174,18 @@ void CDevDiscoveryService::attach(Call& c)
 
 bool CDevDiscoveryService::attachNode(uint32_t object, const BookNode& node)
 {
+    // After a detach of the object that runs outside m_lock: a subscriber
+    // must not join a list that the detach is about to end.
+    Infra::CGuard serial(m_subscribeLock);
     Infra::CGuard guard(m_lock);
     auto it = m_attach.find(object);
     if (it == m_attach.end() || it->second.nodes.empty()) {
         const Ptr p = objects().find(object);
-        if (!p || !p->attach(gated(&CDevDiscoveryService::onDevices)))
+        if (!p)
+            return false;
+        const bool attached = gated(&CDevDiscoveryService::onDevices)
+                                  .lend([&](const IDeviceDiscovery::Proc& proc) { return p->attach(proc); });
+        if (!attached)
             return false;
         Attachment& a = m_attach[object];
         a.attached = p;
@@ -202,37 +216,34 @@ void CDevDiscoveryService::detach(Call& c)
 bool CDevDiscoveryService::detachNode(uint32_t object, uint32_t proc)
 {
     const BookNode probe{0, proc, 0};
+    Infra::CGuard serial(m_subscribeLock);
+    Ptr attached;
+    {
+        Infra::CGuard guard(m_lock);
+        auto it = m_attach.find(object);
+        if (it == m_attach.end())
+            return false;
+        std::vector<BookNode>& nodes = it->second.nodes;
+        auto node = std::find(nodes.begin(), nodes.end(), probe);
+        if (node == nodes.end())
+            return false;
+        if (nodes.size() > 1) {
+            nodes.erase(node);
+            return true;
+        }
+        attached = it->second.attached;
+    }
+    // The last subscription: the component gives the procedure back first.
+    // Outside m_lock, since its detach waits for a batch in progress, which
+    // takes the lock; m_subscribeLock keeps attaches and detaches out.
+    if (!attached || !giveBack(attached))
+        return false;  // the subscription stays
     Infra::CGuard guard(m_lock);
     auto it = m_attach.find(object);
-    if (it == m_attach.end())
-        return false;
-    std::vector<BookNode>* nodes = &it->second.nodes;
-    auto node = std::find(nodes->begin(), nodes->end(), probe);
-    if (node == nodes->end())
-        return false;
-    if (nodes->size() == 1) {
-        const Ptr p = it->second.attached;
-        bool detached = false;
-        if (p) {
-            // The component's detach waits for a batch in progress on its
-            // thread, which takes the lock.
-            m_lock.leave();
-            detached = p->detach(gated(&CDevDiscoveryService::onDevices));
-            m_lock.enter();
-        }
-        if (!detached)
-            return false;
-        // The maps may have changed meanwhile.
-        it = m_attach.find(object);
-        if (it == m_attach.end())
-            return true;
-        nodes = &it->second.nodes;
-        node = std::find(nodes->begin(), nodes->end(), probe);
-        if (node == nodes->end())
-            return true;
+    if (it != m_attach.end()) {
+        it->second.nodes.clear();
         it->second.attached = Ptr();
     }
-    nodes->erase(node);
     return true;
 }
 

@@ -70,7 +70,13 @@ private:
     bool detachNode(uint32_t object, uint32_t proc);
     // Gives every attached object's procedure back; once.
     void detachAll();
+    // Asks the component for the procedure back: false (reported) when it
+    // keeps it.
+    bool giveBack(const Ptr& attached);
 
+    // One attach or detach bookkeeping at a time, the component's attach or
+    // detach call included; taken before m_lock.
+    Infra::CMutex m_subscribeLock;
     Infra::CMutex m_lock;  // what follows
     std::map<uint32_t, Attachment> m_attach;
     std::map<std::string, uint32_t> m_classes;

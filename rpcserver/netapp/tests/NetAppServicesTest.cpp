@@ -3,7 +3,9 @@
 // the test's own.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -17,8 +19,11 @@
 #include "app/local/INetApp.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "infra/infra3/PrintLog.h"
+#include "infra/memory/Packet.h"
+#include "rpcserver/helper/ServiceRegistry.h"
 #include "rpcserver/host/tests/RpcHostFixture.h"
 #include "rpcserver/netapp/CertDdnsServices.h"
+#include "rpcserver/netapp/DevDiscoveryService.h"
 #include "rpcserver/netapp/NetAppInterfaces.h"
 
 namespace Zolva {
@@ -110,8 +115,12 @@ public:
     }
     bool detach(const Proc& proc) override
     {
-        std::lock_guard<std::recursive_mutex> guard(m_mutex);
         ++detaches;
+        if (duringDetach)
+            duringDetach();
+        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        if (refuseDetach)
+            return false;
         for (auto it = m_procs.begin(); it != m_procs.end(); ++it) {
             if (*it == proc) {
                 m_procs.erase(it);
@@ -152,6 +161,10 @@ public:
     Json::Value batches;
     std::atomic<int> attaches{0};
     std::atomic<int> detaches{0};
+    // A component that keeps the procedures it is asked to give back.
+    std::atomic<bool> refuseDetach{false};
+    // Runs inside detach, before the procedure is looked for.
+    std::function<void()> duringDetach;
     size_t held()
     {
         std::lock_guard<std::recursive_mutex> guard(m_mutex);
@@ -163,10 +176,12 @@ private:
     std::list<Proc> m_procs;
 };
 
-// The factory of one sub-class of devices, "Local.<name>".
+// The factory of one class of devices: "Local.<name>" for a sub-class; ""
+// is the class of a service without a session.
 class CSubClassFactory : public IDeviceDiscovery::IFactory {
 public:
-    CSubClassFactory(IDeviceDiscovery* object, const char* name) : m_object(object), m_clsid(std::string("Local.") + name)
+    CSubClassFactory(IDeviceDiscovery* object, const char* name)
+        : m_object(object), m_clsid(*name != '\0' ? std::string("Local.") + name : std::string())
     {
         registerFactory(IDeviceDiscovery::iid());
     }
@@ -226,16 +241,41 @@ private:
     std::atomic<int> m_infoCalls{0};
 };
 
-// testHostName answers at once for the host "now", later (never) for
-// others; getDomainNames answers by ".mode" of the query (see the client).
+// testHostName answers at once for the host "now", keeps the procedure of
+// the host "later" and never answers others; getDomainNames answers by
+// ".mode" of the query (see the client). answerOwed() gives the answers
+// still owed.
 class CFakeDdns : public TFake<IDDNSClient> {
 public:
     bool test(const Json::Value&, const TestProc&) override { return false; }
     bool testHostName(const Json::Value& params, const HostNameProc& proc) override
     {
-        if (params["HostName"].asString() == "now")
+        const std::string host = params["HostName"].asString();
+        if (host == "now")
             proc(true, "reached " + params["Address"].asString());
+        if (host == "later") {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_tests.push_back(proc);
+        }
         return true;
+    }
+    // The answers still owed, each given once; how many there were.
+    size_t answerOwed()
+    {
+        std::vector<HostNameProc> tests;
+        DomainNamesProc late;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            tests.swap(m_tests);
+            std::swap(late, m_late);
+        }
+        for (const HostNameProc& proc : tests)
+            proc(true, "too late");
+        Json::Value answer;
+        answer["names"].append("too late");
+        if (!late.empty())
+            late(true, answer);
+        return tests.size() + (late.empty() ? 0 : 1);
     }
     bool getStatus(Json::Value& status) override
     {
@@ -260,7 +300,7 @@ public:
             DomainNamesProc late;
             {
                 std::lock_guard<std::mutex> guard(m_mutex);
-                late = m_late;
+                std::swap(late, m_late);
             }
             Json::Value stale;
             stale["names"].append("stale");
@@ -279,6 +319,7 @@ public:
 
 private:
     std::mutex m_mutex;
+    std::vector<HostNameProc> m_tests;
     DomainNamesProc m_late;
     std::thread m_answerer;
 };
@@ -436,6 +477,8 @@ TEST_F(NetAppServicesTest, CertificatesAndTheirRecord)
     EXPECT_FALSE(printed.contains("key-secret"));
 }
 
+// The session ends owing a host-name test's answer and a domain-name
+// query's; the client answers both after the service has gone.
 TEST_F(NetAppServicesTest, DdnsTestsAndDomainNameQueries)
 {
     CFakeDdns ddns;
@@ -444,6 +487,87 @@ TEST_F(NetAppServicesTest, DdnsTestsAndDomainNameQueries)
     startHost();
     EXPECT_EQ(run("ddns"), 0);
     CDDNSClientService::setDomainWaitMs(4000);
+    EXPECT_TRUE(waitFor([] { return RPCServer::CServiceRegistry::instance()->liveGroupCount("netApp") == 0; }));
+    EXPECT_EQ(ddns.answerOwed(), 2u);
+}
+
+// A component that keeps the procedure it was asked for: the detach answers
+// false (and is reported), the subscription stays, and the batch it sends
+// after the session's end finds the service's gate closed.
+TEST_F(NetAppServicesTest, DiscoveryThatKeepsItsProcedure)
+{
+    CFakeDiscovery local;
+    local.refuseDetach = true;
+    local.batches["1"].append(Json::Value(Json::objectValue));
+    TFakeFactory<IDeviceDiscovery> factory(&local);
+    CPrinted printed;
+    startHost();
+    EXPECT_EQ(run("discovery_kept"), 0);
+    EXPECT_TRUE(waitFor([] { return RPCServer::CServiceRegistry::instance()->liveGroupCount("netApp") == 0; }));
+    EXPECT_EQ(local.attaches, 1);
+    EXPECT_EQ(local.detaches, 2);  // the client's, the session end's
+    EXPECT_EQ(local.held(), 1u);
+    EXPECT_TRUE(printed.contains("deviceDiscovery: the component refused to give its procedure back"));
+    EXPECT_TRUE(local.start(1));
+}
+
+// Run without a session: the class of the service's objects is "".
+Json::Value callDiscovery(CDevDiscoveryService& service, const char* method, unsigned proc, uint32_t object)
+{
+    Json::Value request;
+    request["method"] = method;
+    request["object"] = object;
+    if (proc != 0)
+        request["params"]["proc"] = proc;
+    Json::Value response;
+    Memory::CPacket in;
+    Memory::CPacket out;
+    service._Method_Call(request, in, response, out);
+    return response;
+}
+
+// A subscriber that comes while the last one leaves: it waits for the
+// component's detach and then attaches anew, so that it gets devices and
+// can leave in turn.
+TEST_F(NetAppServicesTest, DiscoverySubscriberArrivingWhileTheLastLeaves)
+{
+    CFakeDiscovery local;
+    CSubClassFactory factory(&local, "");
+    auto* service = new CDevDiscoveryService;
+    service->Init(Json::Value());
+    Json::Value request;
+    request["method"] = "deviceDiscovery.factory.instance";
+    Json::Value response;
+    Memory::CPacket in;
+    Memory::CPacket out;
+    service->_Method_Call(request, in, response, out);
+    const uint32_t object = response["result"].asUInt();
+    ASSERT_NE(object, 0u);
+    ASSERT_EQ(callDiscovery(*service, "deviceDiscovery.attach", 5, object)["result"], true);
+
+    std::atomic<bool> attaching{false};
+    std::atomic<bool> attached{false};
+    local.duringDetach = [&] {
+        attaching = true;
+        // Gives the newcomer the time to join, when nothing holds it back.
+        for (int i = 0; i < 200 && !attached; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::thread leaving([&] {
+        EXPECT_EQ(callDiscovery(*service, "deviceDiscovery.detach", 5, object)["result"], true);
+    });
+    while (!attaching) {
+    }
+    EXPECT_EQ(callDiscovery(*service, "deviceDiscovery.attach", 6, object)["result"], true);
+    attached = true;
+    leaving.join();
+    local.duringDetach = nullptr;
+
+    EXPECT_EQ(local.attaches, 2);
+    EXPECT_EQ(local.held(), 1u);  // the newcomer's
+    EXPECT_EQ(callDiscovery(*service, "deviceDiscovery.detach", 6, object)["result"], true);
+    EXPECT_EQ(local.held(), 0u);
+    service->Close();
 }
 
 TEST_F(NetAppServicesTest, MobileNatAndPortMapping)

@@ -201,6 +201,18 @@ def case_discovery(a):
     conn.close()
 
 
+def case_discovery_kept(a):
+    """A discovery component that refuses to give its procedure back."""
+    conn = login(a)
+    D = "deviceDiscovery."
+    local = made(conn, D + "factory.instance")
+    expect(conn.call(D + "attach", {"proc": 5}, object=local), True, what="attach")
+    expect(conn.call(D + "detach", {"proc": 5}, object=local), False, ERR_UNKNOWN, "refused detach")
+    # The subscription stays: the same proc is still known.
+    expect(conn.call(D + "attach", {"proc": 5}, object=local), True, what="attach again")
+    conn.close()
+
+
 def openssl_names(cert, which):
     out = subprocess.run(["openssl", "x509", "-noout", "-" + which, "-nameopt", "sep_multiline,sname", "-in", cert],
                          stdout=subprocess.PIPE, check=True, text=True).stdout
@@ -281,6 +293,9 @@ def case_ddns(a):
     reply = conn.call(D + "getDomainNames", {"ddnsInfo": {"mode": "late"}})
     check(reply.get("result") is True and reply["params"] == {"names": ["late"]}, "late %r" % reply)
     check(conn.call(D + "getDomainNames", {"ddnsInfo": {"mode": "refuse"}}).get("result") is False, "refused")
+    # The session ends owing this answer and the "later" test's.
+    reply = conn.call(D + "getDomainNames", {"ddnsInfo": {"mode": "never"}})
+    check(reply.get("result") is False and "params" not in reply, "no answer before the end %r" % reply)
     expect(conn.call(D + "destroy"), True, what="destroy")
     conn.close()
 
