@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "infra/infra3/PrintLog.h"
 
@@ -58,22 +59,88 @@ public:
         const auto it = m_ports.find(id);
         return it != m_ports.end() ? it->second : PortPtr();
     }
-    bool contains(uint32_t id) { return static_cast<bool>(get(id)); }
-    // The entry's port, taken out; empty when there is none.
-    PortPtr take(uint32_t id)
-    {
-        Infra::CGuard guard(m_mutex);
-        const auto it = m_ports.find(id);
-        if (it == m_ports.end())
-            return PortPtr();
-        PortPtr port = it->second;
-        m_ports.erase(it);
-        return port;
-    }
 
 private:
     Infra::CMutex m_mutex;
     std::map<uint32_t, PortPtr> m_ports;
+};
+
+// Ports started for a separate data connection, each with the
+// authentication texts its starts handed out, until an "auth" that presents
+// one of them takes it. Ids are small counters a peer can walk: a wrong
+// text must leave the binding to its owner.
+class CPendingTable {
+public:
+    // Keeps an entry already present, adding the text when it is new.
+    void park(uint32_t id, const PortPtr& port, const std::string& authInfo)
+    {
+        Infra::CGuard guard(m_mutex);
+        Pending& entry = m_pending.try_emplace(id, Pending{port, {}}).first->second;
+        if (entry.port.get() != port.get())
+            return;
+        for (const std::string& text : entry.texts)
+            if (text == authInfo)
+                return;
+        // Each restart may hand out a new text; the oldest go first.
+        if (entry.texts.size() == kTextsKept)
+            entry.texts.erase(entry.texts.begin());
+        entry.texts.push_back(authInfo);
+    }
+    bool contains(uint32_t id)
+    {
+        Infra::CGuard guard(m_mutex);
+        return m_pending.count(id) != 0;
+    }
+    // The port of the entry, taken out, when `authInfo` is one of its
+    // texts; else empty and the entry stays.
+    PortPtr take(uint32_t id, const std::string& authInfo)
+    {
+        Infra::CGuard guard(m_mutex);
+        const auto it = m_pending.find(id);
+        if (it == m_pending.end())
+            return PortPtr();
+        bool known = false;
+        for (const std::string& text : it->second.texts)
+            known = sameText(text, authInfo) || known;
+        if (!known)
+            return PortPtr();
+        PortPtr port = it->second.port;
+        m_pending.erase(it);
+        return port;
+    }
+    void remove(uint32_t id)
+    {
+        PortPtr dropped;  // released after the lock is left
+        Infra::CGuard guard(m_mutex);
+        const auto it = m_pending.find(id);
+        if (it == m_pending.end())
+            return;
+        dropped = it->second.port;
+        m_pending.erase(it);
+    }
+
+private:
+    static constexpr size_t kTextsKept = 8;
+
+    struct Pending {
+        PortPtr port;
+        std::vector<std::string> texts;
+    };
+
+    // Compares every byte whatever differs first: the time of a refusal
+    // tells nothing about the text.
+    static bool sameText(const std::string& a, const std::string& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        unsigned char diff = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+        return diff == 0;
+    }
+
+    Infra::CMutex m_mutex;
+    std::map<uint32_t, Pending> m_pending;
 };
 
 // The port of each encoder object that has one.
@@ -83,10 +150,9 @@ CPortTable& streamPorts()
     return *table;
 }
 
-// Ports started for a separate data connection, until an "auth" takes them.
-CPortTable& pendingBindings()
+CPendingTable& pendingBindings()
 {
-    static CPortTable* table = new CPortTable;
+    static CPendingTable* table = new CPendingTable;
     return *table;
 }
 
@@ -169,10 +235,10 @@ CDevVideoEncodeService::~CDevVideoEncodeService()
                      static_cast<void*>(this), authInfo.empty() ? "(null)" : "(set)", session);
     if (bound) {
         Infra::printInfo("CDevVideoEncodeService(%p), destroy, stopSub.\n", static_cast<void*>(this));
-        // A port that did not end the binding keeps the gate's state: a
-        // late unit meets a closed gate, not freed memory.
-        if (bound->stopSub(authInfo.c_str()))
-            gate().state()->release();
+        // A port that did not end the binding is reported and keeps the
+        // gate's state: a late unit meets a closed gate, not freed memory.
+        gated(&CDevVideoEncodeService::onStreamPortData)
+            .takeBack([&](const auto&) { return bound->stopSub(authInfo.c_str()); }, "devVideoEncode");
     }
     // A data call the port began before stopSub may still run: wait for it.
     gate().close();
@@ -269,7 +335,7 @@ void CDevVideoEncodeService::start(Call& c)
     if (wanted == "binary" && type == "binary")
         c.response["params"]["mediaInfoType"] = "binary";
     if (connFlag)
-        pendingBindings().insert(c.objectId, port);
+        pendingBindings().park(c.objectId, port, authInfo);
 }
 
 void CDevVideoEncodeService::stop(Call& c)
@@ -295,17 +361,24 @@ int CDevVideoEncodeService::auth(const Json::Value& request, const Memory::CPack
         if (m_session_id.load() != 0 || !m_authInfo.empty() || m_port)
             return RPCFramework::CALL_REPLY;
     }
-    const PortPtr port = pendingBindings().take(id);
-    if (!port)
-        return RPCFramework::CALL_REPLY;  // another session took it meanwhile
+    // Only the text the port handed out takes the binding; a guess leaves
+    // it to the session it was parked for.
+    const PortPtr port = pendingBindings().take(id, authInfo);
+    if (!port) {
+        if (pendingBindings().contains(id))
+            invalidParam();
+        return RPCFramework::CALL_REPLY;  // else another session took it meanwhile
+    }
     const int session = getParam<int>(request, ".session", 0);
     // Known before the port may push: its first unit can come at once.
     m_session_id.store(session);
-    if (!port->startSub(session, authInfo.c_str(), id, gated(&CDevVideoEncodeService::onStreamPortData))) {
+    const bool bound = gated(&CDevVideoEncodeService::onStreamPortData).lend([&](const auto& proc) {
+        return port->startSub(session, authInfo.c_str(), id, proc);
+    });
+    if (!bound) {
         m_session_id.store(0);
         return RPCFramework::CALL_REPLY;
     }
-    gate().state()->retain();  // while the port holds the procedure
     Infra::CGuard guard(m_streamLock);
     m_authInfo = authInfo;
     m_port = port;

@@ -140,6 +140,13 @@ def auth(conn, params, **top):
             return msg
 
 
+def auth_once(conn, params, **top):
+    """The first message after "auth": its reply, or what a port bound by
+    it pushed instead."""
+    conn.send(E + "auth", params, **top)
+    return conn.read_message()
+
+
 def case_encode(a):
     # auth runs before a login, and is answered also without an "id".
     early = Conn(a.port)
@@ -214,6 +221,16 @@ def case_stream(a):
     expect(reply, True, what="second start")
     check(reply["params"] == {"port": 7000, "authInfo": wanted}, "second start %r" % reply)
     expect(control.call(E + "stop", object=second), True, what="stop")
+
+    # A connection that never logs in walks the small object ids with a
+    # guessed text, also through "object": the parked binding stays.
+    guesser = Conn(a.port)
+    for guess in range(max(1, obj - 4), obj + 5):
+        tries = (({"this": guess, "authInfo": "auth-guess"}, {}),
+                 ({"authInfo": wanted + "x"}, {"object": guess}))
+        for params, top in tries:
+            expect(auth_once(guesser, params, **top), False, ERR_INVALID_PARAM, "guess %r %r" % (params, top))
+    guesser.close()
 
     data = Conn(a.port)
     data.session = control.session
