@@ -45,7 +45,7 @@ protected:
 
 // The whole window as it first appears: its size and the colours of its
 // parts.
-TEST_F(ChromeTest, MainWindowLooksAsSpecified)
+TEST_F(ChromeTest, FirstOpenShowsDarkFramelessChromeDisplayPreviewAndGreyTiles)
 {
     writeConfig(R"({"DevVideoIn": [{"Enable": true, "Screen": 0}, {"Enable": true, "Name": "1#a"}, {"Enable": true}]})");
     startGui(4);

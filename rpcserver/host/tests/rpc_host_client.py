@@ -125,9 +125,31 @@ MALFORMED_PARAMS = [[1, 2], "text", 4294967296, 1e300, -1e300, deep(100), {"chan
 MALFORMED_OBJECTS = ["x", 4294967296, 1e300, -1, [1]]
 
 
+# The codes a service answers: the RPC errors, the component errors (the
+# lookups' and "not implemented") and the password-recovery code.
+KNOWN_CODES = set(range(0x10070000, 0x10070008)) | {ERR_UNKNOWN} | set(range(0x10030000, 0x10030017)) | {0x11010029}
+
+
+def check_answer(what, reply, codes=KNOWN_CODES):
+    """A reply with a "result"; a failed one ("result" false or 0) carries an
+    "error" object whose "code" is one of `codes` and whose "message" is a
+    text; so does any other "error"."""
+    check(isinstance(reply, dict) and "result" in reply, "%s: no result in %r" % (what, reply))
+    result = reply["result"]
+    failed = result is False or (type(result) is int and result == 0)
+    check(not failed or "error" in reply, "%s: failed without an error %r" % (what, reply))
+    if "error" not in reply:
+        return
+    error = reply["error"]
+    check(isinstance(error, dict) and type(error.get("code")) is int and isinstance(error.get("message"), str),
+          "%s: error %r" % (what, error))
+    check(error["code"] in codes, "%s: error 0x%X not among the expected" % (what, error["code"]))
+
+
 def case_sweep(a):
-    """Every method of every service answers malformed requests, and the
-    connection stays."""
+    """Every method of every service answers malformed requests with a
+    result and, on failure, an error of a known code; the connection
+    stays."""
     conn = login(a)
     services = conn.call("system.listService")["params"]["service"]
     check("devVideoInput" in services and "mediaFileFind" in services, "services %r" % services)
@@ -139,11 +161,9 @@ def case_sweep(a):
         check(listed.get("result") is True, "%s.listMethod %r" % (service, listed))
         for method in listed["params"]["method"]:
             for params in MALFORMED_PARAMS:
-                reply = conn.call(method, params)
-                check("result" in reply or "error" in reply, "%s %r" % (method, reply))
+                check_answer("%s %r" % (method, params), conn.call(method, params))
             for obj in MALFORMED_OBJECTS:
-                reply = conn.call(method, {"channel": 0}, object=obj)
-                check("result" in reply or "error" in reply, "%s %r" % (method, reply))
+                check_answer("%s object %r" % (method, obj), conn.call(method, {"channel": 0}, object=obj))
             swept += 1
     check(swept >= 27 + 43 + 8, "only %d methods swept" % swept)
     reply = conn.call("devVideoInput.getCaps", {"channel": 0})

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -207,8 +208,20 @@ TEST_F(EventManagerServiceTest, ASessionClosingWhileEventsFlow)
     EXPECT_EQ(m_events.detachCalls.load(), 1);
 }
 
+// The process-wide filter as it was, back when the test ends.
+class SavedEventFilter {
+public:
+    SavedEventFilter() { CEventManagerService::getEventFilter(m_codes, m_mode); }
+    ~SavedEventFilter() { CEventManagerService::setEventFilter(m_codes, m_mode); }
+
+private:
+    std::vector<std::string> m_codes;
+    int m_mode = 1;
+};
+
 TEST(EventFilterTest, CodesThatReachNoSubscriber)
 {
+    const SavedEventFilter saved;
     struct Case {
         const char* code;
         bool filtered;

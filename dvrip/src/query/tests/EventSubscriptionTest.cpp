@@ -139,16 +139,32 @@ TEST_F(EventSubscriptionTest, SubscriptionTableInThisDevice)
     EXPECT_EQ(request(4, 38, {{20, 3}}), std::vector<Bytes>({report(38, zero)}));
 }
 
+// A refused subscription leaves nothing subscribed: its events push
+// nothing and the device discovery is not started; the state report and
+// the subscriptions of other codes still work.
 TEST_F(EventSubscriptionTest, ProductFilterRefusesSubscriptionsOnly)
 {
+    useEvents();
+    FakeDiscovery discovery;
+    TFakeFactory<NetApp::IDeviceDiscovery> discoveries(&discovery);
     FakeBox box;
     box.items["ZV2EventFilter"]["FilterTable"].append(2);
+    box.items["ZV2EventFilter"]["FilterTable"].append(29);
     TFakeFactory<Manager::IMagicBox> boxes(&box);
     EXPECT_EQ(request(2, 2), std::vector<Bytes>({ack(2, 2, 1)}));
+    EXPECT_EQ(request(2, 29), std::vector<Bytes>({ack(2, 29, 1)}));
+    EXPECT_TRUE(discovery.calls.empty());
+    EXPECT_EQ(discovery.procs(), 0u);
     EXPECT_EQ(request(1, 2), std::vector<Bytes>({report(2, Bytes(4, 0))}));
     EXPECT_EQ(request(2, 3), std::vector<Bytes>({ack(2, 3, 0), report(3, Bytes(4, 0))}));
+    raise("VideoMotion", 0, 0);
+    raise("VideoLoss", 0, 0);
+    EXPECT_EQ(pushed(), std::vector<Bytes>({report(3, {1, 0, 0, 0}, 2)}));
+
     box.items["ZV2EventFilter"]["FilterAll"] = true;
-    EXPECT_EQ(request(2, 3), std::vector<Bytes>({ack(2, 3, 1)}));
+    EXPECT_EQ(request(2, 4), std::vector<Bytes>({ack(2, 4, 1)}));
+    raise("VideoBlind", 0, 0);
+    EXPECT_TRUE(pushed().empty());
 }
 
 TEST_F(EventSubscriptionTest, PushesOfSubscribedEvents)
