@@ -125,15 +125,27 @@ MALFORMED_PARAMS = [[1, 2], "text", 4294967296, 1e300, -1e300, deep(100), {"chan
 MALFORMED_OBJECTS = ["x", 4294967296, 1e300, -1, [1]]
 
 
-# The codes a service answers: the RPC errors, the component errors (the
-# lookups' and "not implemented") and the password-recovery code.
-KNOWN_CODES = set(range(0x10070000, 0x10070008)) | {ERR_UNKNOWN} | set(range(0x10030000, 0x10030017)) | {0x11010029}
+# The codes a service answers: the RPC errors with their texts, the
+# component errors (the lookups' and "not implemented") and the
+# password-recovery code.
+RPC_TEXTS = {
+    0x10070000: "Request parse error!",
+    0x10070001: "Invalid Request!",
+    0x10070002: "Method not found!",
+    0x10070003: "Request invalid param!",
+    0x10070004: "Server internal error!",
+    0x10070005: "Request Timeout!",
+    0x10070006: "Client keepalive failed!",
+    0x10070007: "Network error!",
+    ERR_UNKNOWN: "Unknown error! error code was not set in service!",
+}
+KNOWN_CODES = set(RPC_TEXTS) | set(range(0x10030000, 0x10030017)) | {0x11010029}
 
 
-def check_answer(what, reply, codes=KNOWN_CODES):
+def check_answer(what, reply):
     """A reply with a "result"; a failed one ("result" false or 0) carries an
-    "error" object whose "code" is one of `codes` and whose "message" is a
-    text; so does any other "error"."""
+    "error" object with a known "code" and a "message" text, the RPC errors'
+    own; so does any other "error"."""
     check(isinstance(reply, dict) and "result" in reply, "%s: no result in %r" % (what, reply))
     result = reply["result"]
     failed = result is False or (type(result) is int and result == 0)
@@ -143,7 +155,9 @@ def check_answer(what, reply, codes=KNOWN_CODES):
     error = reply["error"]
     check(isinstance(error, dict) and type(error.get("code")) is int and isinstance(error.get("message"), str),
           "%s: error %r" % (what, error))
-    check(error["code"] in codes, "%s: error 0x%X not among the expected" % (what, error["code"]))
+    check(error["code"] in KNOWN_CODES, "%s: error 0x%X not among the expected" % (what, error["code"]))
+    if error["code"] in RPC_TEXTS:
+        check(error["message"] == RPC_TEXTS[error["code"]], "%s: message of %r" % (what, error))
 
 
 def case_sweep(a):
