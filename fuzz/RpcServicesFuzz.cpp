@@ -291,12 +291,13 @@ public:
         type = "binary";
         return true;
     }
-    bool startSub(int, const char* authInfo, uint32_t, DataProc proc) override
+    // Only the text start handed out gets here: a negative session refuses.
+    bool startSub(int session, const char* authInfo, uint32_t, DataProc proc) override
     {
         Memory::CPacket extra(4);
         int result = 0;
         proc(reinterpret_cast<const uint8_t*>(authInfo), static_cast<int>(std::strlen(authInfo)), &extra, result);
-        return authInfo[0] != 'x';
+        return session >= 0;
     }
 };
 

@@ -1192,6 +1192,7 @@ def seeds(target, work):
             ("devVideoEncode", 6, 12, {"params": {"connFlag": True, "mediaInfoType": "binary"}, "session": 9}),
             ("devVideoEncode", 2, 25, {"params": {"authInfo": "fuzz"}, "session": 9}),
             ("devVideoEncode", 6, 25, {"params": {"authInfo": "xfuzz"}}),
+            ("devVideoEncode", 6, 25, {"params": {"authInfo": "fuzz"}, "session": -1}),
             ("devVideoEncode", 2, 9, {"params": {"format": {"a": 1}}}),
             ("MonitorTransSender", 0, 0, {"params": {"transport": 0, "dst": {"addr": "a" * 128},
                                                      "stream": {"videoStream": "Main", "streamPackage": "p" * 56}}}),
