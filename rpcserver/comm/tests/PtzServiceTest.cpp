@@ -418,11 +418,18 @@ TEST_F(PtzServiceFakeTest, ASessionEndsWhileAnotherSequences)
     const uint32_t id =
         call(*steady.service, R"({"method":"ptz.factory.instance","params":{"channel":0}})").response["result"].asUInt();
     const std::string obj = std::to_string(id);
+    std::atomic<unsigned> sequenced{0};
     std::thread sequencer([&] {
-        for (unsigned n = 0; !stop; ++n)
+        for (unsigned n = 0; !stop; ++n) {
             call(*steady.service, R"({"method":"ptz.stopMove","seq":)" + std::to_string(0x300 + (n & 0xFF)) +
                                       R"(,"object":)" + obj + "}");
+            ++sequenced;
+        }
     });
+    // The steady session has its helper before the others come and go,
+    // however late its thread starts.
+    while (sequenced == 0)
+        std::this_thread::yield();
     for (int round = 0; round < 50; ++round) {
         Opened passing;
         const std::string own = std::to_string(
