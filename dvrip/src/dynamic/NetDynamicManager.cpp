@@ -70,11 +70,9 @@ void addRegSubConn(uint32_t id, const std::string& address, int port)
     CNetDynamicManager::instance()->PushRegSubConn(id, address, port);
 }
 
-conn* talkMainConn(NetFramework::CSock* link)
+conn* talkMainConn(int session)
 {
-    if (link == nullptr || !link->IsValid())
-        return nullptr;
-    return loginConn(CNetDynamicManager::instance()->GetSession(link->GetHandle()));
+    return loginConn(session);
 }
 
 }  // namespace
@@ -155,6 +153,13 @@ int CNetDynamicManager::AddConnection(int protocol, unsigned* connId, int* port,
     Infra::CRecursiveGuard guard(m_mapLock);
     if (protocol >= 3)
         return 0;
+    const int session = sessionId != nullptr ? *sessionId : 0;
+    // A client that keeps asking for links without binding them would
+    // otherwise pile up records (and their processors) until it logs out.
+    if (sessionLinks(session) >= maxSessionLinks) {
+        DVRIP_WARN("%s,%d session %d already holds %d links\n", __FILE__, __LINE__, session, maxSessionLinks);
+        return 0;
+    }
     const uint32_t id = AllocConnID();
     if (id == 0) {
         DVRIP_ERROR("%s,%d no connection id\n", __FILE__, __LINE__);
@@ -164,7 +169,6 @@ int CNetDynamicManager::AddConnection(int protocol, unsigned* connId, int* port,
     int linkPort = 0;
     proc->init(protocol, &linkPort);
     proc->setConnId(id);
-    const int session = sessionId != nullptr ? *sessionId : 0;
     proc->setSession(session);
     if (connId != nullptr)
         *connId = id;
@@ -322,7 +326,7 @@ int CNetDynamicManager::DeleteSession(int sessionId)
     return 1;
 }
 
-bool CNetDynamicManager::GetConnMaxNum(int sessionId)
+int CNetDynamicManager::sessionLinks(int sessionId)
 {
     Infra::CRecursiveGuard guard(m_mapLock);
     int count = 0;
@@ -330,6 +334,13 @@ bool CNetDynamicManager::GetConnMaxNum(int sessionId)
         if (entry.second.sessionId == sessionId)
             ++count;
     }
+    return count;
+}
+
+bool CNetDynamicManager::GetConnMaxNum(int sessionId)
+{
+    Infra::CRecursiveGuard guard(m_mapLock);
+    const int count = sessionLinks(sessionId);
     DVRIP_TRACE("CNetDynamicManager::GetConnMaxNum-----iSession %d have subConnNum = %d\n", sessionId, count);
     return count <= maxSessionLinks;
 }

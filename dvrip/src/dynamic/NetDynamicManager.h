@@ -56,10 +56,13 @@ struct tagRegSubConn {
 class CNetDynamicManager : private Infra::CThread {
 public:
     static constexpr uint32_t maxConnId = 16777214;
+    // Links one login session may hold; AddConnection refuses more.
     static constexpr int maxSessionLinks = 1024;
 
     static CNetDynamicManager* instance();
 
+    // 1 when the link was made; 0 for protocol 3 and above, or when the
+    // session already holds maxSessionLinks links.
     int AddConnection(int protocol, unsigned* connId, int* port, const char* address, const int* sessionId);
     int DeleteConnection(unsigned connId);
     int DeleteSession(int sessionId);
@@ -72,6 +75,8 @@ public:
     // The login session of a link, or -1.
     int GetLinkSession(unsigned connId);
     bool GetConnMaxNum(int sessionId);
+    // Links of the session in the map.
+    int sessionLinks(int sessionId);
     void PushRegSubConn(unsigned connId, const std::string& address, int port);
     int PopRegSubConn(unsigned* connId, std::string* address, int* port);
     int initSubLinkTransmiter(unsigned connId);

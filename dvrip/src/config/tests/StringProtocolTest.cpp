@@ -19,6 +19,7 @@
 #include "dvrip/src/config/StringProtocol.h"
 #include "dvrip/src/config/tests/F4TestSupport.h"
 #include "dvrip/src/dynamic/DyOperation.h"
+#include "dvrip/src/dynamic/NetDynamicManager.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 #include "dvrip/src/tests/FakeComponent.h"
 
@@ -320,6 +321,40 @@ TEST_F(StringProtocolTest, RegSubLink)
     g_fake.addFails = true;
     EXPECT_EQ(reg("IP:10.0.0.9\r\nPort:9000\r\nUse:3\r\n"),
               "FaultCode:Error\r\nIP:10.0.0.9\r\nPort:9000\r\nConnectID:0\r\nUse:3\r\n\r\n\r\n");
+}
+
+TEST_F(StringProtocolTest, AddObjectWithoutBindingStopsAtTheSessionsLinkCap)
+{
+    // The real link manager: its records are what must stay bounded.
+    setDynamicLinkCallsForTest(nullptr);
+    CNetDynamicManager& links = *CNetDynamicManager::instance();
+    m_store.spy.tables["Network"]["DefaultInterface"] = "eth0";
+    m_store.spy.tables["Network"]["eth0"]["IPAddress"] = "10.1.2.3";
+    const std::vector<uint8_t> request = CoreTest::message(
+        0xF4, std::string("Method:AddObject\r\nParameterName:") + kPassive + "\r\nConnectProtocol:0\r\n\r\n");
+    const int cap = CNetDynamicManager::maxSessionLinks;
+    std::vector<int> errors;
+    for (int i = 0; i < 5000; ++i) {
+        CoreTest::writeAll(m_conn->peer, request);
+        CoreTest::waitBytes(m_conn->c->sock->GetHandle(), static_cast<int>(request.size()));
+        NetCoreIoProcess(m_conn->c);
+        std::vector<uint8_t> head = CoreTest::readExactly(m_conn->peer, kDvripHeaderSize);
+        ASSERT_EQ(head.size(), kDvripHeaderSize) << i;
+        std::vector<uint8_t> body = CoreTest::readExactly(m_conn->peer, readLE32(head.data() + 4));
+        const std::string reply(body.begin(), body.end());
+        if (reply.find("FaultCode:Error\r\n") != std::string::npos)
+            errors.push_back(i);
+        else
+            ASSERT_NE(reply.find("FaultCode:OK\r\n"), std::string::npos) << i << reply;
+    }
+    // Every request from the cap on is refused, and no record is kept for it.
+    ASSERT_EQ(errors.size(), 5000u - cap);
+    EXPECT_EQ(errors.front(), cap);
+    EXPECT_EQ(links.sessionLinks(static_cast<int>(kSession)), cap);
+    EXPECT_FALSE(connCloseRequested(m_conn->c));
+    // The end of the login takes them all.
+    links.DeleteSession(static_cast<int>(kSession));
+    EXPECT_EQ(links.sessionLinks(static_cast<int>(kSession)), 0);
 }
 
 TEST_F(StringProtocolTest, RandomTextsGetOneReplyEach)
