@@ -178,7 +178,7 @@ int CDyOperation::DyTalk(const std::string& request)
                 DVRIP_WARN("%s:%d, talk channel %d is not on this device\n", __FILE__, __LINE__, m_dychannel);
                 return -1;
             }
-            m_talk.reset(new CTalkBackProcess(m_dychannel, m_sock, m_encodeFormat, talkMode, type));
+            m_talk.reset(new CTalkBackProcess(m_dychannel, m_sock, m_encodeFormat, talkMode, type, m_session));
         }
         return m_talk->startTalk() ? 0 : -1;
     }

@@ -61,7 +61,8 @@ int getTalkState(int state, int)
     return 0;
 }
 
-CTalkBackProcess::CTalkBackProcess(int channel, NetFramework::CSock* link, int audioFormat, int talkMode, int type)
+CTalkBackProcess::CTalkBackProcess(int channel, NetFramework::CSock* link, int audioFormat, int talkMode, int type,
+                                   int session)
     : Infra::CThread("TalkBackProcess", priorDefault),
       m_channel(channel),
       m_link(link),
@@ -78,7 +79,7 @@ CTalkBackProcess::CTalkBackProcess(int channel, NetFramework::CSock* link, int a
     int loginId = -1;
     uint32_t sequence = 0;
     MainConnFinder finder = g_finder.load();
-    if (conn* main = finder != nullptr ? finder(link) : nullptr) {
+    if (conn* main = finder != nullptr ? finder(session) : nullptr) {
         m_hasMainConn = true;
         sequence = main->ulConnSequenceFlag;
         const SesionInfo_t* session = static_cast<const SesionInfo_t*>(main->context);

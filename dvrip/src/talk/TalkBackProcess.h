@@ -7,7 +7,7 @@
 //
 // Owned by the dynamic talk operation; made and started on the DVRIP
 // service thread. Doesn't own the link socket. The main connection of the
-// link's login is read once, when the process is made.
+// link's login session is read once, when the process is made.
 //
 // getTalkState answers whether a dynamic talk runs (process-wide).
 #pragma once
@@ -40,10 +40,12 @@ struct conn;
 
 class CTalkBackProcess : private Infra::CThread, private CTalkLinkBuffer::ISink {
 public:
-    // The logged-in main connection whose login opened the link, or null.
-    // Called on the DVRIP service thread. The dynamic-link manager installs
-    // its own; until then no link has one.
-    typedef conn* (*MainConnFinder)(NetFramework::CSock* link);
+    // The logged-in main connection of a login session (the link's own
+    // session, never one found by the link's socket: UDP and multicast
+    // links of different logins share one socket), or null. Called on the
+    // DVRIP service thread. The dynamic-link manager installs its own;
+    // until then no link has one.
+    typedef conn* (*MainConnFinder)(int session);
     static void setMainConnFinder(MainConnFinder finder);
 
     // Silent waits of 50 ms after which the talk ends: 60 (3 seconds).
@@ -51,8 +53,8 @@ public:
     static void setSilentWaits(int waits);
 
     // type: 0 two-way; otherwise only the client speaks, and 1 also
-    // answers keep-alives.
-    CTalkBackProcess(int channel, NetFramework::CSock* link, int audioFormat, int talkMode, int type);
+    // answers keep-alives. session: the login session that owns the link.
+    CTalkBackProcess(int channel, NetFramework::CSock* link, int audioFormat, int talkMode, int type, int session);
     ~CTalkBackProcess() override;
 
     bool startTalk();

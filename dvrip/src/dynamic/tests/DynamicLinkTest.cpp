@@ -161,9 +161,11 @@ TEST_F(DynamicConfigTest, IdsAreRandomDistinctAndNeverZero)
     EXPECT_EQ(manager().AddConnection(3, &id, &port, nullptr, &session), 0);
     EXPECT_EQ(manager().linkCount(), before);
 
+    // Spread over two sessions: one holds at most 1024 links.
     std::set<unsigned> ids;
     for (int i = 0; i < 2000; ++i) {
-        ASSERT_EQ(manager().AddConnection(0, &id, &port, "1.2.3.4", &session), 1);
+        int owner = session + i % 2;
+        ASSERT_EQ(manager().AddConnection(0, &id, &port, "1.2.3.4", &owner), 1);
         EXPECT_GE(id, 1u);
         EXPECT_LE(id, CNetDynamicManager::maxConnId);
         ids.insert(id);
@@ -172,6 +174,7 @@ TEST_F(DynamicConfigTest, IdsAreRandomDistinctAndNeverZero)
     // Drawn, not counted: neither a run nor a small range.
     EXPECT_GT(*ids.rbegin() - *ids.begin(), 1000000u);
     EXPECT_EQ(manager().DeleteSession(session), 1);
+    EXPECT_EQ(manager().DeleteSession(session + 1), 1);
     EXPECT_EQ(manager().linkCount(), before);
     EXPECT_EQ(manager().DeleteSession(session), 1);
 }
@@ -432,17 +435,29 @@ TEST_F(DynamicLinkTest, RegistrationRefusals)
     std::strcpy(m_main->c->peerIp, "127.0.0.1");
     EXPECT_EQ(manager().RegisterSubConn(kSession, id, sock.c->sock, 1), 1);
 
-    // The 1025th link of a session is refused and ends the main connection.
+    // A session holds at most 1024 links: the 1025th is not made, bound or
+    // not, while other sessions still get theirs.
     std::vector<unsigned> more;
     for (int i = 0; i < 1023; ++i)
         more.push_back(addLink());
+    EXPECT_EQ(manager().sessionLinks(kSession), 1024);
     EXPECT_TRUE(manager().GetConnMaxNum(kSession));
     EXPECT_EQ(manager().RegisterSubConn(kSession, more.back(), sock.c->sock, 1), 1);
+    unsigned refused = 0;
+    int port = 0;
+    int session = kSession;
+    EXPECT_EQ(manager().AddConnection(0, &refused, &port, nullptr, &session), 0);
+    EXPECT_EQ(refused, 0u);
+    EXPECT_EQ(manager().sessionLinks(kSession), 1024);
+    EXPECT_TRUE(manager().GetConnMaxNum(kSession));
     EXPECT_FALSE(connCloseRequested(m_main->c));
-    const unsigned last = addLink();
-    EXPECT_FALSE(manager().GetConnMaxNum(kSession));
-    EXPECT_EQ(manager().RegisterSubConn(kSession, last, sock.c->sock, 1), 0);
-    EXPECT_TRUE(connCloseRequested(m_main->c));
+    const unsigned elsewhere = addLink(0, kSession + 1);
+    EXPECT_NE(elsewhere, 0u);
+    EXPECT_EQ(manager().DeleteConnection(elsewhere), 1);
+    // A freed place can be taken again.
+    EXPECT_EQ(manager().DeleteConnection(more.front()), 1);
+    EXPECT_NE(addLink(), 0u);
+    EXPECT_EQ(manager().sessionLinks(kSession), 1024);
 }
 
 TEST_F(DynamicLinkTest, SessionEndDeletesItsLinksOnly)
@@ -546,6 +561,74 @@ TEST_F(DynamicLinkTest, UdpLinksUseTheServerSocketAndTheSessionAddress)
     EXPECT_EQ(manager().DeleteConnection(id), 1);
     EXPECT_TRUE(dgram.IsValid());
     EXPECT_NE(::fcntl(dgram.GetHandle(), F_GETFD), -1);
+}
+
+// A rights client whose login has its own id.
+class IdClient : public DVRIPTest::CRightsClient {
+public:
+    explicit IdClient(int id) : CRightsClient([](const char*) { return true; }), m_id(id) {}
+    bool getID(int& id) override
+    {
+        id = m_id;
+        return true;
+    }
+
+private:
+    int m_id;
+};
+
+TEST_F(DynamicLinkTest, TalksOnUdpLinksOfTwoLoginsEachFindTheirOwnLogin)
+{
+    // A second login from the same address, whose user has another id.
+    constexpr int kOther = kSession + 1;
+    CUserHelper otherHelper;
+    otherHelper.setUser(Component::TComPtr<Component::IClient>(new IdClient(2), nullptr));
+    SesionInfo_t otherLogin;
+    otherLogin.user = &otherHelper;
+    auto other = std::make_unique<CoreTest::PairConn>();
+    NetCoreContext otherCtx;
+    other->c->loggedIn = 1;
+    other->c->context = &otherLogin;
+    other->c->ulConnSequenceFlag = kOther;
+    other->c->ctx = &otherCtx;
+    otherCtx.conns = other->c;
+    CNetWorkService::instance()->RegisterConn(other->c);
+
+    DVRIPTest::FakeTalkBack talk;
+    DVRIPTest::FakeTalkBackFactory factory(&talk);
+    // Both UDP links hold the server's one datagram socket.
+    NetFramework::CSockDgram dgram;
+    ASSERT_EQ(dgram.Open(nullptr), 0);
+    const unsigned mine = addLink(CNetDynamicProc::protoUdp);
+    const unsigned theirs = addLink(CNetDynamicProc::protoUdp, kOther);
+    ASSERT_EQ(manager().RegisterSubConn(kSession, mine, &dgram, 0), 1);
+    ASSERT_EQ(manager().RegisterSubConn(kOther, theirs, &dgram, 0), 1);
+    ASSERT_EQ(manager().SearchProc(mine)->sockHandle(), manager().SearchProc(theirs)->sockHandle());
+
+    // Whichever link sorts first, each talk reaches its own login: the
+    // compact is asked for with that login's user id.
+    const std::string start = lines({"Channel:1", "EncodeFormat:4", "State:1", "IP:127.0.0.1", "Port:37778"});
+    struct Case {
+        unsigned link;
+        int loginId;
+    } cases[] = {{theirs, 2}, {mine, 1}};
+    for (const Case& c : cases) {
+        std::string fault;
+        EXPECT_EQ(manager().SetConnOperation(c.link, dyTalk, start, &fault), 0) << c.loginId;
+        ASSERT_FALSE(factory.calls().empty());
+        EXPECT_EQ(std::get<0>(factory.calls().back()), (Zolva2ProtocolCompact::TalkBackCompactKey{1, 0, c.loginId}));
+        std::string stop = lines({"Channel:1", "State:0", "IP:127.0.0.1", "Port:37778"});
+        EXPECT_EQ(manager().SetConnOperation(c.link, dyTalk, stop, &fault), 0) << c.loginId;
+    }
+    EXPECT_EQ(factory.calls().size(), 2u);
+
+    // The talks hold the compact: they go before it.
+    manager().DeleteConnection(mine);
+    manager().DeleteSession(kOther);
+    other->c->loggedIn = 0;
+    CNetWorkService::instance()->UnRegisterConn(other->c);
+    otherCtx.conns = nullptr;
+    other.reset();
 }
 
 TEST_F(DynamicLinkTest, MulticastLinksShareOneHandle)

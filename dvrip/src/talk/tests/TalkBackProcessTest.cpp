@@ -84,7 +84,7 @@ protected:
         Component::initComponentFramework();
         ASSERT_GE(NetTransmit::InitTransmit(2, 2048, 20, 64, 0), 0);
         s_main = m_main.c;
-        CTalkBackProcess::setMainConnFinder([](NetFramework::CSock*) { return s_main; });
+        CTalkBackProcess::setMainConnFinder([](int) { return s_main; });
     }
     void TearDown() override { CTalkBackProcess::setMainConnFinder(nullptr); }
 
@@ -106,7 +106,7 @@ conn* TalkBackProcessTest::s_main = nullptr;
 
 TEST_F(TalkBackProcessTest, OneWayTalkAnswersKeepAlivesAndEndsAfterSilence)
 {
-    CTalkBackProcess talk(2, m_link.c->sock, 4, 1, 1);
+    CTalkBackProcess talk(2, m_link.c->sock, 4, 1, 1, 7);
     EXPECT_EQ(getTalkState(1, 0), 0);
     ASSERT_TRUE(talk.startTalk());
     EXPECT_EQ(getTalkState(1, 0), 1);
@@ -137,7 +137,7 @@ TEST_F(TalkBackProcessTest, TwoWayTalkSendsDeviceAudioAndEndsWithThePeer)
 {
     // Only the peer's close may end this talk.
     CTalkBackProcess::setSilentWaits(1 << 30);
-    CTalkBackProcess talk(0, m_link.c->sock, 2, 0, 0);
+    CTalkBackProcess talk(0, m_link.c->sock, 2, 0, 0, 7);
     ASSERT_TRUE(talk.startTalk());
     ASSERT_TRUE(m_talk.encoding());
     // Without keep-alive answers a keep-alive's header goes to the decoder.
@@ -157,12 +157,12 @@ TEST_F(TalkBackProcessTest, TwoWayTalkSendsDeviceAudioAndEndsWithThePeer)
 TEST_F(TalkBackProcessTest, AStartWithoutTheMainConnectionFails)
 {
     s_main = nullptr;
-    CTalkBackProcess talk(0, m_link.c->sock, 2, 0, 0);
+    CTalkBackProcess talk(0, m_link.c->sock, 2, 0, 0, 7);
     EXPECT_FALSE(talk.startTalk());
     EXPECT_EQ(getTalkState(1, 0), 0);
     m_talk.initOk = false;
     s_main = m_main.c;
-    CTalkBackProcess refused(0, m_link.c->sock, 2, 0, 0);
+    CTalkBackProcess refused(0, m_link.c->sock, 2, 0, 0, 7);
     EXPECT_FALSE(refused.startTalk());
 }
 
