@@ -37,6 +37,36 @@ bool isIntegralId(const Json::Value& v)
     return v.type() == Json::intValue || v.type() == Json::uintValue;
 }
 
+// The "id" as the JSON-RPC client hands it back with the reply: clamped to
+// 32 bits unsigned, true and false as 1 and 0 (the ids it accepts).
+bool replyKey(const Json::Value& v, uint32_t& key)
+{
+    switch (v.type()) {
+    case Json::intValue:
+        key = v.asInt64() < 0 ? 0 : v.asInt64() > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v.asInt64());
+        return true;
+    case Json::uintValue:
+        key = v.asUInt64() > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v.asUInt64());
+        return true;
+    case Json::booleanValue:
+        key = v.asBool() ? 1 : 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// An attach's own reply (not one of its notifications) that refuses the
+// subscription: nothing more comes for it.
+bool refusedSubscription(const Json::Value& message)
+{
+    if (jsonHasMember(message, "method"))
+        return false;
+    const Json::Value& error = jsonMember(message, "error");
+    const Json::Value& result = jsonMember(message, "result");
+    return !error.isNull() || (result.isBool() && !result.asBool());
+}
+
 // A "session" member as a 32-bit id; 0 when it is not one (never throws
 // on a negative or huge number).
 uint32_t sessionOf(const Json::Value& v)
@@ -46,11 +76,6 @@ uint32_t sessionOf(const Json::Value& v)
     if (v.type() == Json::uintValue)
         return v.asUInt64() <= UINT32_MAX ? static_cast<uint32_t>(v.asUInt64()) : 0;
     return 0;
-}
-
-int64_t idKey(const Json::Value& v)
-{
-    return v.type() == Json::intValue ? v.asInt64() : static_cast<int64_t>(v.asUInt64());
 }
 
 bool contains(const std::string& text, const char* part)
@@ -304,7 +329,8 @@ void CmdsF6Process::processWhole(const std::vector<uint8_t>& request)
         return;
     const uint8_t* h = request.data();
     const uint32_t requestId = readLE32(h + 8);
-    if (h[14] >= 1)
+    // Only a lone word is the sub-link id; more words are skipped.
+    if (h[14] == 1)
         m_subLinkId = readLE32(h + kDvripHeaderSize);
     Memory::CPacket binary;
     if (binaryLength != 0) {
@@ -380,22 +406,18 @@ int CmdsF6Process::handleRequest(const std::string& text, const Memory::CPacket&
     }
     const uint32_t session = headerSession;
     const std::string method = request["method"].asString();
-    const bool local = contains(method, kLocalMethods);
-    const Json::Value& id = request["id"];
-    if (isIntegralId(id)) {
-        Infra::CGuard guard(m_mapMutex);
-        if (contains(method, "attach") && !local)
-            m_subscriptionIds[idKey(id)] = requestId;
-        else
-            m_callIds[idKey(id)] = requestId;
-    }
-    if (local) {
+    if (contains(method, kLocalMethods)) {
+        // Answered here and now: no id waits for a later reply.
         if (m_fileTransmit == nullptr)
             m_fileTransmit = new CMediaFileTransmit(m_OprConn);
         Json::Value reply;
         m_fileTransmit->process(requestId, session, request, reply);
-        if (!reply.isNull())
-            SendMessage(reply, nullptr, nullptr, F6Adaptor::detail::msg_call);
+        if (!reply.isNull()) {
+            const bool known = isIntegralId(jsonMember(reply, "id"));
+            if (!known)
+                DVRIP_WARN("%s:%d,construct not find ID!\n", __FILE__, __LINE__);
+            sendJson(reply, nullptr, nullptr, known ? requestId : 0);
+        }
         return 0;
     }
     CF6Server* server = getF6Server(session);
@@ -407,11 +429,60 @@ int CmdsF6Process::handleRequest(const std::string& text, const Memory::CPacket&
         filterSubLinkTran(request, session, requestId);
     saveOfflineSnapInfo(request);
     Infra::CGuard guard(m_sendMutex);
+    // Noted before the call goes out: the reply may come back on the
+    // client's thread before f6_call returns.
+    PendingId pending;
+    rememberId(request["id"], contains(method, "attach"), requestId, pending);
     if (!server->f6_call(request, binary)) {
         DVRIP_WARN("%s:%d, f6_call is failed!\n", __FILE__, __LINE__);
+        forgetId(pending);
         return -5;
     }
     return 0;
+}
+
+void CmdsF6Process::rememberId(const Json::Value& id, bool subscription, uint32_t requestId, PendingId& pending)
+{
+    uint32_t key = 0;
+    if (!replyKey(id, key))
+        return;
+    Infra::CGuard guard(m_mapMutex);
+    std::map<uint32_t, uint32_t>& ids = subscription ? m_subscriptionIds : m_callIds;
+    auto it = ids.find(key);
+    if (it == ids.end() && ids.size() >= kMaxF6PendingIds) {
+        // A subscription whose detach came under another id stays until
+        // the connection ends; the smallest id (usually the oldest) makes
+        // room, and a late reply to it goes out with request id 0.
+        DVRIP_WARN("%s:%d, id %u forgotten\n", __FILE__, __LINE__, ids.begin()->first);
+        ids.erase(ids.begin());
+    }
+    pending.ids = &ids;
+    pending.key = key;
+    pending.requestId = requestId;
+    pending.replaced = it != ids.end();
+    pending.previous = pending.replaced ? it->second : 0;
+    ids[key] = requestId;
+}
+
+void CmdsF6Process::forgetId(const PendingId& pending)
+{
+    if (pending.ids == nullptr)
+        return;
+    Infra::CGuard guard(m_mapMutex);
+    auto it = pending.ids->find(pending.key);
+    // Unless a reply of the earlier request with this id took it meanwhile.
+    if (it == pending.ids->end() || it->second != pending.requestId)
+        return;
+    if (pending.replaced)
+        it->second = pending.previous;
+    else
+        pending.ids->erase(it);
+}
+
+size_t CmdsF6Process::waitingIds()
+{
+    Infra::CGuard guard(m_mapMutex);
+    return m_callIds.size() + m_subscriptionIds.size();
 }
 
 void CmdsF6Process::saveOfflineSnapInfo(Json::Value& request)
@@ -470,9 +541,9 @@ void CmdsF6Process::filterSubLinkTran(const Json::Value& request, uint32_t sessi
 uint32_t CmdsF6Process::takeRequestId(const Json::Value& json, msg_type_t kind)
 {
     const Json::Value& id = jsonMember(json, "id");
-    if (!isIntegralId(id))
+    uint32_t key = 0;
+    if (!isIntegralId(id) || !replyKey(id, key))
         return 0;
-    const int64_t key = idKey(id);
     Infra::CGuard guard(m_mapMutex);
     uint32_t requestId = 0;
     bool found = false;
@@ -481,7 +552,8 @@ uint32_t CmdsF6Process::takeRequestId(const Json::Value& json, msg_type_t kind)
         if (it != m_subscriptionIds.end()) {
             requestId = it->second;
             found = true;
-            if (kind == F6Adaptor::detail::msg_detach)
+            // A refused attach gets no notification and no detach reply.
+            if (kind == F6Adaptor::detail::msg_detach || refusedSubscription(json))
                 m_subscriptionIds.erase(it);
         }
     }

@@ -37,6 +37,9 @@ class CMediaFileTransmit;
 constexpr uint64_t kMaxF6Request = 64ull << 20;
 // Largest data of one reply piece.
 constexpr uint32_t kF6ReplyPiece = 32768;
+// Most calls (and, apart, most subscriptions) of one connection whose
+// request ids are kept for their replies.
+constexpr size_t kMaxF6PendingIds = 4096;
 
 // The reply header template of a JSON message: bytes 12 (error code), 13
 // ("NeedReboot"), 16..19 (JSON length), 20..23 (binary length) and 24..27
@@ -85,8 +88,22 @@ public:
     // For tests.
     size_t pendingCount() const { return m_assembler.pendingCount(); }
     uint32_t subLinkId() const { return m_subLinkId; }
+    // Request ids noted for replies still to come (calls and subscriptions).
+    size_t waitingIds();
 
 private:
+    // What noting one request's id changed, to undo it when the request
+    // is not passed on after all.
+    struct PendingId {
+        std::map<uint32_t, uint32_t>* ids = nullptr;
+        uint32_t key = 0;
+        uint32_t requestId = 0;
+        bool replaced = false;
+        uint32_t previous = 0;
+    };
+    void rememberId(const Json::Value& id, bool subscription, uint32_t requestId, PendingId& pending);
+    void forgetId(const PendingId& pending);
+
     void processWhole(const std::vector<uint8_t>& request);
     int handleRequest(const std::string& text, const Memory::CPacket& binary, uint32_t headerSession,
                       uint32_t requestId);
@@ -108,8 +125,9 @@ private:
     bool m_attached;
     Infra::CMutex m_sendMutex;
     Infra::CMutex m_mapMutex;
-    std::map<int64_t, uint32_t> m_callIds;
-    std::map<int64_t, uint32_t> m_subscriptionIds;
+    // JSON "id" (as the reply carries it) -> DVRIP request id.
+    std::map<uint32_t, uint32_t> m_callIds;
+    std::map<uint32_t, uint32_t> m_subscriptionIds;
     uint32_t m_subLinkId;
     // Read by the reply callback on the client's threads.
     std::atomic<bool> m_usedSubLinks;

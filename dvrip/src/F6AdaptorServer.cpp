@@ -192,6 +192,12 @@ bool CSubscibeHelper::findSubscription(uint32_t proc, uint32_t sid, uint32_t& cl
     return false;
 }
 
+void CSubscibeHelper::erase(uint32_t requestId)
+{
+    Infra::CGuard guard(m_mutex);
+    m_nodes.erase(requestId);
+}
+
 size_t CSubscibeHelper::size()
 {
     Infra::CGuard guard(m_mutex);
@@ -389,8 +395,15 @@ void CF6Server::onReply(const Json::Value& message, const Memory::CPacket& binar
     uint32_t clientId = 0;
     {
         Infra::CGuard guard(m_mutex);
-        if (m_sub_helper == nullptr || !m_sub_helper->take(detail::CSubscibeHelper::digest(m), type, clientId))
+        const Json::Value digest = detail::CSubscibeHelper::digest(m);
+        if (m_sub_helper == nullptr || !m_sub_helper->take(digest, type, clientId))
             return;
+        // A refused subscription gets no notification and no detach: its
+        // record goes with this reply.
+        const Json::Value& error = jsonMember(m, "error");
+        const Json::Value& result = jsonMember(m, "result");
+        if (type == detail::msg_attach && (!error.isNull() || (result.isBool() && !result.asBool())))
+            m_sub_helper->erase(Utils::jsonGetUInt(digest, "id"));
     }
     m["id"] = clientId;
     emit(m, binary, type);

@@ -60,6 +60,7 @@ public:
     bool take(const Json::Value& digest, msg_type_t& type, uint32_t& clientId);
     // The attach a notification belongs to, by its subscription proc or SID.
     bool findSubscription(uint32_t proc, uint32_t sid, uint32_t& clientId);
+    void erase(uint32_t requestId);
     size_t size();
 
 private:
