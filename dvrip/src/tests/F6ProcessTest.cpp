@@ -80,10 +80,24 @@ TEST(F6Assembler, PiecesSessionsAndLimits)
     EXPECT_EQ(feed(b, 4, 9, 0, 1, 0, 0, "1234", out), CF6Assembler::dropped);
 
     // A first piece at or past its total is handled at once, leaving no
-    // entry; a word count whose words the piece does not hold is dropped.
+    // entry (one left behind would drop the next request of that id).
+    EXPECT_EQ(b.pendingCount(), 0u);
     EXPECT_EQ(feed(b, 5, 9, 0, 0, text.size(), 0, text + "extra", out), CF6Assembler::whole);
-    EXPECT_EQ(feed(b, 6, 9, 2, 0, 0, 0, "", out), CF6Assembler::pending);
+    EXPECT_EQ(std::string(out.begin() + kDvripHeaderSize, out.end()), text + "extra");
+    EXPECT_EQ(b.pendingCount(), 0u);
+    EXPECT_EQ(feed(b, 5, 9, 0, 0, text.size(), 0, text, out), CF6Assembler::whole);
+    // A first piece without the words its count announces is short of its
+    // total like any other: it waits for them, and they may come next.
+    EXPECT_EQ(feed(b, 6, 9, 2, 0, text.size(), 0, "", out), CF6Assembler::pending);
     EXPECT_EQ(b.pendingCount(), 1u);
+    const std::string words = std::string("\x21\x00\x00\x00\x00\x00\x00\x00", 8);
+    ASSERT_EQ(feed(b, 6, 9, 0, 1, 0, 0, words + text, out), CF6Assembler::whole);
+    EXPECT_EQ(std::string(out.begin() + kDvripHeaderSize, out.end()), words + text);
+    uint32_t start = 0, json = 0, binary = 0;
+    ASSERT_TRUE(CF6Assembler::layout(out, start, json, binary));
+    EXPECT_EQ(start, kDvripHeaderSize + 8);
+    EXPECT_EQ(json, text.size());
+    EXPECT_EQ(b.pendingCount(), 0u);
 }
 
 TEST(F6Reply, PiecesAndFlags)
