@@ -4,7 +4,8 @@
 // selector byte, the request text, and optionally the marker "\0TABLES"
 // followed by JSON with the stored tables and what the components answer:
 // "Types" (the audio encoder's compressions), "Scan", "Count" and "State"
-// (the Wi-Fi interface). A stored write is a finding.
+// (the Wi-Fi interface). The talkback, mobile-message, vehicle, Wi-Fi and
+// access-filter items are served. A stored write is a finding.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "app/local/IDevAudioEnc.h"
 #include "app/local/IWLAN.h"
+#include "dvrip/src/config/AccessFilterItems.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/StringProtocol.h"
 #include "dvrip/src/config/TalkbackItems.h"
@@ -73,6 +75,10 @@ const Config::F4Handler kHandlers[] = {
     &Config::onModVehicleGeneral,
     &Config::onQueryWifiWorkInfo,
     &Config::onQueryWifiList,
+    &Config::onQueryIpFilter,
+    &Config::onModIpFilter,
+    &Config::onQueryIpMacFilter,
+    &Config::onModIpMacFilter,
 };
 
 }  // namespace

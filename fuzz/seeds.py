@@ -1416,7 +1416,8 @@ def seeds(target, work):
         ]
     if target == "talk_vehicle_items":
         # Selectors in the target's order (bit 7: the change method): the
-        # talkback and mobile items, then the vehicle and Wi-Fi items.
+        # talkback and mobile items, the vehicle and Wi-Fi items, then the
+        # access-filter items.
         stored = json.dumps({
             "Talkback": [{"Compression": "AMR", "Mode": 9}, 5],
             "Mobile": {"EventMessageSending": {"Enable": True, "Type": "SMS", "Receivers": ["1", None, 7]},
@@ -1428,6 +1429,8 @@ def seeds(target, work):
             "Types": ["AMR", "G.711A", 3, None, "PCM"],
             "Scan": [{"SSID": "s", "AuthMode": 5, "EncrAlgr": 3}, {"AuthMode": 7}, "x", {"SSID": "t" * 1100}],
             "Count": 2000000000, "State": {"ApSSID": "s" * 1500, "LinkQuality": "x"},
+            "AccessFilter": {"Enable": True, "Type": "BannedList", "TrustList": ["1.2.3.4&&00-11-22-33-44-55", 7],
+                             "BannedList": "10.0.0.1"},
         }).encode()
         lines = {
             1: b"Compression:3\r\nMode:8\r\nCompression:-2147483648\r\nMode:-2147483648\r\n",
@@ -1436,9 +1439,11 @@ def seeds(target, work):
             7: b"Callers:1\r\nEnable:1\r\n",
             9: b"AutoBoot.Enable:1\r\nAutoBoot.Day:-2147483648\r\nAutoShutDown.Enable:2\r\n"
                b"AutoShutDown.DelayTime:99999999999\r\nEvent.NoDisk:Reboot\r\n\r\nAutoBoot.Enable:0\r\n",
+            13: b"Enable:1\r\nType:0\r\nTrustIp:1.1.1.1\r\nBannedIp:2.2.2.2\r\nTrustIp:fe80::1\r\n",
+            15: b"Enable:0\r\nTrustIPMac:1.2.3.4&&00-11-22-33-44-66\r\nBannedIPMac:x\r\n",
         }
         out = []
-        for k in range(12):
+        for k in range(16):
             body = lines.get(k, b"Method:GetParameterValues\r\n")
             out.append(bytes([k | (0x80 if k in lines else 0)]) + body + b"\x00TABLES" + stored)
         return out

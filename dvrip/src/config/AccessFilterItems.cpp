@@ -52,16 +52,34 @@ std::string headLines(const Json::Value& table)
     return text;
 }
 
-void setEntry(Json::Value& table, const char* list, int position, const std::string& value)
+// A change never overwrites a stored value of another kind than it writes:
+// the request is refused instead (a table that does not exist yet is made).
+bool isObjectOrNull(const Json::Value& v)
 {
+    return v.isObject() || v.isNull();
+}
+
+bool isListOrNull(const Json::Value& table, const char* list)
+{
+    const Json::Value& entries = Utils::jsonMember(table, list);
+    return entries.isArray() || entries.isNull();
+}
+
+// False (nothing written) when the stored list is not a list.
+bool setEntry(Json::Value& table, const char* list, int position, const std::string& value)
+{
+    if (!isListOrNull(table, list))
+        return false;
     Json::Value& entries = table[list];
-    if (!entries.isArray())
+    if (entries.isNull())
         entries = Json::Value(Json::arrayValue);
     entries[static_cast<Json::ArrayIndex>(position)] = value;
+    return true;
 }
 
 // Reads the stored table; 1 without a configuration manager, 64 when the
-// table cannot be read, else 0.
+// table cannot be read, else 0. The table may be of any kind: the queries
+// read it leniently, the changes check it.
 int readTable(CConfigAccess& config, Json::Value& table)
 {
     if (!config)
@@ -70,9 +88,13 @@ int readTable(CConfigAccess& config, Json::Value& table)
         DVRIP_TRACE("getConfig return false at line(%d)\n", __LINE__);
         return 64;
     }
-    if (!table.isObject())
-        table = Json::Value(Json::objectValue);
     return 0;
+}
+
+void refusedKind(const char* operation, int line)
+{
+    DVRIP_WARN("%s::%s:%d \"%s\" holds another kind of value; not changed\n", "cmds_configupdate", operation, line,
+               kTable);
 }
 
 }  // namespace
@@ -128,7 +150,7 @@ std::string buildFilterListText(int kind, const Json::Value& table)
 
 void parseFilterListText(const std::string& request, int kind, Json::Value& table)
 {
-    if (kind < 0 || kind > 2)
+    if (kind < 0 || kind > 2 || !isObjectOrNull(table))
         return;
     const FilterKeyNames& keys = kKinds[kind];
     int trusted = 0;
@@ -139,9 +161,9 @@ void parseFilterListText(const std::string& request, int kind, Json::Value& tabl
         else if (key == "Type")
             table["Type"] = value == "1" ? "BannedList" : "TrustList";
         else if (key == keys.trust)
-            setEntry(table, "TrustList", trusted++, value);
+            return setEntry(table, "TrustList", trusted++, value);
         else if (key == keys.banned)
-            setEntry(table, "BannedList", banned++, value);
+            return setEntry(table, "BannedList", banned++, value);
         return true;
     });
 }
@@ -170,26 +192,40 @@ int onModIpFilter(F4Request& request)
 {
     if (request.whole.empty())
         return 1;
-    CConfigAccess config("Zolva::DVRIP::CmdsConfigUpdate::OnModIpFilterCfg");
+    const char* const operation = "Zolva::DVRIP::CmdsConfigUpdate::OnModIpFilterCfg";
+    CConfigAccess config(operation);
     Json::Value table;
     if (int failed = readTable(config, table))
         return failed;
+    bool fits = isObjectOrNull(table);
+    if (table.isNull())
+        table = Json::Value(Json::objectValue);
     int trusted = 0;
     int banned = 0;
     eachF4Line(request.whole, [&](const std::string& key, const std::string& value) {
+        if (!fits)
+            return false;
         if (key == "Enable") {
             table["Enable"] = value != "0";
         } else if (key == "Type") {
-            table["Type"] = value == "1" ? "BannedList" : "TrustList";
-            table["TrustList"] = Json::Value(Json::arrayValue);
-            table["BannedList"] = Json::Value(Json::arrayValue);
+            // Empties both lists; lists of another kind are not replaced.
+            fits = isListOrNull(table, "TrustList") && isListOrNull(table, "BannedList");
+            if (fits) {
+                table["Type"] = value == "1" ? "BannedList" : "TrustList";
+                table["TrustList"] = Json::Value(Json::arrayValue);
+                table["BannedList"] = Json::Value(Json::arrayValue);
+            }
         } else if (key == "TrustIp") {
-            setEntry(table, "TrustList", trusted++, value);
+            fits = setEntry(table, "TrustList", trusted++, value);
         } else if (key == "BannedIp") {
-            setEntry(table, "BannedList", banned++, value);
+            fits = setEntry(table, "BannedList", banned++, value);
         }
-        return true;
+        return fits;
     });
+    if (!fits) {
+        refusedKind(operation, __LINE__);
+        return 1;
+    }
     config.write(kTable, table);
     return config.result();
 }
@@ -207,12 +243,22 @@ int onQueryIpMacFilter(F4Request& request)
 
 int onModIpMacFilter(F4Request& request)
 {
-    CConfigAccess config("Zolva::DVRIP::CmdsConfigUpdate::OnModIpMacFilterCfg");
+    const char* const operation = "Zolva::DVRIP::CmdsConfigUpdate::OnModIpMacFilterCfg";
+    CConfigAccess config(operation);
     Json::Value stored;
     if (int failed = readTable(config, stored))
         return failed;
     Json::Value changed(Json::objectValue);
     parseFilterListText(request.whole, 2, changed);
+    bool fits = isObjectOrNull(stored);
+    for (const char* list : {"TrustList", "BannedList"})
+        fits = fits && (!changed.isMember(list) || isListOrNull(stored, list));
+    if (!fits) {
+        refusedKind(operation, __LINE__);
+        return 1;
+    }
+    if (stored.isNull())
+        stored = Json::Value(Json::objectValue);
     // A request without Enable or Type lines leaves the stored ones.
     for (const char* key : {"Enable", "Type"}) {
         if (changed.isMember(key))
@@ -224,7 +270,7 @@ int onModIpMacFilter(F4Request& request)
         if (!added.isArray())
             continue;
         Json::Value& entries = stored[list];
-        if (!entries.isArray())
+        if (entries.isNull())
             entries = Json::Value(Json::arrayValue);
         for (const Json::Value& e : added) {
             bool present = false;

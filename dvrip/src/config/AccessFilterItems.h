@@ -22,6 +22,8 @@ int onModIpMacFilter(F4Request& request);
 // Entry kinds: 0 address, 1 MAC, 2 address "&&" MAC. The item text of a
 // kind: Enable, Type and the entries that pass the kind's check.
 std::string buildFilterListText(int kind, const Json::Value& table);
+// Fills an object (or null) table from the request's lines of the kind;
+// stops at a list of the table that is not one.
 void parseFilterListText(const std::string& request, int kind, Json::Value& table);
 // An address (IPv4 or IPv6; of a range "a-b" only a is checked).
 bool isValidFilterIp(const std::string& text);

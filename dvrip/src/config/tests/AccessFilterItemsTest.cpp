@@ -87,6 +87,48 @@ TEST_F(AccessFilterTest, IpMacFilterChecksEntriesAndMergesChanges)
     EXPECT_EQ(m_store.spy.lastChange("AccessFilter")["Enable"], false);
 }
 
+TEST_F(AccessFilterTest, ChangesRefuseStoredValuesOfAnotherKind)
+{
+    struct Case {
+        const char* what;
+        const char* stored;  // JSON; "" for no table at all
+        const char* name;
+        const char* lines;
+        bool written;
+    } cases[] = {
+        {"table a text", R"("open")", kIp, "Enable:1\r\n", false},
+        {"table a list", R"([1, 2])", kIpMac, "TrustIPMac:1.2.3.4&&00-11-22-33-44-55\r\n", false},
+        {"trust list a text", R"({"TrustList": "10.0.0.1"})", kIp, "TrustIp:1.1.1.1\r\n", false},
+        {"banned list an object", R"({"BannedList": {}})", kIp, "BannedIp:1.1.1.1\r\n", false},
+        // A Type line empties both lists, so it must find lists too.
+        {"Type over a text list", R"({"TrustList": "10.0.0.1", "BannedList": []})", kIp, "Type:0\r\n", false},
+        {"index 31 trust list a number", R"({"TrustList": 5})", kIpMac, "TrustIPMac:1.2.3.4&&00-11-22-33-44-55\r\n",
+         false},
+        // Lists the request does not touch are left as they are.
+        {"untouched list", R"({"TrustList": "10.0.0.1"})", kIp, "Enable:0\r\n", true},
+        {"index 31 untouched list", R"({"BannedList": 7})", kIpMac, "TrustIPMac:1.2.3.4&&00-11-22-33-44-55\r\n",
+         true},
+        {"no table yet", "", kIpMac, "TrustIPMac:1.2.3.4&&00-11-22-33-44-55\r\n", true},
+    };
+    for (const Case& c : cases) {
+        if (*c.stored == '\0')
+            m_store.spy.tables.removeMember("AccessFilter");
+        else
+            m_store.spy.tables["AccessFilter"] = parse(c.stored);
+        m_store.spy.changes.clear();
+        const std::string reply = ask("SetParameterValues", c.name, c.lines);
+        EXPECT_EQ(reply, c.written ? "FaultCode:OK\r\n\r\n" : "FaultCode:Error\r\n\r\n") << c.what;
+        ASSERT_EQ(m_store.spy.changes.size(), c.written ? 1u : 0u) << c.what;
+        if (c.written)
+            EXPECT_TRUE(m_store.spy.changes[0].value.isObject()) << c.what;
+    }
+    EXPECT_EQ(m_store.spy.lastChange("AccessFilter"),
+              parse(R"({"TrustList": ["1.2.3.4&&00-11-22-33-44-55"]})"));
+    // Queries still read such a table leniently.
+    m_store.spy.tables["AccessFilter"] = parse(R"("open")");
+    EXPECT_EQ(ask("GetParameterValues", kIp, ""), "FaultCode:OK\r\nEnable:0\r\nType:1\r\n\r\n");
+}
+
 TEST(AccessFilterEntries, AddressChecksAgreeWithPythonIpaddress)
 {
     const char* const entries[] = {"10.0.0.1", "255.255.255.255", "256.1.1.1", "1.2.3", "01.2.3.4", "::1",
