@@ -1,5 +1,7 @@
 #include "netframework/NList.h"
 
+#include <utility>
+
 #include "netframework/NetLog.h"
 
 namespace Zolva {
@@ -22,7 +24,7 @@ int CNList::BucketOf(int key) {
   return static_cast<int>((-static_cast<int64_t>(key)) / 256 % kBuckets);
 }
 
-CNList::CNList(int tokenId) {
+CNList::CNList(int tokenId, CPollSet* pollSet) : m_pollSet(pollSet != nullptr ? pollSet : CPollSet::Create()) {
   Entry* t = AllocEntry();
   t->key = tokenId;
   t->alive = 1;
@@ -35,6 +37,7 @@ CNList::CNList(int tokenId) {
 CNList::~CNList() {
   // Only tests destroy a table; entries are otherwise recycled, never freed.
   for (Entry* e : m_all) delete e;
+  delete m_pollSet;
 }
 
 CNList::Entry* CNList::AllocEntry() {
@@ -90,7 +93,40 @@ void CNList::Insert(int fd, Entry* e) {
     }
     AddFDs(e->ev);
   }
+  indexEntry(e);
   e->mutex.leave();
+}
+
+void CNList::indexEntry(Entry* e) {
+  if (e->ev.handler_id == 0) return;
+  Infra::CGuard g(m_handlerMutex);
+  m_handlerKeys[e->ev.handler_id].push_back(e->key);
+  e->indexedHandler = e->ev.handler_id;
+}
+
+void CNList::unindexEntry(Entry* e) {
+  if (e->indexedHandler == 0) return;
+  Infra::CGuard g(m_handlerMutex);
+  auto it = m_handlerKeys.find(e->indexedHandler);
+  if (it != m_handlerKeys.end()) {
+    std::vector<int>& keys = it->second;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == e->key) {
+        keys[i] = keys.back();
+        keys.pop_back();
+        break;
+      }
+    }
+    if (keys.empty()) m_handlerKeys.erase(it);
+  }
+  e->indexedHandler = 0;
+}
+
+void CNList::KeysOf(int handlerId, std::vector<int>& out) {
+  out.clear();
+  Infra::CGuard g(m_handlerMutex);
+  auto it = m_handlerKeys.find(handlerId);
+  if (it != m_handlerKeys.end()) out = it->second;
 }
 
 void CNList::reclaim(Bucket& b, Entry* e) {
@@ -164,6 +200,8 @@ CNList::Entry* CNList::Next(Cursor& c) {
 void CNList::Kill(Entry* e) {
   if (!e->alive) return;
   e->alive = 0;
+  unindexEntry(e);
+  CancelTimer(e);
   if (e->ev.fd >= 0) {
     DelFDs(e->ev);
     Infra::CGuard g(m_fdMutex);
@@ -184,26 +222,19 @@ void CNList::AddFDs(net_event& ev) {
   if (want == 0 || ev.fd < 0) return;
   auto it = m_pollIndex.find(ev.fd);
   if (it != m_pollIndex.end()) {
-    m_pollfds[it->second].events |= want;
+    if ((it->second | want) == it->second) return;
+    it->second |= want;
+    m_pollSet->Set(ev.fd, it->second);
     return;
   }
-  m_pollIndex.emplace(ev.fd, m_pollfds.size());
-  m_pollfds.push_back(pollfd{ev.fd, want, 0});
+  m_pollIndex.emplace(ev.fd, want);
+  m_pollSet->Set(ev.fd, want);
 }
 
 void CNList::DelFDs(net_event& ev) {
   if (ev.in_set == 0) return;
   Infra::CGuard g(m_fdMutex);
-  auto it = m_pollIndex.find(ev.fd);
-  if (it != m_pollIndex.end()) {
-    size_t i = it->second;
-    m_pollIndex.erase(it);
-    if (i + 1 != m_pollfds.size()) {
-      m_pollfds[i] = m_pollfds.back();
-      m_pollIndex[m_pollfds[i].fd] = i;
-    }
-    m_pollfds.pop_back();
-  }
+  if (m_pollIndex.erase(ev.fd) != 0) m_pollSet->Remove(ev.fd);
   ev.in_set = 0;
 }
 
@@ -214,8 +245,93 @@ void CNList::ResetFDs(net_event& ev) {
 
 uint64_t CNList::CopyFDs(std::vector<pollfd>& out) {
   Infra::CGuard g(m_fdMutex);
-  out = m_pollfds;
+  m_pollSet->Snapshot(out);
   return m_fdGen;
+}
+
+int CNList::WaitFDs(int ms, std::vector<pollfd>& ready, uint64_t* snapshot) {
+  {
+    Infra::CGuard g(m_fdMutex);
+    *snapshot = m_fdGen;
+  }
+  return m_pollSet->Wait(ms, ready);
+}
+
+void CNList::heapSwap(size_t a, size_t b) {
+  std::swap(m_timers[a], m_timers[b]);
+  m_timers[a].entry->heapIndex = static_cast<int>(a);
+  m_timers[b].entry->heapIndex = static_cast<int>(b);
+}
+
+void CNList::heapUp(size_t i) {
+  while (i > 0) {
+    size_t parent = (i - 1) / 2;
+    if (m_timers[parent].due <= m_timers[i].due) break;
+    heapSwap(i, parent);
+    i = parent;
+  }
+}
+
+void CNList::heapDown(size_t i) {
+  for (;;) {
+    size_t least = i;
+    size_t l = 2 * i + 1, r = l + 1;
+    if (l < m_timers.size() && m_timers[l].due < m_timers[least].due) least = l;
+    if (r < m_timers.size() && m_timers[r].due < m_timers[least].due) least = r;
+    if (least == i) return;
+    heapSwap(i, least);
+    i = least;
+  }
+}
+
+void CNList::heapRemove(size_t i) {
+  m_timers[i].entry->heapIndex = -1;
+  size_t last = m_timers.size() - 1;
+  if (i != last) {
+    m_timers[i] = m_timers[last];
+    m_timers[i].entry->heapIndex = static_cast<int>(i);
+  }
+  m_timers.pop_back();
+  if (i < m_timers.size()) {
+    Entry* moved = m_timers[i].entry;
+    heapUp(i);
+    heapDown(static_cast<size_t>(moved->heapIndex));
+  }
+}
+
+void CNList::ScheduleTimer(Entry* e, int64_t due) {
+  Infra::CGuard g(m_timerMutex);
+  if (e->heapIndex >= 0) {
+    size_t i = static_cast<size_t>(e->heapIndex);
+    m_timers[i].due = due;
+    heapUp(i);
+    heapDown(static_cast<size_t>(e->heapIndex));
+    return;
+  }
+  e->heapIndex = static_cast<int>(m_timers.size());
+  m_timers.push_back(TimerNode{due, e});
+  heapUp(m_timers.size() - 1);
+}
+
+void CNList::CancelTimer(Entry* e) {
+  Infra::CGuard g(m_timerMutex);
+  if (e->heapIndex >= 0) heapRemove(static_cast<size_t>(e->heapIndex));
+}
+
+void CNList::PopTimers(int64_t until, std::vector<Entry*>& out) {
+  out.clear();
+  Infra::CGuard g(m_timerMutex);
+  while (!m_timers.empty() && m_timers[0].due <= until) {
+    out.push_back(m_timers[0].entry);
+    heapRemove(0);
+  }
+}
+
+bool CNList::NextTimer(int64_t& due) {
+  Infra::CGuard g(m_timerMutex);
+  if (m_timers.empty()) return false;
+  due = m_timers[0].due;
+  return true;
 }
 
 void CNList::PushEvent(Entry* e) {

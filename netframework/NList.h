@@ -1,8 +1,10 @@
 // The reactor's registration table: registrations of sockets, timers, pipes
-// and close requests, the descriptor sets handed to poll(), the ready queue
-// between the poller and the other pool threads, the close queue and a free
-// list of recycled entries. One per process (owned by CNetThread); internal to
-// the network framework.
+// and close requests, the descriptor set the poller waits on (an epoll set,
+// or poll(2) over a table), the timers by due time, the registrations of
+// each handler, the ready queue between the poller and the other pool
+// threads, the close queue and a free list of recycled entries. One per
+// process (owned by CNetThread); internal to the network framework. What a
+// poll cycle costs follows what is ready and due, not what is registered.
 #pragma once
 
 #include <poll.h>
@@ -15,6 +17,7 @@
 
 #include "infra/infra3/Mutex.h"
 #include "infra/infra3/Semaphore.h"
+#include "netframework/PollSet.h"
 
 namespace Zolva {
 namespace NetFramework {
@@ -70,8 +73,8 @@ class CNetSemaphore {
 class CNList {
  public:
   // Descriptors watched at once; a registration beyond this is refused.
-  static constexpr int kMaxSockets = 4096;
-  static constexpr int kBuckets = 100;
+  static constexpr int kMaxSockets = 16384;
+  static constexpr int kBuckets = 1024;
 
   struct Entry {
     int key = 0;
@@ -82,6 +85,11 @@ class CNList {
     Entry* bprev = nullptr;
     Entry* rnext = nullptr;
     Entry* rprev = nullptr;
+    // Place in the timer heap (-1: none); under the heap's lock.
+    int heapIndex = -1;
+    // Handler whose registration list holds the key (0: none); under the
+    // handler index's lock.
+    int indexedHandler = 0;
   };
 
   // Cursor of a walk: the bucket kept locked and the last entry returned.
@@ -90,8 +98,9 @@ class CNList {
     Entry* entry = nullptr;
   };
 
-  // Builds everything empty and queues the poll token as the first ready entry.
-  explicit CNList(int tokenId);
+  // Builds everything empty and queues the poll token as the first ready
+  // entry; `pollSet` (null: CPollSet::Create()) is owned from then on.
+  explicit CNList(int tokenId, CPollSet* pollSet = nullptr);
   ~CNList();
   CNList(const CNList&) = delete;
   CNList& operator=(const CNList&) = delete;
@@ -115,6 +124,21 @@ class CNList {
   void ResetFDs(net_event& ev);
   // Copies the poll set; returns its generation (see net_event::armed_gen).
   uint64_t CopyFDs(std::vector<pollfd>& out);
+  // Waits on the poll set; `ready` gets the ready descriptors. *snapshot is
+  // the set's generation when the wait began. The count, or -1.
+  int WaitFDs(int ms, std::vector<pollfd>& ready, uint64_t* snapshot);
+
+  // Timers by due time (µs). A locked live entry is (re)scheduled; one
+  // popped is only a candidate: its owner checks it under its lock.
+  void ScheduleTimer(Entry* e, int64_t due);
+  void CancelTimer(Entry* e);
+  // Takes every entry due at or before `until`, earliest first.
+  void PopTimers(int64_t until, std::vector<Entry*>& out);
+  // The earliest due time; false when no timer waits.
+  bool NextTimer(int64_t& due);
+
+  // The keys of a handler's live registrations.
+  void KeysOf(int handlerId, std::vector<int>& out);
 
   void PushEvent(Entry* e);
   // Blocks until an entry is queued; a live one comes back locked, a dead one
@@ -145,15 +169,35 @@ class CNList {
     Entry* tail = nullptr;
   };
 
+  struct TimerNode {
+    int64_t due;
+    Entry* entry;
+  };
+
   Entry* popLocked();
   void reclaim(Bucket& b, Entry* e);
   Entry* scanBucket(Cursor& c, Entry* from);
+  // Under m_timerMutex.
+  void heapSwap(size_t a, size_t b);
+  void heapUp(size_t i);
+  void heapDown(size_t i);
+  void heapRemove(size_t i);
+  // Under the entry's lock.
+  void indexEntry(Entry* e);
+  void unindexEntry(Entry* e);
 
   Infra::CMutex m_fdMutex;
-  std::vector<pollfd> m_pollfds;
-  std::unordered_map<int, size_t> m_pollIndex;
+  CPollSet* m_pollSet;
+  // Interest of each descriptor in the set.
+  std::unordered_map<int, short> m_pollIndex;
   uint64_t m_fdGen = 0;
   int m_sockets = 0;
+
+  Infra::CMutex m_timerMutex;
+  std::vector<TimerNode> m_timers;
+
+  Infra::CMutex m_handlerMutex;
+  std::unordered_map<int, std::vector<int>> m_handlerKeys;
 
   Bucket m_buckets[kBuckets];
 

@@ -250,9 +250,13 @@ int64_t CNetThread::UpdateTimeout(int64_t now, int64_t cand, int condCand, int64
 
 void CNetThread::ResetTimers() {
   int64_t now = nowUs();
+  CNList* t = g_pool->table;
   CNList::Cursor c;
-  for (Entry* e = g_pool->table->First(c); e; e = g_pool->table->Next(c)) {
-    if (e->ev.mask & NET_MASK_TIMER) e->ev.last = now - e->ev.timeout;
+  for (Entry* e = t->First(c); e; e = t->Next(c)) {
+    if (e->ev.mask & NET_MASK_TIMER) {
+      e->ev.last = now - e->ev.timeout;
+      t->ScheduleTimer(e, now);
+    }
     e->mutex.leave();
   }
   WakeUp();
@@ -290,6 +294,27 @@ void CNetThread::CheckCloseQueue() {
   }
 }
 
+namespace {
+
+// A timer (or a socket's inactivity time-out) whose time has come: queued
+// for its handler, a socket out of the poll set while queued; its timer bit
+// stays off until the handler's result re-arms it. Entry locked.
+void fireTimerLocked(CNList* t, Entry* e) {
+  net_event& ev = e->ev;
+  if (ev.revents == 0) {
+    if (ev.fd >= 0) {
+      ev.mask |= NET_MASK_BUSY;
+      t->DelFDs(ev);
+    }
+    ev.revents = NET_EV_TIMEOUT;
+    t->PushEvent(e);
+  }
+  ev.mask &= ~NET_MASK_TIMER;
+  ev.want = ev.mask & ~NET_MASK_BUSY;
+}
+
+}  // namespace
+
 void CNetThread::ScanEvents(int count, const void* readyFds, uint64_t snapshot) {
   const auto& fds = *static_cast<const std::vector<pollfd>*>(readyFds);
   CNList* t = g_pool->table;
@@ -299,72 +324,73 @@ void CNetThread::ScanEvents(int count, const void* readyFds, uint64_t snapshot) 
   bool reset = r == -1;
   if (!due && !reset && count == 0) return;
 
-  std::unordered_map<int, short> ready;
-  for (const pollfd& p : fds)
-    if (p.revents) ready[p.fd] = p.revents;
-
-  CNList::Cursor c;
-  for (Entry* e = t->First(c); e; e = t->Next(c)) {
-    net_event& ev = e->ev;
-    if (ev.mask & NET_MASK_TIMER) {
-      if (reset) {
-        ev.last = now - ev.timeout;
-      } else if (due) {
-        int64_t left = ev.timeout - (now - ev.last);
-        if (left <= 2000) {
-          if (ev.revents == 0) {
-            if (ev.fd >= 0) {
-              ev.mask |= NET_MASK_BUSY;
-              t->DelFDs(ev);
-            }
-            ev.revents = NET_EV_TIMEOUT;
-            t->PushEvent(e);
-          }
-          ev.mask &= ~NET_MASK_TIMER;
-          ev.want = ev.mask & ~NET_MASK_BUSY;
-        } else {
-          Infra::CGuard g(g_pool->timeoutMutex);
-          if (g_pool->remaining > left) g_pool->remaining = left < 0 ? 0 : left;
-        }
+  if (reset) {
+    // The clock jumped: every timer is due at the next look.
+    CNList::Cursor c;
+    for (Entry* e = t->First(c); e; e = t->Next(c)) {
+      if (e->ev.mask & NET_MASK_TIMER) {
+        e->ev.last = now - e->ev.timeout;
+        t->ScheduleTimer(e, now);
       }
+      e->mutex.leave();
     }
-    if (count > 0 && ev.fd >= 0 && !ready.empty()) {
-      auto it = ready.find(ev.fd);
-      if (it != ready.end()) {
-        short pr = it->second;
-        if (ev.fd == g_pool->msgPipe[0]) {
-          char buf[256];
-          CWINPipe::Read(ev.fd, buf, sizeof buf);
-          if (g_pool->msgs.ClaimDelivery()) {
-            ev.revents = NET_EV_READ;
-            t->PushEvent(e);
-          }
-          --count;
-        } else if (ev.fd == g_pool->wakePipe[0]) {
-          // drained by the poller itself
-        } else if (ev.revents == 0 && !(ev.mask & NET_MASK_BUSY) && ev.armed_gen <= snapshot) {
-          // An entry entered after the copy is not what was polled: the
-          // number may have been closed and taken by a new socket meanwhile,
-          // and a hang-up or "not open" of the old one must not end the new
-          // one. It is polled in the next cycle (poll reports levels).
-          int bits;
-          if (pr & POLLNVAL) {
-            // Closed while registered: tell the owner once and stop watching,
-            // or poll() would report it again at once.
-            NF_LOG(NetLogWarn, "socket %d closed while registered\n", ev.fd);
-            ev.want &= ~(NET_MASK_READ | NET_MASK_WRITE | NET_MASK_EXCEPT);
-            bits = NET_EV_EXCEPT;
-          } else {
-            bits = readyBits(pr, ev.mask);
-          }
-          if (bits) {
-            ev.mask = (ev.mask & ~NET_MASK_TIMER) | NET_MASK_BUSY;
-            t->DelFDs(ev);
-            ev.revents = static_cast<uint16_t>(bits);
-            t->PushEvent(e);
-            --count;
-          }
-        }
+  } else if (due) {
+    // Only the timers that are due: the others wait in the heap.
+    std::vector<Entry*> dueEntries;
+    t->PopTimers(now + 2000, dueEntries);
+    for (Entry* e : dueEntries) {
+      e->mutex.enter();
+      net_event& ev = e->ev;
+      if (e->alive && (ev.mask & NET_MASK_TIMER)) {
+        int64_t left = ev.timeout - (now - ev.last);
+        if (left <= 2000) fireTimerLocked(t, e);
+        else t->ScheduleTimer(e, ev.last + ev.timeout);  // re-armed meanwhile
+      }
+      e->mutex.leave();
+    }
+    int64_t next = 0;
+    if (t->NextTimer(next)) {
+      int64_t left = next - now;
+      Infra::CGuard g(g_pool->timeoutMutex);
+      if (g_pool->remaining > left) g_pool->remaining = left < 0 ? 0 : left;
+    }
+  }
+
+  if (count <= 0) return;
+  for (const pollfd& p : fds) {
+    if (p.revents == 0 || p.fd == g_pool->wakePipe[0]) continue;
+    Entry* e = t->Find(p.fd);
+    if (e == nullptr) continue;
+    net_event& ev = e->ev;
+    const short pr = p.revents;
+    if (ev.fd == g_pool->msgPipe[0]) {
+      char buf[256];
+      CWINPipe::Read(ev.fd, buf, sizeof buf);
+      if (g_pool->msgs.ClaimDelivery()) {
+        ev.revents = NET_EV_READ;
+        t->PushEvent(e);
+      }
+    } else if (ev.revents == 0 && !(ev.mask & NET_MASK_BUSY) && ev.armed_gen <= snapshot) {
+      // An entry entered after the wait began is not what was waited on:
+      // the number may have been closed and taken by a new socket
+      // meanwhile, and a hang-up or "not open" of the old one must not end
+      // the new one. It is looked at in the next cycle (levels are
+      // reported again).
+      int bits;
+      if (pr & POLLNVAL) {
+        // Closed while registered: tell the owner once and stop watching,
+        // or the wait would report it again at once.
+        NF_LOG(NetLogWarn, "socket %d closed while registered\n", ev.fd);
+        ev.want &= ~(NET_MASK_READ | NET_MASK_WRITE | NET_MASK_EXCEPT);
+        bits = NET_EV_EXCEPT;
+      } else {
+        bits = readyBits(pr, ev.mask);
+      }
+      if (bits) {
+        ev.mask = (ev.mask & ~NET_MASK_TIMER) | NET_MASK_BUSY;
+        t->DelFDs(ev);
+        ev.revents = static_cast<uint16_t>(bits);
+        t->PushEvent(e);
       }
     }
     e->mutex.leave();
@@ -403,11 +429,12 @@ void CNetThread::pollCycles(Infra::CThread* thread, void* pollSet, int& lastResu
     } else if (wait > 2000) {
       wait -= 1000;
     }
-    // A wake byte still unread stays in the pipe, so poll() returns at once:
+    // A wake byte still unread stays in the pipe, so the wait returns at once:
     // whatever it announced (a close request, a new timer) may have come after
     // this cycle's wait was computed.
-    const uint64_t snapshot = t->CopyFDs(fds);
+    uint64_t snapshot = 0;
     int r = lastResult;
+    fds.clear();
     if (thread->looping()) {
       // Work already queued (when every other thread is busy) must not wait
       // for this poll's time-out: only look, then serve it. Work queued
@@ -416,7 +443,7 @@ void CNetThread::pollCycles(Infra::CThread* thread, void* pollSet, int& lastResu
       // needs no early look.
       g_pool->polling = true;
       int ms = !t->ReadyIsCovered() ? 0 : static_cast<int>(wait / 1000);
-      r = ::poll(fds.data(), fds.size(), ms);
+      r = t->WaitFDs(ms, fds, &snapshot);
       g_pool->polling = false;
       if (r < 0 && errno == EINTR) r = 0;
       lastResult = r;
@@ -502,6 +529,7 @@ int CNetThread::RegisterSock(CNetHandler* handler, CSock& sock, int mask, int64_
       if (!(ev.mask & NET_MASK_BUSY)) {
         ev.mask = ev.want;
         t->ResetFDs(ev);
+        if (ev.mask & NET_MASK_TIMER) t->ScheduleTimer(e, ev.last + ev.timeout);
       }
       e->mutex.leave();
     } else {
@@ -518,6 +546,7 @@ int CNetThread::RegisterSock(CNetHandler* handler, CSock& sock, int mask, int64_
       n->ev.handler = handler;
       n->ev.handler_id = hid;
       t->Insert(fd, n);
+      if (n->ev.mask & NET_MASK_TIMER) t->ScheduleTimer(n, now + n->ev.timeout);
     }
   }
   if (timeout_us > 0 && UpdateTimeout(now, timeout_us, 3, 0, 2) == -1) ResetTimers();
@@ -587,8 +616,13 @@ int CNetThread::Notify(int from_id, int to_id, int msg, int attach) {
 void CNetThread::CloseHandler(CNetHandler* handler) {
   CNList* t = g_pool->table;
   int hid = handler->GetID();
-  CNList::Cursor c;
-  for (Entry* e = t->First(c); e; e = t->Next(c)) {
+  // Only this handler's registrations: a close costs the same however many
+  // others there are.
+  std::vector<int> keys;
+  t->KeysOf(hid, keys);
+  for (int key : keys) {
+    Entry* e = t->Find(key);
+    if (e == nullptr) continue;
     if (e->ev.handler_id == hid) {
       if (e->ev.fd < 0) releaseId(e->ev.fd);
       t->Kill(e);
@@ -769,6 +803,7 @@ int CNetThread::handle_netevent(void* p) {
   }
   x.mask = x.want;
   x.last = nowUs();
+  if (x.mask & NET_MASK_TIMER) t->ScheduleTimer(a, x.last + x.timeout);
   bool wake = false;
   if (ev.fd >= 0 && (x.mask & (NET_MASK_READ | NET_MASK_WRITE | NET_MASK_EXCEPT))) {
     t->AddFDs(x);

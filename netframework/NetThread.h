@@ -1,8 +1,8 @@
 // The process-wide reactor: a pool of "NetFramework" threads sharing one
 // registration table. At any moment one of them holds the poll token and
-// waits in poll() over every registered descriptor; the others run the events
-// it queues (readable, writable or failed sockets, due timers, messages and
-// close requests). All state is process-wide and all operations are static;
+// waits on the registered descriptors (an epoll set, CPollSet); the others
+// run the events it queues (readable, writable or failed sockets, due
+// timers, messages and close requests). All state is process-wide and all operations are static;
 // the pool runs until the process ends.
 #pragma once
 

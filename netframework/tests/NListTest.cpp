@@ -2,6 +2,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
+#include <string>
+
 #include "netframework/IdPool.h"
 #include "netframework/MsgList.h"
 #include "netframework/NList.h"
@@ -109,18 +112,20 @@ TEST(NList, FindWalkAndLazyReclaim) {
   token->mutex.leave();
 
   std::vector<CNList::Entry*> es;
-  for (int key : {5, 105, -25600, -25856}) {
+  // Two descriptors of one bucket.
+  const int sameBucket = 5 + CNList::kBuckets;
+  for (int key : {5, sameBucket, -25600, -25856}) {
     CNList::Entry* e = t.AllocEntry();
     e->ev.fd = key;
     t.Insert(key, e);
     es.push_back(e);
   }
-  EXPECT_EQ(CNList::BucketOf(5), CNList::BucketOf(105));
-  CNList::Entry* f = t.Find(105);
+  EXPECT_EQ(CNList::BucketOf(5), CNList::BucketOf(sameBucket));
+  CNList::Entry* f = t.Find(sameBucket);
   ASSERT_EQ(es[1], f);
   t.Kill(f);
   f->mutex.leave();
-  EXPECT_EQ(nullptr, t.Find(105));
+  EXPECT_EQ(nullptr, t.Find(sameBucket));
   EXPECT_EQ(1, t.FreeCount()) << "a dead entry is reclaimed by the next lookup";
 
   int seen = 0;
@@ -146,7 +151,8 @@ TEST(NList, FindWalkAndLazyReclaim) {
 }
 
 TEST(NList, PollSetFollowsTheMasks) {
-  CNList t(-99 * 256);
+  // poll(2)'s table takes any number; an epoll set only open descriptors.
+  CNList t(-99 * 256, CPollSet::CreatePoll());
   CNList::Entry* e = t.AllocEntry();
   e->ev.fd = 7;
   e->ev.mask = NET_MASK_READ | NET_MASK_WRITE;
@@ -174,3 +180,48 @@ TEST(WINPipe, ReadWriteAndClosedPeer) {
   EXPECT_EQ(-1, CWINPipe::Read(p[0], buf, sizeof buf));
   ::close(p[0]);
 }
+
+// Both sets the poller may wait on answer alike: ready descriptors only,
+// interest changes at once, a descriptor that cannot be watched reported
+// "not open" until it is removed.
+class PollSetTest : public ::testing::TestWithParam<CPollSet* (*)()> {};
+
+TEST_P(PollSetTest, ReportsReadyDescriptorsOnly) {
+  std::unique_ptr<CPollSet> set(GetParam()());
+  ASSERT_NE(nullptr, set);
+  int a[2], b[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, a));
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, b));
+  set->Set(a[0], POLLIN);
+  set->Set(b[0], POLLIN);
+  std::vector<pollfd> ready;
+  EXPECT_EQ(0, set->Wait(0, ready));
+  ASSERT_EQ(1, ::write(b[1], "x", 1));
+  ASSERT_EQ(1, set->Wait(5000, ready));
+  EXPECT_EQ(b[0], ready[0].fd);
+  EXPECT_TRUE(ready[0].revents & POLLIN);
+  set->Set(b[0], POLLOUT);
+  ASSERT_EQ(1, set->Wait(5000, ready));
+  EXPECT_EQ(POLLOUT, ready[0].revents);
+  set->Remove(b[0]);
+  EXPECT_EQ(0, set->Wait(0, ready));
+  std::vector<pollfd> all;
+  set->Snapshot(all);
+  ASSERT_EQ(1u, all.size());
+  EXPECT_EQ(a[0], all[0].fd);
+
+  const int closed = ::dup(a[1]);
+  ::close(closed);
+  set->Set(closed, POLLIN);
+  ASSERT_EQ(1, set->Wait(5000, ready));
+  EXPECT_EQ(closed, ready[0].fd);
+  EXPECT_TRUE(ready[0].revents & POLLNVAL);
+  set->Remove(closed);
+  EXPECT_EQ(0, set->Wait(0, ready));
+  for (int fd : {a[0], a[1], b[0], b[1]}) ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PollSetTest, ::testing::Values(&CPollSet::CreateEpoll, &CPollSet::CreatePoll),
+                         [](const ::testing::TestParamInfo<CPollSet* (*)()>& info) {
+                           return std::string(info.index == 0 ? "Epoll" : "Poll");
+                         });
