@@ -137,6 +137,9 @@ int CRPCSession::Start(NetFramework::CSockStream* sock, const char* bytes, int l
         m_receive_limit_ms = receiveSeconds > 0 ? static_cast<uint64_t>(receiveSeconds) * 1000 : 0;
         m_started_ms = Infra::CTime::getCurrentMilliSecond();
     }
+    // Until its login it counts against its address (from before its first
+    // request can run).
+    CSessionManager::instance()->admitUnauthenticated(this, m_remote_ip);
     // The session may end on a reactor thread as soon as the stream has the
     // socket; the reactor waits while it is marked busy.
     SetProcessState(true);

@@ -9,6 +9,7 @@
 #include "rpcframework/common/RPCUniformStream.h"
 #include "rpcframework/server/RPCSession.h"
 #include "rpcframework/server/RPCSessionUtil.h"
+#include "rpcframework/server/SessionManager.h"
 #include "rpcframework/service/OptionalComponents.h"
 #include "rpcframework/service/RPCServiceBase.h"
 
@@ -88,9 +89,13 @@ void CRPCSession::set_service_auth(CRPCServiceBase* service)
 {
     if (service != nullptr)
         service->GetAuthority(m_authority);
-    // A logged-in peer may send messages up to the framing's caps.
-    if (!m_authority.isNull() && m_uniform_stream != nullptr)
-        m_uniform_stream->SetMessageLimit(0);
+    // A logged-in peer may send messages up to the framing's caps, and no
+    // longer counts against its address's bound.
+    if (!m_authority.isNull()) {
+        if (m_uniform_stream != nullptr)
+            m_uniform_stream->SetMessageLimit(0);
+        CSessionManager::instance()->loggedIn(this);
+    }
     for (auto& entry : m_service_map)
         entry.second->Init(m_authority);
     if (service == nullptr) {

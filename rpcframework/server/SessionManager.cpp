@@ -1,6 +1,7 @@
 #include "rpcframework/server/SessionManager.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/local/IEventManager.h"
 #include "infra/component/Component.h"
@@ -44,6 +45,8 @@ CSessionManager::~CSessionManager()
         RPC_WARN("this:%p,detach KickOut action failed!\n", static_cast<void*>(this));
     Infra::CGuard guard(m_mutex);
     m_sessions.clear();
+    m_entries.clear();
+    m_waiting.clear();
 }
 
 int CSessionManager::addSession(CRPCSession* session)
@@ -54,12 +57,13 @@ int CSessionManager::addSession(CRPCSession* session)
     }
     RPC_INFO("this:%p,CSessionManager::addSession: %p\n", static_cast<void*>(this), static_cast<void*>(session));
     Infra::CGuard guard(m_mutex);
-    if (std::find(m_sessions.begin(), m_sessions.end(), session) != m_sessions.end()) {
+    if (m_entries.count(session) != 0) {
         RPC_WARN("this:%p,session[%p] already under management!\n", static_cast<void*>(this),
                  static_cast<void*>(session));
         return -1;
     }
     m_sessions.push_back(session);
+    m_entries[session].self = std::prev(m_sessions.end());
     return 0;
 }
 
@@ -71,14 +75,65 @@ int CSessionManager::removeSession(CRPCSession* session)
     }
     RPC_INFO("this:%p,CSessionManager::removeSession: %p\n", static_cast<void*>(this), static_cast<void*>(session));
     Infra::CGuard guard(m_mutex);
-    auto it = std::find(m_sessions.begin(), m_sessions.end(), session);
-    if (it == m_sessions.end()) {
+    auto it = m_entries.find(session);
+    if (it == m_entries.end()) {
         RPC_WARN("this:%p,session[%p] not under managerment!\n", static_cast<void*>(this),
                  static_cast<void*>(session));
         return -1;
     }
-    m_sessions.erase(it);
+    forgetUnauthenticated(session);
+    m_sessions.erase(it->second.self);
+    m_entries.erase(it);
     return 0;
+}
+
+void CSessionManager::admitUnauthenticated(CRPCSession* session, const std::string& peer)
+{
+    Infra::CGuard guard(m_mutex);
+    auto it = m_entries.find(session);
+    if (it == m_entries.end() || it->second.waiting)
+        return;
+    std::list<CRPCSession*>& waiting = m_waiting[peer];
+    waiting.push_back(session);
+    it->second.peer = peer;
+    it->second.waitingAt = std::prev(waiting.end());
+    it->second.waiting = true;
+    while (waiting.size() > kMaxUnauthenticatedPerPeer) {
+        // Close only posts a message: the session leaves the lists in its
+        // destructor, under this lock.
+        CRPCSession* oldest = waiting.front();
+        RPC_WARN("this:%p,too many sessions without login from %s, closing the oldest [%p]\n",
+                 static_cast<void*>(this), peer.c_str(), static_cast<void*>(oldest));
+        forgetUnauthenticated(oldest);
+        oldest->Close();
+    }
+}
+
+void CSessionManager::loggedIn(CRPCSession* session)
+{
+    Infra::CGuard guard(m_mutex);
+    forgetUnauthenticated(session);
+}
+
+void CSessionManager::forgetUnauthenticated(CRPCSession* session)
+{
+    auto it = m_entries.find(session);
+    if (it == m_entries.end() || !it->second.waiting)
+        return;
+    auto peer = m_waiting.find(it->second.peer);
+    if (peer != m_waiting.end()) {
+        peer->second.erase(it->second.waitingAt);
+        if (peer->second.empty())
+            m_waiting.erase(peer);
+    }
+    it->second.waiting = false;
+}
+
+size_t CSessionManager::unauthenticatedOf(const std::string& peer)
+{
+    Infra::CGuard guard(m_mutex);
+    auto it = m_waiting.find(peer);
+    return it == m_waiting.end() ? 0 : it->second.size();
 }
 
 int CSessionManager::checkEvent(const std::string& code, int action)

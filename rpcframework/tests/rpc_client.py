@@ -452,6 +452,28 @@ def case_idle_before_login(a):
     check(reply.get("result") is True, "logged-in connection %r" % reply)
 
 
+def case_peer_cap(a):
+    # One address holds at most 64 connections without a login: each one
+    # beyond closes its oldest waiting one. Its logged-in connection and
+    # other addresses keep theirs.
+    flood = "127.0.0.5"
+    kept = login(a.port, a.user, a.password, source=flood)
+    other = Conn(a.port, source="127.0.0.6")
+    waiting = [Conn(a.port, source=flood) for _ in range(64 + 3)]
+    for i, conn in enumerate(waiting[:3]):
+        check(conn.closed(), "waiting connection %d of the flooding address left open" % i)
+    for i, conn in enumerate(waiting[3:]):
+        check(not conn.closed(timeout=0.01), "waiting connection %d closed, only the oldest should" % (i + 3))
+    _, reply = kept.call("global.keepAlive", {"timeout": 30})
+    check(reply.get("result") is True, "logged-in connection of the flooding address %r" % reply)
+    challenge(other, a.user)
+    # The newest of the flood logs in and is served.
+    newest = waiting[-1]
+    ch = challenge(newest, a.user)
+    _, reply = second_step(newest, a.user, digest(a.user, a.password, ch["realm"], ch["random"]), ch["random"])
+    check(reply.get("result") is True, "login of the newest refused: %r" % reply)
+
+
 def case_lockout(a):
     def wrong(source):
         conn = Conn(a.port, source=source)

@@ -55,7 +55,8 @@ TEST_P(RPCProtocol, PythonClientCase)
 INSTANTIATE_TEST_SUITE_P(Cases, RPCProtocol,
                          ::testing::Values("login", "wrong_password", "replay", "before_login", "wrong_session",
                                            "keepalive", "multicall", "framing", "malformed", "pipelined_login", "pipelined_order",
-                                           "half_close", "bad_envelope", "oversized_before_login", "lockout"));
+                                           "half_close", "bad_envelope", "oversized_before_login", "lockout",
+                                           "peer_cap"));
 
 using RPCServerTest = RPCServerFixture;
 
