@@ -49,6 +49,9 @@ Json::Value dvripDefaults()
     table["MCASTPort"] = 36666;
     table["MonMode"] = "TCP";
     table["MaxConnections"] = 10;
+    // Seconds a DVRIP connection may take to log in, as JSON-RPC's
+    // "LoginTimeout" of "_RPCServer_".
+    table["LoginTimeout"] = 60;
     table["SSLPort"] = 37776;
     table["StreamPolicy"] = "None";
     table["TCPPort"] = kDefaultTcpPort;

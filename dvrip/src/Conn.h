@@ -31,6 +31,7 @@ struct conn;
 struct tagFilterObject;
 
 // Receive buffer: holds at most kRecvBufSize - 1 bytes of data and a zero.
+// It starts empty and grows with what the peer really sends.
 constexpr size_t kRecvBufSize = 131072;
 constexpr uint32_t kRecvMaxData = kRecvBufSize - 1;
 // Sub-socket entries: one per channel and the general media link (index N).
@@ -81,8 +82,42 @@ struct SendQueue {
 
 struct NetCoreContext;
 
+// The sub-socket entries of a connection, made on the first write: most
+// connections never bind a media link.
+class SubSockTable {
+public:
+    SubSockTable() = default;
+    ~SubSockTable() { delete[] m_socks; }
+    SubSockTable(const SubSockTable&) = delete;
+    SubSockTable& operator=(const SubSockTable&) = delete;
+
+    // The entry, made (null) when there are none yet.
+    NetFramework::CSock*& operator[](size_t index)
+    {
+        if (m_socks == nullptr)
+            m_socks = new NetFramework::CSock*[kMaxSubSocks]();
+        return m_socks[index];
+    }
+    // The entry without making any; null when there is none.
+    NetFramework::CSock* get(size_t index) const { return m_socks != nullptr ? m_socks[index] : nullptr; }
+    bool empty() const { return m_socks == nullptr; }
+
+private:
+    NetFramework::CSock** m_socks = nullptr;
+};
+
+// A socket of a connection in the core's poller: the main socket or the
+// general media link. Registered while fd >= 0.
+struct ConnWatch {
+    conn* owner = nullptr;
+    int fd = -1;
+    uint32_t events = 0;
+};
+
 struct conn {
     conn* next = nullptr;
+    // The list is newest first; prev makes leaving it cheap.
+    conn* prev = nullptr;
     NetCoreContext* ctx = nullptr;
     uint64_t startSec = 0;
     // The main socket: the acceptor on the listener, a TCP stream on client
@@ -92,7 +127,7 @@ struct conn {
     NetFramework::CSockDgram* dgram = nullptr;
     // Bound media sub-connections: entry c - 1 for the link of channel c,
     // entry N for the general media link.
-    NetFramework::CSock* subsock[kMaxSubSocks] = {};
+    SubSockTable subsock;
     // Sub-sockets replaced by a later binding while a media sender still
     // held them: shut down, and closed with their last holder (or with the
     // connection).
@@ -103,7 +138,9 @@ struct conn {
     NetCoreReadProc onRead = nullptr;
     conn* self = nullptr;
 
-    uint8_t buf[kRecvBufSize] = {};
+    // kRecvBufSize at most; bufCap bytes allocated (null when 0).
+    uint8_t* buf = nullptr;
+    uint32_t bufCap = 0;
     // A failed read or a filter's -1.
     int32_t errFlag = 0;
     uint32_t bufLen = 0;
@@ -155,13 +192,39 @@ struct conn {
 
     // The listener's copy of the handler block.
     NetCoreIoHandlers handlers;
+
+    // Poller state of the core (network service thread).
+    ConnWatch mainWatch;
+    ConnWatch mediaWatch;
+    // The poll cycle that last took the connection up.
+    uint64_t cycleMark = 0;
+    // In the context's list of connections whose input is held.
+    bool inHeldList = false;
+    // In the context's notices: something another thread changed waits
+    // for the next poll cycle.
+    std::atomic<bool> noticed{false};
+
+    // Admission (PeerAdmission.h), under the context lock.
+    void* peerGroup = nullptr;
+    conn* peerPrev = nullptr;
+    conn* peerNext = nullptr;
+    conn* loginPrev = nullptr;
+    conn* loginNext = nullptr;
+    bool loginQueued = false;
+    uint64_t acceptedMs = 0;
 };
+
+// Tells the core that another thread changed something of the connection
+// that the poll cycle acts on (a close request, an idle mark, queued
+// bytes, a broken pipe); nothing for a connection outside a context.
+void NetCoreNotice(conn* c);
 
 // Sets the close bit (and clears the readable and writable bits); the poll
 // destroys the connection at the end of its cycle. Any thread.
 inline void connRequestClose(conn* c)
 {
     c->flags.store(connFlagClose);
+    NetCoreNotice(c);
 }
 
 inline bool connCloseRequested(const conn* c)

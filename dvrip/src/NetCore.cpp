@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -45,6 +47,8 @@ using NetFramework::CSockStream;
 using NetFramework::CSslStream;
 
 namespace {
+
+std::atomic<uint32_t> g_loginTimeoutSec{kDefaultLoginTimeoutSec};
 
 struct CoreGlobals {
     Infra::CMutex lock;
@@ -129,7 +133,132 @@ void closeSock(CSock*& sock)
     sock = nullptr;
 }
 
+int channelCount()
+{
+    return CDVRIPMagicBox::instance()->getChannelCount();
+}
+
+// Makes the poller watch `fd` for `events` through `w`; fd < 0 or no events
+// forgets the watch.
+void applyWatch(NetCoreContext* ctx, ConnWatch& w, int fd, uint32_t events)
+{
+    if (fd < 0 || events == 0) {
+        if (w.fd >= 0)
+            ctx->poller->forget(w.fd);
+        w.fd = -1;
+        w.events = 0;
+        return;
+    }
+    if (w.fd >= 0 && w.fd != fd) {
+        ctx->poller->forget(w.fd);
+        w.fd = -1;
+    }
+    if (w.fd == fd && w.events == events)
+        return;
+    if (ctx->poller->watch(fd, events, &w)) {
+        w.fd = fd;
+        w.events = events;
+    } else {
+        w.fd = -1;
+        w.events = 0;
+    }
+}
+
+// Interest of a connection for the next wait, from its state now: a
+// connection with unsent replies is not read (a peer that does not read
+// its answers stops being served), a full or held buffer is not read, a
+// connection about to be bound or closed is not watched at all.
+void updateWatches(NetCoreContext* ctx, conn* c, uint64_t nowMs)
+{
+    if (ctx == nullptr || ctx->poller == nullptr)
+        return;
+    c->mainWatch.owner = c;
+    c->mediaWatch.owner = c;
+    int fd = -1;
+    uint32_t events = 0;
+    bool mediaPending = false;
+    {
+        Infra::CGuard guard(*c->connLock);
+        mediaPending = c->mediaQ.head != nullptr;
+        if (c->sock != nullptr && c->sock->IsValid() && !connCloseRequested(c) && c->kind != connKindStaticSub &&
+            c->kind != connKindDynamicSub) {
+            fd = c->sock->GetHandle();
+            if (c->ctrlQ.head != nullptr)
+                events = NetCorePoller::eventOut;
+            else if (connInputHeldFor(c, nowMs) == 0 && c->bufLen < kRecvMaxData)
+                events = NetCorePoller::eventIn;
+        }
+    }
+    applyWatch(ctx, c->mainWatch, fd, events);
+    CSock* media = mediaPending ? c->subsock.get(static_cast<size_t>(channelCount())) : nullptr;
+    applyWatch(ctx, c->mediaWatch, media != nullptr && media->IsValid() ? media->GetHandle() : -1,
+               NetCorePoller::eventOut);
+}
+
+void forgetWatches(conn* c)
+{
+    NetCoreContext* ctx = c->ctx;
+    if (ctx == nullptr || ctx->poller == nullptr)
+        return;
+    applyWatch(ctx, c->mainWatch, -1, 0);
+    applyWatch(ctx, c->mediaWatch, -1, 0);
+}
+
+// Takes the connection out of everything of the core that may still name
+// it: the poller, the held list and the notices. Last step before the
+// record is freed.
+void leaveCore(conn* c)
+{
+    NetCoreContext* ctx = c->ctx;
+    if (ctx == nullptr)
+        return;
+    forgetWatches(c);
+    if (c->inHeldList) {
+        auto it = std::find(ctx->held.begin(), ctx->held.end(), c);
+        if (it != ctx->held.end())
+            ctx->held.erase(it);
+        c->inHeldList = false;
+    }
+    Infra::CGuard guard(ctx->noticeLock);
+    if (c->noticed.load()) {
+        auto it = std::find(ctx->notices.begin(), ctx->notices.end(), c);
+        if (it != ctx->notices.end())
+            ctx->notices.erase(it);
+        c->noticed.store(false);
+    }
+}
+
 }  // namespace
+
+NetCoreContext::NetCoreContext() : poller(NetCorePoller::create()) {}
+
+NetCoreContext::~NetCoreContext()
+{
+    delete poller;
+}
+
+void NetCoreNotice(conn* c)
+{
+    NetCoreContext* ctx = c->ctx;
+    if (ctx == nullptr || c->noticed.exchange(true))
+        return;
+    {
+        Infra::CGuard guard(ctx->noticeLock);
+        ctx->notices.push_back(c);
+    }
+    if (ctx->poller != nullptr)
+        ctx->poller->wakeup();
+}
+
+void setNetCoreLoginTimeout(uint32_t seconds)
+{
+    g_loginTimeoutSec.store(seconds);
+}
+
+uint32_t getNetCoreLoginTimeout()
+{
+    return g_loginTimeoutSec.load();
+}
 
 NetCoreSettings getNetCoreSettings()
 {
@@ -192,7 +321,8 @@ NetCoreDynamicAttachProc getNetCoreDynamicAttachProc()
 
 conn* NetCoreNewConn()
 {
-    conn* c = new (std::nothrow) conn();
+    // Every member has its initial value: nothing more is cleared.
+    conn* c = new (std::nothrow) conn;
     if (c == nullptr)
         return nullptr;
     c->connLock = new (std::nothrow) Infra::CMutex;
@@ -210,39 +340,70 @@ void NetCoreFreeConn(conn* c)
         return;
     delete c->connLock;
     c->connLock = nullptr;
+    std::free(c->buf);
+    c->buf = nullptr;
     delete c;
 }
 
 NetCoreContext* NetCoreInit(void*, void*)
 {
     NetCoreContext* ctx = new (std::nothrow) NetCoreContext;
-    if (ctx == nullptr)
+    if (ctx == nullptr) {
         DVRIP_ERROR("do_init: cannot allocate context\n");
+        return nullptr;
+    }
+    if (ctx->poller == nullptr) {
+        DVRIP_ERROR("do_init: cannot set up the socket wait: %s\n", std::strerror(errno));
+        delete ctx;
+        return nullptr;
+    }
     NetFramework::NetIgnoreSigpipe();
     return ctx;
 }
 
 void add_conn_to_ctx(NetCoreContext* ctx, conn* c)
 {
-    Infra::CGuard guard(ctx->lock);
-    c->ctx = ctx;
-    c->next = ctx->conns;
-    ctx->conns = c;
-    ++ctx->nactive;
+    // Each login of an address may open its media links (one per channel
+    // and the general one) before any of them names the login.
+    const uint32_t mediaLinks = static_cast<uint32_t>(channelCount()) + 1;
+    std::vector<conn*> evict;
+    {
+        Infra::CGuard guard(ctx->lock);
+        c->ctx = ctx;
+        c->prev = nullptr;
+        c->next = ctx->conns;
+        if (ctx->conns != nullptr)
+            ctx->conns->prev = c;
+        ctx->conns = c;
+        ++ctx->nactive;
+        if (c->accepted == 1)
+            ctx->admission.admit(c, Infra::CTime::getCurrentMilliSecond(), mediaLinks, evict);
+    }
+    for (conn* old : evict) {
+        DVRIP_WARN("%s,%d too many connections without login from %s, closing the oldest (conn = %p)\n", __FILE__,
+                   __LINE__, old->peerIp, static_cast<void*>(old));
+        connRequestClose(old);
+    }
+    // The poll cycle watches it from the next wait on.
+    NetCoreNotice(c);
 }
 
 void del_conn_from_ctx(NetCoreContext* ctx, conn* c)
 {
     Infra::CGuard guard(ctx->lock);
-    for (conn** p = &ctx->conns; *p; p = &(*p)->next) {
-        if (*p == c) {
-            *p = c->next;
-            c->next = nullptr;
-            if (ctx->nactive > 0)
-                --ctx->nactive;
-            return;
-        }
-    }
+    ctx->admission.remove(c);
+    if (ctx->conns != c && c->prev == nullptr)
+        return;  // not in the list
+    if (c->prev != nullptr)
+        c->prev->next = c->next;
+    else
+        ctx->conns = c->next;
+    if (c->next != nullptr)
+        c->next->prev = c->prev;
+    c->next = nullptr;
+    c->prev = nullptr;
+    if (ctx->nactive > 0)
+        --ctx->nactive;
 }
 
 int NetCoreAddHandler(NetCoreContext* ctx, const NetCoreIoHandlers& handlers, CSockDgram* dgram,
@@ -397,6 +558,10 @@ int NetCoreAddPortReuseHandler(int fd, NetCoreContext* ctx, const NetCoreIoHandl
     NetCorePeerAddress(fd, c->peerIp, sizeof c->peerIp);
     if (data != nullptr && length > 0) {
         size_t n = length < kRecvMaxData ? length : kRecvMaxData;
+        if (!NetCoreReserveRecv(c, static_cast<uint32_t>(n))) {
+            DestroyConn(c);
+            return -1;
+        }
         std::memcpy(c->buf, data, n);
         c->bufLen = static_cast<uint32_t>(n);
         c->buf[n] = 0;
@@ -437,99 +602,105 @@ int NetCoreProbeDvrip(const uint8_t* data, size_t length)
 
 void NetCorePoll(NetCoreContext* ctx, int timeoutMs)
 {
-    if (ctx == nullptr)
+    if (ctx == nullptr || ctx->poller == nullptr)
         return;
-    const int n = CDVRIPMagicBox::instance()->getChannelCount();
-    std::vector<conn*> list;
-    {
-        Infra::CGuard guard(ctx->lock);
-        for (conn* c = ctx->conns; c; c = c->next)
-            list.push_back(c);
-    }
-
-    struct Watch {
-        int main = -1;   // index into fds of the main socket
-        int media = -1;  // index of the general media sub-socket
-    };
-    std::vector<pollfd> fds;
-    std::vector<Watch> watch(list.size());
-    fds.reserve(list.size() + 8);
-    bool readyNow = false;
-    const uint64_t now = Infra::CTime::getCurrentMilliSecond();
-    // Connections whose held input is due again: their buffered messages
-    // are handled after this poll even when nothing new arrives.
-    std::vector<bool> released(list.size(), false);
-    for (size_t i = 0; i < list.size(); ++i) {
-        conn* c = list[i];
+    const uint64_t cycle = ++ctx->cycle;
+    std::vector<conn*>& work = ctx->work;
+    work.clear();
+    // Each connection is taken up once per cycle, its event bits cleared.
+    auto take = [&](conn* c) {
+        if (c->cycleMark == cycle)
+            return;
+        c->cycleMark = cycle;
         c->flags.fetch_and(~static_cast<uint32_t>(connFlagReadable | connFlagWritable));
-        if (c->kind == connKindStaticSub || connCloseRequested(c) || c->sock == nullptr || !c->sock->IsValid())
-            continue;
-        bool held = false;
-        if (c->inputHeldUntilMs != 0) {
-            const uint64_t left = connInputHeldFor(c, now);
-            if (left > 0) {
-                held = true;
-                if (static_cast<int64_t>(left) < timeoutMs)
-                    timeoutMs = static_cast<int>(left);
-            } else {
-                c->inputHeldUntilMs = 0;
-                released[i] = true;
-                if (c->bufLen - c->bufPos >= kDvripHeaderSize)
-                    readyNow = true;
-            }
-        }
-        short events = 0;
-        bool ctrlPending = false;
-        bool mediaPending = false;
+        work.push_back(c);
+    };
+    uint64_t now = Infra::CTime::getCurrentMilliSecond();
+
+    // Connections that did not log in in time.
+    const uint32_t loginLimit = getNetCoreLoginTimeout();
+    if (loginLimit > 0) {
+        std::vector<conn*> expired;
         {
-            Infra::CGuard guard(*c->connLock);
-            ctrlPending = c->ctrlQ.head != nullptr;
-            mediaPending = c->mediaQ.head != nullptr;
+            Infra::CGuard guard(ctx->lock);
+            ctx->admission.expire(now, static_cast<uint64_t>(loginLimit) * 1000, expired);
         }
-        // A connection with unsent replies is not read: a peer that does not
-        // read its answers stops being served.
-        if (ctrlPending)
-            events = POLLOUT;
-        else if (!held && c->bufLen < kRecvMaxData) {
-            events = POLLIN;
-            if (tlsHasPending(c->sock))
-                readyNow = true;
-        }
-        if (events != 0) {
-            watch[i].main = static_cast<int>(fds.size());
-            fds.push_back(pollfd{c->sock->GetHandle(), events, 0});
-        }
-        CSock* media = c->subsock[n];
-        if (mediaPending && media != nullptr && media->IsValid()) {
-            watch[i].media = static_cast<int>(fds.size());
-            fds.push_back(pollfd{media->GetHandle(), POLLOUT, 0});
+        for (conn* c : expired) {
+            DVRIP_INFO("%s,%d no login within %u s from %s, closing conn = %p\n", __FILE__, __LINE__, loginLimit,
+                       c->peerIp, static_cast<void*>(c));
+            connRequestClose(c);
         }
     }
 
-    int ready = ::poll(fds.data(), fds.size(), readyNow ? 0 : timeoutMs);
-    if (ready < 0) {
-        if (errno != EINTR)
-            DVRIP_ERROR("NetCore: NetCorePoll>>> NetIOEventWait: %s\n", std::strerror(errno));
-        return;
-    }
-    for (size_t i = 0; i < list.size(); ++i) {
-        conn* c = list[i];
-        if (watch[i].main >= 0) {
-            const pollfd& p = fds[static_cast<size_t>(watch[i].main)];
-            // An error or hang-up is found out by reading.
-            if ((p.revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0 ||
-                ((p.events & POLLIN) && tlsHasPending(c->sock)))
-                c->flags.fetch_or(connFlagReadable);
-            if (p.revents & POLLOUT)
-                c->flags.fetch_or(connFlagWritable);
+    // Held input that is due again: its buffered messages are handled in
+    // this cycle even when nothing new arrives.
+    std::vector<conn*> released;
+    for (size_t i = ctx->held.size(); i-- > 0;) {
+        conn* c = ctx->held[i];
+        const uint64_t left = connInputHeldFor(c, now);
+        if (left > 0) {
+            if (static_cast<int64_t>(left) < timeoutMs)
+                timeoutMs = static_cast<int>(left);
+            continue;
         }
-        if (watch[i].media >= 0 && (fds[static_cast<size_t>(watch[i].media)].revents & POLLOUT))
+        c->inputHeldUntilMs = 0;
+        c->inHeldList = false;
+        ctx->held[i] = ctx->held.back();
+        ctx->held.pop_back();
+        released.push_back(c);
+    }
+
+    // What other threads (and earlier cycles) changed.
+    std::vector<conn*> noticed;
+    {
+        Infra::CGuard guard(ctx->noticeLock);
+        noticed.swap(ctx->notices);
+        // Cleared before the state is read: a change from now on is
+        // noticed again.
+        for (conn* c : noticed)
+            c->noticed.store(false);
+    }
+    for (conn* c : noticed)
+        take(c);
+    for (conn* c : released) {
+        take(c);
+        if (c->bufLen - c->bufPos >= kDvripHeaderSize)
+            c->flags.fetch_or(connFlagReadable);
+    }
+    for (conn* c : work)
+        updateWatches(ctx, c, now);
+
+    const int ready = ctx->poller->wait(work.empty() ? timeoutMs : 0, ctx->ready);
+    if (ready < 0)
+        DVRIP_ERROR("NetCore: NetCorePoll>>> NetIOEventWait: %s\n", std::strerror(errno));
+    for (const NetCorePoller::Ready& r : ctx->ready) {
+        ConnWatch* w = static_cast<ConnWatch*>(r.tag);
+        conn* c = w->owner;
+        take(c);
+        // An error or hang-up is found out by reading (or, on the media
+        // link, by sending).
+        const uint32_t failed = NetCorePoller::eventError | NetCorePoller::eventHangUp;
+        if (w == &c->mainWatch) {
+            if (r.events & (NetCorePoller::eventIn | failed))
+                c->flags.fetch_or(connFlagReadable);
+            if (r.events & NetCorePoller::eventOut)
+                c->flags.fetch_or(connFlagWritable);
+        } else if (r.events & (NetCorePoller::eventOut | failed)) {
             c->flags.fetch_or(connFlagWritable);
-        if (released[i] && c->bufLen - c->bufPos >= kDvripHeaderSize)
+        }
+    }
+    // TLS sessions holding decrypted bytes are read without waiting: the
+    // socket may have nothing more to announce.
+    for (conn* c : work) {
+        if ((c->mainWatch.events & NetCorePoller::eventIn) && tlsHasPending(c->sock))
             c->flags.fetch_or(connFlagReadable);
     }
 
-    for (conn* c : list) {
+    now = Infra::CTime::getCurrentMilliSecond();
+    // Only the connection being served is destroyed in its turn: every
+    // other record of the list stays valid.
+    for (size_t i = 0; i < work.size(); ++i) {
+        conn* c = work[i];
         uint32_t flags = c->flags.load();
         if ((flags & connFlagReadable) && c->onRead)
             c->onRead(c);
@@ -540,16 +711,26 @@ void NetCorePoll(NetCoreContext* ctx, int timeoutMs)
                 DvrNetFlushLocked(c, kCmdMediaPiece);
         }
         if (c->kind == connKindStaticSub || c->kind == connKindDynamicSub) {
+            // Its socket goes to the main connection or a dynamic link:
+            // this poller no longer watches it under this record.
+            forgetWatches(c);
             // A refused request marks its connection closed: it is not bound.
             if (!connCloseRequested(c) && BindSubConn(c, c->subLinkType, c->subChn, c->ulConnSequenceFlag))
                 ReleaseBoundSubConn(c);
             else
                 DestroyConn(c);
-        } else if (connCloseRequested(c) || c->activity.load() == -1 || c->broken == 32) {
+            continue;
+        }
+        if (connCloseRequested(c) || c->activity.load() == -1 || c->broken == 32) {
             NotifyDownNVR(c);
             DestroyConn(c);
+            continue;
         }
+        updateWatches(ctx, c, now);
+        if ((c->mainWatch.events & NetCorePoller::eventIn) && tlsHasPending(c->sock))
+            NetCoreNotice(c);
     }
+    work.clear();
 }
 
 void DestroyConn(conn* c)
@@ -563,10 +744,13 @@ void DestroyConn(conn* c)
     }
     if (c->onFini)
         c->onFini(c);
+    // Forgotten while the descriptors are still open: a closed number can
+    // be taken at once by a new socket.
+    forgetWatches(c);
     {
         Infra::CGuard guard(*c->connLock);
         DvrNetReleaseQueuesLocked(c);
-        for (size_t i = 0; i < kMaxSubSocks; ++i) {
+        for (size_t i = 0; i < kMaxSubSocks && !c->subsock.empty(); ++i) {
             if (c->subsock[i] != nullptr) {
                 DVRIP_INFO("%s,%d >>> close static sub sock[%d], type = %d, channel = %d\n", __FILE__, __LINE__,
                            c->subsock[i]->GetHandle(), c->subsock[i]->GetType(), static_cast<int>(i));
@@ -584,7 +768,13 @@ void DestroyConn(conn* c)
                    c->sock->GetType());
         closeSock(c->sock);
     }
+    leaveCore(c);
     NetCoreFreeConn(c);
+}
+
+void NetCoreLeave(conn* c)
+{
+    leaveCore(c);
 }
 
 void NotifyDownNVR(conn* c)

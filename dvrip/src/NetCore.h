@@ -5,8 +5,9 @@
 //
 // Everything here runs on the network service thread, except that other
 // threads may add connections to the list under the context's lock and
-// request closes through conn::flags. The socket wait is poll(2): there is
-// no limit on the number or value of descriptors.
+// request closes through conn::flags. The socket wait is an epoll set
+// (NetCorePoller.h): a poll cycle costs what is ready and what other
+// threads changed, not the number of connections.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "dvrip/src/Conn.h"
+#include "dvrip/src/NetCorePoller.h"
+#include "dvrip/src/PeerAdmission.h"
 #include "infra/infra3/Mutex.h"
 
 struct sockaddr_in;
@@ -28,12 +31,32 @@ class CSslAcceptor;
 namespace DVRIP {
 
 struct NetCoreContext {
+    NetCoreContext();
+    ~NetCoreContext();
+    NetCoreContext(const NetCoreContext&) = delete;
+    NetCoreContext& operator=(const NetCoreContext&) = delete;
+
     // Connections in the list; never below 0.
     int32_t nactive = 0;
     // Newest first.
     conn* conns = nullptr;
-    // Guards the list, nactive and the binding of sub-connections.
+    // Guards the list, nactive, the binding of sub-connections and the
+    // admission.
     Infra::CMutex lock;
+    CPeerAdmission admission;
+
+    // Network service thread only.
+    NetCorePoller* poller = nullptr;
+    uint64_t cycle = 0;
+    std::vector<NetCorePoller::Ready> ready;
+    std::vector<conn*> work;
+    // Connections whose input is held (conn::inHeldList).
+    std::vector<conn*> held;
+
+    // Connections another thread changed (conn::noticed); a leaf lock,
+    // taken after any other.
+    Infra::CMutex noticeLock;
+    std::vector<conn*> notices;
 };
 
 // Settings of the core that the network service supplies (NetConfig).
@@ -45,6 +68,12 @@ struct NetCoreSettings {
 };
 NetCoreSettings getNetCoreSettings();
 void setNetCoreSettings(const NetCoreSettings& settings);
+
+// Seconds an accepted connection may take to log in ("DVRIP"."LoginTimeout",
+// 60 by default); 0 turns the check off.
+constexpr uint32_t kDefaultLoginTimeoutSec = 60;
+void setNetCoreLoginTimeout(uint32_t seconds);
+uint32_t getNetCoreLoginTimeout();
 
 // The acceptor of the in-band TLS handshake; null when TLS is not offered.
 void setNetCoreSslAcceptor(NetFramework::CSslAcceptor* acceptor);
@@ -89,6 +118,13 @@ void add_conn_to_ctx(NetCoreContext* ctx, conn* c);
 conn* NetCoreNewConn();
 // Frees a record whose socket has gone elsewhere (no teardown steps).
 void NetCoreFreeConn(conn* c);
+// Takes a record out of the poller, the held list and the notices of its
+// context; the last step before a record of the list is freed.
+void NetCoreLeave(conn* c);
+// Grows the receive buffer so that it has room for `more` bytes of data
+// beyond bufLen (and the zero behind them), never beyond kRecvBufSize.
+// False when memory is short.
+bool NetCoreReserveRecv(conn* c, uint32_t more);
 
 // The read handler of client connections: one read, then every complete
 // message goes to the filters (DvrNetRunFilters).

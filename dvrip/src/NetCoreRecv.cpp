@@ -1,6 +1,7 @@
 // Reading and framing of one connection: one read into the receive buffer,
 // then every complete message goes to the filters in arrival order.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "dvrip/src/DvripLog.h"
@@ -21,10 +22,58 @@ void markClosed(conn* c)
 
 }  // namespace
 
+// A read asks for at least this much room: enough for the messages of a
+// login and most commands, small for a connection that sends little.
+constexpr uint32_t kRecvReadStep = 2048;
+
 void connHoldInput(conn* c, uint32_t ms)
 {
     c->inputHeldUntilMs = Infra::CTime::getCurrentMilliSecond() + ms;
+    if (c->ctx != nullptr && !c->inHeldList) {
+        c->inHeldList = true;
+        c->ctx->held.push_back(c);
+    }
 }
+
+bool NetCoreReserveRecv(conn* c, uint32_t more)
+{
+    uint64_t want = static_cast<uint64_t>(c->bufLen) + more + 1;
+    if (want > kRecvBufSize)
+        want = kRecvBufSize;
+    if (want <= c->bufCap)
+        return true;
+    // At least doubled, so that a large message costs few moves.
+    uint64_t cap = static_cast<uint64_t>(c->bufCap) * 2;
+    if (cap < want)
+        cap = want;
+    if (cap > kRecvBufSize)
+        cap = kRecvBufSize;
+    // Bytes beyond bufLen are written before they are read: not cleared.
+    auto* grown = static_cast<uint8_t*>(std::realloc(c->buf, static_cast<size_t>(cap)));
+    if (grown == nullptr)
+        return false;
+    c->buf = grown;
+    c->bufCap = static_cast<uint32_t>(cap);
+    return true;
+}
+
+namespace {
+
+// Room for the next read: the rest of the message whose header is at the
+// front, else a step.
+uint32_t readRoomWanted(const conn* c)
+{
+    uint64_t room = kRecvReadStep;
+    if (c->bufLen - c->bufPos >= kDvripHeaderSize) {
+        const uint64_t extent = kDvripHeaderSize + static_cast<uint64_t>(hdrExtLen(c->buf + c->bufPos));
+        const uint64_t have = c->bufLen - c->bufPos;
+        if (extent > have && extent - have > room)
+            room = extent - have;
+    }
+    return room > kRecvMaxData ? kRecvMaxData : static_cast<uint32_t>(room);
+}
+
+}  // namespace
 
 uint64_t connInputHeldFor(const conn* c, uint64_t nowMs)
 {
@@ -43,8 +92,17 @@ int NetCoreIoProcess(conn* c)
     if (connInputHeldFor(c, Infra::CTime::getCurrentMilliSecond()) > 0)
         return 0;
 
-    if (c->bufLen < kRecvMaxData) {
-        int n = sockRecv(c->sock, c->buf + c->bufLen, kRecvMaxData - c->bufLen);
+    // As one read into all the free space of a full-size buffer: the
+    // buffer grows while reads fill it, up to its size.
+    while (c->bufLen < kRecvMaxData) {
+        if (!NetCoreReserveRecv(c, readRoomWanted(c))) {
+            DVRIP_ERROR("%s,%d no memory for the receive buffer, conn = %p\n", __FILE__, __LINE__,
+                        static_cast<void*>(c));
+            markClosed(c);
+            return -1;
+        }
+        const uint32_t room = c->bufCap - 1 - c->bufLen;
+        int n = sockRecv(c->sock, c->buf + c->bufLen, room);
         if (n > 0) {
             c->bufLen += static_cast<uint32_t>(n);
             c->buf[c->bufLen] = 0;
@@ -59,6 +117,8 @@ int NetCoreIoProcess(conn* c)
         }
         if (n <= 0 && c->errFlag)
             markClosed(c);
+        if (n <= 0 || static_cast<uint32_t>(n) < room)
+            break;
     }
 
     uint32_t available = c->bufLen - c->bufPos;

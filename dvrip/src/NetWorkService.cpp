@@ -95,6 +95,7 @@ Json::Value defaultDVRIPTable()
     t["SSLPort"] = 37776;
     t["MonMode"] = "TCP";
     t["MaxConnections"] = 128;
+    t["LoginTimeout"] = static_cast<int>(kDefaultLoginTimeoutSec);
     t["UDPPort"] = 37778;
     t["MCASTAddress"] = "239.255.42.42";
     t["MCASTPort"] = 36666;
@@ -111,6 +112,17 @@ std::string interfaceAddress(const Json::Value& network)
 {
     std::string name = Utils::jsonGetString(network, "DefaultInterface");
     return Utils::jsonGetString(Utils::jsonMember(network, name), "IPAddress");
+}
+
+// "LoginTimeout" in seconds: a number that is no integer (or none) keeps
+// the default, 0 or less turns the check off.
+void applyLoginTimeout(const Json::Value& table)
+{
+    const Json::Value& value = Utils::jsonMember(table, "LoginTimeout");
+    int seconds = static_cast<int>(kDefaultLoginTimeoutSec);
+    if (value.isIntegral() && !value.isBool())
+        seconds = Utils::jsonToInt(value);
+    setNetCoreLoginTimeout(seconds > 0 ? static_cast<uint32_t>(seconds) : 0);
 }
 
 bool canRead(const std::string& path)
@@ -229,6 +241,7 @@ bool CNetWorkService::setDefaultCfg()
         // Without a stored table the service runs on the defaults rather
         // than on port 0.
         m_ConfigDVRIP = live.isObject() ? live : defaults;
+        applyLoginTimeout(m_ConfigDVRIP);
         DVRIP_DEBUG("setDefaultCfg m_ConfigDVRIP = %s\n", Utils::jsonWriteCompact(m_ConfigDVRIP).c_str());
     }
     config->attachProcEx("DVRIP", IConfigManager::Proc(&CNetWorkService::validateDVRIP, this));
@@ -733,8 +746,8 @@ void CNetWorkService::onConnStateTimer(unsigned int)
         int32_t a = c->activity.load();
         if (a == 1)
             c->activity.compare_exchange_strong(a, 0);
-        else if (a == 0)
-            c->activity.compare_exchange_strong(a, -1);
+        else if (a == 0 && c->activity.compare_exchange_strong(a, -1))
+            NetCoreNotice(c);
     }
 }
 
@@ -761,6 +774,7 @@ void CNetWorkService::onConfigDVRIP(const Json::Value& table, int& options)
     bool portChanged = Utils::jsonGetInt(table, "TCPPort") != Utils::jsonGetInt(m_ConfigDVRIP, "TCPPort") ||
                        Utils::jsonGetInt(table, "UDPPort") != Utils::jsonGetInt(m_ConfigDVRIP, "UDPPort");
     m_ConfigDVRIP = table;
+    applyLoginTimeout(table);
     if (portChanged) {
         DVRIP_INFO("TCPPort chang , need restart \n");
         options |= 2;

@@ -205,7 +205,7 @@ int conn_send(conn* c, tagMsgHdr* record)
     NetFramework::CSock* target = c->sock;
     if (isMediaCommand(record->cmd)) {
         int n = channelCount();
-        target = c->subsock[n];
+        target = c->subsock.get(static_cast<size_t>(n));
         if (target == nullptr || !target->IsValid())
             return 0;
     }
@@ -217,6 +217,7 @@ int conn_send(conn* c, tagMsgHdr* record)
         n = 0;
         if (error == EPIPE || error == ECONNRESET) {
             c->broken = 32;
+            NetCoreNotice(c);
             DVRIP_WARN("Socket broken,we will close this connect!====conn_send\n");
         }
         DVRIP_WARN("send error\n");
@@ -258,6 +259,9 @@ int DvrNetSendChain(conn* c, tagMsgHdr* chain)
     tagMsgHdr* rest = writeRecords(c, chain, written, false);
     for (tagMsgHdr* r = rest; r; r = r->next)
         enqueue(c, q, r);
+    // The poll cycle watches the socket for room from now on.
+    if (q.head != nullptr)
+        NetCoreNotice(c);
     return 0;
 }
 

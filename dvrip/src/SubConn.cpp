@@ -156,6 +156,14 @@ void NetCoreReplaceSubSock(conn* c, size_t index, NetFramework::CSock* sock)
     c->subsock[index] = sock;
     if (old == nullptr || old == sock)
         return;
+    // The poller may watch the old one as the general media link: it is
+    // forgotten while its descriptor is still open.
+    if (c->ctx != nullptr && c->ctx->poller != nullptr && c->mediaWatch.fd >= 0 &&
+        c->mediaWatch.fd == old->GetHandle()) {
+        c->ctx->poller->forget(c->mediaWatch.fd);
+        c->mediaWatch.fd = -1;
+        c->mediaWatch.events = 0;
+    }
     if (holdOf(c, old) == c->subsockHolds.end()) {
         closeSubSock(old);
         return;
@@ -178,8 +186,8 @@ bool NetCoreHoldSubSock(conn* c, NetFramework::CSock* sock)
         return true;
     }
     bool bound = false;
-    for (size_t i = 0; i < kMaxSubSocks && !bound; ++i)
-        bound = c->subsock[i] == sock;
+    for (size_t i = 0; i < kMaxSubSocks && !bound && !c->subsock.empty(); ++i)
+        bound = c->subsock.get(i) == sock;
     if (bound)
         c->subsockHolds.emplace_back(sock, 1u);
     return bound;
@@ -216,6 +224,7 @@ void ReleaseBoundSubConn(conn* sub)
     }
     if (sub->ctx)
         del_conn_from_ctx(sub->ctx, sub);
+    NetCoreLeave(sub);
     NetCoreFreeConn(sub);
 }
 
@@ -252,7 +261,8 @@ void NetSSLHandShake(conn* c)
     // Anything buffered before the handshake was part of it.
     c->bufLen = 0;
     c->bufPos = 0;
-    c->buf[0] = 0;
+    if (c->buf != nullptr)
+        c->buf[0] = 0;
     bool sub = c->kind == connKindStaticSubTls || c->kind == connKindDynamicSubTls;
     if (c->kind == connKindStaticSubTls)
         c->kind = connKindStaticSub;

@@ -43,7 +43,7 @@ TEST_F(DefaultConfigTest, EmptyFolderGetsTheSixTables)
     const Json::Value file = fileTables();
 
     EXPECT_EQ(file["DVRIP"], parse(R"({"MCASTAddress":"239.255.42.42","MCASTEnable":false,"MCASTPort":36666,
-        "MonMode":"TCP","MaxConnections":10,"SSLPort":37776,"StreamPolicy":"None","TCPPort":37777,"UDPPort":37778,
+        "MonMode":"TCP","MaxConnections":10,"LoginTimeout":60,"SSLPort":37776,"StreamPolicy":"None","TCPPort":37777,"UDPPort":37778,
         "RegisterServer":{"DeviceID":"006609","Enable":true,"Servers":[{"Address":"127.0.0.1","Port":9500}]}})"));
     EXPECT_EQ(file["VideoStandard"], Json::Value("PAL"));
     EXPECT_EQ(file["Language"], Json::Value("English"));

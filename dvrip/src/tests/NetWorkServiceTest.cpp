@@ -104,6 +104,22 @@ TEST(SubSockTest, ReplacedSocketsCloseWhenNothingUsesThem)
         ::close(fd);
 }
 
+TEST_F(NetWorkServiceTest, OneAddressFloodingWithoutLoginsKeepsItsBound)
+{
+    startService(2, false);
+    runClient("peercap 2");
+}
+
+TEST_F(NetWorkServiceTest, ConnectionsWithoutLoginEndAtTheLoginTimeOut)
+{
+    startService(2, false);
+    struct Restore {
+        ~Restore() { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
+    } restore;
+    setNetCoreLoginTimeout(2);
+    runClient("logintimeout 2");
+}
+
 TEST_F(NetWorkServiceTest, InBandTls)
 {
     startService(2, true);
@@ -225,6 +241,17 @@ TEST_F(NetWorkServiceTest, ConfigurationReactions)
     options = 0;
     m_service->onConfigDVRIP(table, options);
     EXPECT_EQ(options, 0);
+
+    // "LoginTimeout": seconds; 0 or less turns it off, anything but an
+    // integer keeps the default.
+    const std::pair<Json::Value, uint32_t> timeouts[] = {
+        {Json::Value(5), 5u}, {Json::Value(0), 0u}, {Json::Value(-3), 0u}, {Json::Value("5"), 60u}, {Json::Value(), 60u}};
+    for (const auto& t : timeouts) {
+        Json::Value withTimeout = table;
+        withTimeout["LoginTimeout"] = t.first;
+        m_service->onConfigDVRIP(withTimeout, options);
+        EXPECT_EQ(getNetCoreLoginTimeout(), t.second) << t.first.toStyledString();
+    }
 
     struct Case {
         int tcp;

@@ -106,13 +106,19 @@ def expect_media(sub, payload):
         fail("media %r, expected %r" % (got, payload))
 
 
+# Connections one address may hold before they log in.
+PEER_BOUND = 64
+
+
 def scenario_many(count):
     count = int(count)
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     socks = []
     for i in range(count):
-        s = connect()
+        # All connect before any logs in: spread over addresses, each
+        # within what one address may hold without a login.
+        s = connect(source="127.0.%d.%d" % (1 + i // (PEER_BOUND * 200), 1 + i // PEER_BOUND % 200))
         s.setblocking(False)
         socks.append(s)
     for s in socks:
@@ -332,6 +338,53 @@ def scenario_tlsstall():
     print("second login answered after %.1f s" % (time.time() - started))
 
 
+def scenario_peercap(channels):
+    """One address floods with connections that never log in: for each
+    beyond its bound its oldest waiting connection goes; its logged-in
+    connection and other addresses keep theirs."""
+    flood = "127.0.0.3"
+    main = connect(source=flood)
+    seq = login_seq(main)
+    other = connect(source="127.0.0.4")
+    # An address with a login may also open that login's media links
+    # (one per channel and the general link) at once.
+    bound = PEER_BOUND + int(channels) + 1
+    waiting = [connect(source=flood) for _ in range(bound + 5)]
+    for i, s in enumerate(waiting[:5]):
+        expect_closed(s, "waiting connection %d of the flooding address" % i)
+    for i, s in enumerate(waiting[5:]):
+        s.setblocking(False)
+        try:
+            if s.recv(1) == b"":
+                fail("waiting connection %d closed, only the oldest should" % (i + 5))
+        except BlockingIOError:
+            pass
+        s.setblocking(True)
+    if login_seq(main) != seq:
+        fail("the logged-in connection of the flooding address changed")
+    login_seq(other)
+    # The newest, which logs in at once, is served.
+    login_seq(waiting[-1])
+    for s in waiting + [main, other]:
+        s.close()
+
+
+def scenario_logintimeout(seconds):
+    """A connection that does not log in is closed after the time-out; one
+    that logged in stays."""
+    seconds = float(seconds)
+    idle = connect()
+    logged = connect()
+    login_seq(logged)
+    started = time.time()
+    expect_closed(idle, "connection without login")
+    took = time.time() - started
+    if took < seconds - 0.5:
+        fail("closed after %.1f s, before the time-out of %.1f s" % (took, seconds))
+    login_seq(logged)
+    logged.close()
+
+
 def main():
     global PORT
     PORT = int(sys.argv[1])
@@ -346,6 +399,8 @@ def main():
             "subrepeat": scenario_subrepeat,
             "tls": scenario_tls,
             "tlsstall": scenario_tlsstall,
+            "peercap": scenario_peercap,
+            "logintimeout": scenario_logintimeout,
         }[scenario](*args)
     except dvrip_msg.Failure as e:
         fail(str(e))
