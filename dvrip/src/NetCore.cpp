@@ -494,13 +494,24 @@ void NetCorePeerAddress(int fd, char* out, size_t size, uint16_t* port)
         *port = p;
 }
 
-int NetCoreAccept(conn* listener)
+namespace {
+
+// Connections taken per readable event of the listener: a burst is taken
+// in few poll cycles, and the cycles between serve the others.
+constexpr int kAcceptsPerEvent = 64;
+
+// 1 when a connection was taken (or refused after its accept), 0 when none
+// waits, -1 when the accept failed.
+int acceptOne(conn* listener)
 {
     auto* acceptor = static_cast<CSockAcceptor*>(listener->sock);
     CSockStream* stream = new CSockStream;
     if (acceptor->Accept(*stream, nullptr) < 0) {
-        DVRIP_DEBUG("%s,%d >>> accept failed: %s\n", __FILE__, __LINE__, std::strerror(errno));
+        const int error = errno;
         delete stream;
+        if (error == EAGAIN || error == EWOULDBLOCK)
+            return 0;
+        DVRIP_DEBUG("%s,%d >>> accept failed: %s\n", __FILE__, __LINE__, std::strerror(error));
         return -1;
     }
     char peer[128];
@@ -529,7 +540,20 @@ int NetCoreAccept(conn* listener)
     add_conn_to_ctx(listener->ctx, c);
     if (listener->handlers.onInit != nullptr && listener->handlers.onInit(c) != 0)
         DestroyConn(c);
-    return 0;
+    return 1;
+}
+
+}  // namespace
+
+int NetCoreAccept(conn* listener)
+{
+    int result = 0;
+    for (int i = 0; i < kAcceptsPerEvent; ++i) {
+        result = acceptOne(listener);
+        if (result <= 0)
+            break;
+    }
+    return result < 0 ? -1 : 0;
 }
 
 int NetCoreAddPortReuseHandler(int fd, NetCoreContext* ctx, const NetCoreIoHandlers& handlers, const uint8_t* data,

@@ -154,6 +154,8 @@ void NetCoreReplaceSubSock(conn* c, size_t index, NetFramework::CSock* sock)
     Infra::CGuard guard(*c->connLock);
     NetFramework::CSock* old = c->subsock[index];
     c->subsock[index] = sock;
+    // Media waiting for this link is sent once the poll cycle watches it.
+    NetCoreNotice(c);
     if (old == nullptr || old == sock)
         return;
     // The poller may watch the old one as the general media link: it is
