@@ -1,5 +1,6 @@
 #include "rpcframework/server/RPCServer.h"
 
+#include <cerrno>
 #include <map>
 #include <new>
 
@@ -325,16 +326,23 @@ int CRPCServer::handle_input(int fd)
     // The accept mutex also keeps Close from closing the listener under a
     // running accept.
     Infra::CGuard guard(m_internal->acceptMutex);
-    if (!m_internal->acceptor.IsValid())
-        return 0;
-    NetFramework::CSockStream* sock = new NetFramework::CSockStream;
-    NetFramework::CSockAddrStorage remote;
-    if (m_internal->acceptor.Accept(*sock, &remote) < 0) {
-        RPC_WARN("this:%p,accept failed! handle: %d\n", static_cast<void*>(this), fd);
-        delete sock;
-        return -1;
+    // A burst is taken in few events: each event costs a hand-over between
+    // the reactor's threads, and a listener taking one connection per event
+    // lets its backlog overflow under a flood.
+    constexpr int kAcceptsPerEvent = 64;
+    for (int i = 0; i < kAcceptsPerEvent && m_internal->acceptor.IsValid(); ++i) {
+        NetFramework::CSockStream* sock = new NetFramework::CSockStream;
+        NetFramework::CSockAddrStorage remote;
+        if (m_internal->acceptor.Accept(*sock, &remote) < 0) {
+            const int error = errno;
+            delete sock;
+            if (error == EAGAIN || error == EWOULDBLOCK)
+                return 0;
+            RPC_WARN("this:%p,accept failed! handle: %d\n", static_cast<void*>(this), fd);
+            return -1;
+        }
+        CreateSession(sock, nullptr, 0);
     }
-    CreateSession(sock, nullptr, 0);
     return 0;
 }
 
