@@ -42,7 +42,7 @@ bench_make() {
       -DVELLICOR_TESTS=OFF -DVELLICOR_SANITIZE=OFF "${launcher[@]}" >&2 || exit 1
   fi
   cmake --build "$bench_build" -j "${VELLICOR_JOBS:-$(nproc)}" --target Vellicor vl_bench_rpc_load \
-    vl_bench_live_viewers vl_bench_zvav >&2 || { bench_log "build failed"; exit 1; }
+    vl_bench_live_viewers vl_bench_idle vl_bench_zvav >&2 || { bench_log "build failed"; exit 1; }
 }
 
 bench_cleanup() {
@@ -86,6 +86,10 @@ bench_motion() {
 # `rate` pictures per second, the account bench/bench, DVRIP on 37777.
 bench_program() {
   local rate="$1" dir="$bench_work/device"
+  # One program at a time on this machine, as the end-to-end tests take it:
+  # a second one only shows its single-instance warning.
+  exec {bench_lock}>/tmp/vellicor-e2e.lock
+  flock "$bench_lock"
   mkdir -p "$dir"
   cp "${VL_BENCH_PROGRAM:-$bench_build/app/Vellicor}" "$dir/Vellicor"
   # The stored password: each byte XORed with its position ("bench").
