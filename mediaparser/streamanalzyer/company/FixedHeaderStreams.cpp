@@ -15,6 +15,9 @@ int32_t readLE32s(const uint8_t* p)
     return int32_t(readLE32(p));
 }
 
+// Bytes a TDWY video or audio frame waits for behind itself.
+constexpr int kTdwyHold = 4;
+
 } // namespace
 
 // SANLI: 32-byte header, payload length at 4, kind at 15 (1 video).
@@ -73,8 +76,7 @@ bool CPu8000Stream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, S
     const uint8_t* h = data->getPointer(pos, 24);
     if (!h)
         return false;
-    // Its own end check needs nothing behind the frame.
-    const int placed = placeFrame(data, pos, int64_t(readLE32(h + 16)) + 24, 24, readLE32(h + 4) == 1, info, 8, false);
+    const int placed = placeFrame(data, pos, int64_t(readLE32(h + 16)) + 24, 24, readLE32(h + 4) == 1, info, 8);
     if (placed <= 0)
         return placed == 0;
     const uint8_t kind = h[21];
@@ -111,8 +113,10 @@ bool CLvffStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_
     return true;
 }
 
-// TDWY: three markers; video frames carry their own sequence number and
-// are held until the next marker could be seen behind them.
+// TDWY: three markers; video and audio frames are held until the four
+// bytes behind them are there (or the input ends), so their next-header
+// check always has bytes to look at. Video frames carry their own sequence
+// number.
 int CTdwyStream::kindOf(uint32_t window)
 {
     switch (window) {
@@ -134,7 +138,7 @@ bool CTdwyStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_
         return false;
     const int kind = kindOf(readBE32(h));
     if (kind == 1) {
-        const int placed = placeFrame(data, pos, int64_t(readLE32(h + 20)) + 32, 32, true, info);
+        const int placed = placeFrame(data, pos, int64_t(readLE32(h + 20)) + 32, 32, true, info, 4, kTdwyHold);
         if (placed <= 0)
             return placed == 0;
         info->frametype = 1;
@@ -145,7 +149,7 @@ bool CTdwyStream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_
         return true;
     }
     if (kind == 2) {
-        if (placeFrame(data, pos, 324, 4, true, info) < 0)
+        if (placeFrame(data, pos, 324, 4, true, info, 4, kTdwyHold) < 0)
             return false;
         info->frametype = 2;
         info->encodetype = 14;

@@ -45,23 +45,23 @@ int64_t CVendorFrameStream::frameLength(int64_t length, int headerSize) const
     return length;
 }
 
-uint8_t* CVendorFrameStream::completeFrame(CLogicData* data, int pos, int64_t length, bool lookahead) const
+uint8_t* CVendorFrameStream::completeFrame(CLogicData* data, int pos, int64_t length, int behind) const
 {
-    const int64_t needed = int64_t(pos) + length + (lookahead && !m_atEnd ? 4 : 0);
+    const int64_t needed = int64_t(pos) + length + (m_atEnd ? 0 : behind);
     if (length < 0 || needed > data->size())
         return nullptr;
     return data->getPointer(pos, int(length));
 }
 
 int CVendorFrameStream::placeFrame(CLogicData* data, int pos, int64_t length, int headerSize, bool acceptable,
-                                   SP_FRAME_INFO* info, int invalidLength, bool lookahead)
+                                   SP_FRAME_INFO* info, int invalidLength, int behind)
 {
     length = frameLength(length, headerSize);
     if (!acceptable || length < 0) {
         invalidate(info, invalidLength);
         return 0;
     }
-    uint8_t* f = completeFrame(data, pos, length, lookahead);
+    uint8_t* f = completeFrame(data, pos, length, behind);
     if (!f)
         return -1;
     info->frameptr = f;

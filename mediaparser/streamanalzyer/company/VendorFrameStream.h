@@ -42,17 +42,19 @@ protected:
     // Bytes the frame needs, or -1 when a header's length field cannot be
     // a frame: shorter than its header or beyond what may be pending.
     int64_t frameLength(int64_t length, int headerSize) const;
-    // The frame's bytes, or null while they are not all there. With
-    // lookahead the four bytes behind it must be there too (or the input
-    // have ended), so the next-header check never depends on where the
-    // input was cut.
-    uint8_t* completeFrame(CLogicData* data, int pos, int64_t length, bool lookahead = true) const;
+    // The frame's bytes, or null while they are not all there. A format
+    // that holds a frame until it can see behind it asks for `behind`
+    // more bytes (not needed once the input has ended). Without them the
+    // next-header check looks only where bytes are there: a frame whose
+    // follower has not arrived yet goes out as built, so a live stream
+    // never keeps its last complete frame back.
+    uint8_t* completeFrame(CLogicData* data, int pos, int64_t length, int behind = 0) const;
     // Places a frame whose header gives its length: body behind headerSize
     // bytes. 1 when it is complete, 0 when it was made invalid (the length
     // cannot be a frame, or the header is not acceptable), -1 while bytes
     // are missing.
     int placeFrame(CLogicData* data, int pos, int64_t length, int headerSize, bool acceptable, SP_FRAME_INFO* info,
-                   int invalidLength = 4, bool lookahead = true);
+                   int invalidLength = 4, int behind = 0);
     // Places a frame that ends at `end` (-1: not found yet, which at the end
     // of input means the end of the data); false while it is open.
     bool placeUntil(CLogicData* data, int pos, int end, int headerSize, SP_FRAME_INFO* info);

@@ -34,7 +34,7 @@ struct Format {
     int type;
     FrameWriter frame;
     Bytes prefix; // file header
-    bool heldBack; // the last frame waits for the end of input (or four more bytes)
+    bool heldBack; // the last frame waits for four more bytes or the end of input
 };
 
 Bytes sanli(const Bytes& p, uint8_t kind, uint32_t length)
@@ -152,15 +152,15 @@ Bytes langchi(const Bytes& p, bool extension, bool h264Tag, uint32_t kind = 0)
 const std::vector<Format>& formats()
 {
     static const std::vector<Format> list = {
-        {"SANLI", 143, [](const Bytes& p, int) { return sanli(p, 1, uint32_t(p.size())); }, {}, true},
-        {"DVR", 139, [](const Bytes& p, int) { return dvr(p, uint32_t(p.size())); }, {}, true},
+        {"SANLI", 143, [](const Bytes& p, int) { return sanli(p, 1, uint32_t(p.size())); }, {}, false},
+        {"DVR", 139, [](const Bytes& p, int) { return dvr(p, uint32_t(p.size())); }, {}, false},
         {"PU8000", 138, [](const Bytes& p, int) { return pu8000(p, 1, 5); }, {}, false},
-        {"LVFF", 134, [](const Bytes& p, int) { return lvff(p, int32_t(p.size() + 8), 25); }, {}, true},
+        {"LVFF", 134, [](const Bytes& p, int) { return lvff(p, int32_t(p.size() + 8), 25); }, {}, false},
         {"TDWY", 132, tdwyVideo, {}, true},
         {"HENGYI", 129, [](const Bytes& p, int) { return hengyi(p, 1, uint32_t(p.size() + 4)); },
-         hengyiHeader(25, 8000), true},
-        {"HUANGHE", 130, [](const Bytes& p, int) { return huanghe(p, int32_t(p.size() + 32)); }, {}, true},
-        {"LANGCHI", 131, [](const Bytes& p, int) { return langchi(p, true, true); }, {}, true},
+         hengyiHeader(25, 8000), false},
+        {"HUANGHE", 130, [](const Bytes& p, int) { return huanghe(p, int32_t(p.size() + 32)); }, {}, false},
+        {"LANGCHI", 131, [](const Bytes& p, int) { return langchi(p, true, true); }, {}, false},
     };
     return list;
 }
@@ -171,11 +171,11 @@ const std::vector<AccessUnit>& units()
     return u;
 }
 
-Bytes build(const Format& f, size_t from = 0)
+Bytes build(const Format& f, size_t from = 0, const std::vector<AccessUnit>& pictures = units())
 {
     Bytes s = f.prefix;
-    for (size_t k = from; k < units().size(); ++k)
-        append(s, f.frame(units()[k].bytes, int(k)));
+    for (size_t k = from; k < pictures.size(); ++k)
+        append(s, f.frame(pictures[k].bytes, int(k)));
     return s;
 }
 
@@ -234,7 +234,8 @@ TEST(FixedHeaderStreams, BodiesAreTheUnitsHoweverTheInputIsCut)
         Bytes noisy = {0xEE, 0x00, 0x01, 0x02, 0xEE, 0x00};
         append(noisy, stream);
         expectSame(whole, run(f.type, noisy, 7), "garbage in front");
-        // Without the end of input every frame but a held-back last one.
+        // Without the end of input: every frame, but TDWY's last, which
+        // waits for four bytes behind it.
         EXPECT_EQ(run(f.type, stream, 0, false).size(), units().size() - (f.heldBack ? 1 : 0));
     }
 }
@@ -251,25 +252,41 @@ TEST(FixedHeaderStreams, FilesAreIndexedAsTheStreamIsRead)
     }
 }
 
-TEST(FixedHeaderStreams, TheComponentReadsEveryFormatByName)
+// The component never sees the end of a live stream: a frame whose bytes
+// are all there goes out even when nothing follows it yet.
+TEST(FixedHeaderStreams, TheComponentReadsEveryFormatByNameWithoutAnEndOfInput)
 {
     Zolva::Component::initComponentFramework();
     registerStreamParser();
+    static const std::vector<AccessUnit> pictures = h264AccessUnits(100);
+    ASSERT_EQ(pictures.size(), 100u);
     for (const Format& f : formats()) {
-        SCOPED_TRACE(f.name);
-        auto parser = Zolva::Component::createComponentObject<IStreamParser>(
-            f.name, Zolva::Component::localClassId, Zolva::Component::emptyServerInfo);
-        ASSERT_TRUE(parser);
-        Bytes stream = build(f);
-        EXPECT_TRUE(parser->inputData(stream.data(), int32_t(stream.size())));
-        size_t count = 0;
-        FrameInfoMap map;
-        Zolva::Memory::TSharedPtr<IStreamParserData> data;
-        while (parser->getFrame(map, data)) {
-            ++count;
-            map.clear();
+        Bytes stream = build(f, 0, pictures);
+        for (size_t piece : {size_t(0), size_t(4096)}) {
+            SCOPED_TRACE(std::string(f.name) + " pieces of " + std::to_string(piece));
+            auto parser = Zolva::Component::createComponentObject<IStreamParser>(
+                f.name, Zolva::Component::localClassId, Zolva::Component::emptyServerInfo);
+            ASSERT_TRUE(parser);
+            std::vector<Bytes> bodies;
+            for (size_t at = 0; at < stream.size();) {
+                const size_t n = piece ? std::min(piece, stream.size() - at) : stream.size();
+                EXPECT_TRUE(parser->inputData(stream.data() + at, int32_t(n)));
+                at += n;
+                FrameInfoMap map;
+                Zolva::Memory::TSharedPtr<IStreamParserData> data;
+                while (parser->getFrame(map, data)) {
+                    const int64_t header = map["headerlen"];
+                    const int64_t body = map["framebodylen"];
+                    ASSERT_TRUE(data);
+                    ASSERT_LE(header + body, int64_t(data->getLength()));
+                    bodies.emplace_back(data->getData() + header, data->getData() + header + body);
+                    map.clear();
+                }
+            }
+            ASSERT_EQ(bodies.size(), pictures.size() - (f.heldBack ? 1 : 0));
+            for (size_t k = 0; k < bodies.size(); ++k)
+                EXPECT_EQ(bodies[k], pictures[k].bytes) << k;
         }
-        EXPECT_GE(count + 1, units().size());
     }
 }
 
@@ -294,6 +311,9 @@ struct Damaged {
     Bytes stream;
     std::vector<int32_t> lengths; // frame lengths of the records, -1: valid frame of any length
     std::vector<int32_t> valid;
+    // The damage shows only in the four bytes behind a frame: an input cut
+    // right behind it delivers the frame as built before they come.
+    bool seenBehind = false;
 };
 
 TEST(FixedHeaderStreams, DamagedHeadersGiveInvalidBytesUpToTheNextHeader)
@@ -310,10 +330,10 @@ TEST(FixedHeaderStreams, DamagedHeadersGiveInvalidBytesUpToTheNextHeader)
     const std::vector<Damaged> cases = {
         {"SANLI kind 2", 143, cat({sanli(p0, 2, s0), sanli(p1, 1, uint32_t(p1.size()))}), {s0 + 32, -1}, {2, 0}},
         {"SANLI no marker behind", 143, cat({sanli(p0, 1, s0), {1, 2, 3, 4, 5}, sanli(p1, 1, uint32_t(p1.size()))}),
-         {s0 + 37, -1}, {2, 0}},
+         {s0 + 37, -1}, {2, 0}, true},
         {"SANLI huge length", 143, cat({sanli(p0, 1, 0xFFFFFFF0u), sanli(p1, 1, uint32_t(p1.size()))}),
          {s0 + 32, -1}, {2, 0}},
-        {"DVR short length", 139, cat({dvr(p0, 100), dvr(p1, uint32_t(p1.size()))}), {s0 + 16, -1}, {2, 0}},
+        {"DVR short length", 139, cat({dvr(p0, 100), dvr(p1, uint32_t(p1.size()))}), {s0 + 16, -1}, {2, 0}, true},
         {"PU8000 second word", 138, cat({pu8000(p0, 2, 5), pu8000(p1, 1, 5)}), {8, -1}, {2, 0}},
         {"LVFF size below 8", 134, cat({lvff(p0, 5, 25), lvff(p1, int32_t(p1.size() + 8), 25)}), {s0 + 16, -1},
          {2, 0}},
@@ -329,6 +349,8 @@ TEST(FixedHeaderStreams, DamagedHeadersGiveInvalidBytesUpToTheNextHeader)
     for (const Damaged& c : cases) {
         SCOPED_TRACE(c.what);
         for (size_t piece : {size_t(0), size_t(1), size_t(13)}) {
+            if (c.seenBehind && piece != 0)
+                continue;
             const std::vector<Frame> frames = run(c.type, c.stream, piece);
             ASSERT_EQ(frames.size(), c.lengths.size()) << piece;
             for (size_t k = 0; k < frames.size(); ++k) {
@@ -338,6 +360,18 @@ TEST(FixedHeaderStreams, DamagedHeadersGiveInvalidBytesUpToTheNextHeader)
             }
             EXPECT_EQ(frames.back().body, p1);
         }
+    }
+    // Cut right behind a frame, the damage behind it has not come yet: the
+    // frame goes out as built, and the bytes that follow are passed over.
+    const Bytes s = cat({sanli(p0, 1, s0), {1, 2, 3, 4, 5}, sanli(p1, 1, uint32_t(p1.size()))});
+    for (bool flush : {false, true}) {
+        const std::vector<Frame> frames =
+            runPieces(CStreamAnalyzer::createStreamAnalyzer(143), s, {size_t(s0) + 32}, flush);
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[0].info.valid, 0);
+        EXPECT_EQ(frames[0].body, p0);
+        EXPECT_EQ(frames[1].info.valid, 0);
+        EXPECT_EQ(frames[1].body, p1);
     }
 }
 
