@@ -11,6 +11,7 @@ namespace StreamParser {
 namespace {
 
 constexpr int32_t kAAC = 26;
+constexpr int kChunkHeader = 8;
 
 } // namespace
 
@@ -22,9 +23,11 @@ int CAVIFile::OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex)
         return kSPBadParam;
     if (info->valid != 0)
         return kSPOk;
-    // Only a header the reader put in front (it then hands out the copy
-    // whole, body and frame alike): the first bytes of a raw chunk are none.
-    if (info->frametype == 2 && info->encodetype == kAAC && info->bodyptr && info->bodyptr == info->frameptr &&
+    // Only a header the reader put in front (its body is then a copy, not
+    // the bytes behind the chunk header): the first bytes of a raw chunk
+    // are none.
+    if (info->frametype == 2 && info->encodetype == kAAC && info->bodyptr && info->frameptr &&
+        info->bodyptr != info->frameptr + kChunkHeader &&
         info->framebodylen > kAdtsHeader && info->bodyptr[0] == 0xFF && (info->bodyptr[1] & 0xF0) == 0xF0) {
         CSPAutoMutexLock guard(frameLock());
         if (!m_haveAdts) {
@@ -55,8 +58,8 @@ int CAVIFile::readFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_I
         return kSPBadParam;
     }
     // The indexed body counts the header the reader put in front; the file
-    // holds only the chunk's bytes, read here from the body offset (the
-    // frame-length bytes at the chunk start fall one byte short of them).
+    // holds only the chunk's bytes, read here from the body offset. The
+    // frame stays the chunk as read.
     uint8_t* block = keepBlock(body);
     if (!block) {
         dropCopies();

@@ -75,6 +75,9 @@ TEST(AVIFile, AacFramesReadBackAsAdtsFrames)
     for (size_t k = 0; k < read.size(); ++k) {
         EXPECT_EQ(read[k].info.frametype, parsed[k]->info.frametype) << k;
         EXPECT_EQ(read[k].body, parsed[k]->body) << k;
+        // The frame read back is the whole chunk as stored, as the reader
+        // reported it.
+        EXPECT_EQ(read[k].bytes, parsed[k]->bytes) << k;
         if (read[k].info.frametype == 2) {
             ++audio;
             sound.insert(sound.end(), read[k].body.begin(), read[k].body.end());

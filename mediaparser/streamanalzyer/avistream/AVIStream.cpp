@@ -511,12 +511,13 @@ void CAVIStream::buildAudio(uint8_t* body, int size, SP_FRAME_INFO* info)
     if (m_audioEncodeType == kAAC) {
         uint8_t* out = m_codecData.size() >= 2 ? m_copies.pushBlock(size + 7) : nullptr;
         if (out) {
-            // Both pointers on the copy: its header length is 0, as the
-            // FLV reader's AAC frames.
+            // Only the body moves to the copy: the frame stays the chunk as
+            // stored (header and all), which is what a file reader reads
+            // back at the frame's offset.
             buildADTSHeader(m_codecData.data(), int(m_codecData.size()), size, out);
             std::memcpy(out + 7, body, size_t(size));
-            info->frameptr = info->bodyptr = out;
-            info->framedatalen = info->framebodylen = size + 7;
+            info->bodyptr = out;
+            info->framebodylen = size + 7;
         } else if (m_codecData.size() < 2) {
             SP_LOG(2, "No Codec Data for aac!\n");
         }

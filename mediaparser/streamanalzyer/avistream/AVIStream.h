@@ -7,8 +7,9 @@
 // A stream that starts inside the movie data is read without a header: the
 // video codec is then told from the first video chunk.
 //
-// Frames point into the logic data; AAC frames into copies the reader owns
-// until its next ParseData. Owns its video parser and the audio codec data.
+// Frames point into the logic data; the bodies of AAC frames with their
+// ADTS header into copies the reader owns until its next ParseData. Owns
+// its video parser and the audio codec data.
 #pragma once
 
 #include <memory>

@@ -73,7 +73,7 @@ protected:
         int rc = 0;
         runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
                    "sine=sample_rate=48000 -t 2 " +
-                       codecs + " -f avi " + (piped ? "pipe:1 > '" + out + "'" : "'" + out + "'") + " 2>&1",
+                       codecs + " -threads 1 -f avi " + (piped ? "pipe:1 > '" + out + "'" : "'" + out + "'") + " 2>&1",
                    &rc);
         EXPECT_EQ(rc, 0);
         return out;
@@ -138,6 +138,13 @@ TEST_F(AviFfmpeg, VideoAndAudioAsFfmpegReadsThem)
             EXPECT_EQ(f.channels, 1);
             EXPECT_EQ(f.frameseq, int(k + 1));
             bodies.insert(bodies.end(), audio[k]->body.begin(), audio[k]->body.end());
+            // The frame is the chunk as stored, also where the body is an
+            // ADTS copy of it.
+            const Bytes& chunk = audio[k]->bytes;
+            const size_t header = v.audioEncodeType == 26 ? 7 : 0;
+            ASSERT_EQ(chunk.size(), audio[k]->body.size() - header + 8);
+            EXPECT_EQ(Bytes(chunk.begin(), chunk.begin() + 4), (Bytes{'0', '1', 'w', 'b'}));
+            EXPECT_TRUE(std::equal(chunk.begin() + 8, chunk.end(), audio[k]->body.begin() + long(header)));
         }
         // 16 bits as bit rate / sample rate; the AAC bodies carry their ADTS header.
         if (v.audioEncodeType == 16)
@@ -164,8 +171,12 @@ TEST_F(AviFfmpeg, VideoAndAudioAsFfmpegReadsThem)
             ASSERT_EQ(parsed.size(), frames.size());
             for (size_t k = 0; k < parsed.size(); ++k) {
                 EXPECT_EQ(parsed[k].bytes, frames[k].bytes) << k;
+                // An ADTS body lies in a copy of its own, not behind the
+                // chunk header.
                 const bool adts = frames[k].info.frametype == 2 && v.audioEncodeType == 26;
-                EXPECT_EQ(parsed[k].map.at("headerlen"), frames[k].info.valid == 0 && !adts ? 8 : 0);
+                if (!adts)
+                    EXPECT_EQ(parsed[k].map.at("headerlen"), frames[k].info.valid == 0 ? 8 : 0);
+                EXPECT_EQ(parsed[k].map.at("framebodylen"), int64_t(frames[k].body.size()));
             }
         }
     }
@@ -332,6 +343,8 @@ TEST(AVIStream, AudioFormatsAndCodecData)
         EXPECT_EQ(f.info.encodetype, c.encodetype);
         EXPECT_EQ(f.info.bitspersample, c.bits);
         EXPECT_EQ(f.body, c.body);
+        // The frame is the chunk as stored, the ADTS body a copy beside it.
+        EXPECT_EQ(f.bytes, chunk("01wb", {1, 2, 3, 4}));
         EXPECT_EQ(d.sink.frames[1].info.frameseq, 2);
     }
 }
