@@ -19,21 +19,19 @@ bool hasPts(const uint8_t* pes)
     return flags == 2 || flags == 3;
 }
 
-// Low 32 bits of the 33-bit PTS at bytes 9..13; each part counts only when
-// the marker bit behind it is set.
-uint32_t pts32(const uint8_t* p)
+} // namespace
+
+uint64_t readPESPts(const uint8_t* p)
 {
-    uint32_t v = 0;
+    uint64_t v = 0;
     if (p[9] & 1)
-        v |= uint32_t((p[9] >> 1) & 3) << 30 | uint32_t(p[10]) << 22;
+        v |= uint64_t((p[9] >> 1) & 7) << 30 | uint64_t(p[10]) << 22;
     if (p[11] & 1)
-        v |= uint32_t(p[11] >> 1) << 15 | uint32_t(p[12]) << 7;
+        v |= uint64_t(p[11] >> 1) << 15 | uint64_t(p[12]) << 7;
     if (p[13] & 1)
-        v |= uint32_t(p[13] >> 1);
+        v |= uint64_t(p[13] >> 1);
     return v;
 }
-
-} // namespace
 
 int getPESPayload(const uint8_t* pes, int available, PESRange& out)
 {
@@ -55,7 +53,8 @@ int getPTSFrameRate(const uint8_t* pes, int length, uint32_t& lastPts)
 {
     if (!pes || length < kPtsEnd || !hasPts(pes))
         return -1;
-    const uint32_t pts = pts32(pes);
+    // Distances of the low 32 bits, as the readers that use them expect.
+    const uint32_t pts = uint32_t(readPESPts(pes));
     if (lastPts == 0) {
         lastPts = pts;
         return -1;
@@ -85,8 +84,10 @@ int parsePESHeader(const uint8_t* data, int length, PESHeaderInfo* record)
         record->payloadLength = payload > 0 ? payload : 0;
     }
     record->headerLength = kFixedHeader + headerData;
-    if (length >= kPtsEnd && hasPts(data))
-        record->pts = pts32(data);
+    if (length >= kPtsEnd && hasPts(data)) {
+        record->fullPts = readPESPts(data);
+        record->pts = uint32_t(record->fullPts);
+    }
     return 0;
 }
 

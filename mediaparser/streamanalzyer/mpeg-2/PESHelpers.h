@@ -22,7 +22,21 @@ struct PESHeaderInfo {
     uint32_t headerLength = 0;  // 9 + PES_header_data_length
     uint32_t pts = 0;           // low 32 bits of the PTS; 0 without one
     uint32_t reserved = 0;
+    // The whole 33-bit PTS: frame times come from it, so that they keep
+    // rising when a stream's clock passes 2^32 (about 13.25 hours).
+    uint64_t fullPts = 0;
 };
+
+// The 33-bit PTS at bytes 9 to 13 of a PES header whose flags announce one;
+// each part counts only when the marker bit behind it is set. The one rule
+// by which PES times are read here.
+uint64_t readPESPts(const uint8_t* pes);
+
+// Milliseconds of a 90 kHz time.
+inline int32_t pesTimeMs(uint64_t pts90k)
+{
+    return int32_t(pts90k / 90);
+}
 
 // The payload of the packet at `pes`, of which `available` bytes are there:
 // behind the header, up to the packet's end or the end of what is there.

@@ -53,12 +53,19 @@ TEST(PESHelpers, HeaderRecordAndItsPts)
     EXPECT_EQ(h.payloadLength, 86);
     EXPECT_EQ(h.headerLength, 14u);
     EXPECT_EQ(h.pts, 0x23456789u); // bit 32 dropped
+    EXPECT_EQ(h.fullPts, 0x123456789ull); // but kept for the frame time
+    EXPECT_EQ(pesTimeMs(h.fullPts), int32_t(0x123456789ull / 90));
 
     // Each part of the PTS counts only behind a set marker bit.
     Bytes noLowMarker = packet;
     noLowMarker[13] &= 0xFE;
     parsePESHeader(noLowMarker.data(), int(noLowMarker.size()), &h);
     EXPECT_EQ(h.pts, 0x23456780u);
+    EXPECT_EQ(h.fullPts, 0x123456780ull);
+    Bytes noHighMarker = packet;
+    noHighMarker[9] &= 0xFE;
+    parsePESHeader(noHighMarker.data(), int(noHighMarker.size()), &h);
+    EXPECT_EQ(h.fullPts, 0x123456789ull & 0x3FFFFFull); // bits 32 to 22 dropped
 
     // Cut before the end of the PTS: no PTS, and no read past the cut.
     for (size_t n : {size_t(12), size_t(13)}) {

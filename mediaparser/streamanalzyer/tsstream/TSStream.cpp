@@ -157,7 +157,7 @@ int CTsChnStream::onPacket(int32_t pid, const uint8_t* packet, int length, const
         if (m_current.pts < m_new.pts)
             m_ptsRate = int32_t((900000 / (m_new.pts - m_current.pts) + 5) / 10);
         if (m_frame.size() > 0)
-            buildFrame(m_ptsRate, int32_t(m_current.pts / 90), &privateTime, false);
+            buildFrame(m_ptsRate, pesTimeMs(m_current.fullPts), &privateTime, false);
         int r = kSPOk;
         // A header that does not end inside this packet adds nothing.
         if (int64_t(m_new.headerLength) <= size)
@@ -226,7 +226,7 @@ void CTsChnStream::buildFrame(int32_t rateHint, int32_t timestamp, const SPCalen
 void CTsChnStream::flush()
 {
     if (m_frame.size() > 0)
-        buildFrame(m_ptsRate, int32_t(m_current.pts / 90), nullptr, true);
+        buildFrame(m_ptsRate, pesTimeMs(m_current.fullPts), nullptr, true);
 }
 
 CTSStream::CTSStream() = default;
