@@ -2,7 +2,8 @@
 // H.265 with AAC, MPEG-2 video with MPEG audio, two programs), fed in
 // pieces of many sizes and with garbage between packets: the video frames
 // are ffprobe's frames and ffmpeg's stream copy byte for byte, the audio is
-// ffmpeg's audio copy, and both last frames come out at the end of input.
+// ffmpeg's audio copy, and both last frames come out at the end of input;
+// frame times follow the whole 33-bit clock.
 #include <gtest/gtest.h>
 
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
@@ -126,4 +127,49 @@ TEST(TSStreamFfmpeg, TwoProgramsNumberTheirStreams)
         EXPECT_EQ(f->info.matotalchannels, 1);
     }
     EXPECT_TRUE(joinedBodies(audio) == ffmpegBytes("-i '" + path + "' -map 0:a -c copy -f adts"));
+}
+
+// A broadcast capture's 90 kHz clock passes 2^32 after about 13.25 hours
+// (47721858 ms): frame times follow the whole 33-bit clock on, instead of
+// jumping back to its low 32 bits.
+TEST(TSStreamFfmpeg, FrameTimesFollowTheWholeClockPast32Bits)
+{
+    if (!MediaTools::haveTool("ffmpeg") || !MediaTools::haveTool("ffprobe"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    constexpr int64_t k32BitsMs = (int64_t(1) << 32) / 90;
+    MediaTools::TempDir dir;
+    std::mt19937 rng(33);
+    // The first stream crosses the point about half a second in, the
+    // second lies wholly behind it.
+    for (const char* offset : {"47720", "50000"}) {
+        SCOPED_TRACE(std::string("offset ") + offset);
+        const std::string path = dir.file("late.ts");
+        ASSERT_TRUE(makeStream("-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=sample_rate=48000 -t 4 "
+                               "-c:v libx264 -bf 0 -g 25 -c:a aac -output_ts_offset " +
+                                   std::string(offset) + " -f mpegts",
+                               path));
+        Driver driver(CStreamAnalyzer::createStreamAnalyzer(12));
+        feedPieces(driver, MediaTools::readFile(path), 0, rng);
+        driver.flush();
+        std::vector<int64_t> expected;
+        for (const MediaTools::StreamPacket& p : MediaTools::probeAllPackets(path, ""))
+            if (p.kind == 'v')
+                expected.push_back(p.dtsMs); // no B frames: decode time is presentation time
+        const auto video = framesOfType(driver, 1);
+        ASSERT_EQ(video.size(), expected.size());
+        ASSERT_GT(video.size(), 90u);
+        for (size_t k = 0; k < video.size(); ++k)
+            EXPECT_EQ(video[k]->info.timestamp, expected[k]) << k;
+        if (std::string(offset) == "47720") {
+            EXPECT_LT(video.front()->info.timestamp, k32BitsMs);
+            EXPECT_GT(video.back()->info.timestamp, k32BitsMs);
+        } else {
+            EXPECT_GT(video.front()->info.timestamp, k32BitsMs);
+        }
+        const auto audio = framesOfType(driver, 2);
+        ASSERT_GT(audio.size(), 10u);
+        for (size_t k = 1; k < audio.size(); ++k)
+            EXPECT_GT(audio[k]->info.timestamp, audio[k - 1]->info.timestamp) << k;
+        EXPECT_GT(audio.back()->info.timestamp, k32BitsMs);
+    }
 }
