@@ -108,11 +108,14 @@ int CMoovBox::GetNextFrame(FILE_INDEX_INFO* fi)
         return -1;
     if (m_written >= m_totalFrames)
         return 6;
-    if (!m_order) {
-        m_order.reset(new (std::nothrow) Order[size_t(m_totalFrames)]);
-        if (!m_order)
+    if (!m_orderSized) {
+        if (!m_order.reset(uint64_t(m_totalFrames)))
             return 13;
+        m_orderSized = true;
     }
+    Order* slot = m_order.grow(uint64_t(m_written));
+    if (!slot)
+        return 13;
     CTrackBox* first = m_video ? m_video.get() : m_audio.get();
     CTrackBox* second = m_video && m_audio ? m_audio.get() : nullptr;
     if (!first)
@@ -125,7 +128,8 @@ int CMoovBox::GetNextFrame(FILE_INDEX_INFO* fi)
         if (!second || second->GetCurFrame(fi->frame, fi->entry) != 0)
             return 6;
     }
-    m_order[size_t(m_written++)] = {uint8_t(fi->frame.frametype), uint32_t(fi->frame.frameseq)};
+    *slot = {uint8_t(fi->frame.frametype), uint32_t(fi->frame.frameseq)};
+    ++m_written;
     setFrameCalendar(fi->frame, mp4TimeToCalendar(uint64_t(uint32_t(fi->frame.timestamp)) / 1000 + m_creationTime));
     return 0;
 }
@@ -141,7 +145,7 @@ int CMoovBox::GetFrameByIndex(int64_t n, FILE_INDEX_INFO* fi) const
         SP_LOG(3, "Index Invailed %d \n", int(n));
         return -1;
     }
-    const Order& o = m_order[size_t(n)];
+    const Order& o = *m_order.find(uint64_t(n));
     const CTrackBox* track = trackOf(o);
     if (!track) {
         SP_LOG(3, "FrameType Invailed %d \n", int(o.kind));
@@ -166,7 +170,7 @@ int32_t CMoovBox::PrefixLength(int64_t n) const
 {
     if (n < 0 || n >= PublishedCount())
         return 0;
-    const Order& o = m_order[size_t(n)];
+    const Order& o = *m_order.find(uint64_t(n));
     const CTrackBox* track = trackOf(o);
     return track ? track->PrefixLength(o.sequence) : 0;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "mediaparser/fileanalzyer/IndexList.h"
+#include "mediaparser/fileanalzyer/mp4/GrowingTable.h"
 
 namespace Zolva {
 namespace StreamParser {
@@ -69,9 +70,11 @@ private:
     int64_t m_totalFrames = 0;
     std::unique_ptr<CTrackBox> m_video;
     std::unique_ptr<CTrackBox> m_audio;
-    // Written by the indexing thread only below m_written; never
-    // reallocated, so readers of published entries see them in place.
-    std::unique_ptr<Order[]> m_order;
+    // Written by the indexing thread only below m_written, growing with
+    // it; entries never move, so readers of published entries see them in
+    // place.
+    CGrowingTable<Order> m_order;
+    bool m_orderSized = false;
     int64_t m_written = 0;
     std::atomic<int64_t> m_published{0};
 };

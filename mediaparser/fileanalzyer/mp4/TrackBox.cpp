@@ -173,17 +173,20 @@ void CTrackBox::FinishParse(int64_t fileSize)
     // is no track, and a per-sample table (or a walk) for it could take all
     // memory (or time).
     const uint64_t fits = uint64_t(std::max<int64_t>(fileSize, 0));
-    if (count > fits || count >= UINT32_MAX || (m_stsz && m_stsz->SampleCount() > fits)) {
+    if (count > fits || (m_stsz && m_stsz->SampleCount() > fits)) {
         SP_LOG(3, "track claims %llu samples in a file of %lld bytes\n", static_cast<unsigned long long>(count),
                static_cast<long long>(fileSize));
         count = 0;
     }
-    try {
-        m_samples.assign(size_t(count) + 1, Sample{});
-    } catch (const std::bad_alloc&) {
-        m_samples.clear();
+    // More samples than a file's frame index holds: the tables for tiny
+    // samples (some 40 bytes each) would take many times the file's size.
+    if (count > kMaxSamples) {
+        SP_LOG(3, "track claims %llu samples, more than %u\n", static_cast<unsigned long long>(count),
+               unsigned(kMaxSamples));
         count = 0;
     }
+    if (!m_samples.reset(count + 1))
+        count = 0;
     m_frameCount = uint32_t(count);
     m_hasSyncTable = m_stss != nullptr;
     m_nextSync = m_stss ? m_stss->GetCurItem() : 0;
@@ -311,7 +314,13 @@ int CTrackBox::GetCurFrame(SP_FRAME_INFO& f, FrameIndexEntry& e)
             }
         }
     }
-    Sample& s = m_samples[m_current];
+    Sample* stored = m_samples.grow(m_current);
+    if (!stored) {
+        SP_LOG(2, "alloc memory failed！\n");
+        ReleaseTables();
+        return -1;
+    }
+    Sample& s = *stored;
     s.offset = offset;
     s.size = uint32_t(std::min<int64_t>(size, UINT32_MAX));
     s.timestamp = f.timestamp;
@@ -328,7 +337,8 @@ int CTrackBox::GetFrameByIndex(int64_t n, FILE_INDEX_INFO* out) const
         SP_LOG(3, "index is invailed [%d] \n", int(n));
         return -1;
     }
-    if (!out || m_samples.empty()) {
+    const Sample* stored = m_samples.find(uint64_t(n));
+    if (!out || !stored) {
         SP_LOG(2, "pFrameInfo is NULL \n");
         return -2;
     }
@@ -350,7 +360,7 @@ int CTrackBox::GetFrameByIndex(int64_t n, FILE_INDEX_INFO* out) const
         return -1;
     }
     f.encodetype = m_encodeType;
-    const Sample& s = m_samples[size_t(n)];
+    const Sample& s = *stored;
     r.entry.bodyOffset = r.entry.frameOffset = s.offset;
     f.framedatalen = f.framebodylen = int32_t(std::min<uint32_t>(s.size, INT32_MAX));
     f.timestamp = s.timestamp;
@@ -364,9 +374,10 @@ int CTrackBox::GetFrameByIndex(int64_t n, FILE_INDEX_INFO* out) const
 
 void CTrackBox::SetSampleDetails(int64_t n, int32_t subType, int32_t rate, int32_t prefix)
 {
-    if (n < 1 || n > int64_t(m_frameCount) || m_samples.empty())
+    Sample* stored = n < 1 || n > int64_t(m_frameCount) ? nullptr : m_samples.find(uint64_t(n));
+    if (!stored)
         return;
-    Sample& s = m_samples[size_t(n)];
+    Sample& s = *stored;
     s.subType = int8_t(subType);
     s.rate = rate;
     s.prefix = prefix;
@@ -374,9 +385,8 @@ void CTrackBox::SetSampleDetails(int64_t n, int32_t subType, int32_t rate, int32
 
 int32_t CTrackBox::PrefixLength(int64_t n) const
 {
-    if (n < 1 || n > int64_t(m_frameCount) || m_samples.empty())
-        return 0;
-    return m_samples[size_t(n)].prefix;
+    const Sample* stored = n < 1 || n > int64_t(m_frameCount) ? nullptr : m_samples.find(uint64_t(n));
+    return stored ? stored->prefix : 0;
 }
 
 uint64_t CTrackBox::GetCurTimeMs() const

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mediaparser/fileanalzyer/IndexList.h"
+#include "mediaparser/fileanalzyer/mp4/GrowingTable.h"
 
 namespace Zolva {
 namespace StreamParser {
@@ -35,17 +36,22 @@ public:
     CTrackBox(const CTrackBox&) = delete;
     CTrackBox& operator=(const CTrackBox&) = delete;
 
+    // Samples a track may have, as many as the frame index of a file may
+    // hold: a track that claims more gets no frames.
+    static constexpr uint32_t kMaxSamples = uint32_t(CIndexList::kMaxEntries);
+
     // The bytes the box takes from its start (at least 8 when there are
     // 8), 0 when it is no usable "trak". A track whose sample count could
-    // not fit a file of `fileSize` bytes gets no frames.
+    // not fit a file of `fileSize` bytes, or passes kMaxSamples, gets no
+    // frames.
     int64_t Parse(const uint8_t* box, int64_t length, int64_t fileSize);
 
     // The current sample's frame; 0, or -1 at the end or while a table is
     // missing.
     int GetCurFrame(SP_FRAME_INFO& frame, FrameIndexEntry& entry);
     // Sample n (1-based) as the index pass left it; -1 for a bad number or
-    // kind, -2 without an output or per-sample table. Nothing is touched
-    // on failure.
+    // kind, -2 without an output or for a sample the pass has not reached.
+    // Nothing is touched on failure.
     int GetFrameByIndex(int64_t n, FILE_INDEX_INFO* out) const;
     // What the analyzer learnt from the bytes of sample n: its sub type and
     // rate, and the length of the prefix it puts in front of it.
@@ -62,6 +68,8 @@ public:
     int GetCodecDataLen() const;
     // Largest sample, plus 7 for audio, plus the configuration for video.
     uint32_t GetMaxFrameSize() const;
+    // Bytes the per-sample table takes so far.
+    uint64_t SampleTableBytes() const { return m_samples.allocatedBytes(); }
 
 private:
     struct Sample {
@@ -92,7 +100,9 @@ private:
     int64_t m_samplesInChunk = 0;
     uint32_t m_frameCount = 0;
     int64_t m_nextSync = 0;
-    std::vector<Sample> m_samples;
+    // Sample numbers 1 to the frame count; grows as the index pass walks
+    // the samples, so a claimed count costs nothing up front.
+    CGrowingTable<Sample> m_samples;
     std::unique_ptr<CStsdBox> m_stsd;
     std::unique_ptr<CStcoBox> m_stco;
     std::unique_ptr<CSttsBox> m_stts;

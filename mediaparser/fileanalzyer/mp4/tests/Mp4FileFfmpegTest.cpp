@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -24,7 +28,79 @@ using namespace Zolva::StreamParser;
 using namespace FileTest;
 using namespace Mp4Test;
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t), void (*)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void*);
+}
+#endif
+
 namespace {
+
+constexpr int64_t kGiB = int64_t(1) << 30;
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer an address-space limit cannot be set (its
+// shadow memory alone takes far more): the allocator's hooks measure the
+// largest amount of heap the job holds at once instead.
+std::atomic<bool> g_measuring{false};
+std::atomic<int64_t> g_live{0};
+std::atomic<int64_t> g_peak{0};
+
+void onMalloc(const volatile void*, size_t n)
+{
+    if (!g_measuring.load(std::memory_order_relaxed))
+        return;
+    const int64_t live = g_live.fetch_add(int64_t(n)) + int64_t(n);
+    int64_t peak = g_peak.load();
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+    }
+}
+
+void onFree(const volatile void* p)
+{
+    if (g_measuring.load(std::memory_order_relaxed))
+        g_live.fetch_sub(int64_t(__sanitizer_get_allocated_size(p)));
+}
+#endif
+
+// Runs `job` as if the process had only a gigabyte of address space: its
+// result; -1 when it could not run or died there, 98 or -1 when it held
+// half a gigabyte or more at once.
+int runWithinAGigabyte(const std::function<int()>& job)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+    if (!hooked)
+        return -1;
+    g_live = 0;
+    g_peak = 0;
+    g_measuring = true;
+    const int r = job();
+    g_measuring = false;
+    return g_peak.load() < kGiB / 2 ? r : -1;
+#else
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        // A job that catches its failed allocations would pass the limit;
+        // the memory it touched tells.
+        const rlimit limit{rlim_t(kGiB), rlim_t(kGiB)};
+        rusage before{};
+        if (setrlimit(RLIMIT_AS, &limit) != 0 || getrusage(RUSAGE_SELF, &before) != 0)
+            _exit(99);
+        const int r = job();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        _exit(int64_t(after.ru_maxrss - before.ru_maxrss) * 1024 < kGiB / 2 ? r : 98);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+#endif
+}
 
 const char* const kSources = "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 -t 4";
 
@@ -644,4 +720,69 @@ TEST_F(Mp4FileFfmpeg, OneVideoAndOneAudioTrackAsTheMovieHeaderCountsThem)
         ASSERT_EQ(ix->result, 0);
         EXPECT_TRUE(summary(ix->recorder) == summary(original->recorder));
     }
+}
+
+// A movie box may claim far more samples than a file yields: here ffmpeg's
+// file with its video tables patched to 3*10^7 one-byte samples, behind a
+// 30 MB media box so that the file could hold them. Tables for that many
+// samples would take over a gigabyte; the track is refused instead (the
+// frame index holds at most 2^23 frames), and the sound is indexed as
+// before.
+TEST_F(Mp4FileFfmpeg, ClaimsOfMoreSamplesThanTheIndexHoldsTakeNoGigabyte)
+{
+    const std::string basePath = make(kH264Aac);
+    std::unique_ptr<IFileAnalzyer> first(createFileAnalyzer(15));
+    std::unique_ptr<Indexed> original = indexMp4(*first, basePath);
+    ASSERT_EQ(original->result, 0);
+    ASSERT_FALSE(original->audio.empty());
+
+    constexpr uint32_t kClaimed = 30000000;
+    const Bytes base = MediaTools::readFile(basePath);
+    std::vector<Box> boxes = parseBoxes(base.data(), base.size());
+    ASSERT_EQ(boxes.size(), 4u);
+    ASSERT_EQ(boxes[2].type, "mdat");
+    boxes[2].payload.resize(kClaimed + 500000, 0);
+    bool patched = false;
+    forEach(boxes, "trak", [&](Box& trak) {
+        bool video = false;
+        forEach(trak.children, "hdlr", [&](Box& h) {
+            video = h.payload.size() >= 12 && std::equal(h.payload.begin() + 8, h.payload.begin() + 12, "vide");
+        });
+        if (!video)
+            return;
+        forEach(trak.children, "stsz", [&](Box& b) {
+            b.payload.assign(4, 0);
+            putBE(b.payload, 1, 4);
+            putBE(b.payload, kClaimed, 4);
+        });
+        forEach(trak.children, "stts", [&](Box& b) {
+            b.payload.assign(4, 0);
+            putBE(b.payload, 1, 4);
+            putBE(b.payload, kClaimed, 4);
+            putBE(b.payload, 1, 4);
+        });
+        forEach(trak.children, "stsc", [&](Box& b) {
+            b.payload.assign(4, 0);
+            putBE(b.payload, 1, 4);
+            putBE(b.payload, 1, 4);
+            putBE(b.payload, kClaimed, 4);
+            putBE(b.payload, 1, 4);
+        });
+        patched = true;
+    });
+    ASSERT_TRUE(patched);
+    const std::string path = m_dir.file("claims.mp4");
+    ASSERT_TRUE(writeBytes(path, serialize(boxes)));
+
+    const size_t audioFrames = original->audio.size();
+    const int r = runWithinAGigabyte([&] {
+        std::unique_ptr<IFileAnalzyer> analyzer(createFileAnalyzer(15));
+        std::unique_ptr<Indexed> ix = indexMp4(*analyzer, path);
+        if (ix->result != 0)
+            return 1;
+        if (ix->video.size() > size_t(1) << 23 || ix->recorder.info.videocount > uint32_t(1) << 23)
+            return 2;
+        return ix->audio.size() == audioFrames ? 0 : 3;
+    });
+    EXPECT_EQ(r, 0);
 }

@@ -304,3 +304,39 @@ TEST(Mp4TrackBox, TablesThatCannotBeWalkedGiveNoFrames)
         EXPECT_TRUE(walk(track, s, c.fileSize).empty());
     }
 }
+
+// A track may have as many samples as the frame index holds (2^23), and its
+// per-sample table takes memory only for the samples walked; one sample
+// more and the track gets none.
+TEST(Mp4TrackBox, SampleCountsAreHeldToTheIndexCap)
+{
+    for (uint32_t claimed : {CTrackBox::kMaxSamples, CTrackBox::kMaxSamples + 1}) {
+        SCOPED_TRACE(claimed);
+        TrackSpec s;
+        s.constantSize = 1;
+        s.sampleCount = claimed;
+        s.stts = {{claimed, 1}};
+        s.stsc = {{1, claimed, 1}};
+        s.chunks = {0};
+        const Bytes trak = buildTrak(s);
+        CTrackBox track;
+        track.Parse(trak.data(), int64_t(trak.size()), int64_t(1) << 40);
+        const bool within = claimed <= CTrackBox::kMaxSamples;
+        EXPECT_EQ(track.GetFrameCount(), within ? claimed : 0u);
+        EXPECT_EQ(track.SampleTableBytes(), 0u);
+        for (int k = 0; k < 3; ++k) {
+            SP_FRAME_INFO f{};
+            FrameIndexEntry e{};
+            EXPECT_EQ(track.GetCurFrame(f, e), within ? 0 : -1);
+        }
+        if (!within)
+            continue;
+        EXPECT_GT(track.SampleTableBytes(), 0u);
+        EXPECT_LT(track.SampleTableBytes(), uint64_t(1) << 20);
+        FILE_INDEX_INFO fi{};
+        ASSERT_EQ(track.GetFrameByIndex(3, &fi), 0);
+        EXPECT_EQ(fi.entry.frameOffset, 2);
+        // Not walked yet: nothing to tell.
+        EXPECT_NE(track.GetFrameByIndex(claimed, &fi), 0);
+    }
+}
