@@ -254,6 +254,12 @@ def dvrip_messages():
             params_before]
 
 
+# Encoders pick their thread count from the cores, and x264 and the MPEG
+# encoders make another stream for another count: one thread, so every
+# machine seeds the same corpus.
+ONE_THREAD = ["-threads", "1"]
+
+
 def media_streams(work):
     made = []
     base = ["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-frames:v", "6"]
@@ -269,7 +275,7 @@ def media_streams(work):
         try:
             if name == "rtp":
                 continue
-            subprocess.run(base + args + [target], check=True, timeout=60)
+            subprocess.run(base + args + ONE_THREAD + [target], check=True, timeout=60)
             with open(out, "rb") as f:
                 made.append((name, f.read()))
         except (OSError, subprocess.SubprocessError):
@@ -294,7 +300,7 @@ def av_files(work, variants):
     for name, args in variants:
         out = os.path.join(work, name)
         try:
-            subprocess.run(av + args + [out], check=True, timeout=60)
+            subprocess.run(av + args + ONE_THREAD + [out], check=True, timeout=60)
             with open(out, "rb") as f:
                 made.append((name, f.read()))
         except (OSError, subprocess.SubprocessError):

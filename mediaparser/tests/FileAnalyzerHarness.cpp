@@ -61,7 +61,8 @@ int readBack(IFileAnalzyer& analyzer, int32_t number, IndexedFrame& out)
 bool ffmpeg(const std::string& arguments, const std::string& path)
 {
     int rc = -1;
-    MediaTools::runCommand("ffmpeg -nostdin -v error -y " + arguments + " '" + path + "' 2>&1", &rc);
+    // One encoder thread: the stream is the same whatever the cores.
+    MediaTools::runCommand("ffmpeg -nostdin -v error -y " + arguments + " -threads 1 '" + path + "' 2>&1", &rc);
     return rc == 0 && !MediaTools::readFile(path).empty();
 }
 

@@ -413,6 +413,9 @@ std::vector<MediaFrame> videoFrames(const std::string& dir, const VideoInput& in
     if (!input.codecOptions.empty()) {
         codec += " " + input.codecOptions;
     }
+    // One encoder thread: x264, x265 and the MPEG-4 encoder make another
+    // stream for another thread count, which they take from the cores.
+    codec += " -threads 1";
     makeMedia("-f lavfi -i testsrc2=size=320x240:rate=" + std::to_string(input.rate) + " -frames:v " +
               std::to_string(input.frames) + " -pix_fmt " + input.pixelFormat + " " + codec + " -g " +
               std::to_string(input.gop) + " -f " + videoInputFormat(input) + " '" + path + "'");

@@ -35,7 +35,7 @@ TEST(LiveStreamMakers, EncoderOutputBecomesZvavFramesOfTheSamePictures)
     LocalTest::TempDir dir;
     const std::string input = dir.file("in.h264");
     ASSERT_EQ(system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 30 "
-                      "-pix_fmt yuv420p -c:v libx264 -tune zerolatency -g 10 -bf 0 -f h264 '" + input + "'")
+                      "-pix_fmt yuv420p -c:v libx264 -tune zerolatency -g 10 -bf 0 -threads 1 -f h264 '" + input + "'")
                          .c_str()),
               0);
     const std::string bytes = LocalTest::readFile(input);

@@ -90,7 +90,7 @@ TEST(AudioFrameHelpers, CountsAndDurationsMatchFfmpegStreams)
         std::string out = dir.file("a.bin");
         int rc = 0;
         runCommand("ffmpeg -nostdin -v error -y -f lavfi -i sine=sample_rate=" + std::to_string(c.sampleRate) +
-                " -t 1 " + c.encode + " '" + out + "' 2>&1",
+                " -t 1 " + c.encode + " -threads 1 '" + out + "' 2>&1",
             &rc);
         ASSERT_EQ(rc, 0);
         std::vector<uint8_t> d = readFile(out);

@@ -50,7 +50,7 @@ void checkVariant(const Variant& v)
     const char* fmt = v.codec == Codec::H264 ? "h264" : v.codec == Codec::H265 ? "hevc" : "mpeg2video";
     int rc = 0;
     runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=") + v.source + " -frames:v 50 " + v.encode +
-            " -f " + fmt + " '" + out + "' 2>&1",
+            " -threads 1 -f " + fmt + " '" + out + "' 2>&1",
         &rc);
     ASSERT_EQ(rc, 0);
     std::vector<uint8_t> data = readFile(out);

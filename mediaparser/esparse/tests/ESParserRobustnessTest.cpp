@@ -77,7 +77,7 @@ std::vector<uint8_t> encode(const std::string& dir, const std::string& args, con
 {
     std::string out = dir + "/s." + format;
     int rc = 0;
-    runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 12 " + args + " -f " +
+    runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 12 " + args + " -threads 1 -f " +
             format + " '" + out + "' 2>&1",
         &rc);
     EXPECT_EQ(rc, 0);

@@ -242,7 +242,7 @@ TEST(FLV1ESParser, MatchesFfmpegFlvVideo)
     TempDir dir;
     std::string out = dir.file("in.flv");
     int rc = 0;
-    runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 30 -c:v flv -g 10 -f flv '" +
+    runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 30 -c:v flv -g 10 -threads 1 -f flv '" +
             out + "' 2>&1",
         &rc);
     ASSERT_EQ(rc, 0);

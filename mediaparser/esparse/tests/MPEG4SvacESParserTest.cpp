@@ -412,7 +412,7 @@ TEST(ESClassify, FfmpegStreamsOfEachCoding)
         const std::string out = dir.file(std::string("s.") + c.format);
         int rc = 0;
         runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 3 ") +
-                       c.args + " -f " + c.format + " '" + out + "' 2>&1",
+                       c.args + " -threads 1 -f " + c.format + " '" + out + "' 2>&1",
                    &rc);
         ASSERT_EQ(rc, 0);
         const Bytes data = readFile(out);
@@ -428,7 +428,7 @@ TEST(MPEG4ESParser, MatchesFfprobe)
     const std::string out = dir.file("s.m4v");
     int rc = 0;
     runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=30 -frames:v 40 -c:v mpeg4 "
-               "-flags +bitexact -g 12 -bf 2 -f m4v '" + out + "' 2>&1",
+               "-flags +bitexact -g 12 -bf 2 -threads 1 -f m4v '" + out + "' 2>&1",
                &rc);
     ASSERT_EQ(rc, 0);
     const Bytes data = readFile(out);

@@ -8,19 +8,28 @@
 
 namespace ContainerCheck {
 
+namespace {
+
+// Encoders take their thread count from the cores, and x264 and the MPEG
+// encoders make another stream for another count: with one thread every
+// machine gets the same fixtures.
+const char* const kFixedThreads = " -threads 1";
+
+} // namespace
+
 Bytes ffmpegBytes(const std::string& arguments)
 {
     MediaTools::TempDir dir;
     const std::string out = dir.file("out.bin");
     int rc = 0;
-    MediaTools::runCommand("ffmpeg -nostdin -v error -y " + arguments + " '" + out + "' 2>&1", &rc);
+    MediaTools::runCommand("ffmpeg -nostdin -v error -y " + arguments + kFixedThreads + " '" + out + "' 2>&1", &rc);
     return rc == 0 ? MediaTools::readFile(out) : Bytes();
 }
 
 bool makeStream(const std::string& arguments, const std::string& path)
 {
     int rc = 0;
-    MediaTools::runCommand("ffmpeg -nostdin -v error -y " + arguments + " '" + path + "' 2>&1", &rc);
+    MediaTools::runCommand("ffmpeg -nostdin -v error -y " + arguments + kFixedThreads + " '" + path + "' 2>&1", &rc);
     return rc == 0;
 }
 

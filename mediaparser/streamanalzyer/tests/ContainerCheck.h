@@ -14,9 +14,10 @@ namespace ContainerCheck {
 
 using Bytes = std::vector<uint8_t>;
 
-// ffmpeg's output as bytes ("" and an empty result on failure).
+// ffmpeg's output as bytes ("" and an empty result on failure). Encoders
+// run with one thread (arguments may still set a codec's own count).
 Bytes ffmpegBytes(const std::string& arguments);
-// Makes `path` with ffmpeg; false when ffmpeg fails.
+// Makes `path` with ffmpeg, encoders as above; false when ffmpeg fails.
 bool makeStream(const std::string& arguments, const std::string& path);
 
 int subTypeOf(char pictType);

@@ -171,7 +171,7 @@ TEST(CutFrames, FfmpegProgramStreamsOfEachCodec)
         const std::string es = dir.file(std::string(v.name) + ".es");
         int rc = 0;
         runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 50 ") +
-                       v.encode + " -f vob '" + ps + "' 2>&1",
+                       v.encode + " -threads 1 -f vob '" + ps + "' 2>&1",
                    &rc);
         ASSERT_EQ(rc, 0);
         // The same stream without the container, for ffprobe's packets.

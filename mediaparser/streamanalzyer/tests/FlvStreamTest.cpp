@@ -109,7 +109,7 @@ protected:
         const std::string out = dir.file("in.flv");
         int rc = 0;
         runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25 -f lavfi -i " + audio +
-                       " -t 6 " + codecs + " -f flv '" + out + "' 2>&1",
+                       " -t 6 " + codecs + " -threads 1 -f flv '" + out + "' 2>&1",
                    &rc);
         EXPECT_EQ(rc, 0);
         return out;

@@ -36,7 +36,7 @@ EsStream makeEs(const std::string& dir, const std::string& codec, const std::str
     int rc = 0;
     MediaTools::runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + size + ":rate=25 -frames:v " +
                                std::to_string(frames) + " -g " + std::to_string(gop) +
-                               (h264 ? " -c:v libx264 -bf 0 -f h264 '" : " -c:v mpeg4 -flags +bitexact -bf 0 -f m4v '") +
+                               (h264 ? " -c:v libx264 -bf 0 -threads 1 -f h264 '" : " -c:v mpeg4 -flags +bitexact -bf 0 -threads 1 -f m4v '") +
                                path + "' 2>&1",
                            &rc);
     if (rc != 0)

@@ -129,7 +129,7 @@ TEST(RTPStreamFfmpeg, H264FromFfmpegMatchesTheInput)
     MediaTools::TempDir dir;
     const std::string in = dir.file("in.h264");
     MediaTools::runCommand("ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 50 "
-                           "-pix_fmt yuv420p -c:v libx264 -preset ultrafast -bf 2 -g 25 -f h264 '" + in + "'");
+                           "-pix_fmt yuv420p -c:v libx264 -preset ultrafast -bf 2 -g 25 -threads 1 -f h264 '" + in + "'");
     const std::vector<MediaTools::ProbeFrame> expected = MediaTools::probeFrames(in);
     ASSERT_EQ(expected.size(), 50u);
     const std::vector<Bytes> packets =
@@ -157,7 +157,7 @@ TEST(RTPStreamFfmpeg, AacFromFfmpegComesOutAsAdts)
         GTEST_SKIP() << "ffmpeg not installed";
     MediaTools::TempDir dir;
     const std::vector<Bytes> packets = receiveFromFfmpeg(
-        "-re -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -ac 1 -c:a aac -muxdelay 0 "
+        "-re -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -ac 1 -c:a aac -threads 1 -muxdelay 0 "
         "-f rtp rtp://127.0.0.1:",
         dir.file("ffmpeg.log"));
     ASSERT_GT(packets.size(), 80u) << MediaTools::runCommand("cat '" + dir.file("ffmpeg.log") + "'");

@@ -46,7 +46,7 @@ void checkVariant(const Variant& v)
     const char* fmt = v.streamType == 21 ? "m4v" : v.streamType == 22 ? "h264" : v.streamType == 23 ? "hevc" : "mpeg2video";
     int rc = 0;
     runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=") + v.source + " -frames:v 40 " + v.encode +
-            " -f " + fmt + " '" + out + "' 2>&1",
+            " -threads 1 -f " + fmt + " '" + out + "' 2>&1",
         &rc);
     ASSERT_EQ(rc, 0);
     const std::vector<uint8_t> data = readFile(out);

@@ -74,7 +74,7 @@ TEST(StreamTypeDetector, ContainersMadeByFfmpeg)
         int rc = 0;
         runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
                         "sine=frequency=440:sample_rate=44100 -t 2 -pix_fmt yuv420p ") +
-                c.codecs + " -f " + c.format + " '" + out + "' 2>&1",
+                c.codecs + " -threads 1 -f " + c.format + " '" + out + "' 2>&1",
             &rc);
         ASSERT_EQ(rc, 0);
         const Bytes data = readFile(out);
@@ -104,7 +104,7 @@ TEST(StreamTypeDetector, RawElementaryStreamsByStatistics)
         const std::string out = dir.file("clip.es");
         int rc = 0;
         runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 30 "
-                        "-pix_fmt yuv420p ") + c.codec + " '" + out + "' 2>&1",
+                        "-pix_fmt yuv420p ") + c.codec + " -threads 1 '" + out + "' 2>&1",
             &rc);
         ASSERT_EQ(rc, 0);
         const Bytes data = readFile(out);

@@ -59,7 +59,7 @@ Recording* makeRecording()
     const std::string in = r->dir.file("in.h264");
     int rc = -1;
     MediaTools::runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25 -t 10 "
-                           "-c:v libx264 -g 25 -bf 0 -f h264 '" + in + "' 2>&1",
+                           "-c:v libx264 -g 25 -bf 0 -threads 1 -f h264 '" + in + "' 2>&1",
                            &rc);
     if (rc != 0) {
         r->failure = "ffmpeg failed";

@@ -88,7 +88,7 @@ TEST(LiveRoad, EncoderOutputThroughParserAndPackagerReadsBackUnchanged)
     int rc = 0;
     MediaTools::runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 60 "
                     "-pix_fmt yuv420p -c:v libx264 -tune zerolatency -g 25 -bf 0 -x264-params repeat-headers=1 "
-                    "-f h264 '" + out + "' 2>&1",
+                    "-threads 1 -f h264 '" + out + "' 2>&1",
                     &rc);
     ASSERT_EQ(rc, 0);
     const Bytes input = MediaTools::readFile(out);

@@ -42,7 +42,7 @@ std::vector<AccessUnit> h264AccessUnits(int frames)
     int rc = 0;
     runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v " +
                    std::to_string(frames) +
-                   " -c:v libx264 -bf 0 -g 6 -bsf:v filter_units=remove_types=6 -f h264 '" + out + "' 2>&1",
+                   " -c:v libx264 -bf 0 -g 6 -threads 1 -bsf:v filter_units=remove_types=6 -f h264 '" + out + "' 2>&1",
                &rc);
     std::vector<AccessUnit> units;
     if (rc != 0)
@@ -64,7 +64,7 @@ std::vector<Bytes> mpeg4Frames(int frames)
     const std::string out = dir.file("units.m4v");
     int rc = 0;
     runCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v " +
-                   std::to_string(frames) + " -c:v mpeg4 -bf 0 -g 6 -f m4v '" + out + "' 2>&1",
+                   std::to_string(frames) + " -c:v mpeg4 -bf 0 -g 6 -threads 1 -f m4v '" + out + "' 2>&1",
                &rc);
     std::vector<Bytes> units;
     if (rc != 0)
