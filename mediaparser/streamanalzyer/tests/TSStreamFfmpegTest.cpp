@@ -18,10 +18,23 @@ namespace {
 
 const char kSource[] = "-f lavfi -i testsrc2=size=640x360:rate=25 -f lavfi -i sine=sample_rate=48000 -t 4 ";
 
+// Whether `n` garbage bytes behind the packet at `off` make it look cut:
+// a sync byte in the packet whose twin 188 bytes on lies in the next
+// packet reads as a cut packet followed by a whole one. The reader then
+// gives up the packet, as it must (nothing tells the two apart); how often
+// that happens depends on the stream's bytes.
+bool looksCut(const Bytes& ts, size_t off, int n)
+{
+    for (int k = n; k < 188; ++k) {
+        const size_t twin = off + 188 + size_t(k - n);
+        if (twin < ts.size() && ts[off + size_t(k)] == 0x47 && ts[twin] == 0x47)
+            return true;
+    }
+    return false;
+}
+
 // Garbage of 1..300 bytes (no sync byte among them) after every 37th
-// packet. A sync byte in the packet before it at the garbage's length would
-// look like a cut packet followed by a whole one (the reader then gives up
-// the packet): such lengths are not used.
+// packet, of a length that does not make the packet look cut.
 Bytes withGarbage(const Bytes& ts, std::mt19937& rng)
 {
     std::uniform_int_distribution<int> length(1, 300), byte(0, 255);
@@ -30,7 +43,7 @@ Bytes withGarbage(const Bytes& ts, std::mt19937& rng)
         out.insert(out.end(), ts.begin() + off, ts.begin() + std::min(off + 188, ts.size()));
         if (k % 37 == 36) {
             int n = length(rng);
-            while (n < 188 && off + size_t(n) < ts.size() && ts[off + size_t(n)] == 0x47)
+            while (n < 188 && off + 188 <= ts.size() && looksCut(ts, off, n))
                 ++n;
             for (; n > 0; --n) {
                 const int b = byte(rng);
@@ -54,8 +67,10 @@ TEST(TSStreamFfmpeg, StreamsInPiecesAndWithGarbage)
 {
     if (!MediaTools::haveTool("ffmpeg") || !MediaTools::haveTool("ffprobe"))
         GTEST_SKIP() << "ffmpeg not installed";
+    // x264 with three threads makes the stream it makes on two cores by
+    // itself, whose garbage once made a packet look cut.
     const TsCase cases[] = {
-        {"-c:v libx264 -bf 2 -c:a aac", "h264", false, "adts"},
+        {"-c:v libx264 -bf 2 -x264-params threads=3 -c:a aac", "h264", false, "adts"},
         {"-c:v libx265 -x265-params log-level=error -c:a aac", "hevc", true, "adts"},
         {"-c:v mpeg2video -bf 2 -c:a mp2", "mpeg2video", false, "mp2"},
     };
