@@ -65,8 +65,8 @@ void onFree(const volatile void* p)
 #endif
 
 // Runs `job` as if the process had only a gigabyte of address space: its
-// result; -1 when it could not run or died there, 98 or -1 when it held
-// half a gigabyte or more at once.
+// result; -1 when it could not run or died there, 97 when it threw, 98 or
+// -1 when it held half a gigabyte or more at once.
 int runWithinAGigabyte(const std::function<int()>& job)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -90,7 +90,13 @@ int runWithinAGigabyte(const std::function<int()>& job)
         rusage before{};
         if (setrlimit(RLIMIT_AS, &limit) != 0 || getrusage(RUSAGE_SELF, &before) != 0)
             _exit(99);
-        const int r = job();
+        // Nothing may leave the child but its exit code.
+        int r = 97;
+        try {
+            r = job();
+        } catch (...) {
+            _exit(97);
+        }
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         _exit(int64_t(after.ru_maxrss - before.ru_maxrss) * 1024 < kGiB / 2 ? r : 98);
