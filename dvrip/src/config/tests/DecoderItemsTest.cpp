@@ -134,7 +134,21 @@ TEST_F(DecoderItemsTest, BufferPolicy)
     EXPECT_EQ(m_store.spy.changes.back().callerWord, 0);
     EXPECT_EQ(m_store.spy.changes.back().option, 0x100);
 
+    // The time is read like atoi, and a change without one writes 0.
+    struct Change {
+        const char* lines;
+        int time;
+    } changes[] = {{"DisChn:1\r\nBufTime: \v+12x\r\n", 12}, {"DisChn:1\r\n", 0}};
+    for (const Change& c : changes) {
+        EXPECT_EQ(set(name, c.lines), answer("DisChn:1\r\n")) << c.lines;
+        expected["Channels"][1]["BufferTime"] = c.time;
+        EXPECT_TRUE(same(m_store.spy.lastChange("DecodeBufferPolicy"), expected)) << c.lines;
+    }
+
     m_store.spy.changes.clear();
+    tables()["DecodeBufferPolicy"]["Channels"][2] = 5;  // an element of another kind is not replaced
+    EXPECT_EQ(set(name, "DisChn:2\r\nBufTime:1\r\n"), kError);
+    tables()["DecodeBufferPolicy"]["Channels"].resize(2);
     for (const char* lines : {"DisChn:2\r\nBufTime:1\r\n", "DisChn:-1\r\nBufTime:1\r\n"}) {
         EXPECT_EQ(get(name, lines), kError) << lines;
         EXPECT_EQ(set(name, lines), kError) << lines;
@@ -245,6 +259,18 @@ TEST_F(DecoderItemsTest, TourChangeByLists)
     EXPECT_EQ(set(name, many), answer("DisChn:0\r\n"));
     EXPECT_EQ(m_store.spy.lastChange("VideoInputGroup")["0"]["Inputs"].size(), 64u);
 
+    // A mask for an input that is not there makes none; numbers are read
+    // like atoi.
+    tables()["VideoInputGroup"]["5"]["Inputs"] = Json::Value(Json::arrayValue);
+    tables()["VideoInputGroup"]["0"] = parseJson(R"({"Inputs": [{"DeviceInfo": {"Password": "p0"}}]})");
+    EXPECT_EQ(set(name, "DisChn:1\r\nPassWord:******\r\n"), answer("DisChn:1\r\n"));
+    EXPECT_TRUE(same(m_store.spy.lastChange("VideoInputGroup")["1"], parseJson(R"({"Inputs": null})")))
+        << Utils::jsonWriteCompact(m_store.spy.lastChange("VideoInputGroup"));
+    EXPECT_EQ(set(name, "PassWord:******\r\nPassWord:******\r\nPort: \v-8x\r\n"), answer("DisChn:0\r\n"));
+    EXPECT_TRUE(same(m_store.spy.lastChange("VideoInputGroup")["0"],
+                     parseJson(R"({"Inputs": [{"DeviceInfo": {"Password": "p0", "Port": -8}}]})")))
+        << Utils::jsonWriteCompact(m_store.spy.lastChange("VideoInputGroup"));
+
     m_store.spy.changes.clear();
     tables()["VideoInputGroup"]["0"]["Inputs"][0] = 7;  // an input of another kind is not replaced
     EXPECT_EQ(set(name, "IP:x\r\n"), kError);
@@ -270,6 +296,8 @@ TEST_F(DecoderItemsTest, TipLayout)
         EXPECT_TRUE(same(m_store.spy.lastChange("VideoWidget"), expected)) << c.lines;
     }
     m_store.spy.changes.clear();
+    tables()["VideoWidget"][1]["TipLayout"] = 3;  // a layout of another kind is not replaced
+    EXPECT_EQ(set(name, "DisChn:1\r\nLayoutEnable:True\r\n"), kError);
     EXPECT_EQ(set(name, "DisChn:2\r\nLayoutEnable:True\r\n"), kError);
     EXPECT_EQ(get(name, "DisChn:2\r\n"), kError);
     EXPECT_TRUE(m_store.spy.changes.empty());

@@ -211,8 +211,17 @@ TEST_F(TvWallItemsTest, Margins)
     expected[1]["Margin"] = parseJson("[16, 0, 0, 0]");
     EXPECT_TRUE(same(m_store.spy.lastChange("VideoOut"), expected));
 
+    // The four sides replace whatever the margin held; numbers are read
+    // like atoi.
+    tables()["VideoOut"] = parseJson(R"([{"Margin": [1, 2, 3, 4, 5, 6]}, {"Margin": "wide"}])");
+    EXPECT_EQ(ask("SetParameterValues", kAdjust, "Top: \v-2x\r\nBottom:7\r\nBottom:8\r\n"), answer("TVNo:0\r\n"));
+    EXPECT_TRUE(same(m_store.spy.lastChange("VideoOut")[0]["Margin"], parseJson("[0, -2, 0, 8]")));
+    EXPECT_EQ(ask("SetParameterValues", kAdjust, "TVNo:1\r\nRight:3\r\n"), answer("TVNo:1\r\n"));
+    EXPECT_TRUE(same(m_store.spy.lastChange("VideoOut")[1]["Margin"], parseJson("[0, 0, 3, 0]")));
+
     m_store.spy.changes.clear();
-    for (const char* lines : {"TVNo:2000000000\r\nLeft:1\r\n", "TVNo:2\r\nLeft:1\r\n", "TVNo:-1\r\nLeft:1\r\n"})
+    tables()["VideoOut"][1] = 4;  // an output of another kind is not replaced
+    for (const char* lines : {"TVNo:1\r\nLeft:1\r\n", "TVNo:2000000000\r\nLeft:1\r\n", "TVNo:2\r\nLeft:1\r\n", "TVNo:-1\r\nLeft:1\r\n"})
         EXPECT_EQ(ask("SetParameterValues", kAdjust, lines), kError) << lines;
     EXPECT_EQ(ask("GetParameterValues", kAdjust, "TVNo:-1\r\n"), kError);
     EXPECT_TRUE(m_store.spy.changes.empty());
