@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -59,11 +60,6 @@ bool selected(uint64_t mask, int table)
 bool converts(FieldDir dir, bool toRecord)
 {
     return dir == FieldDir::both || (toRecord ? dir == FieldDir::getOnly : dir == FieldDir::setOnly);
-}
-
-bool isMask(const std::string& text)
-{
-    return text == Utils::kSecretMask;
 }
 
 bool writeAt(Json::Value& tables, const std::string& path, const Json::Value& value)
@@ -127,8 +123,8 @@ bool fieldFromTables(const FieldSpec& f, const Json::Value& tables, const std::s
         return true;
     case FieldKind::Text: {
         std::string s = Utils::jsonToText(v);
-        if ((f.options & fieldSecret) && !s.empty())
-            s = Utils::kSecretMask;
+        if (f.options & fieldSecret)
+            s = Utils::shownSecret(s);
         std::memset(p, 0, width);
         if (width > 0)
             std::memcpy(p, s.data(), std::min<size_t>(s.size(), width - 1));
@@ -219,7 +215,7 @@ bool fieldToTables(const FieldSpec& f, Json::Value& tables, const std::string& p
         break;
     case FieldKind::Text: {
         std::string s = textUpToNul(p, width);
-        if ((f.options & fieldSecret) && isMask(s))
+        if ((f.options & fieldSecret) && Utils::isSecretMask(s))
             return true;  // the stored secret stays
         value = Json::Value(s);
         break;
@@ -509,8 +505,8 @@ std::string formatText(const TextField& f, const Json::Value& tables, const std:
         break;
     }
     }
-    if ((f.options & fieldSecret) && !s.empty())
-        s = Utils::kSecretMask;
+    if (f.options & fieldSecret)
+        s = Utils::shownSecret(s);
     if (f.maxChars > 0 && s.size() > f.maxChars)
         s.resize(f.maxChars);
     return s;
@@ -534,7 +530,7 @@ uint32_t decimalOf(const std::string& s, bool& negative)
 
 bool parseText(const TextField& f, std::string value, Json::Value& tables, const std::string& path)
 {
-    if ((f.options & fieldSecret) && isMask(value))
+    if ((f.options & fieldSecret) && Utils::isSecretMask(value))
         return true;
     Json::Value out;
     bool negative = false;
@@ -549,6 +545,9 @@ bool parseText(const TextField& f, std::string value, Json::Value& tables, const
         break;
     case TextParse::unsignedInteger:
         out = Json::Value(static_cast<Json::UInt>(decimalOf(value, negative)));
+        break;
+    case TextParse::atoiInteger:
+        out = Json::Value(std::atoi(value.c_str()));
         break;
     case TextParse::boolUnless:
         out = Json::Value(value != (f.word ? f.word : ""));

@@ -270,6 +270,8 @@ enum class TextParse : uint8_t {
     text,             // the received text
     integer,          // its decimal value, signed (0 when it holds none)
     unsignedInteger,
+    atoiInteger,      // its value as the C library's atoi reads it (the 0xF4
+                      // items' numbers): any white space, a sign, digits
     boolUnless,       // true unless the text equals `word`
     boolIf,           // true when the text equals `word`
     ignore,           // not read

@@ -435,6 +435,39 @@ TEST(RecordEngine, KeyValueLines)
     EXPECT_EQ(out["T"]["Port"], 9000u);
 }
 
+TEST(RecordEngine, KeyedLinesAsTheTextProtocolReadsThem)
+{
+    const TextField fields[] = {
+        {.path = "T.Time", .format = TextFormat::integer, .parse = TextParse::atoiInteger,
+         .absent = TextAbsent::asEmpty, .label = "Time"},
+        {.path = "T.Name", .label = "Name"},
+        {.path = "T.Key", .label = "Key", .options = fieldSecret},
+    };
+    const TableSpec tables[] = {{"T"}};
+    TextSpec spec{"Keyed", tables, fields, TextLayout::keyedLines};
+    const Json::Value t = json(R"({"T": {"Time": -5, "Name": "a", "Key": "k"}})");
+    std::string text;
+    ASSERT_EQ(textFromTables(spec, t, text), 0);
+    EXPECT_EQ(text, "Time:-5\r\nName:a\r\nKey:******\r\n");
+
+    struct Case {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        // The last line of a key wins; the mask keeps the key.
+        {"Name:b\r\nName:c\r\nTime:7\r\nKey:******\r\n", R"({"Time": 7, "Name": "c", "Key": "k"})"},
+        // Numbers as atoi reads them; a value ends at a further ':'.
+        {"Time: \v+12x\r\nName:d:e\r\n", R"({"Time": 12, "Name": "d", "Key": "k"})"},
+        // Nothing after the first empty line; an absent number reads 0.
+        {"Key:new\r\n\r\nTime:9\r\nName:z\r\n", R"({"Time": 0, "Name": "a", "Key": "new"})"},
+    };
+    for (const Case& c : cases) {
+        Json::Value out = t;
+        ASSERT_EQ(textToTables(spec, c.text, out), 0) << c.text;
+        EXPECT_TRUE(same(out["T"], json(c.expect))) << c.text << ": " << Utils::jsonWriteCompact(out["T"]);
+    }
+}
+
 TEST(RecordEngine, SlotsAndTablesOfPaths)
 {
     EXPECT_EQ(fillSlots("Encode[{ch}].Main[{i}].{ch}", 3, 1), "Encode[3].Main[1].3");

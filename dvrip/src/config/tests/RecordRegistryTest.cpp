@@ -269,7 +269,9 @@ Json::Value randomTextValue(const TextField& f, std::mt19937_64& random)
             return Json::Value(s);
         }
     case TextFormat::integer:
-        return f.parse == TextParse::integer ? Json::Value(static_cast<Json::Int>(random())) : Json::Value();
+        return f.parse == TextParse::integer || f.parse == TextParse::atoiInteger
+                   ? Json::Value(static_cast<Json::Int>(random()))
+                   : Json::Value();
     case TextFormat::unsignedInteger:
         return f.parse == TextParse::unsignedInteger ? Json::Value(static_cast<Json::UInt>(random()))
                                                      : Json::Value();
