@@ -13,6 +13,7 @@
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/DecodeComponents.h"
+#include "dvrip/src/config/F4TableItem.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "dvrip/src/config/StringProtocol.h"
 #include "dvrip/src/config/TextHelpers.h"
@@ -24,73 +25,18 @@ namespace Zolva {
 namespace DVRIP {
 namespace Config {
 
-F4ParameterLines::F4ParameterLines(const std::string& whole)
-{
-    eachF4Line(whole, [this](const std::string& key, const std::string& value) {
-        Values& v = m_keys[key];
-        v.last = value;
-        if (v.all.size() < kListLimit)
-            v.all.push_back(value);
-        return true;
-    });
-}
-
-std::string F4ParameterLines::text(const std::string& key) const
-{
-    auto it = m_keys.find(key);
-    return it == m_keys.end() ? std::string() : it->second.last;
-}
-
-int F4ParameterLines::number(const std::string& key) const
-{
-    return std::atoi(text(key).c_str());
-}
-
-const std::vector<std::string>& F4ParameterLines::list(const std::string& key) const
-{
-    static const std::vector<std::string> none;
-    auto it = m_keys.find(key);
-    return it == m_keys.end() ? none : it->second.all;
-}
-
-bool readItemTable(CConfigAccess& config, const char* item, const char* table, const char* what, Json::Value& value)
-{
-    if (!config)
-        return false;
-    if (!config.read(table, value)) {
-        DVRIP_ERROR("%s::Zolva::DVRIP::CmdsConfigUpdate::%s:%d Failed to get %s\n", __FILE__, item, __LINE__, what);
-        return false;
-    }
-    return true;
-}
-
-unsigned elementCount(const Json::Value& v)
-{
-    return v.isArray() ? v.size() : 0;
-}
-
-std::string linesOf(const TextSpec& spec, const Json::Value& tables)
-{
-    std::string text;
-    textFromTables(spec, tables, text);
-    return text;
-}
-
 namespace {
-
-const char* const kPrefix = "Zolva::DVRIP::CmdsConfigUpdate::";
-
-std::string operationName(const char* item)
-{
-    return std::string(kPrefix) + item;
-}
 
 // The decoding channel of the lines; false for a negative one.
 bool channelOf(const F4ParameterLines& lines, unsigned& channel)
 {
-    const int value = lines.number("DisChn");
-    channel = static_cast<unsigned>(value);
-    return value >= 0;
+    return lines.index("DisChn", channel);
+}
+
+// An item on one table: its channel checked before the table is read.
+bool openChannelItem(F4TableItem& item, unsigned& channel)
+{
+    return channelOf(item.lines(), channel) && item.read();
 }
 
 std::string channelLine(unsigned channel)
@@ -191,11 +137,19 @@ Json::Value channelTables(unsigned channel)
 constexpr size_t kCapabilityArea = 512;
 constexpr size_t kTourArea = 8192;
 
-// The "Inputs" of the tour group of a channel, which must be below the
-// table's member count; null when it is not.
-Json::Value* tourGroup(Json::Value& table, unsigned channel)
+// The tour group of a channel, which must be below the table's member
+// count (a member of another name counts); null when it is not.
+const Json::Value* tourGroup(const Json::Value& table, unsigned channel)
 {
     if (!table.isObject() || channel >= table.size())
+        return nullptr;
+    return &Utils::jsonMember(table, std::to_string(channel));
+}
+
+// The same to change; a missing member is made.
+Json::Value* writableTourGroup(Json::Value& table, unsigned channel)
+{
+    if (tourGroup(table, channel) == nullptr)
         return nullptr;
     return Utils::jsonMemberToWrite(table, std::to_string(channel));
 }
@@ -209,7 +163,7 @@ int onQueryDecodeCfg(F4Request& request)
     Component::TComPtr<Manager::IMagicBox> box = Component::getLocalInstance<Manager::IMagicBox>();
     if (!box) {
         DVRIP_ERROR("%s::%s:%d Failed to get magicbox component!\n", __FILE__,
-                    operationName("OnQueryDecodeCfg").c_str(), __LINE__);
+                    f4ItemName("OnQueryDecodeCfg").c_str(), __LINE__);
         return 1;
     }
     Json::Value channels;
@@ -217,7 +171,7 @@ int onQueryDecodeCfg(F4Request& request)
     std::string deviceClass;
     box->getDeviceClass(deviceClass);
     if (channels.type() != Json::intValue && channels.type() != Json::uintValue) {
-        DVRIP_ERROR("%s::%s:%d cfg is not int!\n", __FILE__, operationName("OnQueryDecodeCfg").c_str(), __LINE__);
+        DVRIP_ERROR("%s::%s:%d cfg is not int!\n", __FILE__, f4ItemName("OnQueryDecodeCfg").c_str(), __LINE__);
         return 1;
     }
     std::string text = "nChannelNum:" +
@@ -238,7 +192,7 @@ int onQueryDecChannelState(F4Request& request)
     unsigned channel = 0;
     if (!channelOf(lines, channel))
         return 1;
-    const std::string op = operationName("OnQueryDecChannelState");
+    const std::string op = f4ItemName("OnQueryDecChannelState");
     Component::TComPtr<Display::IDecodeManager> manager = Component::getLocalInstance<Display::IDecodeManager>();
     if (!manager) {
         DVRIP_ERROR("%s::%s:%d Failed to get decodeManager component!\n", __FILE__, op.c_str(), __LINE__);
@@ -249,53 +203,44 @@ int onQueryDecChannelState(F4Request& request)
         DVRIP_ERROR("%s::%s:%d Failed to getVideoInfo\n", __FILE__, op.c_str(), __LINE__);
         return 1;
     }
-    if (channel >= elementCount(info))
+    const Json::Value* state = existingElement(info, channel);
+    if (state == nullptr)
         return 1;
     Json::Value tables = channelTables(channel);
-    tables["Info"] = info[channel];
+    tables["Info"] = *state;
     request.itemText = linesOf(kStateText, tables);
     return 0;
 }
 
 int onQueryDecoderPolicy(F4Request& request)
 {
-    const F4ParameterLines lines(request.whole);
+    F4TableItem item(request.whole, "OnQueryDecoderPolicy", "DecodeBufferPolicy", "DecodeBufferPolicy config");
     unsigned channel = 0;
-    if (!channelOf(lines, channel))
+    if (!openChannelItem(item, channel))
         return 1;
-    CConfigAccess config(operationName("OnQueryDecoderPolicy"));
-    Json::Value policy;
-    if (!readItemTable(config, "OnQueryDecoderPolicy", "DecodeBufferPolicy", "DecodeBufferPolicy config", policy))
-        return 1;
-    const Json::Value& channels = Utils::jsonMember(policy, "Channels");
-    if (channel >= elementCount(channels))
+    const Json::Value* element = existingElement(Utils::jsonMember(item.table(), "Channels"), channel);
+    if (element == nullptr)
         return 1;
     Json::Value tables = channelTables(channel);
-    tables["DecodeBufferPolicy"] = policy;
-    tables["Channel"] = channels[channel];
+    tables["DecodeBufferPolicy"] = item.table();
+    tables["Channel"] = *element;
     request.itemText = linesOf(kPolicyText, tables);
     return 0;
 }
 
 int onSetDecoderPolicy(F4Request& request)
 {
-    const F4ParameterLines lines(request.whole);
+    F4TableItem item(request.whole, "OnSetDecoderPolicy", "DecodeBufferPolicy", "DecodeBufferPolicy config");
     unsigned channel = 0;
-    if (!channelOf(lines, channel))
+    if (!openChannelItem(item, channel))
         return 1;
-    CConfigAccess config(operationName("OnSetDecoderPolicy"));
-    Json::Value policy;
-    if (!readItemTable(config, "OnSetDecoderPolicy", "DecodeBufferPolicy", "DecodeBufferPolicy config", policy))
-        return 1;
-    Json::Value* channels = Utils::jsonMemberToWrite(policy, "Channels");
-    if (channels == nullptr || channel >= elementCount(*channels))
-        return 1;
-    Json::Value* element = Utils::jsonIndexToWrite(*channels, channel);
+    Json::Value* channels = Utils::jsonMemberToWrite(item.table(), "Channels");
+    Json::Value* element = channels == nullptr ? nullptr : existingElement(*channels, channel);
     Json::Value* time = element == nullptr ? nullptr : Utils::jsonMemberToWrite(*element, "BufferTime");
     if (time == nullptr)
         return 1;
-    *time = lines.number("BufTime");
-    config.write("DecodeBufferPolicy", policy);
+    *time = item.lines().number("BufTime");
+    item.write();
     request.itemText = channelLine(channel);
     return 0;
 }
@@ -309,7 +254,7 @@ int onSetDecodeControl(F4Request& request)
     Component::TComPtr<Display::IVideoGroup> group = Component::getLocalInstance<Display::IVideoGroup>();
     if (!group) {
         DVRIP_ERROR("%s::%s:%d Failed to create videoGroup component!\n", __FILE__,
-                    operationName("OnSetDecodeControl").c_str(), __LINE__);
+                    f4ItemName("OnSetDecodeControl").c_str(), __LINE__);
         return 1;
     }
     const int action = NameValueIndexByName(kTourActions, lines.text("Action").c_str());
@@ -321,17 +266,14 @@ int onSetDecodeControl(F4Request& request)
 
 int onQueryDecodeTourConfig(F4Request& request)
 {
-    const F4ParameterLines lines(request.whole);
+    F4TableItem item(request.whole, "OnQueryDecodeTourConfig", "VideoInputGroup", "VideoInputGroup config");
     unsigned channel = 0;
-    if (!channelOf(lines, channel))
+    if (!openChannelItem(item, channel))
         return 1;
-    CConfigAccess config(operationName("OnQueryDecodeTourConfig"));
-    Json::Value table;
-    if (!readItemTable(config, "OnQueryDecodeTourConfig", "VideoInputGroup", "VideoInputGroup config", table))
+    const Json::Value* group = tourGroup(item.table(), channel);
+    if (group == nullptr)
         return 1;
-    if (!table.isObject() || channel >= table.size())
-        return 1;
-    const Json::Value& inputs = Utils::jsonMember(Utils::jsonMember(table, std::to_string(channel)), "Inputs");
+    const Json::Value& inputs = Utils::jsonMember(*group, "Inputs");
     std::string text;
     Json::Value tables = channelTables(channel);
     for (Json::ArrayIndex i = 0; i < elementCount(inputs); ++i) {
@@ -345,15 +287,11 @@ int onQueryDecodeTourConfig(F4Request& request)
 
 int onSetDecodeTourConfig(F4Request& request)
 {
-    const F4ParameterLines lines(request.whole);
+    F4TableItem item(request.whole, "OnSetDecodeTourConfig", "VideoInputGroup", "VideoInputGroup config");
     unsigned channel = 0;
-    if (!channelOf(lines, channel))
+    if (!openChannelItem(item, channel))
         return 1;
-    CConfigAccess config(operationName("OnSetDecodeTourConfig"));
-    Json::Value table;
-    if (!readItemTable(config, "OnSetDecodeTourConfig", "VideoInputGroup", "VideoInputGroup config", table))
-        return 1;
-    Json::Value* group = tourGroup(table, channel);
+    Json::Value* group = writableTourGroup(item.table(), channel);
     Json::Value* inputs = group == nullptr ? nullptr : Utils::jsonMemberToWrite(*group, "Inputs");
     if (inputs == nullptr || !Utils::jsonIsArrayOrNull(*inputs))
         return 1;
@@ -361,7 +299,7 @@ int onSetDecodeTourConfig(F4Request& request)
         if (f.parse == TextParse::ignore)
             continue;
         const std::string member = std::string(f.path).substr(sizeof "Input." - 1);
-        const std::vector<std::string>& values = lines.list(f.label);
+        const std::vector<std::string>& values = item.lines().list(f.label);
         for (size_t i = 0; i < values.size(); ++i) {
             // The mask shown for a stored password keeps that password.
             if ((f.options & fieldSecret) && values[i] == Utils::kSecretMask)
@@ -374,46 +312,38 @@ int onSetDecodeTourConfig(F4Request& request)
             *target = f.parse == TextParse::integer ? Json::Value(std::atoi(values[i].c_str())) : Json::Value(values[i]);
         }
     }
-    config.write("VideoInputGroup", table);
+    item.write();
     request.itemText = channelLine(channel);
     return 0;
 }
 
 int onQueryTipLayout(F4Request& request)
 {
-    const F4ParameterLines lines(request.whole);
+    F4TableItem item(request.whole, "OnQueryTipLayout", "VideoWidget", "VideoWidget config");
     unsigned channel = 0;
-    if (!channelOf(lines, channel))
+    if (!openChannelItem(item, channel))
         return 1;
-    CConfigAccess config(operationName("OnQueryTipLayout"));
-    Json::Value widgets;
-    if (!readItemTable(config, "OnQueryTipLayout", "VideoWidget", "VideoWidget config", widgets))
-        return 1;
-    if (channel >= elementCount(widgets))
+    const Json::Value* widget = existingElement(item.table(), channel);
+    if (widget == nullptr)
         return 1;
     Json::Value tables = channelTables(channel);
-    tables["VideoWidget"] = widgets[channel];
+    tables["VideoWidget"] = *widget;
     request.itemText = linesOf(kTipText, tables);
     return 0;
 }
 
 int onSetTipLayout(F4Request& request)
 {
-    const F4ParameterLines lines(request.whole);
+    F4TableItem item(request.whole, "OnSetTipLayout", "VideoWidget", "VideoWidget config");
     unsigned channel = 0;
-    if (!channelOf(lines, channel))
+    if (!openChannelItem(item, channel))
         return 1;
-    CConfigAccess config(operationName("OnSetTipLayout"));
-    Json::Value widgets;
-    if (!readItemTable(config, "OnSetTipLayout", "VideoWidget", "VideoWidget config", widgets))
-        return 1;
-    if (channel >= elementCount(widgets))
-        return 1;
-    Json::Value* blend = Utils::jsonPathToWrite(widgets[channel], "TipLayout.PreviewBlend");
+    Json::Value* widget = existingElement(item.table(), channel);
+    Json::Value* blend = widget == nullptr ? nullptr : Utils::jsonPathToWrite(*widget, "TipLayout.PreviewBlend");
     if (blend == nullptr)
         return 1;
-    *blend = lines.text("LayoutEnable") == "True";
-    config.write("VideoWidget", widgets);
+    *blend = item.lines().text("LayoutEnable") == "True";
+    item.write();
     request.itemText = channelLine(channel);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "dvrip/src/config/TvWallItems.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -18,8 +19,7 @@
 
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/NameValue.h"
-#include "dvrip/src/config/ConfigAccess.h"
-#include "dvrip/src/config/DecoderItems.h"
+#include "dvrip/src/config/F4TableItem.h"
 #include "dvrip/src/config/RecordSpec.h"
 #include "dvrip/src/config/StringProtocol.h"
 #include "dvrip/src/config/TextHelpers.h"
@@ -76,7 +76,7 @@ struct Combination {
 };
 
 // Where the combination `id` of a TV output is; false when it has none.
-bool locate(const Json::Value& tour, int id, Combination& found)
+bool locate(const Json::Value& tour, int64_t id, Combination& found)
 {
     if (id < 0)
         return false;
@@ -113,9 +113,14 @@ const Json::Value& tourOf(const Json::Value& monitorTour, unsigned tv)
 // output has no element or holds another kind.
 Json::Value* writableTour(Json::Value& monitorTour, unsigned tv)
 {
-    if (tv >= elementCount(monitorTour))
-        return nullptr;
-    return Utils::jsonMemberToWrite(monitorTour[tv], "CombinationTour");
+    Json::Value* output = existingElement(monitorTour, tv);
+    return output == nullptr ? nullptr : Utils::jsonMemberToWrite(*output, "CombinationTour");
+}
+
+// Each item reads one table, and logs a refusal so.
+F4TableItem wallItem(const F4Request& request, const char* item, const char* table = "MonitorTour")
+{
+    return F4TableItem(request.whole, item, table, kRemoteConfig);
 }
 
 std::string tvLine(const char* key, unsigned value)
@@ -132,23 +137,18 @@ const char* truth(bool on)
 
 int onQueryNVDTVCmb(F4Request& request)
 {
-    const F4ParameterLines lines(request.whole);
-    const int tv = lines.number("TV");
-    const int id = lines.number("CombinID");
-    if (tv < 0 || id < 0)
+    F4TableItem item = wallItem(request, "OnQueryNVDTVCmb");
+    unsigned tv = 0;
+    unsigned id = 0;
+    if (!item.lines().index("TV", tv) || !item.lines().index("CombinID", id) || !item.read())
         return 1;
-    CConfigAccess config("Zolva::DVRIP::CmdsConfigUpdate::OnQueryNVDTVCmb");
-    Json::Value table;
-    if (!readItemTable(config, "OnQueryNVDTVCmb", "MonitorTour", kRemoteConfig, table))
-        return 1;
-    const Json::Value& tour = tourOf(table, static_cast<unsigned>(tv));
+    const Json::Value& tour = tourOf(item.table(), tv);
     Combination at;
     if (!locate(tour, id, at))
         return 1;
     const int windows = windowsOf(at.mode);
     const Json::Value& channels = Utils::jsonMember(tour[at.mode][at.index], "Combination");
-    std::string text = tvLine("TV", static_cast<unsigned>(tv)) + tvLine("CombinID", static_cast<unsigned>(id)) +
-                       "DisMode:" + std::to_string(windows) + "\r\n";
+    std::string text = tvLine("TV", tv) + tvLine("CombinID", id) + "DisMode:" + std::to_string(windows) + "\r\n";
     for (int i = 0; i < windows; ++i)
         text += "DisChn:" + std::to_string(Utils::jsonToInt(Utils::jsonIndex(channels, i))) + "\r\n";
     cutToArea(text, kTextArea);
@@ -158,49 +158,43 @@ int onQueryNVDTVCmb(F4Request& request)
 
 int onSetNVDTVCmb(F4Request& request)
 {
-    CConfigAccess config("Zolva::DVRIP::CmdsConfigUpdate::OnSetNVDTVCmb");
-    Json::Value table;
-    if (!readItemTable(config, "OnSetNVDTVCmb", "MonitorTour", kRemoteConfig, table))
+    F4TableItem item = wallItem(request, "OnSetNVDTVCmb");
+    unsigned tv = 0;
+    unsigned id = 0;
+    if (!item.read() || !item.lines().index("TV", tv) || !item.lines().index("CombinID", id))
         return 1;
-    const F4ParameterLines lines(request.whole);
-    const int tv = lines.number("TV");
-    const int id = lines.number("CombinID");
-    if (tv < 0 || id < 0)
-        return 1;
-    Json::Value* tour = writableTour(table, static_cast<unsigned>(tv));
+    Json::Value* tour = writableTour(item.table(), tv);
     Combination at;
-    if (tour == nullptr || !locate(*tour, id, at) || windowsOf(at.mode) != lines.number("DisMode"))
+    if (tour == nullptr || !locate(*tour, id, at) || windowsOf(at.mode) != item.lines().number("DisMode"))
         return 1;
     Json::Value* channels = Utils::jsonMemberToWrite((*tour)[at.mode][at.index], "Combination");
     if (channels == nullptr || !Utils::jsonIsArrayOrNull(*channels))
         return 1;
-    const std::vector<std::string>& given = lines.list("DisChn");
+    const std::vector<std::string>& given = item.lines().list("DisChn");
     for (size_t i = 0; i < given.size(); ++i)
         *Utils::jsonIndexToWrite(*channels, static_cast<int64_t>(i)) = std::atoi(given[i].c_str());
-    config.write("MonitorTour", table);
-    request.itemText = tvLine("TV", static_cast<unsigned>(tv)) + tvLine("CombinID", static_cast<unsigned>(id));
+    item.write();
+    request.itemText = tvLine("TV", tv) + tvLine("CombinID", id);
     return 0;
 }
 
 int onAddObjectTVCombin(F4Request& request)
 {
-    CConfigAccess config("Zolva::DVRIP::CmdsConfigUpdate::OnAddObject_TVCombin");
-    Json::Value table;
-    if (!readItemTable(config, "OnAddObject_TVCombin", "MonitorTour", kRemoteConfig, table))
+    F4TableItem item = wallItem(request, "OnAddObject_TVCombin");
+    unsigned tv = 0;
+    if (!item.read() || !item.lines().index("TV", tv))
         return 1;
-    const F4ParameterLines lines(request.whole);
-    const int tv = lines.number("TV");
-    const int mode = NameValueIndexByValue(kSplitModes, lines.number("DisMode"));
-    if (tv < 0 || mode < 0)
+    const int mode = NameValueIndexByValue(kSplitModes, item.lines().number("DisMode"));
+    if (mode < 0)
         return 1;
-    Json::Value* tour = writableTour(table, static_cast<unsigned>(tv));
+    Json::Value* tour = writableTour(item.table(), tv);
     Json::Value* list = tour == nullptr ? nullptr : Utils::jsonMemberToWrite(*tour, kSplitModes[mode].name);
     if (list == nullptr || !Utils::jsonIsArrayOrNull(*list))
         return 1;
     Json::Value combination(Json::objectValue);
     combination["Enable"] = false;
     combination["Combination"] = Json::Value(Json::arrayValue);
-    for (const std::string& channel : lines.list("DisChn"))
+    for (const std::string& channel : item.lines().list("DisChn"))
         combination["Combination"].append(std::atoi(channel.c_str()));
     list->append(combination);
     int64_t id = 0;
@@ -210,23 +204,19 @@ int onAddObjectTVCombin(F4Request& request)
         id += elementCount((*tour)[name]);
     }
     id += list->size() - 1;
-    config.write("MonitorTour", table);
-    request.itemText = tvLine("TV", static_cast<unsigned>(tv)) + tvLine("CombinID", static_cast<unsigned>(id));
+    item.write();
+    request.itemText = tvLine("TV", tv) + tvLine("CombinID", static_cast<unsigned>(id));
     return 0;
 }
 
 int onDeleteObjectTVCombin(F4Request& request)
 {
-    const F4ParameterLines lines(request.whole);
-    const int tv = lines.number("TV");
-    const int id = lines.number("CombinID");
-    if (tv < 0 || id < 0)
+    F4TableItem item = wallItem(request, "OnDeleteObject_TVCombin");
+    unsigned tv = 0;
+    unsigned id = 0;
+    if (!item.lines().index("TV", tv) || !item.lines().index("CombinID", id) || !item.read())
         return 1;
-    CConfigAccess config("Zolva::DVRIP::CmdsConfigUpdate::OnDeleteObject_TVCombin");
-    Json::Value table;
-    if (!readItemTable(config, "OnDeleteObject_TVCombin", "MonitorTour", kRemoteConfig, table))
-        return 1;
-    Json::Value* tour = writableTour(table, static_cast<unsigned>(tv));
+    Json::Value* tour = writableTour(item.table(), tv);
     Combination at;
     if (tour == nullptr || !locate(*tour, id, at))
         return 1;
@@ -237,25 +227,21 @@ int onDeleteObjectTVCombin(F4Request& request)
             kept.append(list[i]);
     }
     list = kept;
-    config.write("MonitorTour", table);
-    request.itemText = tvLine("TV", static_cast<unsigned>(tv)) + tvLine("CombinID", static_cast<unsigned>(id));
+    item.write();
+    request.itemText = tvLine("TV", tv) + tvLine("CombinID", id);
     return 0;
 }
 
 int onQueryTVScoutCfg(F4Request& request)
 {
-    const F4ParameterLines lines(request.whole);
-    const int tv = lines.number("TV");
-    if (tv < 0)
+    F4TableItem item = wallItem(request, "OnQuery_TVSoutCfg");
+    unsigned tv = 0;
+    if (!item.lines().index("TV", tv) || !item.read())
         return 1;
-    CConfigAccess config("Zolva::DVRIP::CmdsConfigUpdate::OnQuery_TVSoutCfg");
-    Json::Value table;
-    if (!readItemTable(config, "OnQuery_TVSoutCfg", "MonitorTour", kRemoteConfig, table))
-        return 1;
-    const Json::Value& first = Utils::jsonIndex(table, 0);
+    const Json::Value& first = Utils::jsonIndex(item.table(), 0);
     const int interval = Utils::jsonHasMember(first, "Interval") ? Utils::jsonToInt(first["Interval"]) : -1;
-    std::string text = tvLine("TV", static_cast<unsigned>(tv)) + "Interval:" + std::to_string(interval) + "\r\n";
-    const std::vector<const Json::Value*> combinations = combinationsOf(tourOf(table, static_cast<unsigned>(tv)));
+    std::string text = tvLine("TV", tv) + "Interval:" + std::to_string(interval) + "\r\n";
+    const std::vector<const Json::Value*> combinations = combinationsOf(tourOf(item.table(), tv));
     for (size_t id = 0; id < combinations.size(); ++id)
         text += "ComBinID:" + std::to_string(id) + "\r\n";
     for (const Json::Value* c : combinations)
@@ -267,22 +253,19 @@ int onQueryTVScoutCfg(F4Request& request)
 
 int onModTVScoutCfg(F4Request& request)
 {
-    CConfigAccess config("Zolva::DVRIP::CmdsConfigUpdate::OnMod_TVSoutCfg");
-    Json::Value table;
-    if (!readItemTable(config, "OnMod_TVSoutCfg", "MonitorTour", kRemoteConfig, table))
+    F4TableItem item = wallItem(request, "OnMod_TVSoutCfg");
+    unsigned tv = 0;
+    if (!item.read() || !item.lines().index("TV", tv))
         return 1;
-    const F4ParameterLines lines(request.whole);
-    const int tv = lines.number("TV");
-    if (tv < 0)
-        return 1;
-    Json::Value* tour = writableTour(table, static_cast<unsigned>(tv));
+    Json::Value& table = item.table();
+    Json::Value* tour = writableTour(table, tv);
     // The TV element exists, so element 0 does too.
     Json::Value* interval = tour == nullptr ? nullptr : Utils::jsonMemberToWrite(table[0], "Interval");
     if (interval == nullptr)
         return 1;
-    *interval = lines.number("Interval");
-    const std::vector<std::string>& ids = lines.list("ComBinID");
-    const std::vector<std::string>& states = lines.list("CombinState");
+    *interval = item.lines().number("Interval");
+    const std::vector<std::string>& ids = item.lines().list("ComBinID");
+    const std::vector<std::string>& states = item.lines().list("CombinState");
     for (size_t k = 0; k < ids.size() && k < states.size(); ++k) {
         Combination at;
         if (!locate(*tour, std::atoi(ids[k].c_str()), at))
@@ -292,17 +275,17 @@ int onModTVScoutCfg(F4Request& request)
             return 1;
         *enable = states[k] == "True";
     }
-    config.write("MonitorTour", table);
-    request.itemText = tvLine("TV", static_cast<unsigned>(tv));
+    item.write();
+    request.itemText = tvLine("TV", tv);
     return 0;
 }
 
 int onQueryTVConfig(F4Request& request)
 {
-    CConfigAccess config("Zolva::DVRIP::CmdsConfigUpdate::OnQueryTVConfig");
-    Json::Value table;
-    if (!readItemTable(config, "OnQueryTVConfig", "MonitorTour", kRemoteConfig, table))
+    F4TableItem item = wallItem(request, "OnQueryTVConfig");
+    if (!item.read())
         return 1;
+    const Json::Value& table = item.table();
     const Json::ArrayIndex count = elementCount(table);
     std::string text = "TvNum:" + std::to_string(count) + "\r\n";
     for (Json::ArrayIndex i = 0; i < count; ++i)
@@ -315,61 +298,50 @@ int onQueryTVConfig(F4Request& request)
 
 int onSetTVConfig(F4Request& request)
 {
-    CConfigAccess config("Zolva::DVRIP::CmdsConfigUpdate::OnSet_TVConfig");
-    Json::Value table;
-    if (!readItemTable(config, "OnSet_TVConfig", "MonitorTour", kRemoteConfig, table))
+    F4TableItem item = wallItem(request, "OnSet_TVConfig");
+    if (!item.read())
         return 1;
-    const F4ParameterLines lines(request.whole);
-    const std::vector<std::string>& flags = lines.list("TVEnable");
+    const std::vector<std::string>& flags = item.lines().list("TVEnable");
     for (size_t i = 0; i < flags.size() && i < kTVEnableLimit; ++i) {
-        Json::Value* tv = Utils::jsonIndexToWrite(table, static_cast<int64_t>(i));
+        Json::Value* tv = Utils::jsonIndexToWrite(item.table(), static_cast<int64_t>(i));
         Json::Value* enable = tv == nullptr ? nullptr : Utils::jsonMemberToWrite(*tv, "Enable");
         if (enable == nullptr)
             return 1;
         *enable = flags[i] == "True";
     }
-    config.write("MonitorTour", table);
+    item.write();
     return 0;
 }
 
 int onQueryTVAdjustConfig(F4Request& request)
 {
-    const F4ParameterLines lines(request.whole);
-    const int tv = lines.number("TVNo");
-    if (tv < 0)
-        return 1;
-    CConfigAccess config("Zolva::DVRIP::CmdsConfigUpdate::OnQueryTVAdjustConfig");
-    Json::Value table;
-    if (!readItemTable(config, "OnQueryTVAdjustConfig", "VideoOut", kRemoteConfig, table))
+    F4TableItem item = wallItem(request, "OnQueryTVAdjustConfig", "VideoOut");
+    unsigned tv = 0;
+    if (!item.lines().index("TVNo", tv) || !item.read())
         return 1;
     Json::Value tables(Json::objectValue);
     tables["TVNo"] = tv;
-    tables["VideoOut"] = Utils::jsonIndex(table, tv);
+    tables["VideoOut"] = Utils::jsonIndex(item.table(), tv);
     request.itemText = linesOf(kMarginText, tables);
     return 0;
 }
 
 int onSetTVAdjustConfig(F4Request& request)
 {
-    const F4ParameterLines lines(request.whole);
-    const int tv = lines.number("TVNo");
-    if (tv < 0)
+    F4TableItem item = wallItem(request, "OnSetTVAdjustConfig", "VideoOut");
+    unsigned tv = 0;
+    if (!item.lines().index("TVNo", tv) || !item.read())
         return 1;
-    CConfigAccess config("Zolva::DVRIP::CmdsConfigUpdate::OnSetTVAdjustConfig");
-    Json::Value table;
-    if (!readItemTable(config, "OnSetTVAdjustConfig", "VideoOut", kRemoteConfig, table))
-        return 1;
-    if (static_cast<unsigned>(tv) >= elementCount(table))
-        return 1;
-    Json::Value* margin = Utils::jsonMemberToWrite(table[tv], "Margin");
+    Json::Value* output = existingElement(item.table(), tv);
+    Json::Value* margin = output == nullptr ? nullptr : Utils::jsonMemberToWrite(*output, "Margin");
     if (margin == nullptr)
         return 1;
     Json::Value sides(Json::arrayValue);
     for (size_t i = 1; i < std::size(kMarginFields); ++i)
-        sides.append(lines.number(kMarginFields[i].label));
+        sides.append(item.lines().number(kMarginFields[i].label));
     *margin = sides;
-    config.write("VideoOut", table);
-    request.itemText = tvLine("TVNo", static_cast<unsigned>(tv));
+    item.write();
+    request.itemText = tvLine("TVNo", tv);
     return 0;
 }
 
