@@ -4,9 +4,6 @@
 // writes its whole table back (acknowledged by the store, not kept).
 #include "dvrip/src/config/DecoderItems.h"
 
-#include <cstdlib>
-#include <iterator>
-
 #include <json/value.h>
 
 #include "app/local/IMagicBox.h"
@@ -19,7 +16,6 @@
 #include "dvrip/src/config/TextHelpers.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
-#include "infra/utils/SecretMask.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -44,7 +40,7 @@ std::string channelLine(unsigned channel)
     return "DisChn:" + std::to_string(channel) + "\r\n";
 }
 
-// A decode-tour input, as the table "Tour" holds it beside "DisChn".
+// A decode-tour input beside the channel it belongs to.
 const TableSpec kTourTables[] = {{"DisChn"}, {"Input"}};
 
 constexpr TextField tourText(const char* path, const char* key, uint32_t options = 0)
@@ -53,13 +49,13 @@ constexpr TextField tourText(const char* path, const char* key, uint32_t options
 }
 constexpr TextField tourNumber(const char* path, const char* key)
 {
-    return {.path = path, .format = TextFormat::integer, .parse = TextParse::integer, .label = key};
+    return {.path = path, .format = TextFormat::integer, .parse = TextParse::atoiInteger, .label = key};
 }
 
 // Also the keys of a tour change (all but DisChn), each a list whose n-th
 // value belongs to input n.
 const TextField kTourFields[] = {
-    {.path = "DisChn", .format = TextFormat::unsignedInteger, .parse = TextParse::ignore, .label = "DisChn"},
+    f4Echo("DisChn"),
     tourText("Input.DeviceInfo.Address", "IP"),
     tourNumber("Input.DeviceInfo.Port", "Port"),
     tourText("Input.DeviceInfo.UserName", "UserName"),
@@ -72,8 +68,6 @@ const TextField kTourFields[] = {
     tourText("Input.Stream", "DstPicType"),
     tourText("Input.DeviceInfo.VideoInputs[0].ServiceType", "ServiceType"),
 };
-
-const TextSpec kTourBlock{"DecodeTourConfig", kTourTables, kTourFields, TextLayout::lines};
 
 // The decoding state of a channel: its entry of the decode manager's list.
 bool reportedState(TextContext& context)
@@ -90,27 +84,33 @@ bool reportedState(TextContext& context)
     return true;
 }
 
+// A line that a query shows and no change reads.
+constexpr TextField shown(const char* path, TextFormat format, const char* key, TextHook hook = nullptr)
+{
+    return {.path = path, .format = format, .parse = TextParse::ignore, .label = key, .hook = hook};
+}
+
 const TableSpec kStateTables[] = {{"DisChn"}, {"Info"}};
 const TextField kStateFields[] = {
-    {.path = "DisChn", .format = TextFormat::unsignedInteger, .label = "DisChn"},
-    {.path = "Info.Netflow", .format = TextFormat::integer, .label = "Data.Traffic"},
-    {.path = "Info.Resolution", .format = TextFormat::text, .label = "Data.Resolution"},
-    {.path = "Info.Frame", .format = TextFormat::integer, .label = "Data.Frame"},
-    {.path = "Info.Bitrate", .format = TextFormat::integer, .label = "Decode.Traffic"},
-    {.path = "Info.State", .format = TextFormat::hook, .label = "ChnState", .hook = &reportedState},
-    {.format = TextFormat::empty, .label = "DstIP"},
-    {.format = TextFormat::integer, .label = "DstChn"},
+    f4Echo("DisChn"),
+    shown("Info.Netflow", TextFormat::integer, "Data.Traffic"),
+    shown("Info.Resolution", TextFormat::text, "Data.Resolution"),
+    shown("Info.Frame", TextFormat::integer, "Data.Frame"),
+    shown("Info.Bitrate", TextFormat::integer, "Decode.Traffic"),
+    shown("Info.State", TextFormat::hook, "ChnState", &reportedState),
+    shown(nullptr, TextFormat::empty, "DstIP"),
+    shown(nullptr, TextFormat::integer, "DstChn"),
 };
-const TextSpec kStateText{"DecChannelState", kStateTables, kStateFields, TextLayout::lines};
 
+// A change reads the buffer time only, 0 when it has none.
 const TableSpec kPolicyTables[] = {{"DisChn"}, {"DecodeBufferPolicy"}, {"Channel"}};
 const TextField kPolicyFields[] = {
-    {.path = "DisChn", .format = TextFormat::unsignedInteger, .label = "DisChn"},
-    {.path = "DecodeBufferPolicy.MinBufferTimes", .format = TextFormat::integer, .label = "MinTime"},
-    {.path = "DecodeBufferPolicy.MaxBufferTimes", .format = TextFormat::integer, .label = "MaxTime"},
-    {.path = "Channel.BufferTime", .format = TextFormat::integer, .label = "BufTime"},
+    f4Echo("DisChn"),
+    shown("DecodeBufferPolicy.MinBufferTimes", TextFormat::integer, "MinTime"),
+    shown("DecodeBufferPolicy.MaxBufferTimes", TextFormat::integer, "MaxTime"),
+    {.path = "Channel.BufferTime", .format = TextFormat::integer, .parse = TextParse::atoiInteger,
+     .absent = TextAbsent::asEmpty, .label = "BufTime"},
 };
-const TextSpec kPolicyText{"DecoderPolicy", kPolicyTables, kPolicyFields, TextLayout::lines};
 
 // "True" or "False" by the JSON truth of the member.
 bool trueOrFalse(TextContext& context)
@@ -119,13 +119,13 @@ bool trueOrFalse(TextContext& context)
     return true;
 }
 
+// A change sets the blend only for "True", and clears it without the line.
 const TableSpec kTipTables[] = {{"DisChn"}, {"VideoWidget"}};
 const TextField kTipFields[] = {
-    {.path = "DisChn", .format = TextFormat::unsignedInteger, .label = "DisChn"},
-    {.path = "VideoWidget.TipLayout.PreviewBlend", .format = TextFormat::hook, .label = "LayoutEnable",
-     .hook = &trueOrFalse},
+    f4Echo("DisChn"),
+    {.path = "VideoWidget.TipLayout.PreviewBlend", .format = TextFormat::hook, .parse = TextParse::boolIf,
+     .absent = TextAbsent::asEmpty, .label = "LayoutEnable", .word = "True", .hook = &trueOrFalse},
 };
-const TextSpec kTipText{"TipLayout", kTipTables, kTipFields, TextLayout::lines};
 
 Json::Value channelTables(unsigned channel)
 {
@@ -157,6 +157,11 @@ Json::Value* writableTourGroup(Json::Value& table, unsigned channel)
 const NameValue kTourActions[] = {{"Start", 0}, {"Pause", 1}, {"Resume", 2}, {"Stop", 3}, {nullptr, 0}};
 
 }  // namespace
+
+const TextSpec kDecodeTourText{"DecodeTourConfig", kTourTables, kTourFields, TextLayout::keyedLines};
+const TextSpec kDecChannelStateText{"DecChannelState", kStateTables, kStateFields, TextLayout::keyedLines};
+const TextSpec kDecoderPolicyText{"DecoderPolicy", kPolicyTables, kPolicyFields, TextLayout::keyedLines};
+const TextSpec kTipLayoutText{"TipLayout", kTipTables, kTipFields, TextLayout::keyedLines};
 
 int onQueryDecodeCfg(F4Request& request)
 {
@@ -208,7 +213,7 @@ int onQueryDecChannelState(F4Request& request)
         return 1;
     Json::Value tables = channelTables(channel);
     tables["Info"] = *state;
-    request.itemText = linesOf(kStateText, tables);
+    request.itemText = linesOf(kDecChannelStateText, tables);
     return 0;
 }
 
@@ -224,7 +229,7 @@ int onQueryDecoderPolicy(F4Request& request)
     Json::Value tables = channelTables(channel);
     tables["DecodeBufferPolicy"] = item.table();
     tables["Channel"] = *element;
-    request.itemText = linesOf(kPolicyText, tables);
+    request.itemText = linesOf(kDecoderPolicyText, tables);
     return 0;
 }
 
@@ -236,10 +241,14 @@ int onSetDecoderPolicy(F4Request& request)
         return 1;
     Json::Value* channels = Utils::jsonMemberToWrite(item.table(), "Channels");
     Json::Value* element = channels == nullptr ? nullptr : existingElement(*channels, channel);
-    Json::Value* time = element == nullptr ? nullptr : Utils::jsonMemberToWrite(*element, "BufferTime");
-    if (time == nullptr)
+    if (element == nullptr)
         return 1;
-    *time = item.lines().number("BufTime");
+    Json::Value tables = channelTables(channel);
+    tables["Channel"] = *element;
+    // An element of another kind is not replaced.
+    if (textToTables(kDecoderPolicyText, request.whole, tables) != 0)
+        return 1;
+    *element = tables["Channel"];
     item.write();
     request.itemText = channelLine(channel);
     return 0;
@@ -278,7 +287,7 @@ int onQueryDecodeTourConfig(F4Request& request)
     Json::Value tables = channelTables(channel);
     for (Json::ArrayIndex i = 0; i < elementCount(inputs); ++i) {
         tables["Input"] = inputs[i];
-        text += linesOf(kTourBlock, tables);
+        text += linesOf(kDecodeTourText, tables);
     }
     cutToArea(text, kTourArea);
     request.itemText = text;
@@ -298,18 +307,22 @@ int onSetDecodeTourConfig(F4Request& request)
     for (const TextField& f : kTourFields) {
         if (f.parse == TextParse::ignore)
             continue;
-        const std::string member = std::string(f.path).substr(sizeof "Input." - 1);
         const std::vector<std::string>& values = item.lines().list(f.label);
         for (size_t i = 0; i < values.size(); ++i) {
-            // The mask shown for a stored password keeps that password.
-            if ((f.options & fieldSecret) && values[i] == Utils::kSecretMask)
-                continue;
-            Json::Value* input = Utils::jsonIndexToWrite(*inputs, static_cast<int64_t>(i));
-            Json::Value* target = input == nullptr ? nullptr : Utils::jsonPathToWrite(*input, member);
+            const Json::ArrayIndex n = static_cast<Json::ArrayIndex>(i);
+            Json::Value tables = channelTables(channel);
+            tables["Input"] = Utils::jsonIndex(*inputs, n);
             // A stored input of another kind is not overwritten.
-            if (target == nullptr)
+            if (textLineToTables(kDecodeTourText, f.label, values[i], tables) != 0)
                 return 1;
-            *target = f.parse == TextParse::integer ? Json::Value(std::atoi(values[i].c_str())) : Json::Value(values[i]);
+            // A value that changes nothing (the mask of a stored password)
+            // makes no input.
+            if (tables["Input"] == Utils::jsonIndex(*inputs, n))
+                continue;
+            Json::Value* input = Utils::jsonIndexToWrite(*inputs, n);
+            if (input == nullptr)
+                return 1;
+            *input = tables["Input"];
         }
     }
     item.write();
@@ -328,7 +341,7 @@ int onQueryTipLayout(F4Request& request)
         return 1;
     Json::Value tables = channelTables(channel);
     tables["VideoWidget"] = *widget;
-    request.itemText = linesOf(kTipText, tables);
+    request.itemText = linesOf(kTipLayoutText, tables);
     return 0;
 }
 
@@ -339,10 +352,14 @@ int onSetTipLayout(F4Request& request)
     if (!openChannelItem(item, channel))
         return 1;
     Json::Value* widget = existingElement(item.table(), channel);
-    Json::Value* blend = widget == nullptr ? nullptr : Utils::jsonPathToWrite(*widget, "TipLayout.PreviewBlend");
-    if (blend == nullptr)
+    if (widget == nullptr)
         return 1;
-    *blend = item.lines().text("LayoutEnable") == "True";
+    Json::Value tables = channelTables(channel);
+    tables["VideoWidget"] = *widget;
+    // A layout of another kind is not replaced.
+    if (textToTables(kTipLayoutText, request.whole, tables) != 0)
+        return 1;
+    *widget = tables["VideoWidget"];
     item.write();
     request.itemText = channelLine(channel);
     return 0;

@@ -16,12 +16,11 @@
 #include <json/value.h>
 
 #include "dvrip/src/config/ConfigAccess.h"
+#include "dvrip/src/config/RecordSpec.h"
 
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-
-struct TextSpec;
 
 // The lines of a request up to its first empty one, by key: the last value
 // of each key, and its values in line order (at most kListLimit of them).
@@ -62,6 +61,13 @@ unsigned elementCount(const Json::Value& v);
 // The "key:value\r\n" lines of a description on the tables an item put
 // together for one reply.
 std::string linesOf(const TextSpec& spec, const Json::Value& tables);
+
+// The line of an item's text that echoes the number of the element the
+// reply is about ("DisChn", "TVNo"); the item reads that number itself.
+constexpr TextField f4Echo(const char* key)
+{
+    return {.path = key, .format = TextFormat::unsignedInteger, .parse = TextParse::ignore, .label = key};
+}
 
 // Element `index` of an array when it has one; null otherwise, so that a
 // number from a request never grows a table.

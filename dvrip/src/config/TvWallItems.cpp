@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,7 @@
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/NameValue.h"
 #include "dvrip/src/config/F4TableItem.h"
-#include "dvrip/src/config/RecordSpec.h"
+#include "dvrip/src/config/RecordEngine.h"
 #include "dvrip/src/config/StringProtocol.h"
 #include "dvrip/src/config/TextHelpers.h"
 #include "infra/utils/JsonRead.h"
@@ -43,16 +42,23 @@ constexpr size_t kTVEnableLimit = 8;
 
 const char* const kRemoteConfig = "remote device config!";
 
-// The margins of one TV output, its element of "VideoOut" beside "TVNo".
+// The margins of one TV output, its element of "VideoOut" beside "TVNo". A
+// change reads all four sides, 0 for a side it does not carry.
 const TableSpec kMarginTables[] = {{"TVNo"}, {"VideoOut"}};
+
+constexpr TextField side(const char* path, const char* key)
+{
+    return {.path = path, .format = TextFormat::integer, .parse = TextParse::atoiInteger,
+            .absent = TextAbsent::asEmpty, .label = key};
+}
+
 const TextField kMarginFields[] = {
-    {.path = "TVNo", .format = TextFormat::unsignedInteger, .label = "TVNo"},
-    {.path = "VideoOut.Margin[0]", .format = TextFormat::integer, .label = "Left"},
-    {.path = "VideoOut.Margin[1]", .format = TextFormat::integer, .label = "Top"},
-    {.path = "VideoOut.Margin[2]", .format = TextFormat::integer, .label = "Right"},
-    {.path = "VideoOut.Margin[3]", .format = TextFormat::integer, .label = "Bottom"},
+    f4Echo("TVNo"),
+    side("VideoOut.Margin[0]", "Left"),
+    side("VideoOut.Margin[1]", "Top"),
+    side("VideoOut.Margin[2]", "Right"),
+    side("VideoOut.Margin[3]", "Bottom"),
 };
-const TextSpec kMarginText{"TVAdjustConfig", kMarginTables, kMarginFields, TextLayout::lines};
 
 int windowsOf(const std::string& mode)
 {
@@ -134,6 +140,8 @@ const char* truth(bool on)
 }
 
 }  // namespace
+
+const TextSpec kTVAdjustText{"TVAdjustConfig", kMarginTables, kMarginFields, TextLayout::keyedLines};
 
 int onQueryNVDTVCmb(F4Request& request)
 {
@@ -322,7 +330,7 @@ int onQueryTVAdjustConfig(F4Request& request)
     Json::Value tables(Json::objectValue);
     tables["TVNo"] = tv;
     tables["VideoOut"] = Utils::jsonIndex(item.table(), tv);
-    request.itemText = linesOf(kMarginText, tables);
+    request.itemText = linesOf(kTVAdjustText, tables);
     return 0;
 }
 
@@ -336,10 +344,11 @@ int onSetTVAdjustConfig(F4Request& request)
     Json::Value* margin = output == nullptr ? nullptr : Utils::jsonMemberToWrite(*output, "Margin");
     if (margin == nullptr)
         return 1;
-    Json::Value sides(Json::arrayValue);
-    for (size_t i = 1; i < std::size(kMarginFields); ++i)
-        sides.append(item.lines().number(kMarginFields[i].label));
-    *margin = sides;
+    // The four sides replace whatever the margin held.
+    Json::Value tables(Json::objectValue);
+    tables["VideoOut"]["Margin"] = Json::Value(Json::arrayValue);
+    textToTables(kTVAdjustText, request.whole, tables);
+    *margin = tables["VideoOut"]["Margin"];
     item.write();
     request.itemText = tvLine("TVNo", tv);
     return 0;

@@ -3,11 +3,18 @@
 // outputs and their picture margins.
 #pragma once
 
+#include "dvrip/src/config/RecordSpec.h"
+
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
 
 struct F4Request;
+
+// The margins of a TV output ("TVNo" and its element of "VideoOut"), both
+// ways. The combination, tour and output texts repeat their lines once
+// per window, combination or output, and are written by hand.
+extern const TextSpec kTVAdjustText;
 
 int onQueryNVDTVCmb(F4Request& request);
 int onSetNVDTVCmb(F4Request& request);
