@@ -15,6 +15,7 @@
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ConfigNames.h"
+#include "dvrip/src/config/F4TableItem.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "dvrip/src/config/StringProtocol.h"
 #include "infra/component/Component.h"
@@ -25,8 +26,6 @@ namespace DVRIP {
 namespace Config {
 
 namespace {
-
-const char* const kOperation = "Zolva::DVRIP::CmdsConfigUpdate::";
 
 // The AMR modes by position.
 const NameValue kAmrModes[] = {{"AMR475", 0}, {"AMR515", 1}, {"AMR59", 2},  {"AMR67", 3},    {"AMR74", 4},
@@ -63,13 +62,16 @@ bool talkbackMode(TextContext& c)
     return true;
 }
 
+// A change reads its lines in their order itself: the mode counts only
+// after a compression line chose AMR, and the compression must be one the
+// encoder offers.
 const TableSpec kTalkbackTables[] = {{"Talkback"}};
 const TextField kTalkbackFields[] = {
-    {.path = "Talkback[0].Compression", .format = TextFormat::hook, .label = "Compression",
-     .hook = &compressionNumber},
-    {.path = "Talkback[0].Mode", .format = TextFormat::hook, .label = "Mode", .maxChars = 7, .hook = &talkbackMode},
+    {.path = "Talkback[0].Compression", .format = TextFormat::hook, .parse = TextParse::ignore,
+     .label = "Compression", .hook = &compressionNumber},
+    {.path = "Talkback[0].Mode", .format = TextFormat::hook, .parse = TextParse::ignore, .label = "Mode",
+     .maxChars = 7, .hook = &talkbackMode},
 };
-const TextSpec kTalkbackText{"TalkbackItem", kTalkbackTables, kTalkbackFields, TextLayout::lines};
 
 // The encoder the connection keeps; looked up once.
 Media::IDevAudioEnc* talkbackEncoder(CmdsConfigUpdate& operation)
@@ -89,48 +91,63 @@ Media::IDevAudioEnc* talkbackEncoder(CmdsConfigUpdate& operation)
 struct MobileItem {
     const char* member;  // of "Mobile"
     const char* list;    // its list of numbers
-    bool messages;       // the event messages: with "Type" and "Title"
     const char* query;   // the handlers' names in the log
     const char* change;
-    const TextSpec& text;
+    const TextSpec& text;  // the lines before the list
 };
 
-bool messageTypeNumber(TextContext& c)
+// The type's number ("" for a name the table lacks); only the table's
+// numbers name a type in a change.
+bool messageType(TextContext& c)
 {
-    const std::string name = Utils::jsonToText(Utils::jsonPath(c.tables, c.path));
-    const NameValue* row = findNameValueByName(kMessageTypes, name.c_str());
-    c.value = row == nullptr ? std::string() : std::to_string(row->value);
-    return true;
+    if (c.toText) {
+        const std::string name = Utils::jsonToText(Utils::jsonPath(c.tables, c.path));
+        const NameValue* row = findNameValueByName(kMessageTypes, name.c_str());
+        c.value = row == nullptr ? std::string() : std::to_string(row->value);
+        return true;
+    }
+    const NameValue* row = findNameValueByValue(kMessageTypes, std::atoi(c.value.c_str()));
+    return row != nullptr && writeTables(c, c.path, Json::Value(row->name));
+}
+
+constexpr TextField mobileSwitch(const char* path)
+{
+    return {.path = path, .format = TextFormat::boolDigits, .parse = TextParse::boolUnless, .label = "Enable",
+            .word = "0"};
 }
 
 const TableSpec kMobileTables[] = {{"Mobile"}};
 const TextField kEventMessageFields[] = {
-    {.path = "Mobile.EventMessageSending.Enable", .format = TextFormat::boolDigits, .label = "Enable"},
-    {.path = "Mobile.EventMessageSending.Type", .format = TextFormat::hook, .label = "Type",
-     .hook = &messageTypeNumber},
+    mobileSwitch("Mobile.EventMessageSending.Enable"),
+    // A name the table lacks shows empty, which a change reads as "MMS".
+    {.path = "Mobile.EventMessageSending.Type", .format = TextFormat::hook, .parse = TextParse::hook,
+     .label = "Type", .options = fieldLossy, .hook = &messageType},
     {.path = "Mobile.EventMessageSending.Title", .label = "Title"},
 };
-const TextField kSmsActivationFields[] = {
-    {.path = "Mobile.SMSActivation.Enable", .format = TextFormat::boolDigits, .label = "Enable"},
-};
-const TextField kDialInActivationFields[] = {
-    {.path = "Mobile.DialInActivation.Enable", .format = TextFormat::boolDigits, .label = "Enable"},
-};
-const TextSpec kEventMessageText{"EventMessageSending", kMobileTables, kEventMessageFields, TextLayout::lines};
-const TextSpec kSmsActivationText{"SMSActivation", kMobileTables, kSmsActivationFields, TextLayout::lines};
-const TextSpec kDialInActivationText{"DialInActivation", kMobileTables, kDialInActivationFields, TextLayout::lines};
+const TextField kSmsActivationFields[] = {mobileSwitch("Mobile.SMSActivation.Enable")};
+const TextField kDialInActivationFields[] = {mobileSwitch("Mobile.DialInActivation.Enable")};
 
-const MobileItem kEventMessages{"EventMessageSending", "Receivers", true, "OnQueryMobileEMSCfg", "OnModMobileEMSCfg",
+}  // namespace
+
+const TextSpec kTalkbackText{"TalkbackItem", kTalkbackTables, kTalkbackFields, TextLayout::keyedLines};
+const TextSpec kEventMessageText{"EventMessageSending", kMobileTables, kEventMessageFields, TextLayout::keyedLines};
+const TextSpec kSmsActivationText{"SMSActivation", kMobileTables, kSmsActivationFields, TextLayout::keyedLines};
+const TextSpec kDialInActivationText{"DialInActivation", kMobileTables, kDialInActivationFields,
+                                     TextLayout::keyedLines};
+
+namespace {
+
+const MobileItem kEventMessages{"EventMessageSending", "Receivers", "OnQueryMobileEMSCfg", "OnModMobileEMSCfg",
                                 kEventMessageText};
-const MobileItem kSmsActivation{"SMSActivation", "Senders", false, "OnQueryMobileSMSACfg", "OnModMobileSMSACfg",
+const MobileItem kSmsActivation{"SMSActivation", "Senders", "OnQueryMobileSMSACfg", "OnModMobileSMSACfg",
                                 kSmsActivationText};
-const MobileItem kDialInActivation{"DialInActivation", "Callers", false, "OnQueryMobileDIACfg",
-                                   "OnModMobileDIACfg", kDialInActivationText};
+const MobileItem kDialInActivation{"DialInActivation", "Callers", "OnQueryMobileDIACfg", "OnModMobileDIACfg",
+                                   kDialInActivationText};
 
 int queryMobile(F4Request& request, const MobileItem& item)
 {
     request.itemText.clear();
-    CConfigAccess config(std::string(kOperation) + item.query);
+    CConfigAccess config(f4ItemName(item.query));
     if (!config)
         return 1;
     Json::Value tables(Json::objectValue);
@@ -148,19 +165,20 @@ int queryMobile(F4Request& request, const MobileItem& item)
     return 0;
 }
 
-// The lines of a change act in their order: "Enable" empties the list, and
-// each non-empty number goes to the next position of the list.
+// The lines of a change act in their order: the keys of the item's text
+// convert as it describes them, "Enable" also empties the list, and each
+// non-empty number goes to the next position of the list.
 int changeMobile(F4Request& request, const MobileItem& item)
 {
     if (request.whole.empty())
         return 1;
-    CConfigAccess config(std::string(kOperation) + item.change);
+    CConfigAccess config(f4ItemName(item.change));
     if (!config)
         return 1;
-    Json::Value mobile;
-    if (!config.read("Mobile", mobile))
+    Json::Value tables(Json::objectValue);
+    if (!config.read("Mobile", tables["Mobile"]))
         return 64;
-    Json::Value* member = Utils::jsonMemberToWrite(mobile, item.member);
+    Json::Value* member = Utils::jsonMemberToWrite(tables["Mobile"], item.member);
     if (member != nullptr && member->isNull())
         *member = Json::Value(Json::objectValue);
     if (member == nullptr || !member->isObject())
@@ -168,32 +186,24 @@ int changeMobile(F4Request& request, const MobileItem& item)
     bool refused = false;
     int position = 0;
     eachF4Line(request.whole, [&](const std::string& key, const std::string& value) {
-        if (key == "Enable") {
-            (*member)["Enable"] = value != "0";
-            (*member)[item.list] = Json::Value(Json::arrayValue);
-        } else if (item.messages && key == "Type") {
-            // Only the table's numbers name a type.
-            const NameValue* row = findNameValueByValue(kMessageTypes, std::atoi(value.c_str()));
-            if (row == nullptr) {
-                refused = true;
-                return false;
-            }
-            (*member)["Type"] = row->name;
-        } else if (item.messages && key == "Title") {
-            (*member)["Title"] = value;
-        } else if (key == item.list && !value.empty()) {
+        if (key == item.list) {
+            if (value.empty())
+                return true;
             Json::Value* slot = Utils::jsonIndexToWrite((*member)[item.list], position++);
-            if (slot == nullptr) {
-                refused = true;
-                return false;
-            }
-            *slot = value;
+            refused = slot == nullptr;
+            if (slot != nullptr)
+                *slot = value;
+            return !refused;
         }
-        return true;
+        bool matched = false;
+        refused = textLineToTables(item.text, key, value, tables, &matched) != 0;
+        if (matched && !refused && key == "Enable")
+            (*member)[item.list] = Json::Value(Json::arrayValue);
+        return !refused;
     });
     if (refused)
         return 1;
-    config.write("Mobile", mobile);
+    config.write("Mobile", tables["Mobile"]);
     return config.result();
 }
 

@@ -4,11 +4,22 @@
 // mobile network, each a switch with a list of telephone numbers.
 #pragma once
 
+#include "dvrip/src/config/RecordSpec.h"
+
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
 
 struct F4Request;
+
+// The item texts. Talkback: element 0 of "Talkback", shown only (a change
+// reads its lines itself). Mobile: the member object of "Mobile"; a change
+// converts these keys as described, in line order among the number lines,
+// which follow the text by hand.
+extern const TextSpec kTalkbackText;
+extern const TextSpec kEventMessageText;
+extern const TextSpec kSmsActivationText;
+extern const TextSpec kDialInActivationText;
 
 int onQueryTalkback(F4Request& request);
 int onModTalkback(F4Request& request);
