@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include <json/value.h>
@@ -15,6 +14,7 @@
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/NameValue.h"
 #include "dvrip/src/config/ConfigAccess.h"
+#include "dvrip/src/config/F4TableItem.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "dvrip/src/config/StringProtocol.h"
 #include "dvrip/src/config/TextHelpers.h"
@@ -65,77 +65,66 @@ bool noDiskReaction(TextContext& c)
     return true;
 }
 
+// A line that the query shows; the change reads its lines itself, since a
+// time of day counts only beside a switch of exactly 1.
+constexpr TextField shown(const char* path, const char* key, TextHook hook)
+{
+    return {.path = path, .format = TextFormat::hook, .parse = TextParse::ignore, .label = key, .hook = hook};
+}
+
 const TableSpec kVehicleTables[] = {{"AutoMaintain"}, {"StorageNotExist"}};
 const TextField kVehicleFields[] = {
-    {.path = "AutoMaintain.AutoStartUp", .format = TextFormat::hook, .label = "AutoBoot.Enable", .hook = &scheduleOn},
-    {.path = "AutoMaintain.AutoStartUp", .format = TextFormat::hook, .label = "AutoBoot.Day",
-     .hook = &scheduleSeconds},
-    {.path = "AutoMaintain.AutoShutdown", .format = TextFormat::hook, .label = "AutoShutDown.Enable",
-     .hook = &scheduleOn},
-    {.path = "AutoMaintain.AutoShutdown", .format = TextFormat::hook, .label = "AutoShutDown.Day",
-     .hook = &scheduleSeconds},
-    {.path = "AutoMaintain.AutoShutDelay", .format = TextFormat::hook, .label = "AutoShutDown.DelayTime",
-     .hook = &delaySeconds},
-    {.path = "StorageNotExist.EventHandler.Reboot", .format = TextFormat::hook, .label = "Event.NoDisk",
-     .hook = &noDiskReaction},
+    shown("AutoMaintain.AutoStartUp", "AutoBoot.Enable", &scheduleOn),
+    shown("AutoMaintain.AutoStartUp", "AutoBoot.Day", &scheduleSeconds),
+    shown("AutoMaintain.AutoShutdown", "AutoShutDown.Enable", &scheduleOn),
+    shown("AutoMaintain.AutoShutdown", "AutoShutDown.Day", &scheduleSeconds),
+    shown("AutoMaintain.AutoShutDelay", "AutoShutDown.DelayTime", &delaySeconds),
+    shown("StorageNotExist.EventHandler.Reboot", "Event.NoDisk", &noDiskReaction),
     // This profile has no Wi-Fi switch of its own.
-    {.format = TextFormat::integer, .label = "Wifi.Enable"},
-};
-const TextSpec kVehicleText{"VehicleGeneral", kVehicleTables, kVehicleFields, TextLayout::lines};
-
-// A number of a change, the last line of its key winning.
-struct Given {
-    bool present = false;
-    int value = 0;
-    void take(const std::string& text)
-    {
-        present = true;
-        value = std::atoi(text.c_str());
-    }
+    {.format = TextFormat::integer, .parse = TextParse::ignore, .label = "Wifi.Enable"},
 };
 
-bool readVehicleTables(CConfigAccess& config, Json::Value& maintain, Json::Value& storage, const char* handler)
+bool readVehicleTables(CConfigAccess& config, Json::Value& maintain, Json::Value& storage, const char* item)
 {
-    if (!config)
-        return false;
-    if (!config.read("AutoMaintain", maintain)) {
-        DVRIP_ERROR("%s::%s:%d Failed to get AutoMaintain config\n", __FILE__, handler, __LINE__);
-        return false;
-    }
-    if (!config.read("StorageNotExist", storage)) {
-        DVRIP_ERROR("%s::%s:%d Failed to get StorageNotExist config\n", __FILE__, handler, __LINE__);
-        return false;
-    }
-    return true;
+    return readItemTable(config, item, "AutoMaintain", "AutoMaintain config", maintain) &&
+           readItemTable(config, item, "StorageNotExist", "StorageNotExist config", storage);
 }
 
 // Switches a schedule on (every day) or off; only a switch of exactly 1
 // takes the time of day, and only when the change carries one.
-void applySchedule(Json::Value& maintain, const std::string& prefix, const Given& on, const Given& seconds)
+void applySchedule(Json::Value& maintain, const std::string& prefix, const F4ParameterLines& lines,
+                   const char* on, const char* seconds)
 {
-    if (!on.present)
+    if (!lines.has(on))
         return;
-    maintain[prefix + "Day"] = on.value != 0 ? 7 : -1;
-    if (on.value == 1 && seconds.present) {
-        maintain[prefix + "Hour"] = seconds.value / 3600;
-        maintain[prefix + "Minute"] = (seconds.value % 3600) / 60;
+    const int switched = lines.number(on);
+    maintain[prefix + "Day"] = switched != 0 ? 7 : -1;
+    if (switched == 1 && lines.has(seconds)) {
+        const int time = lines.number(seconds);
+        maintain[prefix + "Hour"] = time / 3600;
+        maintain[prefix + "Minute"] = (time % 3600) / 60;
     }
 }
 
 // ---- Wi-Fi
 
+// The Wi-Fi component's working state beside the interface's entry.
+constexpr TextField stated(const char* path, const char* key, TextFormat format = TextFormat::text)
+{
+    return {.path = path, .format = format, .parse = TextParse::ignore, .label = key};
+}
+
 const TableSpec kWifiStateTables[] = {{"State"}, {"WLan"}};
 const TextField kWifiStateFields[] = {
-    {.path = "State.ApSSID", .label = "SSID"},
-    {.path = "WLan[0].Enable", .format = TextFormat::boolDigits, .label = "Enable"},
-    {.path = "WLan[0].Authentication", .label = "SafeType"},
-    {.path = "WLan[0].Encryption", .label = "Encryprion"},
-    {.path = "State.LinkQuality", .format = TextFormat::integer, .label = "Strength"},
-    {.path = "WLan[0].Network.IPAddress", .label = "HostIP"},
-    {.path = "WLan[0].Network.SubnetMask", .label = "HostNetmask"},
-    {.path = "WLan[0].Network.DefaultGateway", .label = "HostGateway"},
+    stated("State.ApSSID", "SSID"),
+    stated("WLan[0].Enable", "Enable", TextFormat::boolDigits),
+    stated("WLan[0].Authentication", "SafeType"),
+    stated("WLan[0].Encryption", "Encryprion"),
+    stated("State.LinkQuality", "Strength", TextFormat::integer),
+    stated("WLan[0].Network.IPAddress", "HostIP"),
+    stated("WLan[0].Network.SubnetMask", "HostNetmask"),
+    stated("WLan[0].Network.DefaultGateway", "HostGateway"),
 };
-const TextSpec kWifiStateText{"WifiState", kWifiStateTables, kWifiStateFields, TextLayout::lines};
 
 const NameValue kAuthModes[] = {{"OPEN", 0}, {"SHARED", 1},   {"WPA", 2},      {"WPA-PSK", 3},
                                 {"WPA2", 4}, {"WPA2-PSK", 5}, {"WPA-NONE", 6}, {nullptr, 0}};
@@ -181,13 +170,16 @@ std::string accessPointBlock(const Json::Value& ap, int i, const Json::Value& en
 
 }  // namespace
 
+const TextSpec kVehicleText{"VehicleGeneral", kVehicleTables, kVehicleFields, TextLayout::keyedLines};
+const TextSpec kWifiStateText{"WifiState", kWifiStateTables, kWifiStateFields, TextLayout::keyedLines};
+
 int onQueryVehicleGeneral(F4Request& request)
 {
     request.itemText.clear();
-    const char* const handler = "Zolva::DVRIP::CmdsConfigUpdate::OnQueryVehicleGeneral";
-    CConfigAccess config(handler);
+    const char* const item = "OnQueryVehicleGeneral";
+    CConfigAccess config(f4ItemName(item));
     Json::Value tables(Json::objectValue);
-    if (!readVehicleTables(config, tables["AutoMaintain"], tables["StorageNotExist"], handler))
+    if (!readVehicleTables(config, tables["AutoMaintain"], tables["StorageNotExist"], item))
         return 1;
     std::string text;
     if (textFromTables(kVehicleText, tables, text) != 0)
@@ -199,47 +191,28 @@ int onQueryVehicleGeneral(F4Request& request)
 
 int onModVehicleGeneral(F4Request& request)
 {
-    Given bootOn, bootSeconds, shutOn, shutSeconds, delay;
-    bool noDiskGiven = false;
-    std::string noDisk;
-    eachF4Line(request.whole, [&](const std::string& key, const std::string& value) {
-        if (key == "AutoBoot.Enable")
-            bootOn.take(value);
-        else if (key == "AutoBoot.Day")
-            bootSeconds.take(value);
-        else if (key == "AutoShutDown.Enable")
-            shutOn.take(value);
-        else if (key == "AutoShutDown.Day")
-            shutSeconds.take(value);
-        else if (key == "AutoShutDown.DelayTime")
-            delay.take(value);
-        else if (key == "Event.NoDisk") {
-            noDiskGiven = true;
-            noDisk = value;
-        }
-        return true;
-    });
-
-    const char* const handler = "Zolva::DVRIP::CmdsConfigUpdate::OnModVehicleGeneral";
-    CConfigAccess config(handler);
+    const F4ParameterLines lines(request.whole);
+    const char* const item = "OnModVehicleGeneral";
+    CConfigAccess config(f4ItemName(item));
     Json::Value maintain, storage;
-    if (!readVehicleTables(config, maintain, storage, handler))
+    if (!readVehicleTables(config, maintain, storage, item))
         return 1;
     if (maintain.isNull())
         maintain = Json::Value(Json::objectValue);
     if (!maintain.isObject())
         return 1;
-    if (noDiskGiven && (noDisk == "Ignore" || noDisk == "Reboot")) {
+    const std::string noDisk = lines.text("Event.NoDisk");
+    if (noDisk == "Ignore" || noDisk == "Reboot") {
         Json::Value* reboot = Utils::jsonPathToWrite(storage, "EventHandler.Reboot");
         if (reboot == nullptr)
             return 1;
         *reboot = noDisk == "Reboot" ? 1 : 0;
     }
     // A key the change leaves out keeps what is stored.
-    applySchedule(maintain, "AutoStartUp", bootOn, bootSeconds);
-    applySchedule(maintain, "AutoShutdown", shutOn, shutSeconds);
-    if (delay.present)
-        maintain["AutoShutDelay"] = delay.value / 60;
+    applySchedule(maintain, "AutoStartUp", lines, "AutoBoot.Enable", "AutoBoot.Day");
+    applySchedule(maintain, "AutoShutdown", lines, "AutoShutDown.Enable", "AutoShutDown.Day");
+    if (lines.has("AutoShutDown.DelayTime"))
+        maintain["AutoShutDelay"] = lines.number("AutoShutDown.DelayTime") / 60;
     config.write("AutoMaintain", maintain);
     config.write("StorageNotExist", storage);
     return 0;
@@ -257,12 +230,8 @@ int onQueryWifiWorkInfo(F4Request& request)
     Json::Value tables(Json::objectValue);
     wlan->getWorkState(tables["State"]);
     CConfigAccess config(handler);
-    if (!config)
+    if (!readItemTable(config, "OnQueryWifiWorkInfo", "WLan", "WLan config", tables["WLan"]))
         return 1;
-    if (!config.read("WLan", tables["WLan"])) {
-        DVRIP_ERROR("%s::%s:%d Failed to get WLan config\n", __FILE__, handler, __LINE__);
-        return 1;
-    }
     std::string text;
     if (textFromTables(kWifiStateText, tables, text) != 0)
         return 1;
@@ -294,9 +263,8 @@ int onQueryWifiList(F4Request& request)
         return 1;
     }
     // The network key never leaves the device.
-    std::string key = Utils::jsonToText(Utils::jsonIndex(Utils::jsonMember(entry, "Keys"), Utils::jsonToInt(keyId)));
-    if (!key.empty())
-        key = Utils::kSecretMask;
+    const std::string key = Utils::shownSecret(
+        Utils::jsonToText(Utils::jsonIndex(Utils::jsonMember(entry, "Keys"), Utils::jsonToInt(keyId))));
 
     Json::Value list;
     int count = 0;

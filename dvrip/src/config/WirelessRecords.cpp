@@ -70,8 +70,7 @@ bool wlanKeys(FieldContext& c)
         const Json::Value& keys = Utils::jsonPath(c.tables, c.path);
         std::string field;
         for (int k = 0; k < kWlanKeys; ++k) {
-            std::string key = Utils::jsonToText(Utils::jsonIndex(keys, k));
-            field += (key.empty() ? key : std::string(Utils::kSecretMask)) + "&&";
+            field += Utils::shownSecret(Utils::jsonToText(Utils::jsonIndex(keys, k))) + "&&";
         }
         std::memset(c.out, 0, width);
         std::memcpy(c.out, field.data(), std::min(field.size(), width - 1));
@@ -83,7 +82,7 @@ bool wlanKeys(FieldContext& c)
     std::vector<std::string> items = splitFields(field, "&&", true);
     for (int k = 0; k < kWlanKeys; ++k) {
         std::string key = k < static_cast<int>(items.size()) ? items[k] : std::string();
-        if (key == Utils::kSecretMask)
+        if (Utils::isSecretMask(key))
             continue;  // the stored key stays
         if (!writeTables(c, c.path + "[" + std::to_string(k) + "]", Json::Value(key)))
             return false;
@@ -226,8 +225,7 @@ int getWirelessConfig(std::string& text)
     appendLine(out, "szAPN", memberText(modem, "APN"));
     appendLine(out, "szDialNum", memberText(modem, "DailNumber"));
     appendLine(out, "szUserName", memberText(modem, "UserName"));
-    std::string password = memberText(modem, "Password");
-    appendLine(out, "szPWD", password.empty() ? password : std::string(Utils::kSecretMask));
+    appendLine(out, "szPWD", Utils::shownSecret(memberText(modem, "Password")));
     Json::Value status;
     bool connected = app->getInterfaceStatus("3G", status);
     appendLine(out, "iAccessStat", connected ? "1" : "0");
@@ -318,7 +316,7 @@ int setWirelessConfig(const std::string& text)
             member = "UserName";
             stored = Json::Value(value);
         } else if (key == "szPWD") {
-            if (value == Utils::kSecretMask)
+            if (Utils::isSecretMask(value))
                 continue;  // the stored password stays
             member = "Password";
             stored = Json::Value(value);
