@@ -166,7 +166,12 @@ const FieldSpec kSlotFields[] = {
     Field::enumeration(4, 4, "InSlot.SensorType", kSensorTypes),
     Field::hook(8, kEventHandlerSize, "InSlot.EventHandler", &eventHandlerBlock),
 };
+
+}  // namespace
+
 const RecordSpec kAlarmSlotRecord{"AlarmSlot", 256, kSlotTables, kSlotFields};
+
+namespace {
 
 // A slot whose sensor type is unknown keeps the rest, yet always carries
 // its slot number.

@@ -32,6 +32,9 @@ constexpr uint32_t kEventHandlerSize = 248;
 
 // The block alone, over the table "EventHandler" (an event entry's member).
 extern const RecordSpec kEventHandlerRecord;
+// One input slot of an alarm decoder record, over the table "InSlot":
+// enable, sensor type and the block.
+extern const RecordSpec kAlarmSlotRecord;
 // Per-entry records ({ch}: the entry's position).
 extern const RecordSpec kAlarmRecord;
 extern const RecordSpec kNetAlarmRecord;

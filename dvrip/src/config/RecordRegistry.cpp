@@ -8,6 +8,7 @@
 #include "dvrip/src/config/ColourRecords.h"
 #include "dvrip/src/config/CoverRecords.h"
 #include "dvrip/src/config/DdnsRecords.h"
+#include "dvrip/src/config/DecoderItems.h"
 #include "dvrip/src/config/EncodeRecords.h"
 #include "dvrip/src/config/EventRecords.h"
 #include "dvrip/src/config/ExDeviceRecords.h"
@@ -24,7 +25,10 @@
 #include "dvrip/src/config/RemoteStorageRecords.h"
 #include "dvrip/src/config/ServiceRecords.h"
 #include "dvrip/src/config/SipItems.h"
+#include "dvrip/src/config/TalkbackItems.h"
 #include "dvrip/src/config/TextRecords.h"
+#include "dvrip/src/config/TvWallItems.h"
+#include "dvrip/src/config/VehicleItems.h"
 #include "dvrip/src/config/WirelessRecords.h"
 #include "dvrip/src/config/WorkSheets.h"
 
@@ -49,6 +53,7 @@ const RecordSpec* const kRecords[] = {
     &kEncodeRecord,
     &kColourRecord,
     &kEventHandlerRecord,
+    &kAlarmSlotRecord,
     &kAlarmRecord,
     &kNetAlarmRecord,
     &kAlarmDecoderRecord,
@@ -99,6 +104,8 @@ const RecordSpec* const kRecords[] = {
     nullptr,
 };
 
+// The talkback text has no row: a stored compression (or AMR mode) without
+// a number fails its query, so it fails on empty tables too.
 const TextSpec* const kTexts[] = {
     &kDSTText,
     &kAlarmNameText,
@@ -112,6 +119,16 @@ const TextSpec* const kTexts[] = {
     &kRegisterText,
     &kTransferPolicyText,
     &kSipText,
+    &kDecodeTourText,
+    &kDecChannelStateText,
+    &kDecoderPolicyText,
+    &kTipLayoutText,
+    &kTVAdjustText,
+    &kVehicleText,
+    &kWifiStateText,
+    &kEventMessageText,
+    &kSmsActivationText,
+    &kDialInActivationText,
     nullptr,
 };
 

@@ -311,6 +311,12 @@ void textRoundTrips(const TextSpec& spec, std::mt19937_64& random, const std::st
         ASSERT_EQ(textFromTables(spec, tables, text), 0) << label;
         Json::Value back = tables;
         ASSERT_EQ(textToTables(spec, text, back), 0) << label << ": " << text;
+        // Lossy fields are left out: their members go back to what they held.
+        for (const TextField& f : spec.fields) {
+            Json::Value* member = f.path && (f.options & fieldLossy) ? Utils::jsonPathToWrite(back, f.path) : nullptr;
+            if (member != nullptr)
+                *member = Utils::jsonPath(tables, f.path);
+        }
         std::string again;
         ASSERT_EQ(textFromTables(spec, back, again), 0) << label;
         EXPECT_EQ(again, text) << label;
@@ -388,6 +394,19 @@ TEST(RecordChecks, TextRoundTrips)
     std::mt19937_64 random(24);
     textRoundTrips(ConfigTest::kEveryTextFields, random, "Fields");
     textRoundTrips(ConfigTest::kEveryTextLines, random, "Lines");
+
+    // A field whose empty text reads back as true is caught, unless it is
+    // marked lossy.
+    TextField unstable[] = {{.path = "T.a"}, {.path = "T.s", .parse = TextParse::boolIf, .word = ""}};
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        textRoundTrips(TextSpec{"Unstable", kTables, unstable}, random, "Unstable");
+    }
+    EXPECT_GT(results.size(), 0);
+    unstable[1].options = fieldLossy;
+    textRoundTrips(TextSpec{"Lossy", kTables, unstable}, random, "Lossy");
 }
 
 // --- every registered record, text and type row ------------------------------
