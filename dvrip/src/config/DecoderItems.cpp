@@ -163,6 +163,63 @@ const TextSpec kDecChannelStateText{"DecChannelState", kStateTables, kStateField
 const TextSpec kDecoderPolicyText{"DecoderPolicy", kPolicyTables, kPolicyFields, TextLayout::keyedLines};
 const TextSpec kTipLayoutText{"TipLayout", kTipTables, kTipFields, TextLayout::keyedLines};
 
+namespace {
+
+// An item on one element per channel of a table: its text shows the
+// element (and the table, by its own name), and its change converts into
+// the element and writes the table back.
+struct ChannelElement {
+    const char* table;
+    const char* failure;  // logged when the table cannot be read
+    const char* list;     // the table's member that holds the elements; null: the table
+    const char* name;     // the element's name in the text's tables
+    const TextSpec& text;
+};
+
+const ChannelElement kPolicy{"DecodeBufferPolicy", "DecodeBufferPolicy config", "Channels", "Channel",
+                             kDecoderPolicyText};
+const ChannelElement kTipLayout{"VideoWidget", "VideoWidget config", nullptr, "VideoWidget", kTipLayoutText};
+
+int queryChannelElement(F4Request& request, const char* handler, const ChannelElement& e)
+{
+    F4TableItem item(request.whole, handler, e.table, e.failure);
+    unsigned channel = 0;
+    if (!openChannelItem(item, channel))
+        return 1;
+    const Json::Value& list = e.list ? Utils::jsonMember(item.table(), e.list) : item.table();
+    const Json::Value* element = existingElement(list, channel);
+    if (element == nullptr)
+        return 1;
+    Json::Value tables = channelTables(channel);
+    tables[e.table] = item.table();
+    tables[e.name] = *element;
+    request.itemText = linesOf(e.text, tables);
+    return 0;
+}
+
+int changeChannelElement(F4Request& request, const char* handler, const ChannelElement& e)
+{
+    F4TableItem item(request.whole, handler, e.table, e.failure);
+    unsigned channel = 0;
+    if (!openChannelItem(item, channel))
+        return 1;
+    Json::Value* list = e.list ? Utils::jsonMemberToWrite(item.table(), e.list) : &item.table();
+    Json::Value* element = list == nullptr ? nullptr : existingElement(*list, channel);
+    if (element == nullptr)
+        return 1;
+    Json::Value tables = channelTables(channel);
+    tables[e.name] = *element;
+    // An element of another kind on the way is not replaced.
+    if (textToTables(e.text, request.whole, tables) != 0)
+        return 1;
+    *element = tables[e.name];
+    item.write();
+    request.itemText = channelLine(channel);
+    return 0;
+}
+
+}  // namespace
+
 int onQueryDecodeCfg(F4Request& request)
 {
     Component::TComPtr<Manager::IMagicBox> box = Component::getLocalInstance<Manager::IMagicBox>();
@@ -219,39 +276,12 @@ int onQueryDecChannelState(F4Request& request)
 
 int onQueryDecoderPolicy(F4Request& request)
 {
-    F4TableItem item(request.whole, "OnQueryDecoderPolicy", "DecodeBufferPolicy", "DecodeBufferPolicy config");
-    unsigned channel = 0;
-    if (!openChannelItem(item, channel))
-        return 1;
-    const Json::Value* element = existingElement(Utils::jsonMember(item.table(), "Channels"), channel);
-    if (element == nullptr)
-        return 1;
-    Json::Value tables = channelTables(channel);
-    tables["DecodeBufferPolicy"] = item.table();
-    tables["Channel"] = *element;
-    request.itemText = linesOf(kDecoderPolicyText, tables);
-    return 0;
+    return queryChannelElement(request, "OnQueryDecoderPolicy", kPolicy);
 }
 
 int onSetDecoderPolicy(F4Request& request)
 {
-    F4TableItem item(request.whole, "OnSetDecoderPolicy", "DecodeBufferPolicy", "DecodeBufferPolicy config");
-    unsigned channel = 0;
-    if (!openChannelItem(item, channel))
-        return 1;
-    Json::Value* channels = Utils::jsonMemberToWrite(item.table(), "Channels");
-    Json::Value* element = channels == nullptr ? nullptr : existingElement(*channels, channel);
-    if (element == nullptr)
-        return 1;
-    Json::Value tables = channelTables(channel);
-    tables["Channel"] = *element;
-    // An element of another kind is not replaced.
-    if (textToTables(kDecoderPolicyText, request.whole, tables) != 0)
-        return 1;
-    *element = tables["Channel"];
-    item.write();
-    request.itemText = channelLine(channel);
-    return 0;
+    return changeChannelElement(request, "OnSetDecoderPolicy", kPolicy);
 }
 
 int onSetDecodeControl(F4Request& request)
@@ -332,37 +362,12 @@ int onSetDecodeTourConfig(F4Request& request)
 
 int onQueryTipLayout(F4Request& request)
 {
-    F4TableItem item(request.whole, "OnQueryTipLayout", "VideoWidget", "VideoWidget config");
-    unsigned channel = 0;
-    if (!openChannelItem(item, channel))
-        return 1;
-    const Json::Value* widget = existingElement(item.table(), channel);
-    if (widget == nullptr)
-        return 1;
-    Json::Value tables = channelTables(channel);
-    tables["VideoWidget"] = *widget;
-    request.itemText = linesOf(kTipLayoutText, tables);
-    return 0;
+    return queryChannelElement(request, "OnQueryTipLayout", kTipLayout);
 }
 
 int onSetTipLayout(F4Request& request)
 {
-    F4TableItem item(request.whole, "OnSetTipLayout", "VideoWidget", "VideoWidget config");
-    unsigned channel = 0;
-    if (!openChannelItem(item, channel))
-        return 1;
-    Json::Value* widget = existingElement(item.table(), channel);
-    if (widget == nullptr)
-        return 1;
-    Json::Value tables = channelTables(channel);
-    tables["VideoWidget"] = *widget;
-    // A layout of another kind is not replaced.
-    if (textToTables(kTipLayoutText, request.whole, tables) != 0)
-        return 1;
-    *widget = tables["VideoWidget"];
-    item.write();
-    request.itemText = channelLine(channel);
-    return 0;
+    return changeChannelElement(request, "OnSetTipLayout", kTipLayout);
 }
 
 }  // namespace Config
