@@ -43,6 +43,15 @@ def case_dvrip(a):
     check(reply.get("result") is False and code(reply) == ERR_NOT_IMPLEMENTED, "local attach %r" % reply)
     reply = conn.call("configManager.detach", {"name": "Encode"})
     check(reply.get("result") is False and code(reply) == 0x1007FFFF, "local detach %r" % reply)
+    # The secure read of a default: the local store has none.
+    wire, key = secure_params({"name": "DVRIP"}, a.cert)
+    reply = conn.call("configManager.secGetDefault", wire)
+    expect(reply, False, ERR_NOT_IMPLEMENTED, "secGetDefault")
+    check(set(reply["params"]) == {"content"}, "secGetDefault params %r" % reply)
+    check(open_content(reply["params"]["content"], key) == {"table": None}, "secGetDefault content %r" % reply)
+    reply = conn.call("configManager.secGetDefault", {"name": "DVRIP"})
+    expect(reply, False, ERR_INTERNAL, "secGetDefault in the clear")
+    check("params" not in reply, "plain secGetDefault %r" % reply)
     reply = conn.call("configManager.listMethod")
     methods = reply["params"]["method"]
     check(len(methods) == 27 and methods[0] == "configManager.factory.instance"
@@ -79,6 +88,18 @@ def case_subscribe(a):
     conn.call("configManager.setConfig", {"name": "Service", "table": {"Name": "admin", "Password": "Zq9-new"}})
     n = conn.notification()
     check(n["params"]["name"] == "Service" and n["params"]["table"]["Password"] != "Zq9-new", "masked %r" % n)
+
+    # A secure read of a default answers the table enciphered, its secrets
+    # masked as well; the object check runs on the deciphered request.
+    wire, key = secure_params({"name": "Service"}, a.cert)
+    reply = conn.call("configManager.secGetDefault", wire)
+    expect(reply, True, what="secGetDefault")
+    check(open_content(reply["params"]["content"], key) == {"table": {"Name": "admin", "Password": "******"}},
+          "secGetDefault content %r" % reply)
+    wire, key = secure_params({"name": "Service"}, a.cert)
+    reply = conn.call("configManager.secGetDefault", wire, object=1)
+    expect(reply, False, ERR_INVALID_REQUEST, "secGetDefault of another object")
+    check("params" not in reply, "secGetDefault of another object %r" % reply)
 
     check(conn.call("configManager.detach", {"name": "Encode", "proc": 1}).get("result") is True, "detach 1")
     conn.sock.close()

@@ -93,6 +93,8 @@ public:
         table = m_tables.isMember(name) ? m_tables[name] : Json::Value();
         return true;
     }
+    // The defaults are the stored tables.
+    bool getDefault(const char* name, Json::Value& table) override { return getConfig(name, table); }
     bool setConfig(const char* name, const Json::Value& table, int& word, int flags) override
     {
         {
@@ -151,23 +153,28 @@ private:
     std::list<std::pair<std::string, ChangeProc>> m_procs;
 };
 
-class CFakeConfigManagerFactory : public IConfigManager::IFactory {
+// Registers a configuration manager of class M as the "Local" one, made
+// once and handed out to every lookup.
+template <class M>
+class TConfigManagerFactory : public IConfigManager::IFactory {
 public:
-    CFakeConfigManagerFactory()
+    TConfigManagerFactory()
     {
-        CFakeConfigManager* object = new CFakeConfigManager;
+        M* object = new M;
         Component::Detail::takeInstanceObject(object);
         m_object.reset(object);
         registerFactory(IConfigManager::iid());
     }
-    ~CFakeConfigManagerFactory() override { unregisterFactory(IConfigManager::iid()); }
+    ~TConfigManagerFactory() override { unregisterFactory(IConfigManager::iid()); }
     const char* clsid() override { return "Local"; }
     Component::IUnknown* create() override { return m_object.get(); }
-    CFakeConfigManager* manager() { return m_object.get(); }
+    M* manager() { return m_object.get(); }
 
 private:
-    Component::TComPtr<CFakeConfigManager> m_object;
+    Component::TComPtr<M> m_object;
 };
+
+typedef TConfigManagerFactory<CFakeConfigManager> CFakeConfigManagerFactory;
 
 } // namespace Fakes
 } // namespace Manager
