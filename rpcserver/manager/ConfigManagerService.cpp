@@ -7,102 +7,62 @@
 #include <json/value.h>
 
 #include "app/local/ConfigSecrets.h"
-#include "infra/component/Component.h"
-#include "infra/infra3/Error.h"
-#include "rpcframework/common/RPCEncrypt.h"
-#include "rpcframework/common/RPCErrorCode.h"
 #include "rpcserver/helper/RemoteTarget.h"
-#include "rpcserver/helper/RequestHelper.h"
-#include "rpcserver/helper/ServiceConventions.h"
-#include "rpcserver/helper/ServiceRegistry.h"
 #include "rpcserver/manager/ConfigNames.h"
 
 namespace Zolva {
 namespace Manager {
 namespace ManagerSvr {
 
-using RPCFramework::CALL_REPLY;
 using RPCServer::getParam;
+using RPCServer::Select;
 
 namespace {
 
-const CConfigManagerService::MethodEntry kMethods[] = {
-    {"configManager.factory.instance", &CConfigManagerService::factoryInstance},
-    {"configManager.destroy", &CConfigManagerService::destroy},
-    {"configManager.getConfig", &CConfigManagerService::getConfig},
-    {"configManager.setConfig", &CConfigManagerService::setConfig},
-    {"configManager.saveFile", &CConfigManagerService::saveFile},
-    {"configManager.deleteConfig", &CConfigManagerService::deleteConfig},
-    {"configManager.getDefault", &CConfigManagerService::getDefault},
-    {"configManager.setDefault", &CConfigManagerService::setDefault},
-    {"configManager.getMemberNames", &CConfigManagerService::getMemberNames},
-    {"configManager.restore", &CConfigManagerService::restore},
-    {"configManager.attach", &CConfigManagerService::attach},
-    {"configManager.detach", &CConfigManagerService::detach},
-    {"configManager.restoreExcept", &CConfigManagerService::restoreExcept},
-    {"configManager.copyConfig", &CConfigManagerService::copyConfig},
-    {"configManager.getConfigEx", &CConfigManagerService::getConfigEx},
-    {"configManager.setConfigEx", &CConfigManagerService::setConfigEx},
-    {"configManager.exportPackConfig", &CConfigManagerService::exportPackConfig},
-    {"configManager.importPackConfig", &CConfigManagerService::importPackConfig},
-    {"configManager.setChannelConfig", &CConfigManagerService::setChannelConfig},
-    {"configManager.getVideoAnalyseConfig", &CConfigManagerService::getVideoAnalyseConfig},
-    {"configManager.setVideoAnalyseConfig", &CConfigManagerService::setVideoAnalyseConfig},
-    {"configManager.getFailureDetail", &CConfigManagerService::getFailureDetail},
-    {"configManager.deleteFile", &CConfigManagerService::deleteFile},
-    {"configManager.setTemporaryConfig", &CConfigManagerService::setTemporaryConfig},
-    {"configManager.restoreTemporaryConfig", &CConfigManagerService::restoreTemporaryConfig},
-    {"configManager.secGetDefault", &CConfigManagerService::secGetDefault},
-    {"configManager.listMethod", &CConfigManagerService::listMethod},
-};
+typedef CConfigManagerService S;
 
-void invalidParam()
-{
-    Infra::setLastError(RPCFramework::RPC_ERROR_INVALID_PARAM);
-}
+const S::Row kMethods[] = {
+    {"configManager.factory.instance", Select::none, &S::stdFactoryInstance},
+    {"configManager.destroy", Select::own, &S::stdDestroy},
+    {"configManager.getConfig", Select::own, &S::getConfig},
+    {"configManager.setConfig", Select::own, &S::setConfig},
+    {"configManager.saveFile", Select::own, &S::saveFile},
+    {"configManager.deleteConfig", Select::own, &S::deleteConfig},
+    {"configManager.getDefault", Select::own, &S::getDefault},
+    {"configManager.setDefault", Select::own, &S::setDefault},
+    {"configManager.getMemberNames", Select::own, &S::getMemberNames},
+    {"configManager.restore", Select::own, &S::restore},
+    {"configManager.attach", Select::own, &S::attach},
+    {"configManager.detach", Select::own, &S::detach},
+    {"configManager.restoreExcept", Select::own, &S::restoreExcept},
+    {"configManager.copyConfig", Select::own, &S::copyConfig},
+    {"configManager.getConfigEx", Select::own, &S::getConfigEx},
+    {"configManager.setConfigEx", Select::own, &S::setConfigEx},
+    {"configManager.exportPackConfig", Select::own, &S::exportPackConfig},
+    {"configManager.importPackConfig", Select::own, &S::importPackConfig},
+    {"configManager.setChannelConfig", Select::own, &S::setChannelConfig},
+    {"configManager.getVideoAnalyseConfig", Select::own, &S::getVideoAnalyseConfig},
+    {"configManager.setVideoAnalyseConfig", Select::own, &S::setVideoAnalyseConfig},
+    {"configManager.getFailureDetail", Select::own, &S::getFailureDetail},
+    {"configManager.deleteFile", Select::own, &S::deleteFile},
+    {"configManager.setTemporaryConfig", Select::own, &S::setTemporaryConfig},
+    {"configManager.restoreTemporaryConfig", Select::own, &S::restoreTemporaryConfig},
+    {"configManager.secGetDefault", Select::own, &S::getDefault, true},
+    {"configManager.listMethod", Select::none, &S::stdListMethod},
+};
 
 bool isNonEmptyArray(const Json::Value& v)
 {
     return v.isArray() && v.size() > 0;
 }
 
-// ".params.name"; without one the call has an invalid parameter.
-bool readName(const Json::Value& request, std::string& name)
+// ".params.name", which must be given, in its form for ".params.channel".
+bool channelName(const Json::Value& request, std::string& name)
 {
-    name = getParam<std::string>(request, ".params.name", "");
-    if (!name.empty())
-        return true;
-    invalidParam();
-    return false;
-}
-
-// A table read answers in "params"."table", passwords masked: clients never
-// see a stored secret.
-template <class Read>
-void replyTable(const std::string& name, Json::Value& response, Read read)
-{
-    Json::Value& table = response["params"]["table"];
-    table = Json::Value();
-    const bool ok = read(table);
-    maskConfigSecrets(name.c_str(), table);
-    response["result"] = ok;
-}
-
-// "restore" and "restoreExcept": a non-empty ".params.names" list; the
-// result flags are answered only when the store did it.
-template <class Restore>
-void replyRestore(const Json::Value& request, Json::Value& response, Restore restore)
-{
-    const Json::Value names = getParam<Json::Value>(request, ".params.names", Json::Value());
-    if (!isNonEmptyArray(names)) {
-        invalidParam();
-        return;
-    }
-    int word = 0;
-    if (restore(names, word)) {
-        writeConfigResultOptions(static_cast<uint32_t>(word), response);
-        response["result"] = true;
-    }
+    if (!RPCServer::requiredString(request, ".params.name", name))
+        return false;
+    makeChannelConfigName(name, getParam<int>(request, ".params.channel", -1));
+    return true;
 }
 
 // The store refuses names of kMaxConfigNameLength characters or more; a
@@ -111,6 +71,56 @@ void replyRestore(const Json::Value& request, Json::Value& response, Restore res
 bool acceptableName(const std::string& name)
 {
     return !name.empty() && name.size() < kMaxConfigNameLength;
+}
+
+// A table read answers in "params"."table", passwords masked: clients never
+// see a stored secret.
+template <class Read>
+void replyTable(S::Call& c, const std::string& name, Read read)
+{
+    Json::Value& table = c.out("table");
+    const bool ok = read(table);
+    maskConfigSecrets(name.c_str(), table);
+    c.result(ok);
+}
+
+// A write whose result flags are answered as "params"."options" whatever
+// the store answered.
+template <class Write>
+void replyWritten(S::Call& c, Write write)
+{
+    int word = 0;
+    c.result(write(word));
+    writeConfigResultOptions(static_cast<uint32_t>(word), c.response);
+}
+
+// A change whose result flags are answered only when the store did it.
+template <class Change>
+void replyDone(S::Call& c, Change change)
+{
+    int word = 0;
+    if (change(word)) {
+        writeConfigResultOptions(static_cast<uint32_t>(word), c.response);
+        c.result(true);
+    }
+}
+
+// "restore" and "restoreExcept": a non-empty ".params.names" list.
+void replyRestore(S::Call& c, bool (IConfigManager::*restore)(const Json::Value&, int&))
+{
+    const Json::Value names = getParam<Json::Value>(c.request, ".params.names", Json::Value());
+    if (!isNonEmptyArray(names)) {
+        RPCServer::invalidParam();
+        return;
+    }
+    replyDone(c, [&](int& word) { return (c.object.get()->*restore)(names, word); });
+}
+
+// The request's options word, starting from `options`.
+int optionsOf(const Json::Value& request, uint32_t options)
+{
+    parseConfigOptions(request, options);
+    return static_cast<int>(options);
 }
 
 // ".params.length" as a signed 64-bit count, truncated toward zero; values
@@ -128,461 +138,259 @@ int64_t lengthParam(const Json::Value& request)
     return static_cast<int64_t>(d);
 }
 
-// A table that carries the mask where a password belongs keeps the stored
-// password: the client only ever saw the mask.
-template <class Getter>
-void restoreMaskedSecrets(const std::string& name, Json::Value& table, Getter getter)
+// A table that carries the mask where a password belongs keeps the
+// password `read` gives: the client only ever saw the mask.
+void restoreMaskedSecrets(const std::string& name, Json::Value& table, IConfigManager& config,
+                          bool (IConfigManager::*read)(const char*, Json::Value&))
 {
     if (!hasMaskedSecrets(name.c_str(), table))
         return;
     Json::Value stored;
-    if (!getter(stored))
+    if (!(config.*read)(name.c_str(), stored))
         stored = Json::Value();
     restoreConfigSecrets(name.c_str(), table, stored);
 }
 
+Json::Value tableParam(const Json::Value& request)
+{
+    return getParam<Json::Value>(request, ".params.table", Json::Value());
+}
+
+// Writes `table` under `name`, its masked secrets taken from what `read`
+// gives, and answers the store's result and flags.
+void writeTable(S::Call& c, IConfigManager& config, const std::string& name, Json::Value& table, int options,
+                bool (IConfigManager::*read)(const char*, Json::Value&),
+                bool (IConfigManager::*write)(const char*, const Json::Value&, int&, int))
+{
+    restoreMaskedSecrets(name, table, config, read);
+    replyWritten(c, [&](int& word) { return (config.*write)(name.c_str(), table, word, options); });
+}
+
 } // namespace
 
-CConfigManagerService::CConfigManagerService() {}
-
-void CConfigManagerService::registerService()
-{
-    RPCServer::CServiceRegistry::instance()->insert<CConfigManagerService>("manager", "configManager");
-}
-
-const CConfigManagerService::MethodEntry* CConfigManagerService::methods(size_t& count)
-{
-    count = sizeof(kMethods) / sizeof(kMethods[0]);
-    return kMethods;
-}
-
-int CConfigManagerService::Init(const Json::Value&)
-{
-    setConfigManager(lookupConfigManager());
-    for (const MethodEntry& m : kMethods)
-        AddMethod(m.name, m.handler);
-    return 0;
-}
-
-CConfigManagerService::ConfigPtr CConfigManagerService::lookupConfigManager()
-{
-    return RPCServer::lookupSessionComponent<IConfigManager>(*this);
-}
-
-CConfigManagerService::ConfigPtr CConfigManagerService::configManager()
-{
-    Infra::CGuard guard(m_configLock);
-    return m_config;
-}
-
-void CConfigManagerService::setConfigManager(const ConfigPtr& p)
-{
-    ConfigPtr old;  // released after the lock is left
-    Infra::CGuard guard(m_configLock);
-    old = m_config;
-    m_config = p;
-}
+CConfigManagerService::CConfigManagerService() : TRpcService(kMethods) {}
 
 uint32_t CConfigManagerService::objectId()
 {
-    ConfigPtr config = configManager();
-    return config ? Component::getObjectId(config.get()) : 0;
+    return RPCServer::objectIdOf(bound());
 }
 
-CConfigManagerService::ConfigPtr CConfigManagerService::checkObject(const Json::Value& request,
-                                                                   Json::Value& response)
+CConfigManagerService::Ptr CConfigManagerService::selectConfigManager(const Json::Value& request, const Ptr& own,
+                                                                      const std::string& name)
 {
-    response["result"] = false;
-    ConfigPtr config = configManager();
-    if (!config || !RPCServer::checkRequestObject(request, Component::getObjectId(config.get()))) {
-        Infra::setLastError(RPCFramework::RPC_ERROR_INVALID_REQUEST);
-        return ConfigPtr();
-    }
-    return config;
-}
-
-CConfigManagerService::ConfigPtr CConfigManagerService::selectConfigManager(const Json::Value& request,
-                                                                            const ConfigPtr& own)
-{
+    Ptr config = own;
     std::string target;
     if (RPCServer::requestTarget(request, target))
-        return RPCServer::CRemoteTarget(*this, target).lookup<IConfigManager>();
-    return own;
+        config = RPCServer::CRemoteTarget(*this, target).lookup<IConfigManager>();
+    return acceptableName(name) ? config : Ptr();
 }
 
-int CConfigManagerService::factoryInstance(const Json::Value&, const Memory::CPacket&, Json::Value& response,
-                                           Memory::CPacket&)
+CConfigManagerService::Ptr CConfigManagerService::selectTable(Call& c, std::string& name)
 {
-    response["result"] = 0u;
-    ConfigPtr config = lookupConfigManager();
-    setConfigManager(config);
-    if (config)
-        response["result"] = Component::getObjectId(config.get());
-    return CALL_REPLY;
+    if (!channelName(c.request, name))
+        return Ptr();
+    return selectConfigManager(c.request, c.object, name);
 }
 
-int CConfigManagerService::destroy(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                   Memory::CPacket&)
+void CConfigManagerService::getConfig(Call& c)
 {
-    if (!checkObject(request, response))
-        return CALL_REPLY;
-    response["result"] = true;
-    return CALL_REPLY;
-}
-
-int CConfigManagerService::getConfig(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                     Memory::CPacket&)
-{
-    ConfigPtr own = checkObject(request, response);
-    if (!own)
-        return CALL_REPLY;
-    const bool onlyLocal = getParam<bool>(request, ".params.onlyLocal", false);
-    const int channel = getParam<int>(request, ".params.channel", -1);
+    const bool onlyLocal = getParam<bool>(c.request, ".params.onlyLocal", false);
     std::string name;
-    if (!readName(request, name))
-        return CALL_REPLY;
-    if (!request.isObject() || !request.isMember("target"))
-        makeChannelConfigName(name, channel);
-    ConfigPtr config = selectConfigManager(request, own);
-    if (!config || !acceptableName(name))
-        return CALL_REPLY;
-    replyTable(name, response, [&](Json::Value& table) {
+    if (!RPCServer::requiredString(c.request, ".params.name", name))
+        return;
+    // A request with a "target" member, even an empty one, keeps the name
+    // the client gave.
+    if (!c.request.isObject() || !c.request.isMember("target"))
+        makeChannelConfigName(name, getParam<int>(c.request, ".params.channel", -1));
+    const Ptr config = selectConfigManager(c.request, c.object, name);
+    if (!config)
+        return;
+    replyTable(c, name, [&](Json::Value& table) {
         return onlyLocal ? config->getConfigEx(name.c_str(), table) : config->getConfig(name.c_str(), table);
     });
-    return CALL_REPLY;
 }
 
-int CConfigManagerService::setConfig(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                     Memory::CPacket&)
+void CConfigManagerService::setConfig(Call& c)
 {
-    ConfigPtr own = checkObject(request, response);
-    if (!own)
-        return CALL_REPLY;
-    Json::Value table = getParam<Json::Value>(request, ".params.table", Json::Value());
-    const int channel = getParam<int>(request, ".params.channel", -1);
-    uint32_t options = 0;
-    parseConfigOptions(request, options);
+    Json::Value table = tableParam(c.request);
+    const int options = optionsOf(c.request, 0);
     std::string name;
-    if (!readName(request, name))
-        return CALL_REPLY;
-    makeChannelConfigName(name, channel);
-    int word = 0;
-    ConfigPtr config = selectConfigManager(request, own);
-    if (config && acceptableName(name)) {
-        restoreMaskedSecrets(name, table,
-                             [&](Json::Value& stored) { return config->getConfig(name.c_str(), stored); });
-        response["result"] = config->setConfig(name.c_str(), table, word, static_cast<int>(options));
-    }
-    writeConfigResultOptions(static_cast<uint32_t>(word), response);
-    return CALL_REPLY;
+    if (!channelName(c.request, name))
+        return;
+    const Ptr config = selectConfigManager(c.request, c.object, name);
+    if (config)
+        writeTable(c, *config.get(), name, table, options, &IConfigManager::getConfig, &IConfigManager::setConfig);
+    else
+        writeConfigResultOptions(0, c.response);  // answered also when the call is skipped
 }
 
-int CConfigManagerService::saveFile(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                    Memory::CPacket&)
+void CConfigManagerService::saveFile(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    response["result"] = config->saveFile();
-    return CALL_REPLY;
+    c.result(c.object->saveFile());
 }
 
-int CConfigManagerService::deleteConfig(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                        Memory::CPacket&)
+void CConfigManagerService::deleteConfig(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    const int channel = getParam<int>(request, ".params.channel", -1);
-    uint32_t options = configOptionDelaySave;
-    parseConfigOptions(request, options);
+    const int options = optionsOf(c.request, configOptionDelaySave);
     std::string name;
-    if (!readName(request, name))
-        return CALL_REPLY;
-    makeChannelConfigName(name, channel);
-    if (!acceptableName(name))
-        return CALL_REPLY;
-    int word = 0;
-    if (config->deleteConfig(name.c_str(), word, static_cast<int>(options))) {
-        writeConfigResultOptions(static_cast<uint32_t>(word), response);
-        response["result"] = true;
-    }
-    return CALL_REPLY;
+    if (!channelName(c.request, name) || !acceptableName(name))
+        return;
+    replyDone(c, [&](int& word) { return c.object->deleteConfig(name.c_str(), word, options); });
 }
 
-int CConfigManagerService::getDefault(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                      Memory::CPacket&)
+void CConfigManagerService::getDefault(Call& c)
 {
-    ConfigPtr own = checkObject(request, response);
-    if (!own)
-        return CALL_REPLY;
-    const int channel = getParam<int>(request, ".params.channel", -1);
     std::string name;
-    if (!readName(request, name))
-        return CALL_REPLY;
-    makeChannelConfigName(name, channel);
-    ConfigPtr config = selectConfigManager(request, own);
-    if (!config || !acceptableName(name))
-        return CALL_REPLY;
-    replyTable(name, response, [&](Json::Value& table) { return config->getDefault(name.c_str(), table); });
-    return CALL_REPLY;
+    const Ptr config = selectTable(c, name);
+    if (!config)
+        return;
+    replyTable(c, name, [&](Json::Value& table) { return config->getDefault(name.c_str(), table); });
 }
 
-int CConfigManagerService::setDefault(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                      Memory::CPacket&)
+void CConfigManagerService::setDefault(Call& c)
 {
-    ConfigPtr own = checkObject(request, response);
-    if (!own)
-        return CALL_REPLY;
-    Json::Value table = getParam<Json::Value>(request, ".params.table", Json::Value());
-    const int channel = getParam<int>(request, ".params.channel", -1);
+    Json::Value table = tableParam(c.request);
     std::string name;
-    if (!readName(request, name))
-        return CALL_REPLY;
-    makeChannelConfigName(name, channel);
-    ConfigPtr config = selectConfigManager(request, own);
-    if (!config || !acceptableName(name))
-        return CALL_REPLY;
-    restoreMaskedSecrets(name, table, [&](Json::Value& stored) { return config->getDefault(name.c_str(), stored); });
-    response["result"] = config->setDefault(name.c_str(), table);
-    return CALL_REPLY;
+    const Ptr config = selectTable(c, name);
+    if (!config)
+        return;
+    restoreMaskedSecrets(name, table, *config.get(), &IConfigManager::getDefault);
+    c.result(config->setDefault(name.c_str(), table));
 }
 
-int CConfigManagerService::getMemberNames(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                          Memory::CPacket&)
+void CConfigManagerService::getMemberNames(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    const std::string name = getParam<std::string>(request, ".params.name", "");
-    Json::Value& names = response["params"]["names"];
-    names = Json::Value();
-    response["result"] = config->getMemberNames(name.c_str(), names);
-    return CALL_REPLY;
+    // An empty name is passed on too.
+    const std::string name = getParam<std::string>(c.request, ".params.name", "");
+    Json::Value& names = c.out("names");
+    c.result(c.object->getMemberNames(name.c_str(), names));
 }
 
-int CConfigManagerService::restore(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                   Memory::CPacket&)
+void CConfigManagerService::restore(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    replyRestore(request, response,
-                 [&](const Json::Value& names, int& word) { return config->restore(names, word); });
-    return CALL_REPLY;
+    replyRestore(c, &IConfigManager::restore);
 }
 
-int CConfigManagerService::restoreExcept(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                         Memory::CPacket&)
+void CConfigManagerService::restoreExcept(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    replyRestore(request, response,
-                 [&](const Json::Value& names, int& word) { return config->restoreExcept(names, word); });
-    return CALL_REPLY;
+    replyRestore(c, &IConfigManager::restoreExcept);
 }
 
-int CConfigManagerService::copyConfig(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                      Memory::CPacket&)
+void CConfigManagerService::copyConfig(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    const int channel = getParam<int>(request, ".params.channel", -1);
-    const Json::Value names = getParam<Json::Value>(request, ".params.name", Json::Value());
-    const Json::Value destinations = getParam<Json::Value>(request, ".params.destinations", Json::Value());
+    const int channel = getParam<int>(c.request, ".params.channel", -1);
+    const Json::Value names = getParam<Json::Value>(c.request, ".params.name", Json::Value());
+    const Json::Value destinations = getParam<Json::Value>(c.request, ".params.destinations", Json::Value());
     if (channel < 0 || !isNonEmptyArray(names) || !isNonEmptyArray(destinations)) {
-        invalidParam();
-        return CALL_REPLY;
+        RPCServer::invalidParam();
+        return;
     }
     Json::Value failed;
-    if (!config->copyConfig(channel, names, destinations, failed))
-        return CALL_REPLY;
+    if (!c.object->copyConfig(channel, names, destinations, failed))
+        return;
+    // Channels the copy failed for answer "result" false.
     if (failed.isNull() || failed.empty())
-        response["result"] = true;
+        c.result(true);
     else
-        response["params"]["channels"] = failed;
-    return CALL_REPLY;
+        c.response["params"]["channels"] = failed;
 }
 
-int CConfigManagerService::getConfigEx(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                       Memory::CPacket&)
+void CConfigManagerService::getConfigEx(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
     std::string name;
-    if (!readName(request, name))
-        return CALL_REPLY;
-    replyTable(name, response, [&](Json::Value& table) { return config->getConfigEx(name.c_str(), table); });
-    return CALL_REPLY;
+    if (!RPCServer::requiredString(c.request, ".params.name", name))
+        return;
+    replyTable(c, name, [&](Json::Value& table) { return c.object->getConfigEx(name.c_str(), table); });
 }
 
-int CConfigManagerService::setConfigEx(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                       Memory::CPacket&)
+void CConfigManagerService::setConfigEx(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    Json::Value table = getParam<Json::Value>(request, ".params.table", Json::Value());
-    uint32_t options = 0;
-    parseConfigOptions(request, options);
+    Json::Value table = tableParam(c.request);
+    const int options = optionsOf(c.request, 0);
     std::string name;
-    if (!readName(request, name))
-        return CALL_REPLY;
-    restoreMaskedSecrets(name, table, [&](Json::Value& stored) { return config->getConfigEx(name.c_str(), stored); });
-    int word = 0;
-    response["result"] = config->setConfigEx(name.c_str(), table, word, static_cast<int>(options));
-    writeConfigResultOptions(static_cast<uint32_t>(word), response);
-    return CALL_REPLY;
+    if (!RPCServer::requiredString(c.request, ".params.name", name))
+        return;
+    writeTable(c, *c.object.get(), name, table, options, &IConfigManager::getConfigEx, &IConfigManager::setConfigEx);
 }
 
-int CConfigManagerService::exportPackConfig(const Json::Value& request, const Memory::CPacket&,
-                                            Json::Value& response, Memory::CPacket& responseExt)
+void CConfigManagerService::exportPackConfig(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
     int64_t length = 0;
-    if (config->exportPackConfig(length, responseExt)) {
-        response["params"]["length"] = static_cast<Json::Int>(static_cast<int32_t>(static_cast<uint32_t>(length)));
-        response["result"] = true;
-    }
-    return CALL_REPLY;
+    if (!c.object->exportPackConfig(length, c.responseData))
+        return;
+    // The wire carries the low 32 bits, signed.
+    c.response["params"]["length"] = static_cast<Json::Int>(static_cast<int32_t>(static_cast<uint32_t>(length)));
+    c.result(true);
 }
 
-int CConfigManagerService::importPackConfig(const Json::Value& request, const Memory::CPacket& requestExt,
-                                            Json::Value& response, Memory::CPacket&)
+void CConfigManagerService::importPackConfig(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    response["result"] = config->importPackConfig(lengthParam(request), requestExt);
-    return CALL_REPLY;
+    c.result(c.object->importPackConfig(lengthParam(c.request), c.requestData));
 }
 
-int CConfigManagerService::setChannelConfig(const Json::Value& request, const Memory::CPacket&,
-                                            Json::Value& response, Memory::CPacket&)
+void CConfigManagerService::setChannelConfig(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    const std::string name = getParam<std::string>(request, ".params.name", "");
-    const Json::Value tables = getParam<Json::Value>(request, ".params.table", Json::Value());
-    const Json::Value channels = getParam<Json::Value>(request, ".params.channels", Json::Value());
-    uint32_t options = configOptionDelaySave;
-    parseConfigOptions(request, options);
+    const std::string name = getParam<std::string>(c.request, ".params.name", "");
+    const Json::Value tables = tableParam(c.request);
+    const Json::Value channels = getParam<Json::Value>(c.request, ".params.channels", Json::Value());
+    const int options = optionsOf(c.request, configOptionDelaySave);
     if (name.empty() || !isNonEmptyArray(tables) || !isNonEmptyArray(channels)) {
-        invalidParam();
-        return CALL_REPLY;
+        RPCServer::invalidParam();
+        return;
     }
-    int word = 0;
-    response["result"] = config->setChannelConfig(name.c_str(), tables, channels, word, static_cast<int>(options));
-    writeConfigResultOptions(static_cast<uint32_t>(word), response);
-    return CALL_REPLY;
+    replyWritten(c, [&](int& word) {
+        return c.object->setChannelConfig(name.c_str(), tables, channels, word, options);
+    });
 }
 
-int CConfigManagerService::getVideoAnalyseConfig(const Json::Value& request, const Memory::CPacket&,
-                                                 Json::Value& response, Memory::CPacket&)
+void CConfigManagerService::getVideoAnalyseConfig(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    const Json::Value params = getParam<Json::Value>(request, ".params.config", Json::Value());
-    Json::Value& table = response["params"]["config"]["table"];
+    const Json::Value params = getParam<Json::Value>(c.request, ".params.config", Json::Value());
+    Json::Value& table = c.response["params"]["config"]["table"];
     table = Json::Value();
-    const bool ok = config->getVideoAnalyseConfig(params, table);
+    const bool ok = c.object->getVideoAnalyseConfig(params, table);
     maskConfigSecrets("", table);
-    response["result"] = ok;
-    return CALL_REPLY;
+    c.result(ok);
 }
 
-int CConfigManagerService::setVideoAnalyseConfig(const Json::Value& request, const Memory::CPacket&,
-                                                 Json::Value& response, Memory::CPacket&)
+void CConfigManagerService::setVideoAnalyseConfig(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    const Json::Value params = getParam<Json::Value>(request, ".params.config", Json::Value());
-    Json::Value& options = response["params"]["options"];
-    options = Json::Value();
-    response["result"] = config->setVideoAnalyseConfig(params, options);
-    return CALL_REPLY;
+    const Json::Value params = getParam<Json::Value>(c.request, ".params.config", Json::Value());
+    Json::Value& options = c.out("options");
+    c.result(c.object->setVideoAnalyseConfig(params, options));
 }
 
-int CConfigManagerService::getFailureDetail(const Json::Value& request, const Memory::CPacket&,
-                                            Json::Value& response, Memory::CPacket&)
+void CConfigManagerService::getFailureDetail(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
     std::string name;
-    if (!readName(request, name))
-        return CALL_REPLY;
-    Json::Value& detail = response["params"]["detail"];
-    detail = Json::Value();
-    response["result"] = config->getFailureDetail(name.c_str(), detail);
-    return CALL_REPLY;
+    if (!RPCServer::requiredString(c.request, ".params.name", name))
+        return;
+    Json::Value& detail = c.out("detail");
+    c.result(c.object->getFailureDetail(name.c_str(), detail));
 }
 
-int CConfigManagerService::deleteFile(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                      Memory::CPacket&)
+void CConfigManagerService::deleteFile(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    response["result"] = config->deleteFile();
-    return CALL_REPLY;
+    c.result(c.object->deleteFile());
 }
 
-int CConfigManagerService::setTemporaryConfig(const Json::Value& request, const Memory::CPacket&,
-                                              Json::Value& response, Memory::CPacket&)
+void CConfigManagerService::setTemporaryConfig(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    Json::Value table = getParam<Json::Value>(request, ".params.table", Json::Value());
-    uint32_t options = configOptionDelaySave;
-    parseConfigOptions(request, options);
+    Json::Value table = tableParam(c.request);
+    const int options = optionsOf(c.request, configOptionDelaySave);
     std::string name;
-    if (!readName(request, name))
-        return CALL_REPLY;
-    restoreMaskedSecrets(name, table, [&](Json::Value& stored) { return config->getConfig(name.c_str(), stored); });
-    int word = 0;
-    response["result"] = config->setTemporaryConfig(name.c_str(), table, word, static_cast<int>(options));
-    writeConfigResultOptions(static_cast<uint32_t>(word), response);
-    return CALL_REPLY;
+    if (!RPCServer::requiredString(c.request, ".params.name", name))
+        return;
+    writeTable(c, *c.object.get(), name, table, options, &IConfigManager::getConfig,
+               &IConfigManager::setTemporaryConfig);
 }
 
-int CConfigManagerService::restoreTemporaryConfig(const Json::Value& request, const Memory::CPacket&,
-                                                  Json::Value& response, Memory::CPacket&)
+void CConfigManagerService::restoreTemporaryConfig(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
     std::string name;
-    if (!readName(request, name))
-        return CALL_REPLY;
-    int word = 0;
-    response["result"] = config->restoreTemporaryConfig(name.c_str(), word);
-    writeConfigResultOptions(static_cast<uint32_t>(word), response);
-    return CALL_REPLY;
-}
-
-int CConfigManagerService::secGetDefault(const Json::Value& request, const Memory::CPacket& requestExt,
-                                         Json::Value& response, Memory::CPacket& responseExt)
-{
-    const RPCServer::CRPCEncrypt::SecureProc plain(&CConfigManagerService::getDefault, this);
-    if (!RPCServer::CRPCEncrypt::instance()->secureCall(plain, request, requestExt, response, responseExt))
-        Infra::setLastError(RPCFramework::RPC_ERROR_INTERNAL);
-    return CALL_REPLY;
-}
-
-int CConfigManagerService::listMethod(const Json::Value&, const Memory::CPacket&, Json::Value& response,
-                                      Memory::CPacket&)
-{
-    return RPCServer::answerListMethod(kMethods, sizeof(kMethods) / sizeof(kMethods[0]), response);
+    if (!RPCServer::requiredString(c.request, ".params.name", name))
+        return;
+    replyWritten(c, [&](int& word) { return c.object->restoreTemporaryConfig(name.c_str(), word); });
 }
 
 } // namespace ManagerSvr

@@ -5,19 +5,19 @@
 //
 // Handlers run on the session's RPC worker threads, several at a time;
 // change notifications arrive on the configuration manager's threads. The
-// held component and the subscription lists have locks of their own, none
-// of which is held while the configuration manager is called.
+// subscription lists have locks of their own, none of which is held while
+// the configuration manager is called.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <string>
 
 #include "app/local/IConfigManager.h"
-#include "infra/component/ComPtr.h"
 #include "infra/component/subscribe/ScCount.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/memory/SharedPtr.h"
-#include "rpcframework/service/RPCServiceBase.h"
+#include "rpcserver/helper/RpcService.h"
 
 namespace Zolva {
 namespace Subscribe {
@@ -27,56 +27,36 @@ class sc_info_impl;
 namespace Manager {
 namespace ManagerSvr {
 
-class CConfigManagerService : public RPCFramework::CRPCServiceBase {
+class CConfigManagerService
+    : public RPCServer::TRpcService<CConfigManagerService, IConfigManager, RPCServer::Binding::session> {
 public:
-    typedef int (CConfigManagerService::*Handler)(const Json::Value&, const Memory::CPacket&, Json::Value&,
-                                                   Memory::CPacket&);
-    struct MethodEntry {
-        const char* name;
-        Handler handler;
-    };
-
     CConfigManagerService();
+    // Detaches every name still attached.
     ~CConfigManagerService() override;
 
-    // Registers ("manager", "configManager") with the service registry.
-    static void registerService();
-    // The method table, in registration and "listMethod" order.
-    static const MethodEntry* methods(size_t& count);
-
-    int Init(const Json::Value& authority) override;
-
-#define CONFIG_HANDLER(name) \
-    int name(const Json::Value& request, const Memory::CPacket& requestExt, Json::Value& response, \
-             Memory::CPacket& responseExt)
-    CONFIG_HANDLER(factoryInstance);
-    CONFIG_HANDLER(destroy);
-    CONFIG_HANDLER(getConfig);
-    CONFIG_HANDLER(setConfig);
-    CONFIG_HANDLER(saveFile);
-    CONFIG_HANDLER(deleteConfig);
-    CONFIG_HANDLER(getDefault);
-    CONFIG_HANDLER(setDefault);
-    CONFIG_HANDLER(getMemberNames);
-    CONFIG_HANDLER(restore);
-    CONFIG_HANDLER(attach);
-    CONFIG_HANDLER(detach);
-    CONFIG_HANDLER(restoreExcept);
-    CONFIG_HANDLER(copyConfig);
-    CONFIG_HANDLER(getConfigEx);
-    CONFIG_HANDLER(setConfigEx);
-    CONFIG_HANDLER(exportPackConfig);
-    CONFIG_HANDLER(importPackConfig);
-    CONFIG_HANDLER(setChannelConfig);
-    CONFIG_HANDLER(getVideoAnalyseConfig);
-    CONFIG_HANDLER(setVideoAnalyseConfig);
-    CONFIG_HANDLER(getFailureDetail);
-    CONFIG_HANDLER(deleteFile);
-    CONFIG_HANDLER(setTemporaryConfig);
-    CONFIG_HANDLER(restoreTemporaryConfig);
-    CONFIG_HANDLER(secGetDefault);
-    CONFIG_HANDLER(listMethod);
-#undef CONFIG_HANDLER
+    void getConfig(Call& c);
+    void setConfig(Call& c);
+    void saveFile(Call& c);
+    void deleteConfig(Call& c);
+    void getDefault(Call& c);
+    void setDefault(Call& c);
+    void getMemberNames(Call& c);
+    void restore(Call& c);
+    void attach(Call& c);
+    void detach(Call& c);
+    void restoreExcept(Call& c);
+    void copyConfig(Call& c);
+    void getConfigEx(Call& c);
+    void setConfigEx(Call& c);
+    void exportPackConfig(Call& c);
+    void importPackConfig(Call& c);
+    void setChannelConfig(Call& c);
+    void getVideoAnalyseConfig(Call& c);
+    void setVideoAnalyseConfig(Call& c);
+    void getFailureDetail(Call& c);
+    void deleteFile(Call& c);
+    void setTemporaryConfig(Call& c);
+    void restoreTemporaryConfig(Call& c);
 
     // The change procedure attached to the configuration manager.
     void onConfigChanged(const char* name, const Json::Value& table, int unused);
@@ -85,8 +65,6 @@ public:
     uint32_t objectId();
 
 private:
-    typedef Component::TComPtr<IConfigManager> ConfigPtr;
-
     // One configuration name attached to the configuration manager; the
     // count is the number of this session's subscriptions that use it.
     struct sub_proc : public Subscribe::sc_count_base {
@@ -96,25 +74,22 @@ private:
     };
     typedef Memory::TSharedPtr<sub_proc> SubProcPtr;
 
-    ConfigPtr lookupConfigManager();
-    ConfigPtr configManager();
-    void setConfigManager(const ConfigPtr& p);
-    // The component for the request's object, or empty after setting
-    // 0x10070001. The reply's result is false until a handler sets it.
-    ConfigPtr checkObject(const Json::Value& request, Json::Value& response);
-    // The request's "target" device's configuration manager, else our own.
-    ConfigPtr selectConfigManager(const Json::Value& request, const ConfigPtr& own);
+    // The request's "target" device's configuration manager, else `own`;
+    // empty as well when `name` is too long for a store.
+    Ptr selectConfigManager(const Json::Value& request, const Ptr& own, const std::string& name);
+    // ".params.name" in its channel form, and the configuration manager the
+    // request selects for it; empty without a name (0x10070003) or when the
+    // call is to be skipped.
+    Ptr selectTable(Call& c, std::string& name);
     IConfigManager::ChangeProc changeProc();
 
-    int32_t attachConfigName(const ConfigPtr& config, const std::string& name);
-    int32_t detachConfigName(const ConfigPtr& config, const std::string& name);
+    int32_t attachConfigName(const Ptr& config, const std::string& name);
+    int32_t detachConfigName(const Ptr& config, const std::string& name);
 
     Infra::CMutex m_nameLock;                              // the name list and m_subscribers
     Memory::TSharedPtr<Subscribe::sc_info_impl> m_subscribers;
     std::list<SubProcPtr> m_names;
     Infra::CMutex m_attachLock;                            // one attach or detach of a name at a time
-    Infra::CMutex m_configLock;                            // m_config, replaced by "factory.instance"
-    ConfigPtr m_config;
 };
 
 } // namespace ManagerSvr

@@ -4,23 +4,19 @@
 
 #include "app/local/ConfigSecrets.h"
 #include "infra/component/subscribe/ScInfo.h"
-#include "infra/infra3/Error.h"
-#include "rpcframework/common/RPCErrorCode.h"
-#include "rpcserver/helper/RequestHelper.h"
 #include "rpcserver/manager/ConfigManagerService.h"
 
 namespace Zolva {
 namespace Manager {
 namespace ManagerSvr {
 
-using RPCFramework::CALL_REPLY;
 using RPCServer::getParam;
 
 CConfigManagerService::~CConfigManagerService()
 {
     // Every attached name is detached whatever its count; nothing is sent
     // to the subscribers. The session has ended: no handler runs any more.
-    ConfigPtr config = configManager();
+    const Ptr config = bound();
     while (!m_names.empty()) {
         SubProcPtr entry = m_names.front();
         if (config && !entry->name.empty())
@@ -34,7 +30,7 @@ IConfigManager::ChangeProc CConfigManagerService::changeProc()
     return IConfigManager::ChangeProc(&CConfigManagerService::onConfigChanged, this);
 }
 
-int32_t CConfigManagerService::attachConfigName(const ConfigPtr& config, const std::string& name)
+int32_t CConfigManagerService::attachConfigName(const Ptr& config, const std::string& name)
 {
     // One attach or detach of a name at a time, so that two subscriptions
     // racing for a new name attach it once; the name list itself is free
@@ -64,7 +60,7 @@ int32_t CConfigManagerService::attachConfigName(const ConfigPtr& config, const s
     return sid;
 }
 
-int32_t CConfigManagerService::detachConfigName(const ConfigPtr& config, const std::string& name)
+int32_t CConfigManagerService::detachConfigName(const Ptr& config, const std::string& name)
 {
     Infra::CGuard serial(m_attachLock);
     int32_t sid = -1;
@@ -97,18 +93,14 @@ int32_t CConfigManagerService::detachConfigName(const ConfigPtr& config, const s
     return sid;
 }
 
-int CConfigManagerService::attach(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                  Memory::CPacket&)
+void CConfigManagerService::attach(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    const std::string name = getParam<std::string>(request, ".params.name", "");
-    const unsigned int proc = getParam<unsigned int>(request, ".params.proc", 0u);
-    const int id = getParam<int>(request, ".id", 0);
+    const std::string name = getParam<std::string>(c.request, ".params.name", "");
+    const unsigned int proc = getParam<unsigned int>(c.request, ".params.proc", 0u);
+    const int id = getParam<int>(c.request, ".id", 0);
     if (name.empty() || id == 0) {
-        Infra::setLastError(RPCFramework::RPC_ERROR_INVALID_PARAM);
-        return CALL_REPLY;
+        RPCServer::invalidParam();
+        return;
     }
     Memory::TSharedPtr<Subscribe::sc_info_impl> subscribers;
     {
@@ -117,30 +109,23 @@ int CConfigManagerService::attach(const Json::Value& request, const Memory::CPac
             m_subscribers.reset(new Subscribe::sc_info_impl);
         subscribers = m_subscribers;
     }
-    const int32_t sid = attachConfigName(config, name);
+    const int32_t sid = attachConfigName(c.object, name);
     if (sid == -1)
-        return CALL_REPLY;
+        return;
     subscribers->bind(sid, proc, id);
-    response["result"] = true;
-    response["params"]["SID"] = static_cast<Json::UInt>(sid);
-    return CALL_REPLY;
+    c.result(true);
+    c.response["params"]["SID"] = static_cast<Json::UInt>(sid);
 }
 
-int CConfigManagerService::detach(const Json::Value& request, const Memory::CPacket&, Json::Value& response,
-                                  Memory::CPacket&)
+void CConfigManagerService::detach(Call& c)
 {
-    ConfigPtr config = checkObject(request, response);
-    if (!config)
-        return CALL_REPLY;
-    const std::string name = getParam<std::string>(request, ".params.name", "");
-    const unsigned int proc = getParam<unsigned int>(request, ".params.proc", 0u);
-    if (name.empty()) {
-        Infra::setLastError(RPCFramework::RPC_ERROR_INVALID_PARAM);
-        return CALL_REPLY;
-    }
-    const int32_t sid = detachConfigName(config, name);
+    std::string name;
+    if (!RPCServer::requiredString(c.request, ".params.name", name))
+        return;
+    const unsigned int proc = getParam<unsigned int>(c.request, ".params.proc", 0u);
+    const int32_t sid = detachConfigName(c.object, name);
     if (sid == -1)
-        return CALL_REPLY;
+        return;
     Memory::TSharedPtr<Subscribe::sc_info_impl> subscribers;
     {
         Infra::CGuard guard(m_nameLock);
@@ -148,8 +133,7 @@ int CConfigManagerService::detach(const Json::Value& request, const Memory::CPac
     }
     if (subscribers)
         subscribers->unbind(sid, proc);
-    response["result"] = true;
-    return CALL_REPLY;
+    c.result(true);
 }
 
 void CConfigManagerService::onConfigChanged(const char* name, const Json::Value& table, int)

@@ -296,14 +296,10 @@ TEST_F(ConfigServiceTest, ObjectIdsAndChecks)
     }
     EXPECT_EQ(call("configManager.getConfig", J(R"({"name":"X"})"), J(R"({"object":0})"))["result"], true);
 
-    size_t count = 0;
-    const CConfigManagerService::MethodEntry* table = CConfigManagerService::methods(count);
-    ASSERT_EQ(count, 27u);
+    // Each name in its place: EveryMethodChecksTheObject.
     r = call("configManager.listMethod");
     EXPECT_EQ(r["result"], true);
     ASSERT_EQ(r["params"]["method"].size(), 27u);
-    for (size_t i = 0; i < count; ++i)
-        EXPECT_EQ(r["params"]["method"][Json::ArrayIndex(i)].asString(), table[i].name);
     EXPECT_EQ(r["params"]["method"][0u], "configManager.factory.instance");
     EXPECT_EQ(r["params"]["method"][26u], "configManager.listMethod");
 }
