@@ -4,9 +4,10 @@
 // the tables the session subscribed to as "client.notifyConfigChange".
 //
 // Handlers run on the session's RPC worker threads, several at a time;
-// change notifications arrive on the configuration manager's threads. The
-// subscription lists have locks of their own, none of which is held while
-// the configuration manager is called.
+// change notifications arrive on the configuration manager's threads,
+// through the service's gate, which the destructor closes before it
+// detaches. The subscription lists have locks of their own, none of which
+// is held while the configuration manager is called.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +82,12 @@ private:
     // request selects for it; empty without a name (0x10070003) or when the
     // call is to be skipped.
     Ptr selectTable(Call& c, std::string& name);
+    // onConfigChanged through the service's gate.
     IConfigManager::ChangeProc changeProc();
+    // The configuration manager's attach and detach of a name, holding the
+    // gate's state while it keeps our procedure.
+    bool attachName(const Ptr& config, const std::string& name);
+    bool detachName(const Ptr& config, const std::string& name);
 
     int32_t attachConfigName(const Ptr& config, const std::string& name);
     int32_t detachConfigName(const Ptr& config, const std::string& name);

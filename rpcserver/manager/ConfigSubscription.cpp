@@ -14,20 +14,40 @@ using RPCServer::getParam;
 
 CConfigManagerService::~CConfigManagerService()
 {
+    // Changes that come from now on are dropped and those running are
+    // waited for, so the name list is ours alone; a configuration manager
+    // that keeps a procedure after all reaches the closed gate, not us.
+    gate().close();
     // Every attached name is detached whatever its count; nothing is sent
     // to the subscribers. The session has ended: no handler runs any more.
     const Ptr config = bound();
-    while (!m_names.empty()) {
-        SubProcPtr entry = m_names.front();
+    for (const SubProcPtr& entry : m_names)
         if (config && !entry->name.empty())
-            config->detach(entry->name.c_str(), changeProc(), 1);
-        m_names.pop_front();
-    }
+            detachName(config, entry->name);
+    m_names.clear();
 }
 
 IConfigManager::ChangeProc CConfigManagerService::changeProc()
 {
-    return IConfigManager::ChangeProc(&CConfigManagerService::onConfigChanged, this);
+    return gated(&CConfigManagerService::onConfigChanged);
+}
+
+bool CConfigManagerService::attachName(const Ptr& config, const std::string& name)
+{
+    if (!config->attach(name.c_str(), changeProc()))
+        return false;
+    // The configuration manager holds a procedure of the gate until it
+    // gives it back.
+    gate().state()->retain();
+    return true;
+}
+
+bool CConfigManagerService::detachName(const Ptr& config, const std::string& name)
+{
+    if (!config->detach(name.c_str(), changeProc(), 1))
+        return false;
+    gate().state()->release();
+    return true;
 }
 
 int32_t CConfigManagerService::attachConfigName(const Ptr& config, const std::string& name)
@@ -45,12 +65,12 @@ int32_t CConfigManagerService::attachConfigName(const Ptr& config, const std::st
             }
         }
     }
-    if (!config->attach(name.c_str(), changeProc()))
+    if (!attachName(config, name))
         return -1;
     const int32_t sid = AllocSID();
     if (sid <= 0) {
         // No session to deliver to: undo rather than keep a dead entry.
-        config->detach(name.c_str(), changeProc(), 1);
+        detachName(config, name);
         return -1;
     }
     SubProcPtr entry(new sub_proc(name));
@@ -81,7 +101,7 @@ int32_t CConfigManagerService::detachConfigName(const Ptr& config, const std::st
             return sid;
         }
     }
-    if (!config->detach(name.c_str(), changeProc(), 1))
+    if (!detachName(config, name))
         return -1;
     Infra::CGuard guard(m_nameLock);
     for (auto it = m_names.begin(); it != m_names.end(); ++it) {

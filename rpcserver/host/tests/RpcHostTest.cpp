@@ -145,6 +145,23 @@ TEST_F(RpcHostTest, ChangeNotificationsFromAConfigurationManager)
     EXPECT_EQ(fake.manager()->record().detachCalls, 2);
 }
 
+// A configuration manager that keeps the procedures the ended session's
+// service asked it to give back, and reports changes through them later:
+// they reach no service.
+TEST_F(RpcHostTest, ChangesThroughAProcedureKeptAfterTheSessionReachNothing)
+{
+    Manager::Fakes::CFakeConfigManagerFactory fake;
+    fake.manager()->put("Service", m_tables["Service"]);
+    fake.manager()->refuseDetach(true);
+    startHost();
+    EXPECT_EQ(runClient("subscribe"), 0);
+    EXPECT_TRUE(waitFor([] { return CServiceRegistry::instance()->liveGroupCount("manager") == 0; }));
+    EXPECT_TRUE(waitFor([&] { return fake.manager()->record().detachCalls == 2; }));
+    EXPECT_EQ(fake.manager()->record().attached, 2);
+    fake.manager()->fire("Encode[0]", Json::Value(1));
+    fake.manager()->fire("Service", Json::Value(2));
+}
+
 TEST_F(RpcHostTest, StopClosesTheListenerAndStartComesBack)
 {
     startHost();

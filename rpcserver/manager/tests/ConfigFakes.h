@@ -30,6 +30,7 @@ public:
         int lastFlags = -1;
         int64_t lastLength = -1;
         bool refuseAttach = false;
+        bool refuseDetach = false;
         int resultWord = 0;
     };
 
@@ -54,6 +55,12 @@ public:
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         m_record.refuseAttach = refuse;
+    }
+    // A manager that keeps a procedure it was asked to give back.
+    void refuseDetach(bool refuse)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_record.refuseDetach = refuse;
     }
     void setResultWord(int word)
     {
@@ -136,6 +143,8 @@ public:
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         ++m_record.detachCalls;
+        if (m_record.refuseDetach)
+            return false;
         for (auto it = m_procs.begin(); it != m_procs.end(); ++it) {
             if (it->first == name && it->second == proc) {
                 m_procs.erase(it);
