@@ -22,7 +22,8 @@
 // and the network applications: device discovery (a refresh reports its
 // devices back as found), certificates (a record filled to every field's
 // width), the DDNS client (answers at once), the mobile modules, NAT and
-// UPnP; and the alarm, vehicle and password-contact components.
+// UPnP; and the alarm, vehicle and password-contact components. The
+// configuration service works on the device's own configuration store.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,7 @@
 #include "rpcserver/netapp/DevDiscoveryService.h"
 #include "rpcserver/netapp/MobileServices.h"
 #include "rpcserver/netapp/NetAppService.h"
+#include "rpcserver/manager/ConfigManagerService.h"
 #include "rpcserver/manager/ConsoleService.h"
 #include "rpcserver/manager/DockUserService.h"
 #include "rpcserver/manager/EventManagerService.h"
@@ -1183,6 +1185,8 @@ std::vector<Target>& targets()
          &make<Vehicle::VehicleSvr::CPositionManagerService>, nullptr, {}},
         {"PasswdFind", "PasswdFind.listMethod", &make<SecurityApp::SecurityAppSvr::CPasswdFindService>, nullptr,
          {}},
+        {"configManager", "configManager.factory.instance", &make<Manager::ManagerSvr::CConfigManagerService>,
+         nullptr, {}},
     };
     return list;
 }

@@ -1132,7 +1132,8 @@ def seeds(target, work):
                     "devVideoOutput", "devAudioEncode", "devAudioInput", "devAudioOutput", "speak",
                     "LensManager", "VideoProcessManager", "OSDManager", "devVideoDetect",
                     "devAudioDetect", "videoStatServer", "devVideoAnalyse", "intelli", "HeatMap", "VideoInAnalyse",
-                    "alarm", "GpsControl", "Gyro", "VehicleKeyConfig", "PositionManager", "PasswdFind"]
+                    "alarm", "GpsControl", "Gyro", "VehicleKeyConfig", "PositionManager", "PasswdFind",
+                    "configManager"]
 
         def pick(service, flags):
             index = services.index(service)
@@ -1298,6 +1299,17 @@ def seeds(target, work):
             ("PositionManager", 2, 4, {"params": {"channel": 1}}),
             ("PasswdFind", 0, 0, {"params": {"salt": "00", "cipher": "AES-128", "content": "x"}}),
             ("PasswdFind", 0, 1, {}),
+            ("configManager", 2, 2, {"params": {"name": "VideoInOptions.Color", "channel": 2, "onlyLocal": False}}),
+            ("configManager", 0, 2, {"params": {"name": "Encode"}, "target": "dev1"}),
+            ("configManager", 2, 3, {"params": {"name": "Service", "table": {"Password": "******"},
+                                                "options": ["DelaySave", "ForceNotify", 5]}}),
+            ("configManager", 2, 5, {"params": {"name": "Encode[1].MainFormat", "channel": 5}}),
+            ("configManager", 2, 9, {"params": {"names": ["Encode"]}}),
+            ("configManager", 2, 10, {"params": {"name": "Encode", "proc": 1}, "id": 3}),
+            ("configManager", 2, 13, {"params": {"channel": 0, "name": ["A"], "destinations": [1, 2]}}),
+            ("configManager", 2, 17, {"params": {"length": 1e300}}),
+            ("configManager", 2, 18, {"params": {"name": "A", "table": [{}], "channels": [0, 1]}}),
+            ("configManager", 2, 25, {"params": {"salt": "00", "cipher": "AES-128", "content": "x"}}),
         ]
         return [bytes([pick(s, f), m]) + json.dumps(r).encode() for s, f, m, r in requests
                 if pick(s, f) is not None] + \

@@ -43,12 +43,14 @@ def case_dvrip(a):
     check(reply.get("result") is False and code(reply) == ERR_NOT_IMPLEMENTED, "local attach %r" % reply)
     reply = conn.call("configManager.detach", {"name": "Encode"})
     check(reply.get("result") is False and code(reply) == 0x1007FFFF, "local detach %r" % reply)
-    # The secure read of a default: the local store has none.
-    wire, key = secure_params({"name": "DVRIP"}, a.cert)
-    reply = conn.call("configManager.secGetDefault", wire)
-    expect(reply, False, ERR_NOT_IMPLEMENTED, "secGetDefault")
-    check(set(reply["params"]) == {"content"}, "secGetDefault params %r" % reply)
-    check(open_content(reply["params"]["content"], key) == {"table": None}, "secGetDefault content %r" % reply)
+    # The secure read of a default: the local store has none. (The whole
+    # program's run has no key of the test's to encipher with.)
+    if a.cert:
+        wire, key = secure_params({"name": "DVRIP"}, a.cert)
+        reply = conn.call("configManager.secGetDefault", wire)
+        expect(reply, False, ERR_NOT_IMPLEMENTED, "secGetDefault")
+        check(set(reply["params"]) == {"content"}, "secGetDefault params %r" % reply)
+        check(open_content(reply["params"]["content"], key) == {"table": None}, "secGetDefault content %r" % reply)
     reply = conn.call("configManager.secGetDefault", {"name": "DVRIP"})
     expect(reply, False, ERR_INTERNAL, "secGetDefault in the clear")
     check("params" not in reply, "plain secGetDefault %r" % reply)
