@@ -83,9 +83,9 @@ private:
     // call is to be skipped.
     Ptr selectTable(Call& c, std::string& name);
     // onConfigChanged through the service's gate.
-    IConfigManager::ChangeProc changeProc();
-    // The configuration manager's attach and detach of a name, holding the
-    // gate's state while it keeps our procedure.
+    RPCServer::TGatedProc<IConfigManager::ChangeProc> changeProc();
+    // The configuration manager's attach and detach of a name: the
+    // procedure is lent while the configuration manager keeps it.
     bool attachName(const Ptr& config, const std::string& name);
     bool detachName(const Ptr& config, const std::string& name);
 

@@ -27,27 +27,26 @@ CConfigManagerService::~CConfigManagerService()
     m_names.clear();
 }
 
-IConfigManager::ChangeProc CConfigManagerService::changeProc()
+RPCServer::TGatedProc<IConfigManager::ChangeProc> CConfigManagerService::changeProc()
 {
     return gated(&CConfigManagerService::onConfigChanged);
 }
 
 bool CConfigManagerService::attachName(const Ptr& config, const std::string& name)
 {
-    if (!config->attach(name.c_str(), changeProc()))
-        return false;
-    // The configuration manager holds a procedure of the gate until it
-    // gives it back.
-    gate().state()->retain();
-    return true;
+    // The configuration manager holds the procedure, and with it the gate's
+    // state, until it gives it back.
+    return changeProc().lend(
+        [&](const IConfigManager::ChangeProc& proc) { return config->attach(name.c_str(), proc); });
 }
 
 bool CConfigManagerService::detachName(const Ptr& config, const std::string& name)
 {
-    if (!config->detach(name.c_str(), changeProc(), 1))
-        return false;
-    gate().state()->release();
-    return true;
+    // A configuration manager that keeps the procedure is reported and keeps
+    // the gate's state: a late change meets a closed gate, not freed memory.
+    return changeProc().takeBack(
+        [&](const IConfigManager::ChangeProc& proc) { return config->detach(name.c_str(), proc, 1); },
+        "configManager");
 }
 
 int32_t CConfigManagerService::attachConfigName(const Ptr& config, const std::string& name)
