@@ -56,7 +56,8 @@ public:
     bool stop(unsigned int token) override { return steerable(token); }
 };
 
-// stop(3) reports the end of push 3 to the attached procedures first.
+// stop(3) reports the end of push 3 to the attached procedures first;
+// refuseDetach makes it keep what it is asked to give back.
 class CFakePlaySender : public DVRIPTest::TFake<IPlayTransSender> {
 public:
     bool start(int, Function::TransAddress destination, int, const Function::PlaybackInfo* info,
@@ -97,6 +98,8 @@ public:
     {
         std::lock_guard<std::recursive_mutex> guard(m_mutex);
         ++detachCalls;
+        if (refuseDetach)
+            return false;
         for (auto it = m_procs.begin(); it != m_procs.end(); ++it) {
             if (*it == proc) {
                 m_procs.erase(it);
@@ -121,6 +124,7 @@ public:
     std::atomic<int> attachCalls{0};
     std::atomic<int> detachCalls{0};
     std::atomic<bool> doubleAttach{false};
+    std::atomic<bool> refuseDetach{false};  // keeps what it is asked to give back
 
 private:
     std::recursive_mutex m_mutex;
@@ -213,6 +217,30 @@ TEST_F(TransSenderServicesTest, RacingSubscriptionsAttachTheSenderOnce)
     stop = true;
     marks.join();
     EXPECT_FALSE(play.doubleAttach.load());
+}
+
+// The sender's answer to the last subscriber's leave changes nothing for
+// the client: the detach answers true, the next first subscriber attaches
+// the sender anew, and the procedure the sender kept reaches nothing once
+// the service has gone.
+TEST_F(TransSenderServicesTest, ASenderKeepingTheEndMarkProcedureIsAttachedAnew)
+{
+    CFakePlaySender play;
+    CSessionlessPlayFactory factory(&play);
+    auto* service = new CPlayTransSenderService;
+    service->Init(Json::Value());
+    EXPECT_TRUE(subscribe(*service, "PlayTransSender.attachEndMark", 1));
+    play.refuseDetach = true;
+    EXPECT_TRUE(subscribe(*service, "PlayTransSender.detachEndMark", 1));
+    EXPECT_EQ(play.detachCalls.load(), 1);
+    play.refuseDetach = false;
+    EXPECT_TRUE(subscribe(*service, "PlayTransSender.attachEndMark", 2));
+    EXPECT_EQ(play.attachCalls.load(), 2);
+    EXPECT_EQ(play.attached(), 2u);
+    service->Close();
+    EXPECT_EQ(play.detachCalls.load(), 2);
+    EXPECT_EQ(play.attached(), 1u);  // the kept one
+    play.fire(5);
 }
 
 } // namespace

@@ -145,6 +145,20 @@ TEST_F(RpcHostTest, ChangeNotificationsFromAConfigurationManager)
     EXPECT_EQ(fake.manager()->record().detachCalls, 2);
 }
 
+// One subscription's count and SID per name, a change found by its base
+// name, a detach the manager refused kept and tried again.
+TEST_F(RpcHostTest, ConfigurationSubscriptionsPerName)
+{
+    Manager::Fakes::CFakeConfigManagerFactory fake;
+    fake.manager()->put("Service", m_tables["Service"]);
+    startHost();
+    EXPECT_EQ(runClient("subscribe_rules"), 0);
+    EXPECT_EQ(fake.manager()->record().attachCalls, 2);  // "Encode", "Encode[1]"
+    // "Encode" refused once, then given back; "Encode[1]" at the session's end.
+    EXPECT_TRUE(waitFor([&] { return fake.manager()->record().attached == 0; }));
+    EXPECT_EQ(fake.manager()->record().detachCalls, 3);
+}
+
 // A configuration manager that keeps the procedures the ended session's
 // service asked it to give back, and reports changes through them later:
 // they reach no service.

@@ -107,6 +107,52 @@ def case_subscribe(a):
     conn.sock.close()
 
 
+def case_subscribe_rules(a):
+    """The bookkeeping behind "configManager.attach" and "detach" over the
+    test's configuration manager, whose table "FakeControl" {"refuseDetach"}
+    makes it keep the procedures it is asked to give back."""
+    conn = login(a)
+    encode = conn.call("configManager.attach", {"name": "Encode", "proc": 1})
+    check(encode.get("result") is True and encode["params"]["SID"] == 513, "attach %r" % encode)
+    # A name with a channel suffix is attached as it came, but a change is
+    # looked up by its base name: it never reaches that subscription.
+    suffixed = conn.call("configManager.attach", {"name": "Encode[1]", "proc": 2})
+    check(suffixed.get("result") is True and suffixed["params"]["SID"] == 514, "attach Encode[1] %r" % suffixed)
+
+    def change(table, count):
+        """The notifications of one change: `count` of them, then none
+        before the reply to a second call."""
+        conn.pending = []
+        reply = conn.call("configManager.setConfig", {"name": "Encode", "table": table, "channel": 1})
+        check(reply.get("result") is True, "setConfig %r" % reply)
+        seen = [conn.notification() for _ in range(count)]
+        conn.call("configManager.getConfig", {"name": "Encode"})
+        seen += conn.pending
+        conn.pending = []
+        return [(n.get("method"), n["params"].get("SID"), n.get("callback")) for n in seen]
+
+    got = change({"Rate": 1}, 1)
+    check(got == [("client.notifyConfigChange", 513, 1)], "one notification %r" % got)
+    expect(conn.call("configManager.detach", {"name": "Other", "proc": 1}), False, ERR_UNKNOWN, "never attached")
+
+    def refuse(on):
+        reply = conn.call("configManager.setConfig", {"name": "FakeControl", "table": {"refuseDetach": on}})
+        check(reply.get("result") is True, "FakeControl %r" % reply)
+
+    # Kept by the manager: the detach fails, the subscription stays and a
+    # later detach tries again.
+    refuse(True)
+    expect(conn.call("configManager.detach", {"name": "Encode", "proc": 1}), False, ERR_UNKNOWN, "refused")
+    got = change({"Rate": 2}, 1)
+    check(got == [("client.notifyConfigChange", 513, 1)], "still subscribed %r" % got)
+    refuse(False)
+    expect(conn.call("configManager.detach", {"name": "Encode", "proc": 1}), True, what="detach again")
+    got = change({"Rate": 3}, 0)
+    check(got == [], "detached %r" % got)
+    expect(conn.call("configManager.detach", {"name": "Encode", "proc": 1}), False, ERR_UNKNOWN, "detached twice")
+    conn.close()
+
+
 def case_groups(a):
     first = login(a)
     second = login(a)

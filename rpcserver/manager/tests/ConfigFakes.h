@@ -1,6 +1,7 @@
 // A configuration manager that stores every caller's tables, accepts
 // subscriptions and reports each change to the procedures attached to the
-// table's base name; it records what the service passed. It replaces the
+// table's base name; it records what the service passed. A client switches
+// its refusal to detach with the table "FakeControl" {"refuseDetach"}. It replaces the
 // local component by registering its factory later.
 #pragma once
 
@@ -111,6 +112,9 @@ public:
             m_record.lastFlags = flags;
             m_tables[name] = table;
             word = m_record.resultWord;
+            // The switch a client can reach.
+            if (std::string(name) == "FakeControl" && table.isObject() && table.isMember("refuseDetach"))
+                m_record.refuseDetach = table["refuseDetach"].asBool();
         }
         fire(name, table);
         return true;
