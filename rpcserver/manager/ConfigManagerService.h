@@ -5,26 +5,21 @@
 //
 // Handlers run on the session's RPC worker threads, several at a time;
 // change notifications arrive on the configuration manager's threads,
-// through the service's gate, which the destructor closes before it
-// detaches. The subscription lists have locks of their own, none of which
-// is held while the configuration manager is called.
+// through the service's gate, which the destructor closes before the names
+// are detached. The name list and the subscriber records have locks of
+// their own, none of which is held while the configuration manager is
+// called.
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <string>
 
 #include "app/local/IConfigManager.h"
-#include "infra/component/subscribe/ScCount.h"
-#include "infra/infra3/Mutex.h"
-#include "infra/memory/SharedPtr.h"
+#include "infra/component/subscribe/ScInfo.h"
+#include "rpcserver/helper/GatedAttachments.h"
 #include "rpcserver/helper/RpcService.h"
 
 namespace Zolva {
-namespace Subscribe {
-class sc_info_impl;
-}
-
 namespace Manager {
 namespace ManagerSvr {
 
@@ -32,7 +27,7 @@ class CConfigManagerService
     : public RPCServer::TRpcService<CConfigManagerService, IConfigManager, RPCServer::Binding::session> {
 public:
     CConfigManagerService();
-    // Detaches every name still attached.
+    // Detaches every name still attached, whatever its count.
     ~CConfigManagerService() override;
 
     void getConfig(Call& c);
@@ -66,14 +61,11 @@ public:
     uint32_t objectId();
 
 private:
-    // One configuration name attached to the configuration manager; the
-    // count is the number of this session's subscriptions that use it.
-    struct sub_proc : public Subscribe::sc_count_base {
-        explicit sub_proc(const std::string& n) : name(n) {}
-        std::string name;
-        int32_t sid = -1;
-    };
-    typedef Memory::TSharedPtr<sub_proc> SubProcPtr;
+    // The configuration names attached to the configuration manager, one
+    // entry per name: its count is the number of this session's
+    // subscriptions that use it, its SID the session's.
+    typedef RPCServer::TGatedAttachments<IConfigManager::ChangeProc, Ptr, std::string> Names;
+    typedef Names::Entry sub_proc;
 
     // The request's "target" device's configuration manager, else `own`;
     // empty as well when `name` is too long for a store.
@@ -82,20 +74,11 @@ private:
     // request selects for it; empty without a name (0x10070003) or when the
     // call is to be skipped.
     Ptr selectTable(Call& c, std::string& name);
-    // onConfigChanged through the service's gate.
-    RPCServer::TGatedProc<IConfigManager::ChangeProc> changeProc();
-    // The configuration manager's attach and detach of a name: the
-    // procedure is lent while the configuration manager keeps it.
-    bool attachName(const Ptr& config, const std::string& name);
-    bool detachName(const Ptr& config, const std::string& name);
+    static bool detachName(const Ptr& config, const std::string& name, const IConfigManager::ChangeProc& proc);
 
-    int32_t attachConfigName(const Ptr& config, const std::string& name);
-    int32_t detachConfigName(const Ptr& config, const std::string& name);
-
-    Infra::CMutex m_nameLock;                              // the name list and m_subscribers
-    Memory::TSharedPtr<Subscribe::sc_info_impl> m_subscribers;
-    std::list<SubProcPtr> m_names;
-    Infra::CMutex m_attachLock;                            // one attach or detach of a name at a time
+    Names m_names{gated(&CConfigManagerService::onConfigChanged), &CConfigManagerService::detachName,
+                  "configManager"};
+    Subscribe::sc_info_impl m_subscribers;
 };
 
 } // namespace ManagerSvr

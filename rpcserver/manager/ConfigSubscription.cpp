@@ -1,9 +1,10 @@
 // "configManager.attach" / "configManager.detach" and the delivery of
 // table changes to the subscribers of this session.
+#include <optional>
+
 #include <json/value.h>
 
 #include "app/local/ConfigSecrets.h"
-#include "infra/component/subscribe/ScInfo.h"
 #include "rpcserver/manager/ConfigManagerService.h"
 
 namespace Zolva {
@@ -15,101 +16,16 @@ using RPCServer::getParam;
 CConfigManagerService::~CConfigManagerService()
 {
     // Changes that come from now on are dropped and those running are
-    // waited for, so the name list is ours alone; a configuration manager
-    // that keeps a procedure after all reaches the closed gate, not us.
+    // waited for; a configuration manager that keeps a procedure after all
+    // reaches the closed gate, not us. The name list then detaches every
+    // name whatever its count; nothing is sent to the subscribers.
     gate().close();
-    // Every attached name is detached whatever its count; nothing is sent
-    // to the subscribers. The session has ended: no handler runs any more.
-    const Ptr config = bound();
-    for (const SubProcPtr& entry : m_names)
-        if (config && !entry->name.empty())
-            detachName(config, entry->name);
-    m_names.clear();
 }
 
-RPCServer::TGatedProc<IConfigManager::ChangeProc> CConfigManagerService::changeProc()
+bool CConfigManagerService::detachName(const Ptr& config, const std::string& name,
+                                       const IConfigManager::ChangeProc& proc)
 {
-    return gated(&CConfigManagerService::onConfigChanged);
-}
-
-bool CConfigManagerService::attachName(const Ptr& config, const std::string& name)
-{
-    // The configuration manager holds the procedure, and with it the gate's
-    // state, until it gives it back.
-    return changeProc().lend(
-        [&](const IConfigManager::ChangeProc& proc) { return config->attach(name.c_str(), proc); });
-}
-
-bool CConfigManagerService::detachName(const Ptr& config, const std::string& name)
-{
-    // A configuration manager that keeps the procedure is reported and keeps
-    // the gate's state: a late change meets a closed gate, not freed memory.
-    return changeProc().takeBack(
-        [&](const IConfigManager::ChangeProc& proc) { return config->detach(name.c_str(), proc, 1); },
-        "configManager");
-}
-
-int32_t CConfigManagerService::attachConfigName(const Ptr& config, const std::string& name)
-{
-    // One attach or detach of a name at a time, so that two subscriptions
-    // racing for a new name attach it once; the name list itself is free
-    // for the change procedure while the configuration manager is called.
-    Infra::CGuard serial(m_attachLock);
-    {
-        Infra::CGuard guard(m_nameLock);
-        for (const SubProcPtr& entry : m_names) {
-            if (entry->name == name) {
-                entry->addRef();
-                return entry->sid;
-            }
-        }
-    }
-    if (!attachName(config, name))
-        return -1;
-    const int32_t sid = AllocSID();
-    if (sid <= 0) {
-        // No session to deliver to: undo rather than keep a dead entry.
-        detachName(config, name);
-        return -1;
-    }
-    SubProcPtr entry(new sub_proc(name));
-    entry->sid = sid;
-    Infra::CGuard guard(m_nameLock);
-    m_names.push_back(entry);
-    return sid;
-}
-
-int32_t CConfigManagerService::detachConfigName(const Ptr& config, const std::string& name)
-{
-    Infra::CGuard serial(m_attachLock);
-    int32_t sid = -1;
-    {
-        Infra::CGuard guard(m_nameLock);
-        SubProcPtr found;
-        for (const SubProcPtr& entry : m_names) {
-            if (entry->name == name) {
-                found = entry;
-                break;
-            }
-        }
-        if (!found)
-            return -1;
-        sid = found->sid;
-        if (found->count() >= 2) {
-            found->release();
-            return sid;
-        }
-    }
-    if (!detachName(config, name))
-        return -1;
-    Infra::CGuard guard(m_nameLock);
-    for (auto it = m_names.begin(); it != m_names.end(); ++it) {
-        if ((*it)->name == name && (*it)->sid == sid) {
-            m_names.erase(it);
-            break;
-        }
-    }
-    return sid;
+    return config->detach(name.c_str(), proc, 1);
 }
 
 void CConfigManagerService::attach(Call& c)
@@ -121,19 +37,19 @@ void CConfigManagerService::attach(Call& c)
         RPCServer::invalidParam();
         return;
     }
-    Memory::TSharedPtr<Subscribe::sc_info_impl> subscribers;
-    {
-        Infra::CGuard guard(m_nameLock);
-        if (!m_subscribers)
-            m_subscribers.reset(new Subscribe::sc_info_impl);
-        subscribers = m_subscribers;
-    }
-    const int32_t sid = attachConfigName(c.object, name);
-    if (sid == -1)
+    const Ptr& config = c.object;
+    const std::optional<uint32_t> sid = m_names.attach(
+        name, config, [&](const IConfigManager::ChangeProc& change) { return config->attach(name.c_str(), change); },
+        [&]() -> std::optional<uint32_t> {
+            // No session to deliver to: undone rather than kept dead.
+            const int32_t next = AllocSID();
+            return next > 0 ? std::optional<uint32_t>(static_cast<uint32_t>(next)) : std::nullopt;
+        });
+    if (!sid)
         return;
-    subscribers->bind(sid, proc, id);
+    m_subscribers.bind(static_cast<int32_t>(*sid), proc, id);
     c.result(true);
-    c.response["params"]["SID"] = static_cast<Json::UInt>(sid);
+    c.response["params"]["SID"] = static_cast<Json::UInt>(*sid);
 }
 
 void CConfigManagerService::detach(Call& c)
@@ -142,16 +58,10 @@ void CConfigManagerService::detach(Call& c)
     if (!RPCServer::requiredString(c.request, ".params.name", name))
         return;
     const unsigned int proc = getParam<unsigned int>(c.request, ".params.proc", 0u);
-    const int32_t sid = detachConfigName(c.object, name);
-    if (sid == -1)
+    const std::optional<uint32_t> sid = m_names.detach(name);
+    if (!sid)
         return;
-    Memory::TSharedPtr<Subscribe::sc_info_impl> subscribers;
-    {
-        Infra::CGuard guard(m_nameLock);
-        subscribers = m_subscribers;
-    }
-    if (subscribers)
-        subscribers->unbind(sid, proc);
+    m_subscribers.unbind(static_cast<int32_t>(*sid), proc);
     c.result(true);
 }
 
@@ -164,23 +74,11 @@ void CConfigManagerService::onConfigChanged(const char* name, const Json::Value&
     if (bracket != std::string::npos)
         key.erase(bracket);
 
-    int32_t sid = -1;
-    Memory::TSharedPtr<Subscribe::sc_info_impl> subscribers;
-    {
-        Infra::CGuard guard(m_nameLock);
-        for (const SubProcPtr& entry : m_names) {
-            if (entry->name == key) {
-                sid = entry->sid;
-                break;
-            }
-        }
-        subscribers = m_subscribers;
-    }
-    if (sid == -1)
+    const std::optional<uint32_t> sid = m_names.sidOf(key);
+    if (!sid)
         return;
     Json::Value targets;
-    if (subscribers)
-        subscribers->collect(sid, targets);
+    m_subscribers.collect(static_cast<int32_t>(*sid), targets);
     if (!targets.isArray())
         return;
 
