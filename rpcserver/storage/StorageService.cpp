@@ -1,7 +1,9 @@
 #include "rpcserver/storage/StorageService.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "infra/utils/JsonRead.h"
 #include "rpcserver/storage/DateTimeText.h"
@@ -77,21 +79,14 @@ CStorageService::CStorageService() : TRpcService(kMethods) {}
 CStorageService::~CStorageService()
 {
     // No event may reach a service that is going: shut the gate (waiting for
-    // a notification in flight), then give every attachment back.
+    // a notification in flight); the records then give every attachment back.
     gate().close();
-    Infra::CGuard attaching(m_attachLock);
-    // A component that keeps the procedure is reported and keeps the gate's
-    // state: a late event meets a closed gate, not freed memory.
-    for (const Subscription& s : m_subscriptions)
-        giveBack(s.attachedTo);
-    Infra::CGuard guard(m_listLock);
-    m_subscriptions.clear();
 }
 
-bool CStorageService::giveBack(const Ptr& attachedTo)
+bool CStorageService::detachRecordInfoFrom(const Ptr& storage, const uint32_t&,
+                                           const IStorage::RecordInfoProc& notify)
 {
-    return gated(&CStorageService::onRecordInfo)
-        .takeBack([&](const auto& proc) { return attachedTo->detachRecordInfo(proc); }, "storage");
+    return storage->detachRecordInfo(notify);
 }
 
 int CStorageService::Init(const Json::Value& login)
@@ -199,85 +194,39 @@ void CStorageService::getiSCSITargets(Call& c)
     c.result(c.object->getiSCSITargets(address.c_str(), port, user.c_str(), password.c_str(), targets));
 }
 
-std::vector<CStorageService::Subscription>::iterator CStorageService::findProc(uint32_t proc)
-{
-    auto it = m_subscriptions.begin();
-    if (proc == 0)
-        return m_subscriptions.end();
-    while (it != m_subscriptions.end() && it->proc != proc)
-        ++it;
-    return it;
-}
-
 void CStorageService::attachRecordInfo(Call& c)
 {
-    Subscription s{getParam<unsigned int>(c.request, ".params.proc", 0u), 0,
-                   getParam<int>(c.request, ".id", 0), 1, c.object};
+    const uint32_t proc = getParam<unsigned int>(c.request, ".params.proc", 0u);
+    const int32_t id = getParam<int>(c.request, ".id", 0);
     const int interval = getParam<int>(c.request, ".params.Interval", 0);
     const int delay = getParam<int>(c.request, ".params.Delay", 0);
-    Infra::CGuard attaching(m_attachLock);
-    {
-        Infra::CGuard guard(m_listLock);
-        const auto it = findProc(s.proc);
-        if (it != m_subscriptions.end()) {
-            ++it->count;
-            c.result(true);
-            return;
-        }
-    }
-    const bool attached = gated(&CStorageService::onRecordInfo).lend([&](const auto& proc) {
-        return c.object->attachRecordInfo(interval, delay, proc);
-    });
-    if (!attached)
-        return;
-    s.sid = static_cast<uint32_t>(AllocSID());
-    Infra::CGuard guard(m_listLock);
-    m_subscriptions.push_back(s);
-    c.result(true);
+    const Ptr& storage = c.object;
+    const auto sid = m_records.attach(
+        proc, storage,
+        [&](const IStorage::RecordInfoProc& notify) { return storage->attachRecordInfo(interval, delay, notify); },
+        [&] { return std::optional<uint32_t>(static_cast<uint32_t>(AllocSID())); }, id);
+    c.result(sid.has_value());
 }
 
 void CStorageService::detachRecordInfo(Call& c)
 {
-    const uint32_t proc = getParam<unsigned int>(c.request, ".params.proc", 0u);
-    Infra::CGuard attaching(m_attachLock);
-    Ptr attachedTo;
-    {
-        Infra::CGuard guard(m_listLock);
-        const auto it = findProc(proc);
-        if (it == m_subscriptions.end())
-            return;
-        if (it->count > 1) {
-            --it->count;
-            c.result(true);
-            return;
-        }
-        attachedTo = it->attachedTo;
-    }
     // A refused detach keeps the record: a later one tries again.
-    if (!giveBack(attachedTo))
-        return;
-    Infra::CGuard guard(m_listLock);
-    const auto it = findProc(proc);
-    if (it == m_subscriptions.end())
-        return;
-    m_subscriptions.erase(it);
-    c.result(true);
+    c.result(m_records.detach(getParam<unsigned int>(c.request, ".params.proc", 0u)).has_value());
 }
 
 void CStorageService::onRecordInfo(const Json::Value& info)
 {
-    Infra::CGuard guard(m_listLock);
-    for (const Subscription& s : m_subscriptions) {
+    m_records.forEach([&](const Records::Entry& record) {
         Json::Value message;
         message["method"] = "client.notifyRecordInfo";
-        if (s.proc != 0)
-            message["callback"] = s.proc;
-        if (s.sid != 0)
-            message["params"]["SID"] = s.sid;
+        if (record.key != 0)
+            message["callback"] = record.key;
+        if (record.sid != 0)
+            message["params"]["SID"] = record.sid;
         message["params"]["info"] = info;
-        message["id"] = s.id;
+        message["id"] = record.data;
         Notify(message, nullptr, 1);
-    }
+    });
 }
 
 void CStorageService::preciseMarkFile(Call& c)

@@ -10,10 +10,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "app/local/IStorage.h"
-#include "infra/infra3/Mutex.h"
+#include "rpcserver/helper/GatedAttachments.h"
 #include "rpcserver/helper/RpcService.h"
 #include "rpcserver/storage/IStorageFunc.h"
 
@@ -50,26 +49,19 @@ public:
     void onRecordInfo(const Json::Value& info);
 
 private:
-    struct Subscription {
-        uint32_t proc;
-        uint32_t sid;
-        int32_t id;
-        int32_t count;
-        Ptr attachedTo;
+    // Two subscriptions are one record when their procs are the same and
+    // not 0.
+    struct SameProc {
+        bool operator()(uint32_t a, uint32_t b) const { return a != 0 && a == b; }
     };
+    // One record per proc, counted, holding one attachment of onRecordInfo;
+    // its data is the "id" of the attach that made it.
+    typedef RPCServer::TGatedAttachments<IStorage::RecordInfoProc, Ptr, uint32_t, int32_t, SameProc> Records;
 
-    // The first record of a non-zero proc, or end().
-    std::vector<Subscription>::iterator findProc(uint32_t proc);
-    // Asks the component for the procedure back: false (reported) when it
-    // keeps it.
-    bool giveBack(const Ptr& attachedTo);
+    static bool detachRecordInfoFrom(const Ptr& storage, const uint32_t& proc, const IStorage::RecordInfoProc& notify);
 
     Component::TComPtr<StorageFunc::IStorage> m_func;  // set by Init only
-    // Attach and detach, with their component calls, one at a time.
-    Infra::CMutex m_attachLock;
-    // The list, also walked by the notifications.
-    Infra::CMutex m_listLock;
-    std::vector<Subscription> m_subscriptions;
+    Records m_records{gated(&CStorageService::onRecordInfo), &CStorageService::detachRecordInfoFrom, "storage"};
 };
 
 } // namespace StorageSvr
