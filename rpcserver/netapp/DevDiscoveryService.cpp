@@ -106,24 +106,20 @@ void CDevDiscoveryService::Close()
 
 void CDevDiscoveryService::detachAll()
 {
-    Infra::CGuard serial(m_subscribeLock);
-    std::map<uint32_t, Attachment> attached;
+    Infra::CGuard serial(m_devices.serial());
     {
         Infra::CGuard guard(m_lock);
-        attached.swap(m_attach);
+        m_attach.clear();
     }
     // Outside the lock: a component's detach waits for a batch in progress,
     // which takes the lock. One that keeps the procedure is reported and
     // keeps the gate's state: its later batches meet a closed gate.
-    for (auto& entry : attached)
-        if (entry.second.attached)
-            giveBack(entry.second.attached);
+    m_devices.detachAll();
 }
 
-bool CDevDiscoveryService::giveBack(const Ptr& attached)
+bool CDevDiscoveryService::detachFrom(const Ptr& discovery, const uint32_t&, const IDeviceDiscovery::Proc& proc)
 {
-    return gated(&CDevDiscoveryService::onDevices)
-        .takeBack([&](const IDeviceDiscovery::Proc& proc) { return attached->detach(proc); }, "deviceDiscovery");
+    return discovery->detach(proc);
 }
 
 void CDevDiscoveryService::factoryInstance(Call& c)
@@ -176,27 +172,22 @@ bool CDevDiscoveryService::attachNode(uint32_t object, const BookNode& node)
 {
     // After a detach of the object that runs outside m_lock: a subscriber
     // must not join a list that the detach is about to end.
-    Infra::CGuard serial(m_subscribeLock);
+    Infra::CGuard serial(m_devices.serial());
     Infra::CGuard guard(m_lock);
-    auto it = m_attach.find(object);
-    if (it == m_attach.end() || it->second.nodes.empty()) {
-        const Ptr p = objects().find(object);
+    const auto it = m_attach.find(object);
+    if (it != m_attach.end() && std::find(it->second.begin(), it->second.end(), node) != it->second.end())
+        return true;
+    // The first node of the object attaches it; the object may have been
+    // destroyed since, for the nodes that follow.
+    Ptr p;
+    if (!m_devices.attached(object)) {
+        p = objects().find(object);
         if (!p)
             return false;
-        const bool attached = gated(&CDevDiscoveryService::onDevices)
-                                  .lend([&](const IDeviceDiscovery::Proc& proc) { return p->attach(proc); });
-        if (!attached)
-            return false;
-        Attachment& a = m_attach[object];
-        a.attached = p;
-        a.nodes.push_back(node);
-        return true;
     }
-    std::vector<BookNode>& nodes = it->second.nodes;
-    for (const BookNode& n : nodes)
-        if (n == node)
-            return true;
-    nodes.push_back(node);
+    if (!m_devices.attach(object, p, [&](const IDeviceDiscovery::Proc& proc) { return p->attach(proc); }))
+        return false;
+    m_attach[object].push_back(node);
     return true;
 }
 
@@ -216,34 +207,23 @@ void CDevDiscoveryService::detach(Call& c)
 bool CDevDiscoveryService::detachNode(uint32_t object, uint32_t proc)
 {
     const BookNode probe{0, proc, 0};
-    Infra::CGuard serial(m_subscribeLock);
-    Ptr attached;
+    Infra::CGuard serial(m_devices.serial());
     {
         Infra::CGuard guard(m_lock);
-        auto it = m_attach.find(object);
-        if (it == m_attach.end())
+        const auto it = m_attach.find(object);
+        if (it == m_attach.end() || std::find(it->second.begin(), it->second.end(), probe) == it->second.end())
             return false;
-        std::vector<BookNode>& nodes = it->second.nodes;
-        auto node = std::find(nodes.begin(), nodes.end(), probe);
-        if (node == nodes.end())
-            return false;
-        if (nodes.size() > 1) {
-            nodes.erase(node);
-            return true;
-        }
-        attached = it->second.attached;
     }
-    // The last subscription: the component gives the procedure back first.
-    // Outside m_lock, since its detach waits for a batch in progress, which
-    // takes the lock; m_subscribeLock keeps attaches and detaches out.
-    if (!attached || !giveBack(attached))
-        return false;  // the subscription stays
+    // The last node: the component gives the procedure back first (else the
+    // node stays). Outside m_lock, since its detach waits for a batch in
+    // progress, which takes the lock; serial() keeps attaches and detaches out.
+    if (!m_devices.detach(object))
+        return false;
     Infra::CGuard guard(m_lock);
-    auto it = m_attach.find(object);
-    if (it != m_attach.end()) {
-        it->second.nodes.clear();
-        it->second.attached = Ptr();
-    }
+    std::vector<BookNode>& nodes = m_attach[object];
+    const auto node = std::find(nodes.begin(), nodes.end(), probe);
+    if (node != nodes.end())
+        nodes.erase(node);
     return true;
 }
 
@@ -307,7 +287,7 @@ void CDevDiscoveryService::onDevices(const Json::Value& devices)
     if (it == m_attach.end())
         return;
     const Json::Value escaped = escapeStrings(devices);
-    for (const BookNode& node : it->second.nodes) {
+    for (const BookNode& node : it->second) {
         Json::Value message;
         message["method"] = "client.notifyDeviceInfo";
         message["callback"] = node.proc;

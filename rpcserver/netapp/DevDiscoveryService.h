@@ -16,6 +16,7 @@
 
 #include "app/local/IDeviceDiscovery.h"
 #include "infra/infra3/Mutex.h"
+#include "rpcserver/helper/GatedAttachments.h"
 #include "rpcserver/helper/RpcService.h"
 
 namespace Zolva {
@@ -58,27 +59,22 @@ private:
             return (sid != 0 && sid == o.sid) || (proc != 0 && proc == o.proc);
         }
     };
-    // The subscriptions of one object, and the object while the component
-    // holds our procedure: the attachment keeps its own reference, so the
-    // object's procedure is given back even after "destroy".
-    struct Attachment {
-        std::vector<BookNode> nodes;
-        Ptr attached;
-    };
 
     bool attachNode(uint32_t object, const BookNode& node);
     bool detachNode(uint32_t object, uint32_t proc);
     // Gives every attached object's procedure back; once.
     void detachAll();
-    // Asks the component for the procedure back: false (reported) when it
-    // keeps it.
-    bool giveBack(const Ptr& attached);
+    static bool detachFrom(const Ptr& discovery, const uint32_t& object, const IDeviceDiscovery::Proc& proc);
 
-    // One attach or detach bookkeeping at a time, the component's attach or
-    // detach call included; taken before m_lock.
-    Infra::CMutex m_subscribeLock;
+    // One attachment of onDevices per object with subscriptions, used once
+    // per node: it keeps its own reference to the object, so the object's
+    // procedure is given back even after "destroy". Its serial() keeps
+    // the bookkeeping of an attach or detach one at a time, the
+    // component's call included; taken before m_lock.
+    RPCServer::TGatedAttachments<IDeviceDiscovery::Proc, Ptr, uint32_t> m_devices{
+        gated(&CDevDiscoveryService::onDevices), &CDevDiscoveryService::detachFrom, "deviceDiscovery"};
     Infra::CMutex m_lock;  // what follows
-    std::map<uint32_t, Attachment> m_attach;
+    std::map<uint32_t, std::vector<BookNode>> m_attach;
     std::map<std::string, uint32_t> m_classes;
 };
 
