@@ -40,21 +40,13 @@ CPlayTransSenderService::CPlayTransSenderService() : TRpcService(kMethods) {}
 CPlayTransSenderService::~CPlayTransSenderService()
 {
     // No end mark may reach a service that is going: shut the gate (waiting
-    // for a pass in flight), then give the procedure back.
+    // for a pass in flight); the attachment then gives the procedure back.
     gate().close();
-    Infra::CGuard guard(m_attachLock);
-    if (m_attached)
-        giveBack();
 }
 
-void CPlayTransSenderService::giveBack()
+bool CPlayTransSenderService::detachFrom(const Ptr& sender, const int&, const IPlayTransSender::EndMarkProc& proc)
 {
-    // A sender that did not give the procedure back is reported and keeps
-    // the gate's state: a late end mark meets a closed gate, not freed memory.
-    const Ptr attached = m_attached;
-    gated(&CPlayTransSenderService::onNotify)
-        .takeBack([&](const auto& proc) { return attached->detachEndMark(proc); }, "PlayTransSender");
-    m_attached = Ptr();
+    return sender->detachEndMark(proc);
 }
 
 void CPlayTransSenderService::start(Call& c)
@@ -135,21 +127,18 @@ void CPlayTransSenderService::attachEndMark(Call& c)
         invalidParam();
         return;
     }
-    Infra::CGuard attaching(m_attachLock);
+    Infra::CGuard attaching(m_endMarks.serial());
     {
         Infra::CGuard guard(m_listLock);
         for (const auto& entry : m_subscribers)
             if (entry.first == proc)
                 return;  // no code of its own
     }
-    if (!m_attached) {
-        const bool attached = gated(&CPlayTransSenderService::onNotify).lend([&](const auto& proc) {
-            return c.object->attachEndMark(proc);
-        });
-        if (!attached)
-            return;
-        m_attached = c.object;
-    }
+    const Ptr& sender = c.object;
+    if (!m_endMarks.attach(0, sender, [&](const IPlayTransSender::EndMarkProc& mark) {
+            return sender->attachEndMark(mark);
+        }))
+        return;
     Infra::CGuard guard(m_listLock);
     m_subscribers.emplace_back(proc, id);
     c.result(true);
@@ -162,8 +151,7 @@ void CPlayTransSenderService::detachEndMark(Call& c)
         invalidParam();
         return;
     }
-    Infra::CGuard attaching(m_attachLock);
-    bool empty = false;
+    Infra::CGuard attaching(m_endMarks.serial());
     {
         Infra::CGuard guard(m_listLock);
         auto it = m_subscribers.begin();
@@ -172,11 +160,10 @@ void CPlayTransSenderService::detachEndMark(Call& c)
         if (it == m_subscribers.end())
             return;  // no code of its own
         m_subscribers.erase(it);
-        empty = m_subscribers.empty();
     }
-    // The sender's answer changes nothing for the client: the list is empty.
-    if (empty && m_attached)
-        giveBack();
+    // The last subscriber gives the procedure back; the sender's answer
+    // changes nothing for the client: the list is empty.
+    m_endMarks.detach(0, EndMarks::Refused::forget);
     c.result(true);
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "rpcserver/func/IPlayTransSender.h"
+#include "rpcserver/helper/GatedAttachments.h"
 #include "rpcserver/helper/RpcService.h"
 
 namespace Zolva {
@@ -49,18 +50,18 @@ public:
 private:
     // Rows that pass a token alone.
     bool withToken(Call& c, bool (Function::IPlayTransSender::*op)(unsigned int));
-    // Detaches the end-mark procedure from the sender holding it (under
-    // m_attachLock).
-    void giveBack();
+    static bool detachFrom(const Ptr& sender, const int&, const Function::IPlayTransSender::EndMarkProc& proc);
 
-    // One attach or detach at a time, held across the sender's call.
-    Infra::CMutex m_attachLock;
+    // The sender's one attachment of onNotify, used once per subscriber;
+    // its serial() keeps an attach or detach one at a time, the sender's
+    // call included.
+    typedef RPCServer::TGatedAttachments<Function::IPlayTransSender::EndMarkProc, Ptr> EndMarks;
+    EndMarks m_endMarks{
+        gated(&CPlayTransSenderService::onNotify), &CPlayTransSenderService::detachFrom, "PlayTransSender"};
     // The subscribers {proc, request id}, in subscription order; held also
     // while a notification pass sends.
     Infra::CMutex m_listLock;
     std::list<std::pair<uint32_t, uint32_t>> m_subscribers;
-    // The sender holding the end-mark procedure, while one does.
-    Ptr m_attached;
 };
 
 } // namespace FuncSvr
