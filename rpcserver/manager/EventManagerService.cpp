@@ -140,23 +140,24 @@ CEventManagerService::~CEventManagerService()
         Infra::CGuard guard(m_attachLock);
         // A component that keeps its procedure is reported and keeps the
         // gate's state: its later calls meet a closed gate.
-        if (m_attached && m_attachedTo) {
-            gated(&S::onEventStream).takeBack(
-                [&](const IEventManager::EventProc& proc) { return m_attachedTo->detachAction(kEveryCode, proc); },
-                "eventManager");
-        }
-        if (m_configAttached && m_config) {
-            gated(&S::onTimeZone).takeBack(
-                [&](const IConfigManager::ChangeProc& proc) { return m_config->detach(kNtp, proc, 0); },
-                "eventManager (NTP)");
-        }
-        m_attached = false;
-        m_configAttached = false;
+        m_stream.detachAll();
+        m_ntp.detachAll();
         Infra::CGuard clients(m_clientLock);
         m_clients.clear();
         m_pending.clear();
     }
     m_pushTimer.stopAndWait();
+}
+
+bool CEventManagerService::detachStream(const Ptr& events, const int&, const IEventManager::EventProc& proc)
+{
+    return events->detachAction(kEveryCode, proc);
+}
+
+bool CEventManagerService::detachTimeZone(const Component::TComPtr<IConfigManager>& config, const int&,
+                                          const IConfigManager::ChangeProc& proc)
+{
+    return config->detach(kNtp, proc, 0);
 }
 
 int CEventManagerService::Init(const Json::Value& authority)
@@ -232,22 +233,20 @@ void CEventManagerService::attach(Call& c)
     client.id = getParam<int>(c.request, ".id", 0);
 
     Infra::CGuard guard(m_attachLock);
-    if (!m_attached && gated(&S::onEventStream).lend([&](const IEventManager::EventProc& proc) {
-            return c.object->attachAction(kEveryCode, proc);
+    const Ptr& events = c.object;
+    if (!m_stream.attached(0) && m_stream.attach(0, events, [&](const IEventManager::EventProc& proc) {
+            return events->attachAction(kEveryCode, proc);
         })) {
-        m_attached = true;
-        m_attachedTo = c.object;
         if (m_config) {
             Json::Value ntp;
             if (m_config->getConfig(kNtp, ntp))
                 setTimeZone(ntp, 0);
-            if (!m_configAttached && gated(&S::onTimeZone).lend([&](const IConfigManager::ChangeProc& proc) {
-                    return m_config->attach(kNtp, proc);
-                }))
-                m_configAttached = true;
+            if (!m_ntp.attached(0))
+                m_ntp.attach(0, m_config,
+                             [&](const IConfigManager::ChangeProc& proc) { return m_config->attach(kNtp, proc); });
         }
     }
-    if (!m_attached)
+    if (!m_stream.attached(0))
         return;
     const int sid = AllocSID();
     if (sid <= 0)

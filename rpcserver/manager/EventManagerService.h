@@ -29,6 +29,7 @@
 #include "app/local/IEventManager.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/infra3/Timer.h"
+#include "rpcserver/helper/GatedAttachments.h"
 #include "rpcserver/helper/RpcService.h"
 
 namespace Zolva {
@@ -87,11 +88,19 @@ private:
     void pushActiveEvents(uint32_t sid);
     void sendEventStream(uint32_t sid, uint32_t proc, int32_t id, const Json::Value& list);
 
-    Infra::CMutex m_attachLock;  // the attachments below
-    bool m_attached = false;     // to m_attachedTo, for every code
-    Ptr m_attachedTo;
+    static bool detachStream(const Ptr& events, const int&, const IEventManager::EventProc& proc);
+    static bool detachTimeZone(const Component::TComPtr<IConfigManager>& config, const int&,
+                               const IConfigManager::ChangeProc& proc);
+
+    Infra::CMutex m_attachLock;  // m_config and the first attach below
     Component::TComPtr<IConfigManager> m_config;
-    bool m_configAttached = false;
+    // onEventStream, for every code, from the session's first successful
+    // attach on; onTimeZone, for "NTP", from then on as well.
+    RPCServer::TGatedAttachments<IEventManager::EventProc, Ptr> m_stream{gated(&CEventManagerService::onEventStream),
+                                                                         &CEventManagerService::detachStream,
+                                                                         "eventManager"};
+    RPCServer::TGatedAttachments<IConfigManager::ChangeProc, Component::TComPtr<IConfigManager>> m_ntp{
+        gated(&CEventManagerService::onTimeZone), &CEventManagerService::detachTimeZone, "eventManager (NTP)"};
 
     Infra::CMutex m_clientLock;  // m_clients and m_pending
     std::map<uint32_t, EventClient> m_clients;
