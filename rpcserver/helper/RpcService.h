@@ -29,9 +29,12 @@
 // invalidParam(), calls c.object, writes "result" and "params"; it never
 // writes "error", "id" or "session". A selection that fails has answered
 // before the handler runs. Component events: bind a member with gated() and
-// hand it over with its lend() or lendForAnswer(), or keep subscriptions in
-// a TGatedSubscribe (GatedSubscribe.h). A service that
-// needs another selection adds it to Select and select() here.
+// keep the subscriptions in a TGatedSubscribe (GatedSubscribe.h) where the
+// Subscribe library keeps the subscribers, or in a TGatedAttachments
+// (GatedAttachments.h) where the service keeps subscriber records of its
+// own; a one-off binding or a query hands the procedure over with its
+// lend() or lendForAnswer(). A service that needs another selection adds
+// it to Select and select() here.
 //
 // Handlers run on the session's RPC worker threads, several at a time.
 #pragma once
