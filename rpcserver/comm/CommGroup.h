@@ -2,26 +2,26 @@
 // services for one session (created at the session's first Init), and its supplier.
 #pragma once
 
-#include "rpcserver/helper/GroupService.h"
 #include "rpcserver/helper/GroupSupplier.h"
 
 namespace Zolva {
 namespace Comm {
 namespace CommSvr {
 
-class CCommComponentService : public RPCServer::CGroupComponentService {
-public:
-    CCommComponentService();
+struct CommGroup {
+    static constexpr const char* name = "comm";
+    static constexpr RPCServer::CGroupComponentService::Start start = RPCServer::CGroupComponentService::deferred;
 };
 
-class CCommSupplier : public RPCServer::TGroupSupplier<CCommComponentService> {
-public:
-    CCommSupplier();
-};
+typedef RPCServer::TGroupComponentService<CommGroup> CCommComponentService;
+typedef RPCServer::TGroupSupplier<CommGroup> CCommSupplier;
 
 // A new supplier, owned by the caller (the RPC server); null when it cannot
 // be allocated.
-CCommSupplier* createCommSupplier();
+inline CCommSupplier* createCommSupplier()
+{
+    return RPCServer::createGroupSupplier<CommGroup>();
+}
 
 } // namespace CommSvr
 } // namespace Comm

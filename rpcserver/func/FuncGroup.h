@@ -2,26 +2,26 @@
 // services for one session (created at the session's first Init), and its supplier.
 #pragma once
 
-#include "rpcserver/helper/GroupService.h"
 #include "rpcserver/helper/GroupSupplier.h"
 
 namespace Zolva {
 namespace Func {
 namespace FuncSvr {
 
-class CFuncComponentService : public RPCServer::CGroupComponentService {
-public:
-    CFuncComponentService();
+struct FuncGroup {
+    static constexpr const char* name = "Func";
+    static constexpr RPCServer::CGroupComponentService::Start start = RPCServer::CGroupComponentService::deferred;
 };
 
-class CFuncSupplier : public RPCServer::TGroupSupplier<CFuncComponentService> {
-public:
-    CFuncSupplier();
-};
+typedef RPCServer::TGroupComponentService<FuncGroup> CFuncComponentService;
+typedef RPCServer::TGroupSupplier<FuncGroup> CFuncSupplier;
 
 // A new supplier, owned by the caller (the RPC server); null when it cannot
 // be allocated.
-CFuncSupplier* createFuncSupplier();
+inline CFuncSupplier* createFuncSupplier()
+{
+    return RPCServer::createGroupSupplier<FuncGroup>();
+}
 
 } // namespace FuncSvr
 } // namespace Func

@@ -2,26 +2,26 @@
 // services for one session (created at the session's first Init), and its supplier.
 #pragma once
 
-#include "rpcserver/helper/GroupService.h"
 #include "rpcserver/helper/GroupSupplier.h"
 
 namespace Zolva {
 namespace Intelli {
 namespace IntelliSvr {
 
-class CIntelliComponentService : public RPCServer::CGroupComponentService {
-public:
-    CIntelliComponentService();
+struct IntelliGroup {
+    static constexpr const char* name = "Intelli";
+    static constexpr RPCServer::CGroupComponentService::Start start = RPCServer::CGroupComponentService::deferred;
 };
 
-class CIntelliSupplier : public RPCServer::TGroupSupplier<CIntelliComponentService> {
-public:
-    CIntelliSupplier();
-};
+typedef RPCServer::TGroupComponentService<IntelliGroup> CIntelliComponentService;
+typedef RPCServer::TGroupSupplier<IntelliGroup> CIntelliSupplier;
 
 // A new supplier, owned by the caller (the RPC server); null when it cannot
 // be allocated.
-CIntelliSupplier* createIntelliSupplier();
+inline CIntelliSupplier* createIntelliSupplier()
+{
+    return RPCServer::createGroupSupplier<IntelliGroup>();
+}
 
 } // namespace IntelliSvr
 } // namespace Intelli

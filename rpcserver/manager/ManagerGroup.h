@@ -2,26 +2,26 @@
 // services for one session (created at the session's first Init), and its supplier.
 #pragma once
 
-#include "rpcserver/helper/GroupService.h"
 #include "rpcserver/helper/GroupSupplier.h"
 
 namespace Zolva {
 namespace Manager {
 namespace ManagerSvr {
 
-class CManagerComponentService : public RPCServer::CGroupComponentService {
-public:
-    CManagerComponentService();
+struct ManagerGroup {
+    static constexpr const char* name = "manager";
+    static constexpr RPCServer::CGroupComponentService::Start start = RPCServer::CGroupComponentService::deferred;
 };
 
-class CManagerSupplier : public RPCServer::TGroupSupplier<CManagerComponentService> {
-public:
-    CManagerSupplier();
-};
+typedef RPCServer::TGroupComponentService<ManagerGroup> CManagerComponentService;
+typedef RPCServer::TGroupSupplier<ManagerGroup> CManagerSupplier;
 
 // A new supplier, owned by the caller (the RPC server); null when it cannot
 // be allocated.
-CManagerSupplier* createManagerSupplier();
+inline CManagerSupplier* createManagerSupplier()
+{
+    return RPCServer::createGroupSupplier<ManagerGroup>();
+}
 
 } // namespace ManagerSvr
 } // namespace Manager

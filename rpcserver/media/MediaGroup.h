@@ -2,26 +2,26 @@
 // services for one session (created at construction, starting them at every Init), and its supplier.
 #pragma once
 
-#include "rpcserver/helper/GroupService.h"
 #include "rpcserver/helper/GroupSupplier.h"
 
 namespace Zolva {
 namespace Media {
 namespace MediaSvr {
 
-class CMediaComponentService : public RPCServer::CGroupComponentService {
-public:
-    CMediaComponentService();
+struct MediaGroup {
+    static constexpr const char* name = "media";
+    static constexpr RPCServer::CGroupComponentService::Start start = RPCServer::CGroupComponentService::eager;
 };
 
-class CMediaSupplier : public RPCServer::TGroupSupplier<CMediaComponentService> {
-public:
-    CMediaSupplier();
-};
+typedef RPCServer::TGroupComponentService<MediaGroup> CMediaComponentService;
+typedef RPCServer::TGroupSupplier<MediaGroup> CMediaSupplier;
 
 // A new supplier, owned by the caller (the RPC server); null when it cannot
 // be allocated.
-CMediaSupplier* createMediaSupplier();
+inline CMediaSupplier* createMediaSupplier()
+{
+    return RPCServer::createGroupSupplier<MediaGroup>();
+}
 
 } // namespace MediaSvr
 } // namespace Media

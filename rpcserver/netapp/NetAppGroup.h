@@ -2,26 +2,26 @@
 // services for one session (created at the session's first Init), and its supplier.
 #pragma once
 
-#include "rpcserver/helper/GroupService.h"
 #include "rpcserver/helper/GroupSupplier.h"
 
 namespace Zolva {
 namespace NetApp {
 namespace NetAppSvr {
 
-class CNetAppComponentService : public RPCServer::CGroupComponentService {
-public:
-    CNetAppComponentService();
+struct NetAppGroup {
+    static constexpr const char* name = "netApp";
+    static constexpr RPCServer::CGroupComponentService::Start start = RPCServer::CGroupComponentService::deferred;
 };
 
-class CNetAppSupplier : public RPCServer::TGroupSupplier<CNetAppComponentService> {
-public:
-    CNetAppSupplier();
-};
+typedef RPCServer::TGroupComponentService<NetAppGroup> CNetAppComponentService;
+typedef RPCServer::TGroupSupplier<NetAppGroup> CNetAppSupplier;
 
 // A new supplier, owned by the caller (the RPC server); null when it cannot
 // be allocated.
-CNetAppSupplier* createNetAppSupplier();
+inline CNetAppSupplier* createNetAppSupplier()
+{
+    return RPCServer::createGroupSupplier<NetAppGroup>();
+}
 
 } // namespace NetAppSvr
 } // namespace NetApp

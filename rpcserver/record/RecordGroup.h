@@ -2,26 +2,26 @@
 // services for one session (created at the session's first Init), and its supplier.
 #pragma once
 
-#include "rpcserver/helper/GroupService.h"
 #include "rpcserver/helper/GroupSupplier.h"
 
 namespace Zolva {
 namespace Record {
 namespace RecordSvr {
 
-class CRecordComponentService : public RPCServer::CGroupComponentService {
-public:
-    CRecordComponentService();
+struct RecordGroup {
+    static constexpr const char* name = "recordManager";
+    static constexpr RPCServer::CGroupComponentService::Start start = RPCServer::CGroupComponentService::deferred;
 };
 
-class CRecordManagerSupplier : public RPCServer::TGroupSupplier<CRecordComponentService> {
-public:
-    CRecordManagerSupplier();
-};
+typedef RPCServer::TGroupComponentService<RecordGroup> CRecordComponentService;
+typedef RPCServer::TGroupSupplier<RecordGroup> CRecordManagerSupplier;
 
 // A new supplier, owned by the caller (the RPC server); null when it cannot
 // be allocated.
-CRecordManagerSupplier* createRecordManagerSupplier();
+inline CRecordManagerSupplier* createRecordManagerSupplier()
+{
+    return RPCServer::createGroupSupplier<RecordGroup>();
+}
 
 } // namespace RecordSvr
 } // namespace Record

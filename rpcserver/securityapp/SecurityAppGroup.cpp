@@ -1,7 +1,5 @@
 #include "rpcserver/securityapp/SecurityAppGroup.h"
 
-#include <new>
-
 #include "rpcserver/helper/ServiceRegistry.h"
 #include "rpcserver/helper/ServiceTable.h"
 #include "rpcserver/securityapp/PasswdFindService.h"
@@ -22,16 +20,6 @@ const RPCServer::ServiceEntry kServices[] = {
 void registerSecurityAppServices()
 {
     RPCServer::registerServices(kServices);
-}
-
-CSecurityAppServiceBase::CSecurityAppServiceBase() : CGroupComponentService("SecurityApp", deferred) {}
-
-CSecurityAppSupplier::CSecurityAppSupplier() : TGroupSupplier("SecurityApp") {}
-
-CSecurityAppSupplier* createSecurityAppSupplier()
-{
-    registerSecurityAppServices();
-    return new (std::nothrow) CSecurityAppSupplier;
 }
 
 } // namespace SecurityAppSvr

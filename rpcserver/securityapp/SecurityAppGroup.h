@@ -3,29 +3,30 @@
 // createSecurityAppSupplier registers the group's own services before it makes the supplier.
 #pragma once
 
-#include "rpcserver/helper/GroupService.h"
 #include "rpcserver/helper/GroupSupplier.h"
 
 namespace Zolva {
 namespace SecurityApp {
 namespace SecurityAppSvr {
 
-class CSecurityAppServiceBase : public RPCServer::CGroupComponentService {
-public:
-    CSecurityAppServiceBase();
+// Registers the services of the group that exist in this program.
+void registerSecurityAppServices();
+
+struct SecurityAppGroup {
+    static constexpr const char* name = "SecurityApp";
+    static constexpr RPCServer::CGroupComponentService::Start start = RPCServer::CGroupComponentService::deferred;
+    static void registerServices() { registerSecurityAppServices(); }
 };
 
-class CSecurityAppSupplier : public RPCServer::TGroupSupplier<CSecurityAppServiceBase> {
-public:
-    CSecurityAppSupplier();
-};
+typedef RPCServer::TGroupComponentService<SecurityAppGroup> CSecurityAppServiceBase;
+typedef RPCServer::TGroupSupplier<SecurityAppGroup> CSecurityAppSupplier;
 
 // A new supplier, owned by the caller (the RPC server); null when it cannot
 // be allocated.
-CSecurityAppSupplier* createSecurityAppSupplier();
-
-// Registers the services of the group that exist in this program.
-void registerSecurityAppServices();
+inline CSecurityAppSupplier* createSecurityAppSupplier()
+{
+    return RPCServer::createGroupSupplier<SecurityAppGroup>();
+}
 
 } // namespace SecurityAppSvr
 } // namespace SecurityApp

@@ -2,26 +2,26 @@
 // services for one session (created at the session's first Init), and its supplier.
 #pragma once
 
-#include "rpcserver/helper/GroupService.h"
 #include "rpcserver/helper/GroupSupplier.h"
 
 namespace Zolva {
 namespace Storage {
 namespace StorageSvr {
 
-class CStorageComponentService : public RPCServer::CGroupComponentService {
-public:
-    CStorageComponentService();
+struct StorageGroup {
+    static constexpr const char* name = "storage";
+    static constexpr RPCServer::CGroupComponentService::Start start = RPCServer::CGroupComponentService::deferred;
 };
 
-class CStorageSupplier : public RPCServer::TGroupSupplier<CStorageComponentService> {
-public:
-    CStorageSupplier();
-};
+typedef RPCServer::TGroupComponentService<StorageGroup> CStorageComponentService;
+typedef RPCServer::TGroupSupplier<StorageGroup> CStorageSupplier;
 
 // A new supplier, owned by the caller (the RPC server); null when it cannot
 // be allocated.
-CStorageSupplier* createStorageSupplier();
+inline CStorageSupplier* createStorageSupplier()
+{
+    return RPCServer::createGroupSupplier<StorageGroup>();
+}
 
 } // namespace StorageSvr
 } // namespace Storage

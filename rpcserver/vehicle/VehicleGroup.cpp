@@ -1,7 +1,5 @@
 #include "rpcserver/vehicle/VehicleGroup.h"
 
-#include <new>
-
 #include "rpcserver/helper/ServiceRegistry.h"
 #include "rpcserver/helper/ServiceTable.h"
 #include "rpcserver/vehicle/PositionManagerService.h"
@@ -26,16 +24,6 @@ const RPCServer::ServiceEntry kServices[] = {
 void registerVehicleServices()
 {
     RPCServer::registerServices(kServices);
-}
-
-CVehicleComponentService::CVehicleComponentService() : CGroupComponentService("Vehicle", deferred) {}
-
-CVehicleSupplier::CVehicleSupplier() : TGroupSupplier("Vehicle") {}
-
-CVehicleSupplier* createVehicleSupplier()
-{
-    registerVehicleServices();
-    return new (std::nothrow) CVehicleSupplier;
 }
 
 } // namespace VehicleSvr

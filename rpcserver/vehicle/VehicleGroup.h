@@ -3,29 +3,30 @@
 // createVehicleSupplier registers the group's own services before it makes the supplier.
 #pragma once
 
-#include "rpcserver/helper/GroupService.h"
 #include "rpcserver/helper/GroupSupplier.h"
 
 namespace Zolva {
 namespace Vehicle {
 namespace VehicleSvr {
 
-class CVehicleComponentService : public RPCServer::CGroupComponentService {
-public:
-    CVehicleComponentService();
+// Registers the services of the group that exist in this program.
+void registerVehicleServices();
+
+struct VehicleGroup {
+    static constexpr const char* name = "Vehicle";
+    static constexpr RPCServer::CGroupComponentService::Start start = RPCServer::CGroupComponentService::deferred;
+    static void registerServices() { registerVehicleServices(); }
 };
 
-class CVehicleSupplier : public RPCServer::TGroupSupplier<CVehicleComponentService> {
-public:
-    CVehicleSupplier();
-};
+typedef RPCServer::TGroupComponentService<VehicleGroup> CVehicleComponentService;
+typedef RPCServer::TGroupSupplier<VehicleGroup> CVehicleSupplier;
 
 // A new supplier, owned by the caller (the RPC server); null when it cannot
 // be allocated.
-CVehicleSupplier* createVehicleSupplier();
-
-// Registers the services of the group that exist in this program.
-void registerVehicleServices();
+inline CVehicleSupplier* createVehicleSupplier()
+{
+    return RPCServer::createGroupSupplier<VehicleGroup>();
+}
 
 } // namespace VehicleSvr
 } // namespace Vehicle

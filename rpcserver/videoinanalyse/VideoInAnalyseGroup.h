@@ -2,26 +2,26 @@
 // services for one session (created at the session's first Init), and its supplier.
 #pragma once
 
-#include "rpcserver/helper/GroupService.h"
 #include "rpcserver/helper/GroupSupplier.h"
 
 namespace Zolva {
 namespace VideoInAnalyse {
 namespace VideoInAnalyseSvr {
 
-class CVideoInAnalyseComponentService : public RPCServer::CGroupComponentService {
-public:
-    CVideoInAnalyseComponentService();
+struct VideoInAnalyseGroup {
+    static constexpr const char* name = "VideoInAnalyse";
+    static constexpr RPCServer::CGroupComponentService::Start start = RPCServer::CGroupComponentService::deferred;
 };
 
-class CVideoInAnalyseSupplier : public RPCServer::TGroupSupplier<CVideoInAnalyseComponentService> {
-public:
-    CVideoInAnalyseSupplier();
-};
+typedef RPCServer::TGroupComponentService<VideoInAnalyseGroup> CVideoInAnalyseComponentService;
+typedef RPCServer::TGroupSupplier<VideoInAnalyseGroup> CVideoInAnalyseSupplier;
 
 // A new supplier, owned by the caller (the RPC server); null when it cannot
 // be allocated.
-CVideoInAnalyseSupplier* createVideoInAnalyseSupplier();
+inline CVideoInAnalyseSupplier* createVideoInAnalyseSupplier()
+{
+    return RPCServer::createGroupSupplier<VideoInAnalyseGroup>();
+}
 
 } // namespace VideoInAnalyseSvr
 } // namespace VideoInAnalyse
