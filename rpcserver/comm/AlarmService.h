@@ -13,12 +13,9 @@ namespace Zolva {
 namespace Comm {
 namespace CommSvr {
 
-class CAlarmService : public RPCServer::TRpcService<CAlarmService, IAlarm, RPCServer::Binding::session> {
+class CAlarmService : public RPCServer::TRpcService<CAlarmService, IAlarm, RPCServer::Binding::target> {
 public:
     CAlarmService();
-
-    // The alarm that the session's target class makes.
-    Ptr bindInstance() { return lookupTarget(); }
 
     void getInSlots(Call& c);
     void getOutSlots(Call& c);

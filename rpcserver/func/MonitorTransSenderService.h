@@ -16,12 +16,9 @@ namespace FuncSvr {
 
 class CMonitorTransSenderService
     : public RPCServer::TRpcService<CMonitorTransSenderService, Function::IMonitorTransSender,
-                                    RPCServer::Binding::session> {
+                                    RPCServer::Binding::target> {
 public:
     CMonitorTransSenderService();
-
-    // The sender of the session's target class.
-    Ptr bindInstance() { return lookupTarget(); }
 
     void start(Call& c);
     void setIFrame(Call& c);

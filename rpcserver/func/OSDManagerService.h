@@ -15,14 +15,12 @@ namespace Func {
 namespace FuncSvr {
 
 class COSDManagerService
-    : public RPCServer::TRpcService<COSDManagerService, Function::IOSDManager, RPCServer::Binding::session> {
+    : public RPCServer::TRpcService<COSDManagerService, Function::IOSDManager, RPCServer::Binding::target> {
 public:
     // The most records one request may carry or ask for.
     static constexpr int kMaxRecords = 1024;
 
     COSDManagerService();
-
-    Ptr bindInstance() { return lookupTarget(); }
 
     void addPicture(Call& c);
     void modifyPicture(Call& c);

@@ -27,13 +27,10 @@ namespace FuncSvr {
 
 class CPlayTransSenderService
     : public RPCServer::TRpcService<CPlayTransSenderService, Function::IPlayTransSender,
-                                    RPCServer::Binding::session> {
+                                    RPCServer::Binding::target> {
 public:
     CPlayTransSenderService();
     ~CPlayTransSenderService() override;
-
-    // The sender of the session's target class.
-    Ptr bindInstance() { return lookupTarget(); }
 
     void start(Call& c);
     void stop(Call& c);

@@ -66,6 +66,7 @@ namespace RPCServer {
 // Where a service's instances come from.
 enum class Binding {
     session,  // one instance per session, taken in Init and by "factory.instance"
+    target,   // as session, the instance that the session's target class makes
     object,   // the client's objects, made by "factory.instance"/"factory.create"
     perCall,  // an instance made for each call by the handler
 };
@@ -148,7 +149,7 @@ public:
     // Binds the session's instance (session-bound) and registers the table.
     int Init(const Json::Value&) override
     {
-        if constexpr (B == Binding::session)
+        if constexpr (kSessionBound)
             setBound(self()->bindInstance());
         for (size_t i = 0; i < m_count; ++i)
             AddMethod(m_table[i].name, &TRpcService::dispatch);
@@ -163,7 +164,13 @@ public:
 
     // The session's instance; a service with another lookup hides this
     // with a public one of its own.
-    Ptr bindInstance() { return lookupSessionComponent<I>(*this); }
+    Ptr bindInstance()
+    {
+        if constexpr (B == Binding::target)
+            return lookupTarget();
+        else
+            return lookupSessionComponent<I>(*this);
+    }
 
     // Standard handlers.
     // "factory.instance": session-bound, a fresh instance replaces the
@@ -172,7 +179,7 @@ public:
     void stdFactoryInstance(Call& c)
     {
         c.response["result"] = 0u;
-        if constexpr (B == Binding::session) {
+        if constexpr (kSessionBound) {
             const Ptr p = self()->bindInstance();
             setBound(p);
             if (p)
@@ -203,7 +210,7 @@ public:
     // "destroy": the session's instance stays; an object leaves the client's.
     void stdDestroy(Call& c)
     {
-        if constexpr (B == Binding::session)
+        if constexpr (kSessionBound)
             c.result(true);
         else
             c.result(m_objects.remove(c.objectId));
@@ -268,6 +275,8 @@ protected:
     TObjectContainer<I>& objects() { return m_objects; }
 
 private:
+    static constexpr bool kSessionBound = B == Binding::session || B == Binding::target;
+
     Svc* self() { return static_cast<Svc*>(this); }
 
     void setBound(const Ptr& p)

@@ -29,8 +29,6 @@ const CHeatMapService::Row kHeatMapMethods[] = {
 
 CIntelliService::CIntelliService() : TRpcService(kIntelliMethods) {}
 
-CIntelliService::Ptr CIntelliService::bindInstance() { return lookupTarget(); }
-
 // The count is the "result" itself: a count of 0 answers with an "error".
 // A negative count is the component's failure, which a non-zero "result"
 // would pass off as success: it answers false.

@@ -15,11 +15,10 @@ namespace Zolva {
 namespace Intelli {
 namespace IntelliSvr {
 
-class CIntelliService : public RPCServer::TRpcService<CIntelliService, IIntelli, RPCServer::Binding::session> {
+class CIntelliService : public RPCServer::TRpcService<CIntelliService, IIntelli, RPCServer::Binding::target> {
 public:
     CIntelliService();
 
-    Ptr bindInstance();
     void getVideoAnalyseDeviceChannels(Call& c);
 };
 

@@ -18,12 +18,9 @@ namespace Zolva {
 namespace Manager {
 namespace ManagerSvr {
 
-class CConsoleService : public RPCServer::TRpcService<CConsoleService, IConsole, RPCServer::Binding::session> {
+class CConsoleService : public RPCServer::TRpcService<CConsoleService, IConsole, RPCServer::Binding::target> {
 public:
     CConsoleService();
-
-    // The console that the session's target class makes.
-    Ptr bindInstance() { return lookupTarget(); }
 
     void attach(Call& c);
     void detach(Call& c);

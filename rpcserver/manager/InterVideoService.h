@@ -14,12 +14,9 @@ namespace Manager {
 namespace ManagerSvr {
 
 class CInterVideoService
-    : public RPCServer::TRpcService<CInterVideoService, IIntervideoManager, RPCServer::Binding::session> {
+    : public RPCServer::TRpcService<CInterVideoService, IIntervideoManager, RPCServer::Binding::target> {
 public:
     CInterVideoService();
-
-    // The intervideo manager that the session's target class makes.
-    Ptr bindInstance() { return lookupTarget(); }
 
     void getVersion(Call& c);
 };

@@ -14,11 +14,9 @@ namespace Media {
 namespace MediaSvr {
 
 class CLensManagerService
-    : public RPCServer::TRpcService<CLensManagerService, ILensManager, RPCServer::Binding::session> {
+    : public RPCServer::TRpcService<CLensManagerService, ILensManager, RPCServer::Binding::target> {
 public:
     CLensManagerService();
-
-    Ptr bindInstance() { return lookupTarget(); }
 
     void curveAdjust(Call& c);
     void setLensParam(Call& c);
@@ -26,11 +24,9 @@ public:
 };
 
 class CVideoProcessManagerService
-    : public RPCServer::TRpcService<CVideoProcessManagerService, IVideoProcessManager, RPCServer::Binding::session> {
+    : public RPCServer::TRpcService<CVideoProcessManagerService, IVideoProcessManager, RPCServer::Binding::target> {
 public:
     CVideoProcessManagerService();
-
-    Ptr bindInstance() { return lookupTarget(); }
 
     void getCaps(Call& c);
 };

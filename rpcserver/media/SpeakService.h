@@ -11,12 +11,9 @@ namespace Zolva {
 namespace Media {
 namespace MediaSvr {
 
-class CSpeakService : public RPCServer::TRpcService<CSpeakService, ISpeak, RPCServer::Binding::session> {
+class CSpeakService : public RPCServer::TRpcService<CSpeakService, ISpeak, RPCServer::Binding::target> {
 public:
     CSpeakService();
-
-    // The instance of the session's target class.
-    Ptr bindInstance() { return lookupTarget(); }
 
     void startPlay(Call& c);
     void selectPlay(Call& c);

@@ -31,13 +31,10 @@ public:
 };
 
 class CDDNSClientService
-    : public RPCServer::TRpcService<CDDNSClientService, IDDNSClient, RPCServer::Binding::session> {
+    : public RPCServer::TRpcService<CDDNSClientService, IDDNSClient, RPCServer::Binding::target> {
 public:
     CDDNSClientService();
     ~CDDNSClientService() override;
-
-    // The DDNS client that the session's target class makes.
-    Ptr bindInstance() { return lookupTarget(); }
 
     void testHostName(Call& c);
     void getDomainNames(Call& c);

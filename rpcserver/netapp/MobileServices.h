@@ -13,12 +13,9 @@ namespace Zolva {
 namespace NetApp {
 namespace NetAppSvr {
 
-class CMobileService : public RPCServer::TRpcService<CMobileService, IWireless, RPCServer::Binding::session> {
+class CMobileService : public RPCServer::TRpcService<CMobileService, IWireless, RPCServer::Binding::target> {
 public:
     CMobileService();
-
-    // The wireless component that the session's target class makes.
-    Ptr bindInstance() { return lookupTarget(); }
 
     void factoryInstance(Call& c);
     void destroy(Call& c);

@@ -20,10 +20,9 @@ namespace SecurityAppSvr {
 const unsigned int kErrorNotPermitted = 0x11010029;
 
 class CPasswdFindService
-    : public RPCServer::TRpcService<CPasswdFindService, IPasswdFind, RPCServer::Binding::session> {
+    : public RPCServer::TRpcService<CPasswdFindService, IPasswdFind, RPCServer::Binding::target> {
 public:
     CPasswdFindService();
-    Ptr bindInstance() { return lookupTarget(); }
 
     int Init(const Json::Value& login) override;
 

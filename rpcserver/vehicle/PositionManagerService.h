@@ -16,10 +16,9 @@ namespace Vehicle {
 namespace VehicleSvr {
 
 class CPositionManagerService
-    : public RPCServer::TRpcService<CPositionManagerService, IPositionManager, RPCServer::Binding::session> {
+    : public RPCServer::TRpcService<CPositionManagerService, IPositionManager, RPCServer::Binding::target> {
 public:
     CPositionManagerService();
-    Ptr bindInstance() { return lookupTarget(); }
 
     void factoryInstance(Call& c);
     void setStatus(Call& c);

@@ -13,26 +13,23 @@ namespace Vehicle {
 namespace VehicleSvr {
 
 class CVehicleKeyConfigService
-    : public RPCServer::TRpcService<CVehicleKeyConfigService, IVehicleKeyConfig, RPCServer::Binding::session> {
+    : public RPCServer::TRpcService<CVehicleKeyConfigService, IVehicleKeyConfig, RPCServer::Binding::target> {
 public:
     CVehicleKeyConfigService();
-    Ptr bindInstance() { return lookupTarget(); }
 
     void query(Call& c);
 };
 
-class CGyroService : public RPCServer::TRpcService<CGyroService, IGyro, RPCServer::Binding::session> {
+class CGyroService : public RPCServer::TRpcService<CGyroService, IGyro, RPCServer::Binding::target> {
 public:
     CGyroService();
-    Ptr bindInstance() { return lookupTarget(); }
 
     void getData(Call& c);
 };
 
-class CGPSControlService : public RPCServer::TRpcService<CGPSControlService, IGpsControl, RPCServer::Binding::session> {
+class CGPSControlService : public RPCServer::TRpcService<CGPSControlService, IGpsControl, RPCServer::Binding::target> {
 public:
     CGPSControlService();
-    Ptr bindInstance() { return lookupTarget(); }
 
     void getOrientData(Call& c);
     void setWorkMode(Call& c);

@@ -51,8 +51,6 @@ Json::Value channelList(const std::vector<int>& channels)
 
 CVideoInAnalyseService::CVideoInAnalyseService() : TRpcService(kMethods) {}
 
-CVideoInAnalyseService::Ptr CVideoInAnalyseService::bindInstance() { return lookupTarget(); }
-
 // -1 asks for the device's capabilities; a missing channel reads as -2.
 void CVideoInAnalyseService::getCaps(Call& c)
 {

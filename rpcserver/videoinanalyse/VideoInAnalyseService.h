@@ -16,11 +16,10 @@ namespace VideoInAnalyse {
 namespace VideoInAnalyseSvr {
 
 class CVideoInAnalyseService
-    : public RPCServer::TRpcService<CVideoInAnalyseService, IVideoInAnalyse, RPCServer::Binding::session> {
+    : public RPCServer::TRpcService<CVideoInAnalyseService, IVideoInAnalyse, RPCServer::Binding::target> {
 public:
     CVideoInAnalyseService();
 
-    Ptr bindInstance();
     void getCaps(Call& c);
     void getFreeAnalyserCount(Call& c);
     void getChannels(Call& c);
