@@ -1,10 +1,13 @@
+include(${CMAKE_CURRENT_LIST_DIR}/VellicorTestSuites.cmake)
+
 # vl_add_area(<target> [DIR <folder>] [DEPS <libs>...] [TEST_DEPS <libs>...]
 #             [EXCLUDE <regex>...])
 #
 # One static library from every .cpp below DIR (default: the calling folder),
 # except files under tests/, fuzz/ or bench/ and those matching EXCLUDE.
 # Every tests/*.cpp below DIR goes into one GoogleTest program <target>_tests;
-# each test case runs in a process of its own under CTest.
+# CTest runs it once per test suite, and its main runs each case of the
+# suite in a process of its own.
 function(vl_add_area target)
   cmake_parse_arguments(A "" "DIR" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   if(NOT A_DIR)
@@ -47,10 +50,12 @@ function(vl_add_area target)
       GTest::gmock vl_test_main)
     target_compile_definitions(${target}_tests PRIVATE
       VL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(${target}_tests
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300
-                 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
+    # Not position-independent: a sanitized debug test program is large,
+    # and relocating a PIE costs much of its start, paid once per suite.
+    target_link_options(${target}_tests PRIVATE -no-pie)
+    vl_add_test_suites(${target}_tests
+      LIST_TIMEOUT 60
+      TIMEOUT_PER_CASE 300
+      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
   endif()
 endfunction()

@@ -256,4 +256,13 @@ void CHangWatchdog::arm(const std::string& phase, int seconds)
     s.changed.notify_all();
 }
 
+void CHangWatchdog::endProcessTree(pid_t root)
+{
+    // Stopped first, so that it starts nothing new while its tree is read.
+    ::kill(root, SIGSTOP);
+    for (pid_t child : descendants(root))
+        ::kill(child, SIGKILL);
+    ::kill(root, SIGKILL);
+}
+
 } // namespace VlTest

@@ -7,6 +7,8 @@
 // CTest's own time-out would end the process without a word.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace VlTest {
@@ -19,6 +21,9 @@ public:
     // The current phase (a test's name, or the exit) and its deadline from
     // now: `seconds`, or the limit given to start when 0 or more than that.
     static void arm(const std::string& phase, int seconds = 0);
+    // Kills `root` and every process below it (a hung child and what it
+    // started, which would otherwise keep ports and displays busy).
+    static void endProcessTree(pid_t root);
 };
 
 } // namespace VlTest

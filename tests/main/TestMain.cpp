@@ -1,14 +1,21 @@
 // The main of every test program: GoogleTest with a hang watchdog, so that
 // a test that waits forever ends with its stacks instead of CTest's silent
-// time-out. VL_TEST_HANG_SECONDS sets the limit per test (default 200 s:
-// CTest ends a test at 300 s, and the stacks take a while); 0 turns the
-// watchdog off (for a debugger).
+// time-out. VL_TEST_HANG_SECONDS sets the limit per test (default 200 s);
+// 0 turns the watchdog off (for a debugger).
+//
+// Every test case runs in a process of its own: when the filter selects
+// more than one, each runs in a child (CCaseRunner), so that CTest can run a
+// whole suite from one start of the program. VL_TEST_NO_FORK=1 runs them
+// all in this process instead (for a debugger).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/main/CaseRunner.h"
 #include "tests/main/HangWatchdog.h"
 
 namespace {
@@ -34,13 +41,15 @@ extern "C" const char* __ubsan_default_options()
     return "print_stacktrace=1";
 }
 
-int main(int argc, char** argv)
+namespace {
+
+int g_hangSeconds = 200;
+
+// Runs what the filter selects in this process, watched, and ends it.
+[[noreturn]] void runHere()
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    const char* limit = std::getenv("VL_TEST_HANG_SECONDS");
-    const int seconds = limit != nullptr ? std::atoi(limit) : 200;
-    if (seconds > 0) {
-        VlTest::CHangWatchdog::start(seconds);
+    if (g_hangSeconds > 0) {
+        VlTest::CHangWatchdog::start(g_hangSeconds);
         VlTest::CHangWatchdog::arm("the start of the test program");
         ::testing::UnitTest::GetInstance()->listeners().Append(new CWatchdogListener);
     }
@@ -53,4 +62,31 @@ int main(int argc, char** argv)
     VlTest::CHangWatchdog::arm("the exit after the tests", 60);
     std::fflush(nullptr);
     std::quick_exit(rc);
+}
+
+bool switchedOn(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // As given: a case started afresh gets the same flags.
+    const std::vector<std::string> args(argv, argv + argc);
+    ::testing::InitGoogleTest(&argc, argv);
+    const char* limit = std::getenv("VL_TEST_HANG_SECONDS");
+    g_hangSeconds = limit != nullptr ? std::atoi(limit) : 200;
+
+    // A listing, and gtest's own child of a death test, run as they always did.
+    if (switchedOn("VL_TEST_NO_FORK") || GTEST_FLAG_GET(list_tests) || !GTEST_FLAG_GET(internal_run_death_test).empty())
+        runHere();
+    const std::vector<std::string> cases = VlTest::CCaseRunner::selectedCases();
+    // One case (or none) needs no second process: `--gtest_filter=One.Case`
+    // runs it here, under a debugger too.
+    if (cases.size() <= 1)
+        runHere();
+    std::quick_exit(VlTest::CCaseRunner::runEach(cases, args, g_hangSeconds, &runHere));
 }
