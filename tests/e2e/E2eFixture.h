@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/capture/tests/TestDisplay.h"
+#include "tests/e2e/PrivateNetwork.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -185,16 +186,26 @@ class E2eTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // One end-to-end test at a time on this machine, whichever checkout
-        // runs it: the ports are fixed.
-        m_lock = open("/tmp/vellicor-e2e.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-        ASSERT_GE(m_lock, 0);
-        ASSERT_TRUE(waitUntil([this] { return flock(m_lock, LOCK_EX | LOCK_NB) == 0; }, 600))
-            << "another end-to-end run keeps the machine";
+        // The ports are fixed: in a network of its own the test meets no
+        // other; on the machine's network, one end-to-end test at a time,
+        // whichever checkout runs it.
+        const bool privateNetwork = enterPrivateNetwork();
+        if (!privateNetwork) {
+            m_lock = open("/tmp/vellicor-e2e.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+            ASSERT_GE(m_lock, 0);
+            ASSERT_TRUE(waitUntil([this] { return flock(m_lock, LOCK_EX | LOCK_NB) == 0; }, 600))
+                << "another end-to-end run keeps the machine";
+        }
         // The fixed ports may still be held by another program.
         ASSERT_TRUE(waitUntil([] { return tcpPortFree(kRpcPort) && tcpPortFree(kDvripTcpPort); }, 600))
             << "ports " << kRpcPort << " and " << kDvripTcpPort << " stay in use by another program";
-        m_x = std::make_unique<VlTest::CTestXServer>(screenGeometry());
+        // Display numbers are told apart by their abstract sockets, which
+        // belong to the network namespace: every test's own network starts
+        // at the same number, whose socket file would be another's. The
+        // server keeps to its abstract socket.
+        m_x = privateNetwork
+                  ? std::make_unique<VlTest::CTestXServer>(screenGeometry(), std::vector<std::string>{"-nolisten", "unix"})
+                  : std::make_unique<VlTest::CTestXServer>(screenGeometry());
         ASSERT_TRUE(m_x->ok()) << "Xvfb did not start";
         m_xlib = XOpenDisplay(m_x->display().c_str());
         ASSERT_NE(m_xlib, nullptr);
