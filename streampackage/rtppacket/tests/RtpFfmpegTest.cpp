@@ -50,24 +50,24 @@ int freeUdpPort()
     return port;
 }
 
-bool udpPortBound(int port)
+// Bytes waiting in the receive queue of the UDP socket bound to `port`, from
+// the kernel's table; -1 while no socket is bound to it.
+int64_t udpReceiveQueue(int port)
 {
     std::ifstream in("/proc/net/udp");
     std::string line;
     char wanted[8];
     std::snprintf(wanted, sizeof(wanted), ":%04X ", port);
+    std::getline(in, line);  // the heading
     while (std::getline(in, line)) {
-        const size_t local = line.find(':', line.find(':') + 1);  // behind "sl:"
-        if (local != std::string::npos && line.compare(local, 6, wanted) == 0)
-            return true;
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, std::string(wanted, 5)) == 0 &&
+            queues.find(':') != std::string::npos)
+            return int64_t(std::stoull(queues.substr(queues.find(':') + 1), nullptr, 16));
     }
-    return false;
-}
-
-int64_t fileSize(const std::string& path)
-{
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+    return -1;
 }
 
 // ffmpeg reading RTP on a loopback port by an SDP description and copying
@@ -99,10 +99,13 @@ public:
     bool ready() const
     {
         return m_pid > 0 && m_port > 0 &&
-               Zolva::TestSupport::waitFor([&] { return udpPortBound(m_port); }, std::chrono::seconds(60));
+               Zolva::TestSupport::waitFor([&] { return udpReceiveQueue(m_port) >= 0; }, std::chrono::seconds(60));
     }
 
-    // One datagram per packet, paced so that the receiver's socket keeps up.
+    // One datagram per packet, never more than the receiver's socket holds:
+    // a busy machine may leave ffmpeg without a turn for a while, and a full
+    // queue would drop packets. Each burst waits until ffmpeg has read most
+    // of what came before (the kernel keeps at least 208 KB for a socket).
     void send(const std::vector<Bytes>& packets)
     {
         sockaddr_in to{};
@@ -111,30 +114,38 @@ public:
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         size_t n = 0;
         for (const Bytes& p : packets) {
+            if (n++ % 16 == 0)
+                EXPECT_TRUE(Zolva::TestSupport::waitFor([&] { return udpReceiveQueue(m_port) < 64 * 1024; },
+                                                        std::chrono::seconds(60), std::chrono::milliseconds(1)))
+                    << "ffmpeg stopped reading";
             ::sendto(m_socket, p.data(), p.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-            if (++n % 16 == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
 
-    // Waits until the output stops growing, then ends ffmpeg with SIGINT.
+    // Ends the session as a sender does: an RTCP BYE behind the last packet,
+    // on the same port (the receiver takes RTCP there too, and one socket
+    // keeps the order), after which ffmpeg writes out what it received and
+    // ends by itself. Nothing waits for a quiet spell; SIGINT only ends an
+    // ffmpeg that would hang.
     std::string finish()
     {
         if (m_pid <= 0)
             return m_out;
-        int64_t last = -2;
-        int still = 0;
-        Zolva::TestSupport::waitFor(
-            [&] {
-                const int64_t size = fileSize(m_out);
-                still = size > 0 && size == last ? still + 1 : 0;
-                last = size;
-                return still >= 8;
-            },
-            std::chrono::seconds(60), std::chrono::milliseconds(250));
-        ::kill(m_pid, SIGINT);
+        // Version 2, one source, BYE (203), length 2 words after the first:
+        // the source and a 3-byte reason.
+        static const uint8_t bye[] = {0x81, 203, 0, 2, 0, 0, 0, 1, 3, 'e', 'n', 'd'};
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(uint16_t(m_port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::sendto(m_socket, bye, sizeof bye, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
         int status = 0;
-        ::waitpid(m_pid, &status, 0);
+        if (!Zolva::TestSupport::waitFor([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; },
+                                         std::chrono::seconds(120), std::chrono::milliseconds(20))) {
+            ADD_FAILURE() << "ffmpeg did not end after the BYE";
+            ::kill(m_pid, SIGINT);
+            ::waitpid(m_pid, &status, 0);
+        }
         m_pid = -1;
         return m_out;
     }
