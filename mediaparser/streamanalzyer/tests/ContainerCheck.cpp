@@ -66,25 +66,60 @@ Bytes joinedBodies(const std::vector<const ReaderTest::Frame*>& frames)
     return out;
 }
 
+namespace {
+
+// ffmpeg's copy of one video stream of a file and ffprobe's frames of it.
+struct VideoReference {
+    Bytes file; // the file it was made from, to know it again
+    std::string rawFormat;
+    int videoIndex = -1;
+    Bytes raw;
+    std::vector<MediaTools::ProbeFrame> probed;
+    MediaTools::ProbeStream stream;
+};
+
+// A test feeds one file in several ways (piece sizes, damage) and checks
+// each outcome against the same reference: it is made once per file and
+// stream, not once per check. Known by the file's bytes, not its name, as
+// tests write one name over with the next case.
+const VideoReference& videoReference(const std::string& path, const std::string& rawFormat, int videoIndex)
+{
+    static VideoReference last;
+    Bytes file = MediaTools::readFile(path);
+    if (last.videoIndex == videoIndex && last.rawFormat == rawFormat && last.file == file && !last.probed.empty())
+        return last;
+    last = VideoReference();
+    MediaTools::TempDir dir;
+    const std::string raw = dir.file("video." + rawFormat);
+    if (!makeStream("-i '" + path + "' -map 0:v:" + std::to_string(videoIndex) + " -c copy -f " + rawFormat, raw))
+        return last;
+    last.probed = MediaTools::probeFrames(raw);
+    last.stream = MediaTools::probeStream(raw);
+    last.raw = MediaTools::readFile(raw);
+    last.file = std::move(file);
+    last.rawFormat = rawFormat;
+    last.videoIndex = videoIndex;
+    return last;
+}
+
+} // namespace
+
 void expectVideoLikeFfprobe(const std::vector<const ReaderTest::Frame*>& video, const std::string& path,
                             bool codedSize, const std::string& rawFormat, int videoIndex)
 {
-    MediaTools::TempDir dir;
-    const std::string raw = dir.file("video." + rawFormat);
-    ASSERT_TRUE(makeStream("-i '" + path + "' -map 0:v:" + std::to_string(videoIndex) + " -c copy -f " + rawFormat, raw));
-    const std::vector<MediaTools::ProbeFrame> probed = MediaTools::probeFrames(raw);
-    const MediaTools::ProbeStream stream = MediaTools::probeStream(raw);
-    ASSERT_FALSE(probed.empty());
+    const VideoReference& ref = videoReference(path, rawFormat, videoIndex);
+    const std::vector<MediaTools::ProbeFrame>& probed = ref.probed;
+    ASSERT_FALSE(probed.empty()) << "ffmpeg's copy of video stream " << videoIndex << " of " << path;
     ASSERT_EQ(video.size(), probed.size());
     for (size_t k = 0; k < video.size(); ++k) {
         SCOPED_TRACE("frame " + std::to_string(k));
         const auto& f = video[k]->info;
         EXPECT_EQ(f.framesubtype, subTypeOf(probed[k].type));
         EXPECT_EQ(f.framesubtype == 0, probed[k].key);
-        EXPECT_EQ(f.width, codedSize ? stream.codedWidth : probed[k].width);
-        EXPECT_EQ(f.height, codedSize ? stream.codedHeight : probed[k].height);
+        EXPECT_EQ(f.width, codedSize ? ref.stream.codedWidth : probed[k].width);
+        EXPECT_EQ(f.height, codedSize ? ref.stream.codedHeight : probed[k].height);
     }
-    EXPECT_TRUE(joinedBodies(video) == MediaTools::readFile(raw));
+    EXPECT_TRUE(joinedBodies(video) == ref.raw);
 }
 
 } // namespace ContainerCheck
