@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -31,23 +34,30 @@ std::string digest(const std::string& data)
     return hexOf(md5);
 }
 
-// Digest of `data` by Python's hashlib.
-std::string hashlibMd5(const std::string& data)
+// Digests of each of `data` by Python's hashlib, from one run of it.
+std::vector<std::string> hashlibMd5(const std::vector<std::string>& data)
 {
-    char path[] = "/tmp/md5testXXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
-    close(fd);
-    std::string cmd = std::string("python3 -c \"import hashlib,sys;"
-                                  "print(hashlib.md5(open(sys.argv[1],'rb').read()).hexdigest())\" ") +
-                      path;
+    Zolva::TestSupport::CTempDir dir("md5test");
+    EXPECT_FALSE(dir.path().empty());
+    std::string files;
+    for (size_t i = 0; i < data.size(); ++i) {
+        const std::string path = dir.file(std::to_string(i));
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, data[i].data(), data[i].size()), ssize_t(data[i].size()));
+        close(fd);
+        files += " '" + path + "'";
+    }
+    const std::string cmd = std::string("python3 -c \"import hashlib,sys\n"
+                                        "for p in sys.argv[1:]: print(hashlib.md5(open(p,'rb').read()).hexdigest())\"") +
+                            files;
     int rc = -1;
-    std::string s = Zolva::TestSupport::runCommand(cmd, &rc);
+    std::istringstream lines(Zolva::TestSupport::runCommand(cmd, &rc));
     EXPECT_EQ(rc, 0);
-    unlink(path);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
+    std::vector<std::string> out;
+    for (std::string line; std::getline(lines, line);)
+        out.push_back(line);
+    return out;
 }
 
 } // namespace
@@ -75,10 +85,18 @@ TEST(Md5, PiecesAndLengthsMatchHashlib)
 {
     std::mt19937 rng(11);
     // Lengths around the 64-byte block and its 56-byte padding limit.
+    std::vector<std::string> inputs;
     for (size_t len : {55u, 56u, 63u, 64u, 65u, 119u, 120u, 1000u, 100000u}) {
         std::string data(len, '\0');
         for (char& c : data) c = char(rng());
-        std::string expect = hashlibMd5(data);
+        inputs.push_back(std::move(data));
+    }
+    const std::vector<std::string> expected = hashlibMd5(inputs);
+    ASSERT_EQ(expected.size(), inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& data = inputs[i];
+        const size_t len = data.size();
+        const std::string& expect = expected[i];
         ASSERT_EQ(expect.size(), 32u);
         EXPECT_EQ(digest(data), expect) << len;
 
