@@ -1,15 +1,21 @@
 include(${CMAKE_CURRENT_LIST_DIR}/VellicorTestSuites.cmake)
 
 # vl_add_area(<target> [DIR <folder>] [DEPS <libs>...] [TEST_DEPS <libs>...]
-#             [EXCLUDE <regex>...])
+#             [EXCLUDE <regex>...] [PIE_TESTS])
 #
 # One static library from every .cpp below DIR (default: the calling folder),
 # except files under tests/, fuzz/ or bench/ and those matching EXCLUDE.
 # Every tests/*.cpp below DIR goes into one GoogleTest program <target>_tests;
 # CTest runs it once per test suite, and its main runs each case of the
 # suite in a process of its own.
+#
+# A position-independent sanitized test program spends most of its start in
+# the loader, which rewrites millions of pointers (the whole data segment)
+# before main: test programs are linked at a fixed address instead. PIE_TESTS
+# keeps the program's own layout for tests that look at it (crash reports
+# with module offsets, as the real program writes them).
 function(vl_add_area target)
-  cmake_parse_arguments(A "" "DIR" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "PIE_TESTS" "DIR" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -50,9 +56,9 @@ function(vl_add_area target)
       GTest::gmock vl_test_main)
     target_compile_definitions(${target}_tests PRIVATE
       VL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    # Not position-independent: a sanitized debug test program is large,
-    # and relocating a PIE costs much of its start, paid once per suite.
-    target_link_options(${target}_tests PRIVATE -no-pie)
+    if(NOT A_PIE_TESTS)
+      target_link_options(${target}_tests PRIVATE -no-pie)
+    endif()
     vl_add_test_suites(${target}_tests
       LIST_TIMEOUT 60
       TIMEOUT_PER_CASE 300
