@@ -189,8 +189,7 @@ protected:
         // The ports are fixed: in a network of its own the test meets no
         // other; on the machine's network, one end-to-end test at a time,
         // whichever checkout runs it.
-        const bool privateNetwork = enterPrivateNetwork();
-        if (!privateNetwork) {
+        if (!enterPrivateNetwork()) {
             m_lock = open("/tmp/vellicor-e2e.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
             ASSERT_GE(m_lock, 0);
             ASSERT_TRUE(waitUntil([this] { return flock(m_lock, LOCK_EX | LOCK_NB) == 0; }, 600))
@@ -199,13 +198,10 @@ protected:
         // The fixed ports may still be held by another program.
         ASSERT_TRUE(waitUntil([] { return tcpPortFree(kRpcPort) && tcpPortFree(kDvripTcpPort); }, 600))
             << "ports " << kRpcPort << " and " << kDvripTcpPort << " stay in use by another program";
-        // Display numbers are told apart by their abstract sockets, which
-        // belong to the network namespace: every test's own network starts
-        // at the same number, whose socket file would be another's. The
-        // server keeps to its abstract socket.
-        m_x = privateNetwork
-                  ? std::make_unique<VlTest::CTestXServer>(screenGeometry(), std::vector<std::string>{"-nolisten", "unix"})
-                  : std::make_unique<VlTest::CTestXServer>(screenGeometry());
+        // The X server on the machine's network, where display numbers are
+        // told apart; the test's clients reach it through its socket file.
+        ASSERT_TRUE(onMachineNetwork([this] { m_x = std::make_unique<VlTest::CTestXServer>(screenGeometry()); }))
+            << "the test thread did not come back to its own network";
         ASSERT_TRUE(m_x->ok()) << "Xvfb did not start";
         m_xlib = XOpenDisplay(m_x->display().c_str());
         ASSERT_NE(m_xlib, nullptr);

@@ -35,7 +35,15 @@ Json::Value windowScreenTask()
     return task;
 }
 
-// Every entry of a folder: name, kind, inode and content (a link's target).
+// Files larger than this are known by size and modification time rather
+// than read whole: the program's hard link (hundreds of megabytes
+// sanitized) took the test longer to read twice than everything else it
+// does. Not the change time: other tests link and unlink the same file.
+constexpr off_t kReadWholeBytes = 1 << 20;
+
+// Every entry of a folder: name, kind, inode and content (a link's target;
+// for a large file its size and modification time, which any write or
+// truncation moves).
 std::map<std::string, std::string> folderState(const std::string& dir)
 {
     std::map<std::string, std::string> state;
@@ -46,6 +54,9 @@ std::map<std::string, std::string> folderState(const std::string& dir)
         std::string what = std::to_string(st.st_ino) + " " + std::to_string(st.st_mode) + " ";
         if (S_ISLNK(st.st_mode))
             what += std::filesystem::read_symlink(entry.path()).string();
+        else if (S_ISREG(st.st_mode) && st.st_size > kReadWholeBytes)
+            what += std::to_string(st.st_size) + " bytes, modified " + std::to_string(st.st_mtim.tv_sec) + "." +
+                    std::to_string(st.st_mtim.tv_nsec);
         else
             what += readFile(path);
         state[entry.path().filename().string()] = what;

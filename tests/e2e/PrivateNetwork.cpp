@@ -14,6 +14,13 @@ namespace E2e {
 
 namespace {
 
+// The namespaces of the test thread, kept open for the process's life;
+// -1 while it has none of its own.
+struct Namespaces {
+    int machine = -1;
+    int own = -1;
+};
+
 // A new namespace starts with its loopback down.
 bool loopbackUp()
 {
@@ -31,35 +38,56 @@ bool loopbackUp()
     return ok;
 }
 
-bool enter()
+Namespaces enter()
 {
+    Namespaces ns;
     // Only the network: a user namespace cannot be made by a process with
     // threads (the test main's watchdog is one), and root needs none. The
     // change is the calling thread's; the watchdog stays where it was.
-    const int home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (home < 0 || ::unshare(CLONE_NEWNET) != 0) {
-        if (home >= 0)
-            ::close(home);
-        return false;
+    const int machine = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (machine < 0)
+        return ns;
+    if (::unshare(CLONE_NEWNET) != 0) {
+        ::close(machine);
+        return ns;
     }
-    if (loopbackUp()) {
-        ::close(home);
-        return true;
+    const int own = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (own >= 0 && loopbackUp()) {
+        ns.machine = machine;
+        ns.own = own;
+        return ns;
     }
     // A network without a loopback serves no test: back to the machine's.
-    const bool back = ::setns(home, CLONE_NEWNET) == 0;
-    ::close(home);
-    if (!back)
+    if (::setns(machine, CLONE_NEWNET) != 0)
         std::fprintf(stderr, "e2e: no way back to the machine's network after a failed loopback\n");
-    return false;
+    ::close(machine);
+    if (own >= 0)
+        ::close(own);
+    return ns;
+}
+
+const Namespaces& namespaces()
+{
+    static const Namespaces ns = enter();
+    return ns;
 }
 
 } // namespace
 
 bool enterPrivateNetwork()
 {
-    static const bool entered = enter();
-    return entered;
+    return namespaces().own >= 0;
+}
+
+bool onMachineNetwork(const std::function<void()>& action)
+{
+    const Namespaces& ns = namespaces();
+    if (ns.own < 0 || ::setns(ns.machine, CLONE_NEWNET) != 0) {
+        action();
+        return true;
+    }
+    action();
+    return ::setns(ns.own, CLONE_NEWNET) == 0;
 }
 
 } // namespace E2e

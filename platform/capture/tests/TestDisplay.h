@@ -20,7 +20,6 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -72,9 +71,6 @@ public:
         std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                                          "-nolisten", "tcp", "-noreset"};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        for (size_t i = 0; i + 1 < extra.size(); ++i)
-            if (extra[i] == "-nolisten" && extra[i + 1] == "unix")
-                m_pathSocket = false;
         std::vector<char*> args;
         for (std::string& a : argv)
             args.push_back(a.data());
@@ -129,9 +125,7 @@ public:
         }
         kill(m_pid, SIGKILL);
         waitpid(m_pid, &status, 0);
-        // Without a socket in the file system the number may be another
-        // server's there (one in another network namespace).
-        if (!m_display.empty() && m_pathSocket) {
+        if (!m_display.empty()) {
             unlink(("/tmp/.X11-unix/X" + m_display.substr(1)).c_str());
             unlink(("/tmp/.X" + m_display.substr(1) + "-lock").c_str());
         }
@@ -150,35 +144,24 @@ public:
     }
 
 private:
-    // Connects to the server's socket and leaves again: the abstract one of
-    // this network namespace, which a server without a socket in the file
-    // system has too, else the one in the file system.
+    // Connects to the server's socket and leaves again.
     void wake() const
     {
         if (m_display.empty())
             return;
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return;
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
         const std::string path = "/tmp/.X11-unix/X" + m_display.substr(1);
-        for (const bool abstract : {true, false}) {
-            if (!abstract && !m_pathSocket)
-                return;
-            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd < 0)
-                return;
-            sockaddr_un a{};
-            a.sun_family = AF_UNIX;
-            std::snprintf(a.sun_path + (abstract ? 1 : 0), sizeof a.sun_path - 1, "%s", path.c_str());
-            const socklen_t length =
-                socklen_t(offsetof(sockaddr_un, sun_path) + (abstract ? 1 : 0) + path.size() + (abstract ? 0 : 1));
-            const bool reached = connect(fd, reinterpret_cast<const sockaddr*>(&a), length) == 0;
-            close(fd);
-            if (reached)
-                return;
-        }
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+        (void)connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        close(fd);
     }
 
     pid_t m_pid = -1;
     std::string m_display;
-    bool m_pathSocket = true; // it has /tmp/.X11-unix/X<number>
 };
 
 // A client connection of the test: windows and monitors live as long as it.
