@@ -14,6 +14,23 @@ include(${CMAKE_CURRENT_LIST_DIR}/VellicorTestSuites.cmake)
 # before main: test programs are linked at a fixed address instead. PIE_TESTS
 # keeps the program's own layout for tests that look at it (crash reports
 # with module offsets, as the real program writes them).
+
+# The tests start many small Python clients. Where python3 on the PATH is a
+# version manager's shim (a shell script that looks the version up on every
+# start: more than a second of processor time each), that cost came with
+# every one. The tests get a folder holding only a link to the interpreter
+# python3 stands for here, first on their PATH: the same Python, started
+# directly, and no other program found differently.
+set(VL_TEST_PATH "")
+execute_process(COMMAND python3 -c "import sys; print(sys.executable)"
+  OUTPUT_VARIABLE vl_python OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE vl_python_rc ERROR_QUIET)
+if(vl_python_rc EQUAL 0 AND IS_ABSOLUTE "${vl_python}" AND EXISTS "${vl_python}")
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-python)
+  file(CREATE_LINK ${vl_python} ${CMAKE_BINARY_DIR}/test-python/python3 SYMBOLIC)
+  set(VL_TEST_PATH ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${CMAKE_BINARY_DIR}/test-python")
+endif()
+
 function(vl_add_area target)
   cmake_parse_arguments(A "PIE_TESTS" "DIR" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   if(NOT A_DIR)
@@ -62,6 +79,7 @@ function(vl_add_area target)
     vl_add_test_suites(${target}_tests
       LIST_TIMEOUT 60
       TIMEOUT_PER_CASE 300
-      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
+      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"
+                 ${VL_TEST_PATH})
   endif()
 endfunction()
