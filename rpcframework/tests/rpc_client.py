@@ -63,7 +63,10 @@ class Conn(zvip.Reader):
         return rid, reply
 
     def closed(self, timeout=30.0):
-        """True when the server ends the connection within the time."""
+        """True when the server ends the connection within the time. The
+        connection keeps its own time-out for what follows: a short look
+        must not make a later answer time out."""
+        kept = self.sock.gettimeout()
         self.sock.settimeout(timeout)
         try:
             while True:
@@ -73,6 +76,8 @@ class Conn(zvip.Reader):
             return True
         except socket.timeout:
             return False
+        finally:
+            self.sock.settimeout(kept)
 
 
 def challenge(conn, user):
