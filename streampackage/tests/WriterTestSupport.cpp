@@ -15,6 +15,7 @@
 #include "mediaparser/streamparser/StreamParserModule.h"
 #include "streampackage/IStreamPackage.h"
 #include "streampackage/PackageModule.h"
+#include "streampackage/tool/PackTime.h"
 #include "streampackage/tool/Package.h"
 #include "tests/support/MediaTools.h"
 
@@ -605,6 +606,8 @@ Bytes packFile(const char* type, const std::vector<MediaFrame>& video, const std
         return placed;
     }
     Placer placer{&placed};
+    // Both copies carry one creation time, whenever the second turns.
+    StreamPackage::fixCurrentTime(StreamPackage::currentTime());
     EXPECT_TRUE(toFile->open(path.c_str()));
     EXPECT_TRUE(toProc->open(StreamPackage::IFilePackage::OutputProc(&Placer::take, &placer)));
     size_t k = 0;
@@ -618,6 +621,7 @@ Bytes packFile(const char* type, const std::vector<MediaFrame>& video, const std
     }
     EXPECT_TRUE(toFile->close());
     EXPECT_TRUE(toProc->close());
+    StreamPackage::fixCurrentTime(-1);
     return placed;
 }
 

@@ -1,5 +1,6 @@
 #include "streampackage/tool/PackTime.h"
 
+#include <atomic>
 #include <climits>
 #include <ctime>
 
@@ -81,9 +82,19 @@ uint32_t packDateTime(int64_t t)
            (uint32_t(c.month & 0x0F) << 22) | (uint32_t((c.year - 2000) & 0x3F) << 26);
 }
 
+namespace {
+std::atomic<int64_t> g_fixedTime{-1};
+}  // namespace
+
 int64_t currentTime()
 {
-    return int64_t(time(nullptr));
+    const int64_t fixed = g_fixedTime.load(std::memory_order_relaxed);
+    return fixed >= 0 ? fixed : int64_t(time(nullptr));
+}
+
+void fixCurrentTime(int64_t t)
+{
+    g_fixedTime.store(t < 0 ? -1 : t, std::memory_order_relaxed);
 }
 
 int64_t mp4Time()

@@ -32,5 +32,10 @@ bool localStandardTime(int64_t t, CalendarTime& out);
 int64_t currentTime();
 int64_t mp4Time();
 
+// Makes currentTime() answer `t` from now on (a negative `t` gives the clock
+// back): two writers compared byte for byte then stamp the same creation
+// time even when a second turns between their starts.
+void fixCurrentTime(int64_t t);
+
 }  // namespace StreamPackage
 }  // namespace Zolva
