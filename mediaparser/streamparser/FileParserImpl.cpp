@@ -20,6 +20,16 @@ bool setResult(int internal)
     return internal == 0;
 }
 
+// A frame whose body the reader keeps outside the frame's bytes (an AAC
+// chunk's ADTS copy) has no pointer distance; its index entry knows where
+// the body lies in the file, and a client that hands the map back must find
+// the same frame with it.
+void putEntryHeaderLength(const FrameIndexEntry& entry, FrameInfoMap& map)
+{
+    if (map["headerlen"] == kNoHeaderLength)
+        map["headerlen"] = entry.bodyOffset - entry.frameOffset;
+}
+
 } // namespace
 
 CFileParserImpl::CFileParserImpl(const std::string& streamType) : m_streamType(streamTypeFromName(streamType)) {}
@@ -97,6 +107,7 @@ bool CFileParserImpl::getFrame(FrameInfoMap& map, Memory::TSharedPtr<IStreamPars
     const SP_FILE_INFO info = fileInfo();
     FrameDataRef ref;
     fillFrameProperties(ref, &frame, &companion, &info, map);
+    putEntryHeaderLength(entry, map);
     data = Memory::TSharedPtr<IStreamParserData>(new CStreamParserDataImpl(ref.data, ref.length));
     return setResult(0);
 }
@@ -127,6 +138,8 @@ int CFileParserImpl::reportFrame(SP_FRAME_INFO* frame, FrameIndexEntry* entry, i
         companion = companionOf(*entry);
     FrameDataRef ref;
     fillFrameProperties(ref, frame, entry ? &companion : nullptr, &info, map);
+    if (frame && entry)
+        putEntryHeaderLength(*entry, map);
     map["process"] = progress;
     if (m_procedure.empty())
         return 0;

@@ -71,6 +71,26 @@ int32_t readLE32(const uint8_t* p)
                    (uint32_t(p[3]) << 24));
 }
 
+// Where the body starts in the frame's bytes. Readers that convert a body
+// put it right behind the frame in one block (the distance is then the frame
+// length); a body kept elsewhere (an ADTS copy beside an AVI chunk, frames
+// demultiplexed out of a stored one) has no place in those bytes, and the
+// distance between two unrelated buffers would send a caller anywhere: it
+// reads -1.
+int64_t headerLength(const SP_FRAME_INFO& f)
+{
+    if (f.frameptr == nullptr && f.bodyptr == nullptr)
+        return 0;
+    if (f.frameptr == nullptr || f.bodyptr == nullptr || f.framedatalen < 0)
+        return kNoHeaderLength;
+    // Compared as addresses: the two may lie in unrelated buffers.
+    const uintptr_t frame = uintptr_t(f.frameptr);
+    const uintptr_t body = uintptr_t(f.bodyptr);
+    if (body < frame || body - frame > uintptr_t(f.framedatalen))
+        return kNoHeaderLength;
+    return int64_t(body - frame);
+}
+
 void putFrameGroup(const SP_FRAME_INFO& f, FrameInfoMap& map)
 {
     map["frametype"] = mapFrameType(f.frametype);
@@ -81,9 +101,7 @@ void putFrameGroup(const SP_FRAME_INFO& f, FrameInfoMap& map)
     map["valid"] = mapValidCode(f.valid);
     map["framedatalen"] = f.framedatalen;
     map["framebodylen"] = f.framebodylen;
-    // Distance as a signed 32-bit value, whatever the pointers hold.
-    uintptr_t distance = uintptr_t(f.bodyptr) - uintptr_t(f.frameptr);
-    map["headerlen"] = int32_t(uint32_t(distance));
+    map["headerlen"] = headerLength(f);
 }
 
 void putTimeGroup(const SP_FRAME_INFO& f, FrameInfoMap& map)

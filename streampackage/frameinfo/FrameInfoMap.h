@@ -129,6 +129,10 @@ FrameDataRef& fillFrameProperties(FrameDataRef& out, const SP_FRAME_INFO* frame,
                                   const SP_FRAME_INFO_EX* ex, const SP_FILE_INFO* file,
                                   FrameInfoMap& map);
 
+// "headerlen" of a frame whose body does not lie in (or right behind) its
+// frame's bytes.
+constexpr int64_t kNoHeaderLength = -1;
+
 // Map codes of "frametype".
 enum : int64_t {
     kMapFrameVideo = 86,    // 'V'

@@ -7,6 +7,9 @@
 #include <time.h>
 
 #include <atomic>
+#include <map>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "infra/component/Component.h"
@@ -155,4 +158,71 @@ TEST_F(ContainerFileParser, FramesAreReadFromAnotherThreadWhileIndexing)
             ASSERT_TRUE(read[k] == index.frames[k].bytes) << k;
         EXPECT_TRUE(parser->close());
     }
+}
+
+// An AVI with AAC sound: the reader hands out each AAC frame as the chunk
+// it found, with an ADTS body that is not among those bytes. A client that
+// asks for a frame again with the map it was given gets the same frame and
+// the same properties, and "headerlen" is the chunk header in front of the
+// payload for sound and picture alike, never the distance between the chunk
+// and the ADTS copy.
+TEST(ContainerFileParserAvi, FramesComeBackWithTheMapAClientHolds)
+{
+    if (!MediaTools::haveTool("ffmpeg") || !MediaTools::haveTool("ffprobe"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    Memory::CPacketManager::config(Memory::CPacketManager::policySystem);
+    Component::initComponentFramework();
+    StreamParser::registerStreamParser();
+    MediaTools::TempDir dir;
+    const std::string avi = dir.file("a.avi");
+    ASSERT_TRUE(FileTest::ffmpeg("-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=sample_rate=48000 "
+                                 "-t 2 -c:v libx264 -g 25 -bf 0 -c:a aac -ac 1",
+                                 avi));
+    const Bytes file = MediaTools::readFile(avi);
+    std::map<int64_t, MediaTools::StreamPacket> packetAt;
+    for (const MediaTools::StreamPacket& p : MediaTools::probeAllPackets(avi, ""))
+        packetAt[p.pos - 8] = p; // ffprobe's position is the payload's
+
+    Component::TComPtr<IFileParser> parser = parserFor("AVI");
+    ASSERT_TRUE(parser && parser->open(avi.c_str()));
+    Collector index;
+    ASSERT_TRUE(parser->buildIndex(index.procedure()));
+    ASSERT_TRUE(waitFor([&] { return index.done(); }, std::chrono::seconds(120)));
+    ASSERT_GE(index.frames.size(), 50u + 90u);
+
+    size_t audio = 0;
+    for (size_t k = 0; k < index.frames.size(); ++k) {
+        SCOPED_TRACE(k);
+        FrameInfoMap reported = index.frames[k].map;
+        FrameInfoMap asked = reported;
+        Memory::TSharedPtr<IStreamParserData> data;
+        ASSERT_TRUE(parser->getFrame(asked, data));
+        ASSERT_TRUE(data && data->getData());
+        const Bytes bytes(data->getData(), data->getData() + data->getLength());
+        EXPECT_TRUE(bytes == index.frames[k].bytes);
+        // The file group grows while indexing goes on; the frame's own keys
+        // stay.
+        const std::set<std::string> fileKeys = {"process",    "filelength", "fileduration",  "createtime",
+                                                "framecount", "videocount", "audiocount",    "keyframecount",
+                                                "maxframesize"};
+        for (const auto& kv : reported) {
+            if (!fileKeys.count(kv.first))
+                EXPECT_EQ(asked[kv.first], kv.second) << kv.first;
+        }
+
+        const int64_t offset = reported["fileoffset"];
+        ASSERT_TRUE(packetAt.count(offset)) << offset;
+        const MediaTools::StreamPacket& p = packetAt[offset];
+        ASSERT_EQ(reported["framedatalen"], p.size + 8);
+        const bool aac = reported["frametype"] == StreamParser::kMapFrameAudio;
+        EXPECT_EQ(aac, p.kind == 'a');
+        ASSERT_EQ(reported["headerlen"], 8);
+        // An AAC body carries an ADTS header the file does not hold.
+        EXPECT_EQ(reported["framebodylen"], aac ? p.size + 7 : p.size);
+        audio += aac;
+        EXPECT_TRUE(Bytes(bytes.begin() + 8, bytes.end()) ==
+                    Bytes(file.begin() + offset + 8, file.begin() + offset + 8 + p.size));
+    }
+    EXPECT_GE(audio, 90u);
+    EXPECT_TRUE(parser->close());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 using namespace Zolva::StreamParser;
@@ -146,6 +147,46 @@ TEST(FillFrameProperties, VideoFrameGroupsAndData)
         {"deinterlace", 2}, {"mediaflag", 3},     {"timestamp", -40},
     };
     EXPECT_EQ(m, expected);
+}
+
+// "headerlen" is where the body starts in the bytes handed out; a body kept
+// in another buffer (a converted copy) has no such place, and the distance
+// between two unrelated buffers must not pass for one.
+TEST(FillFrameProperties, HeaderLengthOnlyForABodyInsideTheFrame)
+{
+    static uint8_t frame[64];
+    static uint8_t elsewhere[64];
+    struct Case {
+        const uint8_t* frameptr;
+        const uint8_t* bodyptr;
+        int32_t framedatalen;
+        int64_t headerlen;
+    } cases[] = {
+        {frame, frame, 64, 0},
+        {frame, frame + 8, 64, 8},
+        {frame, frame + 64, 64, 64}, // a converted body right behind the frame
+        {frame, frame + 65, 64, kNoHeaderLength},
+        {frame + 8, frame, 56, kNoHeaderLength},
+        {frame, elsewhere, 64, kNoHeaderLength},
+        {elsewhere, frame, 64, kNoHeaderLength},
+        {frame, nullptr, 64, kNoHeaderLength},
+        {nullptr, frame, 64, kNoHeaderLength},
+        {frame, frame + 8, -1, kNoHeaderLength},
+        {nullptr, nullptr, 0, 0},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        const Case& c = cases[k];
+        SP_FRAME_INFO f{};
+        f.frametype = 2;
+        f.frameptr = const_cast<uint8_t*>(c.frameptr);
+        f.bodyptr = const_cast<uint8_t*>(c.bodyptr);
+        f.framedatalen = c.framedatalen;
+        FrameInfoMap m;
+        FrameDataRef d;
+        fillFrameProperties(d, &f, nullptr, nullptr, m);
+        EXPECT_EQ(m["headerlen"], c.headerlen);
+    }
 }
 
 TEST(FillFrameProperties, AudioAndDataFramesSkipOtherGroups)
