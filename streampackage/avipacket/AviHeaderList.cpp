@@ -41,16 +41,6 @@ uint32_t videoHandler(int32_t encodeType)
     }
 }
 
-size_t put32(uint8_t* out, uint32_t v)
-{
-    return size_t(writeLE32(out, v));
-}
-
-size_t put16(uint8_t* out, uint16_t v)
-{
-    return size_t(writeLE16(out, v));
-}
-
 // A part whose size differs from the planned one still goes out; the line
 // tells which part broke the layout.
 void checkSize(const char* format, size_t expected, size_t actual)
@@ -88,18 +78,18 @@ void AviSuperIndex::Serialize(uint8_t* out) const
 {
     std::memset(out, 0, kChunkSize);
     uint8_t* p = out;
-    p += put32(p, m_fourcc);
-    p += put32(p, 1024);          // cb stays at the chunk's room whatever is used
-    p += put16(p, 4);             // longs per entry
+    p += writeLE32(p, m_fourcc);
+    p += writeLE32(p, 1024);          // cb stays at the chunk's room whatever is used
+    p += writeLE16(p, 4);             // longs per entry
     p += writeLE8(p, 0);          // sub type
     p += writeLE8(p, 0);          // AVI_INDEX_OF_INDEXES
-    p += put32(p, m_entries);
-    p += put32(p, m_chunkId);
+    p += writeLE32(p, m_entries);
+    p += writeLE32(p, m_chunkId);
     p += 12;                      // reserved
     for (uint32_t i = 0; i < m_entries; ++i) {
         p += writeLE64(p, m_list[i].offset);
-        p += put32(p, m_list[i].size);
-        p += put32(p, m_list[i].duration);
+        p += writeLE32(p, m_list[i].size);
+        p += writeLE32(p, m_list[i].duration);
     }
 }
 
@@ -214,18 +204,18 @@ int AviHeaderList::AddSuperIndexEntry(int kind, const AviSuperIndexEntry* entry)
 size_t AviHeaderList::writeMainHeader(uint8_t* out) const
 {
     uint8_t* p = out;
-    p += put32(p, fourcc("avih"));
-    p += put32(p, 56);
-    p += put32(p, m_microSecPerFrame);
-    p += put32(p, m_maxBytesPerSecond);
-    p += put32(p, 0);           // padding granularity
-    p += put32(p, 0x00000810);  // AVIF_HASINDEX | AVIF_ISINTERLEAVED
-    p += put32(p, m_videoFrames);
-    p += put32(p, 0);           // initial frames
-    p += put32(p, m_streams);
-    p += put32(p, std::max(m_largestVideo, m_largestAudio));
-    p += put32(p, uint32_t(m_width));
-    p += put32(p, uint32_t(m_height));
+    p += writeLE32(p, fourcc("avih"));
+    p += writeLE32(p, 56);
+    p += writeLE32(p, m_microSecPerFrame);
+    p += writeLE32(p, m_maxBytesPerSecond);
+    p += writeLE32(p, 0);           // padding granularity
+    p += writeLE32(p, 0x00000810);  // AVIF_HASINDEX | AVIF_ISINTERLEAVED
+    p += writeLE32(p, m_videoFrames);
+    p += writeLE32(p, 0);           // initial frames
+    p += writeLE32(p, m_streams);
+    p += writeLE32(p, std::max(m_largestVideo, m_largestAudio));
+    p += writeLE32(p, uint32_t(m_width));
+    p += writeLE32(p, uint32_t(m_height));
     std::memset(p, 0, 16);
     p += 16;
     return size_t(p - out);
@@ -247,53 +237,53 @@ size_t AviHeaderList::writeStreamHeader(uint8_t* out, bool video) const
         }
     }
     uint8_t* p = out;
-    p += put32(p, fourcc("strh"));
-    p += put32(p, 56);
-    p += put32(p, video ? fourcc("vids") : fourcc("auds"));
-    p += put32(p, video ? videoHandler(m_videoEncodeType) : 1);
-    p += put32(p, 0);   // flags
-    p += put16(p, 0);   // priority
-    p += put16(p, 0);   // language
-    p += put32(p, 0);   // initial frames
-    p += put32(p, scale);
-    p += put32(p, rate);
-    p += put32(p, 0);   // start
+    p += writeLE32(p, fourcc("strh"));
+    p += writeLE32(p, 56);
+    p += writeLE32(p, video ? fourcc("vids") : fourcc("auds"));
+    p += writeLE32(p, video ? videoHandler(m_videoEncodeType) : 1);
+    p += writeLE32(p, 0);   // flags
+    p += writeLE16(p, 0);   // priority
+    p += writeLE16(p, 0);   // language
+    p += writeLE32(p, 0);   // initial frames
+    p += writeLE32(p, scale);
+    p += writeLE32(p, rate);
+    p += writeLE32(p, 0);   // start
     if (video) {
-        p += put32(p, m_videoFrames);
-        p += put32(p, m_videoFrames ? m_largestVideo : 0x100000);
+        p += writeLE32(p, m_videoFrames);
+        p += writeLE32(p, m_videoFrames ? m_largestVideo : 0x100000);
     } else {
-        p += put32(p, m_audioFrames);
-        p += put32(p, m_audioFrames ? m_largestAudio : 0x3000);
+        p += writeLE32(p, m_audioFrames);
+        p += writeLE32(p, m_audioFrames ? m_largestAudio : 0x3000);
     }
-    p += put32(p, 0xFFFFFFFF);  // quality
-    p += put32(p, sampleSize);
-    p += put16(p, 0);
-    p += put16(p, 0);
-    p += put16(p, uint16_t(m_width));
-    p += put16(p, uint16_t(m_height));
+    p += writeLE32(p, 0xFFFFFFFF);  // quality
+    p += writeLE32(p, sampleSize);
+    p += writeLE16(p, 0);
+    p += writeLE16(p, 0);
+    p += writeLE16(p, uint16_t(m_width));
+    p += writeLE16(p, uint16_t(m_height));
     return size_t(p - out);
 }
 
 size_t AviHeaderList::writeVideoList(uint8_t* out) const
 {
     uint8_t* p = out;
-    p += put32(p, fourcc("LIST"));
-    p += put32(p, uint32_t(kVideoListSize - 8));
-    p += put32(p, fourcc("strl"));
+    p += writeLE32(p, fourcc("LIST"));
+    p += writeLE32(p, uint32_t(kVideoListSize - 8));
+    p += writeLE32(p, fourcc("strl"));
     size_t n = writeStreamHeader(p, true);
     checkSize("WriteStreamHeader Error! StreamHeader Size = %d, Actual Size = %d \n", kStreamHeaderSize, n);
     p += n;
 
     uint8_t* bitmap = p;
-    p += put32(p, fourcc("strf"));
-    p += put32(p, 40);
-    p += put32(p, 40);
-    p += put32(p, uint32_t(m_width));
-    p += put32(p, uint32_t(m_height));
-    p += put16(p, 1);   // planes
-    p += put16(p, 24);  // bit count
-    p += put32(p, videoHandler(m_videoEncodeType));
-    p += put32(p, uint32_t(uint64_t(nonNegative(m_width)) * nonNegative(m_height) * 3));
+    p += writeLE32(p, fourcc("strf"));
+    p += writeLE32(p, 40);
+    p += writeLE32(p, 40);
+    p += writeLE32(p, uint32_t(m_width));
+    p += writeLE32(p, uint32_t(m_height));
+    p += writeLE16(p, 1);   // planes
+    p += writeLE16(p, 24);  // bit count
+    p += writeLE32(p, videoHandler(m_videoEncodeType));
+    p += writeLE32(p, uint32_t(uint64_t(nonNegative(m_width)) * nonNegative(m_height) * 3));
     std::memset(p, 0, 16);
     p += 16;
     checkSize("WriteBitmapInfo Error! Bitmap Size = %d, Actual Size = %d \n", kBitmapSize, size_t(p - bitmap));
@@ -306,9 +296,9 @@ size_t AviHeaderList::writeVideoList(uint8_t* out) const
 size_t AviHeaderList::writeAudioList(uint8_t* out) const
 {
     uint8_t* p = out;
-    p += put32(p, fourcc("LIST"));
-    p += put32(p, uint32_t(kAudioListBase - 8 + m_extraLength));
-    p += put32(p, fourcc("strl"));
+    p += writeLE32(p, fourcc("LIST"));
+    p += writeLE32(p, uint32_t(kAudioListBase - 8 + m_extraLength));
+    p += writeLE32(p, fourcc("strl"));
     size_t n = writeStreamHeader(p, false);
     checkSize("WriteStreamHeader Error! StreamHeader Size = %d, Actual Size = %d \n", kStreamHeaderSize, n);
     p += n;
@@ -321,15 +311,15 @@ size_t AviHeaderList::writeAudioList(uint8_t* out) const
         blockAlign = uint16_t(channels);
     }
     uint8_t* wave = p;
-    p += put32(p, fourcc("strf"));
-    p += put32(p, 18u + m_extraLength);
-    p += put16(p, m_formatTag);
-    p += put16(p, uint16_t(m_channels));
-    p += put32(p, uint32_t(m_sampleRate));
-    p += put32(p, uint32_t(m_sampleRate) * uint32_t(m_bitsPerSample) / 8);
-    p += put16(p, blockAlign);
-    p += put16(p, uint16_t(m_bitsPerSample));
-    p += put16(p, m_extraLength);
+    p += writeLE32(p, fourcc("strf"));
+    p += writeLE32(p, 18u + m_extraLength);
+    p += writeLE16(p, m_formatTag);
+    p += writeLE16(p, uint16_t(m_channels));
+    p += writeLE32(p, uint32_t(m_sampleRate));
+    p += writeLE32(p, uint32_t(m_sampleRate) * uint32_t(m_bitsPerSample) / 8);
+    p += writeLE16(p, blockAlign);
+    p += writeLE16(p, uint16_t(m_bitsPerSample));
+    p += writeLE16(p, m_extraLength);
     if (m_extraLength) {
         std::memcpy(p, m_extra, m_extraLength);
         p += m_extraLength;
@@ -345,12 +335,12 @@ size_t AviHeaderList::writeAudioList(uint8_t* out) const
 size_t AviHeaderList::writeOdml(uint8_t* out) const
 {
     uint8_t* p = out;
-    p += put32(p, fourcc("LIST"));
-    p += put32(p, 260);
-    p += put32(p, fourcc("odml"));
-    p += put32(p, fourcc("dmlh"));
-    p += put32(p, 248);
-    p += put32(p, m_odmlFrames);
+    p += writeLE32(p, fourcc("LIST"));
+    p += writeLE32(p, 260);
+    p += writeLE32(p, fourcc("odml"));
+    p += writeLE32(p, fourcc("dmlh"));
+    p += writeLE32(p, 248);
+    p += writeLE32(p, m_odmlFrames);
     std::memset(p, 0, 244);
     p += 244;
     return size_t(p - out);
@@ -360,8 +350,8 @@ size_t AviHeaderList::writeJunk(uint8_t* out) const
 {
     const uint32_t filler = uint32_t(std::max<int64_t>(m_filler, 0));
     uint8_t* p = out;
-    p += put32(p, fourcc("JUNK"));
-    p += put32(p, filler);
+    p += writeLE32(p, fourcc("JUNK"));
+    p += writeLE32(p, filler);
     std::memset(p, 0, filler);
     p += filler;
     return size_t(p - out);
@@ -370,9 +360,9 @@ size_t AviHeaderList::writeJunk(uint8_t* out) const
 uint32_t AviHeaderList::Write()
 {
     uint8_t* p = m_serial;
-    p += put32(p, fourcc("LIST"));
-    p += put32(p, kListTotal - 8);
-    p += put32(p, fourcc("hdrl"));
+    p += writeLE32(p, fourcc("LIST"));
+    p += writeLE32(p, kListTotal - 8);
+    p += writeLE32(p, fourcc("hdrl"));
     size_t n = writeMainHeader(p);
     checkSize("WriteMainHeader Error! MainHeader Size = %d, Actual Size = %d \n", kMainHeaderSize, n);
     p += n;

@@ -8,6 +8,7 @@
 #include "infra/memory/Packet.h"
 #include "streampackage/rtppacket/RtpJpeg.h"
 #include "streampackage/tool/AudioFrameDuration.h"
+#include "streampackage/tool/ByteWriter.h"
 #include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/H264Nal.h"
 #include "streampackage/tool/PackageLog.h"
@@ -51,20 +52,6 @@ bool isVideoEncode(int32_t e)
 bool ownAudioCounters(int32_t e)
 {
     return e == 14 || e == 7 || e == kEncodePcm16 || e == 22 || e == kEncodeAac || e == kEncodeMpegAudio;
-}
-
-void put16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-
-void put32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
 }
 
 // Start codes of an Annex B frame: positions from 0 while p < size - 3;
@@ -409,19 +396,19 @@ uint8_t* CRtpPacket::openPacket(const Channel& channel, bool lengthSlot, size_t 
         std::memcpy(p, channel.prefix->data(), prefix);
     p += prefix;
     if (lengthSlot) {
-        put16(p, uint32_t(rtpLength));
+        writeBE16(p, uint16_t(rtpLength));
         p += 2;
     }
     *channel.sequence = uint16_t(*channel.sequence + 1);
     p[0] = uint8_t(0x80 | (m_hasExtension ? 0x10 : 0));
     p[1] = uint8_t((marker ? 0x80 : 0) | (channel.payloadType & 0x7F));
-    put16(p + 2, *channel.sequence);
-    put32(p + 4, channel.timestamp);
-    put32(p + 8, channel.ssrc);
+    writeBE16(p + 2, *channel.sequence);
+    writeBE32(p + 4, channel.timestamp);
+    writeBE32(p + 8, channel.ssrc);
     if (m_hasExtension) {
         // The profile-defined field and the padding to the word are 0.
         std::memset(p + 12, 0, header - 12);
-        put16(p + 14, uint32_t((m_extension.size() + 3) / 4));
+        writeBE16(p + 14, uint16_t((m_extension.size() + 3) / 4));
         std::memcpy(p + 16, m_extension.data(), m_extension.size());
     }
     m_frameLength += total;
