@@ -20,11 +20,6 @@ constexpr int kAacPayloadAt = 13;
 // The index's length plus this much covers the tag of every frame kind.
 constexpr int kReadSlack = 50;
 
-uint32_t readBE24(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
-
 } // namespace
 
 CFLVFile::CFLVFile() : CFileParseBase(new (std::nothrow) CFlvStream())

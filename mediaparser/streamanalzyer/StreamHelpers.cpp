@@ -12,6 +12,11 @@ uint16_t readBE16(const uint8_t* p)
     return uint16_t(p[0] << 8 | p[1]);
 }
 
+uint32_t readBE24(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
 uint32_t readBE32(const uint8_t* p)
 {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];

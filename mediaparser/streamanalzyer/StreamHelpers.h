@@ -23,6 +23,7 @@ struct SPCalendar {
 };
 
 uint16_t readBE16(const uint8_t* p);
+uint32_t readBE24(const uint8_t* p);
 uint32_t readBE32(const uint8_t* p);
 uint64_t readBE64(const uint8_t* p);
 uint16_t readLE16(const uint8_t* p);

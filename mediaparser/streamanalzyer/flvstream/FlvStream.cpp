@@ -24,11 +24,6 @@ constexpr int kVideoTag = 9;
 constexpr int kScriptTag = 18;
 const uint8_t kStartCode[4] = {0, 0, 0, 1};
 
-uint32_t readBE24(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
-
 bool isTagHeader(const uint8_t* h)
 {
     return (h[0] == kAudioTag || h[0] == kVideoTag || h[0] == kScriptTag) && readBE24(h + 1) != 0 &&

@@ -12,6 +12,7 @@ TEST(StreamHelpers, ByteOrderAndUpperCase)
 {
     const uint8_t b[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
     EXPECT_EQ(readBE16(b), 0x1234);
+    EXPECT_EQ(readBE24(b + 5), 0xBCDEF0u);
     EXPECT_EQ(readBE32(b), 0x12345678u);
     EXPECT_EQ(readBE64(b), 0x123456789ABCDEF0ull);
     EXPECT_EQ(swap16(0x1234), 0x3412);
