@@ -22,6 +22,13 @@ struct SPCalendar {
     int32_t millisecond = 0;
 };
 
+// A four-character code as the big-endian word a byte scan builds from it.
+constexpr uint32_t fourcc(const char (&s)[5])
+{
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
+           uint8_t(s[3]);
+}
+
 uint16_t readBE16(const uint8_t* p);
 uint32_t readBE24(const uint8_t* p);
 uint32_t readBE32(const uint8_t* p);

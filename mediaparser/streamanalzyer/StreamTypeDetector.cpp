@@ -14,11 +14,6 @@ namespace StreamParser {
 
 namespace {
 
-constexpr uint32_t fourcc(char a, char b, char c, char d)
-{
-    return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 | uint8_t(d);
-}
-
 constexpr int kEnoughProbe = 4096;
 
 // n bytes at pos, or null when the window cannot supply them. Positions
@@ -75,8 +70,8 @@ bool isProgramStreamCode(uint32_t v)
 
 bool isRmTag(uint32_t v)
 {
-    return v == fourcc('.', 'R', 'M', 'F') || v == fourcc('C', 'O', 'N', 'T') || v == fourcc('D', 'A', 'T', 'A') ||
-           v == fourcc('I', 'N', 'D', 'X') || v == fourcc('M', 'D', 'P', 'R') || v == fourcc('P', 'R', 'O', 'P');
+    return v == fourcc(".RMF") || v == fourcc("CONT") || v == fourcc("DATA") ||
+           v == fourcc("INDX") || v == fourcc("MDPR") || v == fourcc("PROP");
 }
 
 // {8CABDCA1-A947-11CF-8EE4-00C00C205365} and {ABD3D211-A9BA-11CF-8EE6-00C00C205365} as stored.
@@ -154,55 +149,55 @@ int StreamTypeDetector::detect(CLogicData* probe)
 bool StreamTypeDetector::wordTakenByAStep(uint32_t w)
 {
     switch (w) {
-    case fourcc('R', 'I', 'F', 'F'):
-    case fourcc('Z', 'V', 'I', 'I'):
-    case fourcc('Z', 'V', 'A', 'V'):
-    case fourcc('z', 'v', 'a', 'v'):
-    case fourcc('Z', 'V', 'P', 'T'):
+    case fourcc("RIFF"):
+    case fourcc("ZVII"):
+    case fourcc("ZVAV"):
+    case fourcc("zvav"):
+    case fourcc("ZVPT"):
     case 0x000001F2:
     case 0x000001F0:
-    case fourcc('S', 'S', 'A', 'V'):
+    case fourcc("SSAV"):
     case 0xFFFFFFFF:
     case 0xA1DCAB8C:
-    case fourcc('f', 't', 'y', 'p'):
-    case fourcc('m', 'o', 'o', 'v'):
-    case fourcc('m', 'd', 'a', 't'):
+    case fourcc("ftyp"):
+    case fourcc("moov"):
+    case fourcc("mdat"):
     case 0x1A45DFA3:
-    case fourcc('H', 'K', 'H', '4'):
-    case fourcc('4', 'H', 'K', 'H'):
-    case fourcc('K', 'J', 'W', 'N'):
-    case fourcc('N', 'W', 'J', 'K'):
-    case fourcc('Z', 'L', 'A', 'V'):
-    case fourcc('z', 'l', 'a', 'v'):
-    case fourcc('#', '#', '#', '#'):
+    case fourcc("HKH4"):
+    case fourcc("4HKH"):
+    case fourcc("KJWN"):
+    case fourcc("NWJK"):
+    case fourcc("ZLAV"):
+    case fourcc("zlav"):
+    case fourcc("####"):
     case 0x57130000:
-    case fourcc('H', 'H', 'D', 'V'):
+    case fourcc("HHDV"):
     case 0x0000010B:
     case 0x0000010E:
-    case fourcc('D', 'A', 'L', 'I'):
+    case fourcc("DALI"):
     case 0x55AAAA55:
-    case fourcc('L', 'V', 'F', 'F'):
-    case fourcc('l', 'v', 'f', ' '):
-    case fourcc('p', 'u', '8', '0'):
+    case fourcc("LVFF"):
+    case fourcc("lvf "):
+    case fourcc("pu80"):
     case 0x01000000:
-    case fourcc('S', 'T', 'A', 'R'):
-    case fourcc('F', 'G', 'G', 'F'):
-    case fourcc('M', 'D', 'V', 'R'):
+    case fourcc("STAR"):
+    case fourcc("FGGF"):
+    case fourcc("MDVR"):
     case 0x000D5354:
-    case fourcc('L', 'A', 'U', 'N'):
+    case fourcc("LAUN"):
     case 0x11D2D3AB:
     case 0x10000902:
     case 0x90000902:
     case 0x00000002:
-    case fourcc('H', 'K', 'M', 'I'):
-    case fourcc('I', 'M', 'K', 'H'):
-    case fourcc('K', 'A', 'E', 'R'):
+    case fourcc("HKMI"):
+    case fourcc("IMKH"):
+    case fourcc("KAER"):
         return true;
     default:
         break;
     }
     return isOlderStartCode(w) || isProgramStreamCode(w) || isRmTag(w) || (w >> 24) == 0x47 ||
-           (w & 0xFFFFFF00u) == fourcc('F', 'L', 'V', 0) || (w & 0xFFFFFF00u) == 0x4A565300;
+           (w & 0xFFFFFF00u) == fourcc("FLV\0") || (w & 0xFFFFFF00u) == 0x4A565300;
 }
 
 void StreamTypeDetector::addStartCode(uint8_t code)
@@ -216,18 +211,18 @@ int StreamTypeDetector::decideWord(CLogicData* d, uint32_t w, int p)
 {
     uint32_t v = 0;
     // Signatures that decide alone.
-    if (w == fourcc('R', 'I', 'F', 'F')) {
+    if (w == fourcc("RIFF")) {
         if (be32At(d, int64_t(p) + 8, v)) {
-            if (v == fourcc('A', 'V', 'I', ' '))
+            if (v == fourcc("AVI "))
                 return 14;
-            if (v == fourcc('W', 'A', 'V', 'E'))
+            if (v == fourcc("WAVE"))
                 return 17;
         }
         return tail(d, w, p);
     }
-    if (w == fourcc('Z', 'V', 'I', 'I') && p == 0)
+    if (w == fourcc("ZVII") && p == 0)
         return 8;
-    if (w == fourcc('Z', 'V', 'A', 'V') || w == fourcc('z', 'v', 'a', 'v')) {
+    if (w == fourcc("ZVAV") || w == fourcc("zvav")) {
         if (checkZVAVHeader(bytesAt(d, p, 24)))
             return 8;
         return tail(d, w, p);
@@ -248,9 +243,9 @@ int StreamTypeDetector::decideWord(CLogicData* d, uint32_t w, int p)
                 return 194;
         }
         return tail(d, w, p);
-    case fourcc('S', 'S', 'A', 'V'): {
+    case fourcc("SSAV"): {
         uint32_t n = 0;
-        if (le32At(d, pp + 21, n) && be32At(d, pp + 25 + n, v) && v == fourcc('S', 'S', 'A', 'V'))
+        if (le32At(d, pp + 21, n) && be32At(d, pp + 25 + n, v) && v == fourcc("SSAV"))
             return 149;
         return tail(d, w, p);
     }
@@ -267,17 +262,17 @@ int StreamTypeDetector::decideWord(CLogicData* d, uint32_t w, int p)
         const uint8_t* g = bytesAt(d, p, 16);
         return g && memcmp(g, kAsfGuid, 16) == 0 ? 9 : tail(d, w, p);
     }
-    if (w == fourcc('f', 't', 'y', 'p') || w == fourcc('m', 'o', 'o', 'v') || w == fourcc('m', 'd', 'a', 't'))
+    if (w == fourcc("ftyp") || w == fourcc("moov") || w == fourcc("mdat"))
         return bump(m_box, 1) >= 2 ? 15 : tail(d, w, p);
     if (w == 0x1A45DFA3)
         return p == 0 ? 19 : tail(d, w, p);
     // The file header's marker, as written in the stream and as the older
     // detection spelt it.
-    if (w == fourcc('4', 'H', 'K', 'H') || w == fourcc('H', 'K', 'H', '4'))
+    if (w == fourcc("4HKH") || w == fourcc("HKH4"))
         return p == 0 ? 144 : tail(d, w, p);
-    if ((w & 0xFFFFFF00u) == fourcc('F', 'L', 'V', 0))
+    if ((w & 0xFFFFFF00u) == fourcc("FLV\0"))
         return p == 0 ? 18 : tail(d, w, p);
-    if (w == fourcc('N', 'W', 'J', 'K') || w == fourcc('K', 'J', 'W', 'N')) {
+    if (w == fourcc("NWJK") || w == fourcc("KJWN")) {
         const uint8_t* q = bytesAt(d, p, 16);
         if (q && (q[11] == 0x40 || q[11] == 0x62 || q[11] == 0x10 || q[11] == 0x51 || q[11] == 0x52))
             return 147;
@@ -285,16 +280,16 @@ int StreamTypeDetector::decideWord(CLogicData* d, uint32_t w, int p)
     }
     if ((w >> 24) == 0x47)
         return tsCheck(d, p) ? 12 : tail(d, w, p);
-    if (w == fourcc('Z', 'L', 'A', 'V') || w == fourcc('z', 'l', 'a', 'v'))
+    if (w == fourcc("ZLAV") || w == fourcc("zlav"))
         return checkZVAVHeader(bytesAt(d, p, 24)) ? 150 : tail(d, w, p);
-    if (w == fourcc('#', '#', '#', '#')) {
-        if (bytesAt(d, p, 13) && be32At(d, pp + 4, v) && be32At(d, pp + v, v) && v == fourcc('#', '#', '#', '#'))
+    if (w == fourcc("####")) {
+        if (bytesAt(d, p, 13) && be32At(d, pp + 4, v) && be32At(d, pp + v, v) && v == fourcc("####"))
             return 154;
         return tail(d, w, p);
     }
     if (w == 0x57130000)
         return bump(m_w5713, 1) > 5 ? 135 : tail(d, w, p);
-    if (w == fourcc('H', 'H', 'D', 'V'))
+    if (w == fourcc("HHDV"))
         return p == 0 ? 130 : tail(d, w, p);
     if (w == 0x0000010B || w == 0x0000010E) {
         const uint8_t* q = bytesAt(d, p, 44);
@@ -302,7 +297,7 @@ int StreamTypeDetector::decideWord(CLogicData* d, uint32_t w, int p)
             return 130;
         return tail(d, w, p);
     }
-    if (w == fourcc('D', 'A', 'L', 'I')) {
+    if (w == fourcc("DALI")) {
         const uint8_t* q = bytesAt(d, p, 7);
         if (q && (memcmp(q, "DALI264", 7) == 0 || memcmp(q, "DALIMP4", 7) == 0))
             return 133;
@@ -310,9 +305,9 @@ int StreamTypeDetector::decideWord(CLogicData* d, uint32_t w, int p)
     }
     if (w == 0x55AAAA55)
         return bump(m_55aa, 1) > 5 ? 133 : tail(d, w, p);
-    if (w == fourcc('L', 'V', 'F', 'F') || w == fourcc('l', 'v', 'f', ' '))
+    if (w == fourcc("LVFF") || w == fourcc("lvf "))
         return bump(m_lvff, 1) >= 2 ? 134 : tail(d, w, p);
-    if (w == fourcc('p', 'u', '8', '0'))
+    if (w == fourcc("pu80"))
         return bump(m_pu80, 5) > 10 ? 138 : tail(d, w, p);
     if (w == 0x01000000) {
         const uint8_t* a = bytesAt(d, p, 24);
@@ -323,13 +318,13 @@ int StreamTypeDetector::decideWord(CLogicData* d, uint32_t w, int p)
         }
         return tail(d, w, p);
     }
-    if (w == fourcc('S', 'T', 'A', 'R'))
+    if (w == fourcc("STAR"))
         return bump(m_star, 5) > 10 ? 146 : tail(d, w, p);
-    if (w == fourcc('F', 'G', 'G', 'F'))
+    if (w == fourcc("FGGF"))
         return bump(m_star, 5) >= 10 ? 146 : tail(d, w, p);
     if ((w & 0xFFFFFF00u) == 0x4A565300)
         return bump(m_jvs, 1) > 5 ? 142 : tail(d, w, p);
-    if (w == fourcc('M', 'D', 'V', 'R')) {
+    if (w == fourcc("MDVR")) {
         if (pp + 4 < d->size() && pp + 4 >= 0 && d->byteAt(p + 4) == 'X')
             return 137;
         return 22;
@@ -340,7 +335,7 @@ int StreamTypeDetector::decideWord(CLogicData* d, uint32_t w, int p)
             return 143;
         return tail(d, w, p);
     }
-    if (w == fourcc('L', 'A', 'U', 'N')) {
+    if (w == fourcc("LAUN")) {
         const uint8_t* q = bytesAt(d, p, 60);
         return q && memcmp(q, "LAUNCHDIGITAL", 13) == 0 ? 131 : tail(d, w, p);
     }
@@ -366,7 +361,7 @@ int StreamTypeDetector::tail(CLogicData* d, uint32_t w, int p)
             return 132;
         return 0;
     }
-    if (w == fourcc('I', 'M', 'K', 'H') || w == fourcc('H', 'K', 'M', 'I')) {
+    if (w == fourcc("IMKH") || w == fourcc("HKMI")) {
         const uint8_t* q = bytesAt(d, p, 40);
         if (!q)
             return 0;
@@ -392,7 +387,7 @@ int StreamTypeDetector::tail(CLogicData* d, uint32_t w, int p)
         const uint8_t* rec = bytesAt(d, pp + 48, 20);
         return rec && hikBlockHeaderCheck(rec, a, b) ? 144 : 0;
     }
-    if (w == fourcc('K', 'A', 'E', 'R') && p == 0)
+    if (w == fourcc("KAER") && p == 0)
         return 148;
     return 0;
 }
@@ -418,12 +413,12 @@ int StreamTypeDetector::olderStreamChecks(CLogicData* d, uint32_t w, int p)
         if (head != 0)
             return 194;
     }
-    if (w == fourcc('Z', 'V', 'P', 'T')) {
+    if (w == fourcc("ZVPT")) {
         if (bump(m_zvpt, 1) >= 3)
             return 194;
         uint32_t n = 0;
         uint32_t v = 0;
-        if (le32At(d, int64_t(p) + 4, n) && be32At(d, int64_t(p) + 8 + n, v) && v == fourcc('Z', 'V', 'P', 'T'))
+        if (le32At(d, int64_t(p) + 4, n) && be32At(d, int64_t(p) + 8 + n, v) && v == fourcc("ZVPT"))
             return 194;
     }
     return 0;

@@ -20,12 +20,6 @@ namespace StreamParser {
 
 namespace {
 
-constexpr uint32_t fourcc(const char (&s)[5])
-{
-    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-           uint8_t(s[3]);
-}
-
 constexpr uint32_t kList = fourcc("LIST");
 constexpr uint32_t kHdrl = fourcc("hdrl");
 constexpr uint32_t kStrh = fourcc("strh");

@@ -11,12 +11,6 @@ namespace StreamParser {
 
 namespace {
 
-constexpr uint32_t fourcc(const char (&s)[5])
-{
-    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-           uint8_t(s[3]);
-}
-
 // Chunk id, size and object version.
 constexpr int kChunkHeader = 10;
 // The first packet lies behind the DATA chunk's packet count and next-header
