@@ -1,8 +1,8 @@
 #include "mediaparser/esparse/H264ESParser.h"
 
+#include "infra/utils/SPBitReader.h"
 #include "mediaparser/esparse/NalScan.h"
 #include "mediaparser/esparse/Rbsp.h"
-#include "streampackage/frameinfo/SPBitReader.h"
 
 namespace Zolva {
 namespace StreamParser {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "infra/utils/SPBitReader.h"
 #include "mediaparser/esparse/NalScan.h"
-#include "streampackage/frameinfo/SPBitReader.h"
 #include "mediaparser/utils/ParserLog.h"
 
 namespace Zolva {

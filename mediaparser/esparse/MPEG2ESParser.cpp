@@ -1,6 +1,6 @@
 #include "mediaparser/esparse/MPEG2ESParser.h"
 
-#include "streampackage/frameinfo/SPBitReader.h"
+#include "infra/utils/SPBitReader.h"
 
 namespace Zolva {
 namespace StreamParser {

@@ -1,7 +1,7 @@
 #include "mediaparser/esparse/MPEG4ESParser.h"
 
+#include "infra/utils/SPBitReader.h"
 #include "mediaparser/esparse/NalScan.h"
-#include "streampackage/frameinfo/SPBitReader.h"
 
 namespace Zolva {
 namespace StreamParser {

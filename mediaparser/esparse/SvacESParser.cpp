@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "infra/utils/SPBitReader.h"
 #include "mediaparser/esparse/NalScan.h"
 #include "mediaparser/esparse/Rbsp.h"
-#include "streampackage/frameinfo/SPBitReader.h"
 
 namespace Zolva {
 namespace StreamParser {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "streampackage/frameinfo/SPBitReader.h"
+#include "infra/utils/SPBitReader.h"
 #include "streampackage/tool/PackageLog.h"
 
 namespace Zolva {

@@ -1,4 +1,4 @@
-#include "streampackage/frameinfo/SPBitReader.h"
+#include "infra/utils/SPBitReader.h"
 
 namespace Zolva {
 namespace StreamParser {

@@ -1,7 +1,7 @@
 // Bit reader: fixed fields, Exp-Golomb codes and reads at and past the end.
 #include <gtest/gtest.h>
 
-#include "streampackage/frameinfo/SPBitReader.h"
+#include "infra/utils/SPBitReader.h"
 
 using namespace Zolva::StreamParser;
 
