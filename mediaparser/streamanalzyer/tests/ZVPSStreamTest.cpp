@@ -192,6 +192,33 @@ TEST(ZVPSStream, DescriptorsKeyFlagAndClock)
     EXPECT_TRUE(frames[3].body == Bytes({6, 7, 8, 9}));
 }
 
+// A PES time stamp is read in three parts, each counted only when the marker
+// bit in its first byte is set (bits 32-22, 21-7 and 6-0); the reader keeps
+// the time at 45 kHz.
+TEST(ZVPSStream, TimeStampPartsCountOnlyBehindTheirMarkerBits)
+{
+    const Bytes map = streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, packTime(2018, 3, 2, 10, 0, 0))}});
+    const uint64_t pts = 0x1234567FF;
+    const struct {
+        int markerByte; // PES byte whose marker bit is cleared, 0 for none
+        uint64_t counted;
+    } cases[] = {
+        {0, pts},
+        {9, pts & ~(uint64_t(0x7) << 30 | uint64_t(0xFF) << 22)},
+        {11, pts & ~(uint64_t(0x7F) << 15 | uint64_t(0xFF) << 7)},
+        {13, pts & ~uint64_t(0x7F)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markerByte);
+        Bytes unit = timedPes(0xE0, pts, {1, 2, 3});
+        if (c.markerByte)
+            unit[size_t(c.markerByte)] &= 0xFE;
+        const auto frames = readPacks(pack({map, unit}), 7);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].info.timestamp, int32_t(uint32_t(c.counted >> 1) / 45));
+    }
+}
+
 TEST(ZVPSStream, AudioBeforeTheFirstPictureAndAZeroRateDenominator)
 {
     const Bytes map = streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 704, 576, 30, 0, packTime(2018, 3, 2, 10, 0, 0))}});
