@@ -21,16 +21,21 @@ bool hasPts(const uint8_t* pes)
 
 } // namespace
 
-uint64_t readPESPts(const uint8_t* p)
+uint64_t readPESTimeField(const uint8_t* t)
 {
     uint64_t v = 0;
-    if (p[9] & 1)
-        v |= uint64_t((p[9] >> 1) & 7) << 30 | uint64_t(p[10]) << 22;
-    if (p[11] & 1)
-        v |= uint64_t(p[11] >> 1) << 15 | uint64_t(p[12]) << 7;
-    if (p[13] & 1)
-        v |= uint64_t(p[13] >> 1);
+    if (t[0] & 1)
+        v |= uint64_t((t[0] >> 1) & 7) << 30 | uint64_t(t[1]) << 22;
+    if (t[2] & 1)
+        v |= uint64_t(t[2] >> 1) << 15 | uint64_t(t[3]) << 7;
+    if (t[4] & 1)
+        v |= uint64_t(t[4] >> 1);
     return v;
+}
+
+uint64_t readPESPts(const uint8_t* p)
+{
+    return readPESTimeField(p + 9);
 }
 
 int getPESPayload(const uint8_t* pes, int available, PESRange& out)

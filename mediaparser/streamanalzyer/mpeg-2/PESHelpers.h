@@ -27,9 +27,12 @@ struct PESHeaderInfo {
     uint64_t fullPts = 0;
 };
 
-// The 33-bit PTS at bytes 9 to 13 of a PES header whose flags announce one;
-// each part counts only when the marker bit behind it is set. The one rule
-// by which PES times are read here.
+// The 33-bit time of a PES header's five-byte time field at `t`; each of its
+// three parts (bits 32-22, 21-7 and 6-0) counts only when the marker bit in
+// its first byte is set. The one rule by which PES times are read here,
+// wherever the field lies.
+uint64_t readPESTimeField(const uint8_t* t);
+// The PTS at bytes 9 to 13 of a PES header whose flags announce one.
 uint64_t readPESPts(const uint8_t* pes);
 
 // Milliseconds of a 90 kHz time.

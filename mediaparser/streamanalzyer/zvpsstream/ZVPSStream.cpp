@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mediaparser/streamanalzyer/LogicData.h"
+#include "mediaparser/streamanalzyer/mpeg-2/PESHelpers.h"
 #include "streampackage/pspacket/zvps/ZvpsFormat.h"
 
 namespace Zolva {
@@ -256,15 +257,8 @@ void CZVPSStream::parsePESTimeStamp(const uint8_t* h, int length, int ptsDtsFlag
 {
     if (!((ptsDtsFlags == 2 && length > 4) || (ptsDtsFlags == 3 && length >= 10)))
         return;
-    // A part of the time stamp counts only behind its marker bit.
-    uint64_t pts = 0;
-    if (h[0] & 1)
-        pts |= uint64_t((h[0] >> 1) & 7) << 30 | uint64_t(h[1]) << 22;
-    if (h[2] & 1)
-        pts |= uint64_t(h[2] >> 1) << 15 | uint64_t(h[3]) << 7;
-    if (h[4] & 1)
-        pts |= uint64_t(h[4] >> 1);
-    (video ? m_videoPts : m_audioPts) = uint32_t(pts >> 1);
+    // The clock of this format runs at 45 kHz.
+    (video ? m_videoPts : m_audioPts) = uint32_t(readPESTimeField(h) >> 1);
 }
 
 void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
