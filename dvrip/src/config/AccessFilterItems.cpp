@@ -40,11 +40,6 @@ bool isTrue(const Json::Value& v)
     return v.isBool() && v.asBool();
 }
 
-std::string entryText(const Json::Value& v)
-{
-    return v.isString() ? v.asString() : Utils::jsonToText(v);
-}
-
 std::string headLines(const Json::Value& table)
 {
     std::string text = std::string("Enable:") + (isTrue(Utils::jsonMember(table, "Enable")) ? "1" : "0") + "\r\n";
@@ -140,7 +135,7 @@ std::string buildFilterListText(int kind, const Json::Value& table)
         if (!entries.isArray())
             continue;
         for (const Json::Value& e : entries) {
-            const std::string entry = entryText(e);
+            const std::string entry = Utils::jsonToText(e);
             if (keys.check(entry))
                 text += std::string(list[0] == 'T' ? keys.trust : keys.banned) + ":" + entry + "\r\n";
         }
@@ -182,7 +177,7 @@ int onQueryIpFilter(F4Request& request)
         if (!entries.isArray())
             continue;
         for (const Json::Value& e : entries)
-            text += std::string(list[0] == 'T' ? "TrustIp:" : "BannedIp:") + entryText(e) + "\r\n";
+            text += std::string(list[0] == 'T' ? "TrustIp:" : "BannedIp:") + Utils::jsonToText(e) + "\r\n";
     }
     request.itemText = text;
     return 0;

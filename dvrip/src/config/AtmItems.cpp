@@ -44,11 +44,6 @@ private:
     size_t m_area;
 };
 
-std::string textOf(const Json::Value& v)
-{
-    return Utils::jsonToText(v);
-}
-
 // The table "ATM"; 1 without a store, 64 when it cannot be read, else 0.
 int readTable(CConfigAccess& config, Json::Value& table)
 {
@@ -83,12 +78,12 @@ int OnQueryATMGeneral(F4Request& request)
     if (int rc = readTable(config, table))
         return rc;
     AreaText text(request.itemText, 512);
-    text.line("DataSource", textOf(Utils::jsonMember(table, "DataSource")));
+    text.line("DataSource", Utils::jsonToText(Utils::jsonMember(table, "DataSource")));
     eachElement(Utils::jsonMember(table, "DataAbility"),
-                [&](const Json::Value& v) { text.line("DataSource", textOf(v)); });
-    text.line("Protocol", textOf(Utils::jsonMember(table, "ProtocolName")));
+                [&](const Json::Value& v) { text.line("DataSource", Utils::jsonToText(v)); });
+    text.line("Protocol", Utils::jsonToText(Utils::jsonMember(table, "ProtocolName")));
     eachElement(Utils::jsonMember(table, "ProtocolAbility"),
-                [&](const Json::Value& v) { text.line("Protocol", textOf(v)); });
+                [&](const Json::Value& v) { text.line("Protocol", Utils::jsonToText(v)); });
     return 0;
 }
 
@@ -99,15 +94,15 @@ int OnQueryATMConfig(F4Request& request)
     if (int rc = readTable(config, table))
         return rc;
     AreaText text(request.itemText, 1024);
-    text.line("DataSource", textOf(Utils::jsonMember(table, "DataSource")));
-    text.line("Protocol", textOf(Utils::jsonMember(table, "ProtocolName")));
+    text.line("DataSource", Utils::jsonToText(Utils::jsonMember(table, "DataSource")));
+    text.line("Protocol", Utils::jsonToText(Utils::jsonMember(table, "ProtocolName")));
     eachElement(Utils::jsonMember(table, "RecordChannels"),
                 [&](const Json::Value& v) { text.line("Channel", std::to_string(Utils::jsonToInt(v))); });
     if (Utils::jsonToBool(Utils::jsonMember(table, "PreviewBlend")))
         text.line("Mode", "Preview");
     if (Utils::jsonToBool(Utils::jsonMember(table, "EncodeBlend")))
         text.line("Mode", "Encode");
-    text.line("Location", textOf(Utils::jsonMember(table, "DisplayPostion")));
+    text.line("Location", Utils::jsonToText(Utils::jsonMember(table, "DisplayPostion")));
     return 0;
 }
 

@@ -94,12 +94,6 @@ const Json::Value* partitionsOf(const Json::Value& device)
     return &partitions;
 }
 
-std::string textOf(const Json::Value& object, const char* member)
-{
-    const Json::Value& v = Utils::jsonMember(object, member);
-    return v.isString() ? v.asString() : std::string();
-}
-
 // The folders of the work group "Backup" on local disks.
 bool backupDirectories(Json::Value& list)
 {
@@ -120,7 +114,7 @@ bool backupDirectories(Json::Value& list)
         return false;
     }
     for (const Json::Value& name : names) {
-        const std::string directory = name.isString() ? name.asString() : std::string();
+        const std::string directory = textOf(name);
         Component::TComPtr<Storage::IWorkDirectory> folder = Component::getComponentInstance<Storage::IWorkDirectory>(
             directory, Component::localClassId, Component::emptyServerInfo);
         if (!folder) {
@@ -132,7 +126,7 @@ bool backupDirectories(Json::Value& list)
             DVRIP_ERROR("%s:%d,getInfo is failed!", __FILE__, __LINE__);
             return false;
         }
-        if (textOf(info, "DiskMedia") == "Local")
+        if (Utils::jsonGetString(info, "DiskMedia") == "Local")
             list.append(directory);
     }
     return !list.empty();
@@ -223,7 +217,7 @@ bool backupTaskInfo(const Json::Value& conditions, const std::string& device, Js
         for (const Json::Value& p : *partitions) {
             const Json::Value& name = Utils::jsonMember(p, "Name");
             if (name.isString() && removeBlanks(name.asString()) == device)
-                target = textOf(p, "MountOn");
+                target = Utils::jsonGetString(p, "MountOn");
         }
     }
     Component::TComPtr<Storage::IMediaFileFind> finder =
@@ -378,10 +372,10 @@ int onQueryBackupDeviceInfo(F4Request& request)
             const Json::Value& name = Utils::jsonMember(p, "Name");
             if (!name.isString())
                 continue;
-            const int media = NameValueIndexByName(kStorageMedia, textOf(device, "Media").c_str());
+            const int media = NameValueIndexByName(kStorageMedia, Utils::jsonGetString(device, "Media").c_str());
             if (removeBlanks(name.asString()) == wanted && media >= 0) {
                 // A bus outside the table is reported as 0, as USB and ATA are.
-                const int bus = NameValueIndexByName(kStorageBus, textOf(device, "BUS").c_str());
+                const int bus = NameValueIndexByName(kStorageBus, Utils::jsonGetString(device, "BUS").c_str());
                 int busNumber = bus >= 0 ? kStorageBus[bus].value : 0;
                 appendCut(text, printed("type:%d\r\n", kStorageMedia[media].value));
                 appendCut(text, printed("bus:%d\r\n", busNumber == 4 ? 3 : busNumber));
@@ -389,7 +383,7 @@ int onQueryBackupDeviceInfo(F4Request& request)
                                         Utils::jsonToWidth(Utils::jsonMember(p, "Total"), 64) / 1024));
                 appendCut(text, printed("remain:%" PRIu64 "\r\n",
                                         Utils::jsonToWidth(Utils::jsonMember(p, "Remain"), 64) / 1024));
-                appendCut(text, printed("directory:%s\r\n", textOf(p, "MountOn").c_str()));
+                appendCut(text, printed("directory:%s\r\n", Utils::jsonGetString(p, "MountOn").c_str()));
                 found = true;
             }
             // Once found, each device is looked at up to its next named

@@ -114,13 +114,7 @@ bool contains(const std::string& text, const char* key)
     return text.find(key) != std::string::npos;
 }
 
-// Members count only with the kind the reply expects.
-std::string textMember(const Json::Value& object, const char* name)
-{
-    const Json::Value& v = Utils::jsonMember(object, name);
-    return v.isString() ? v.asString() : std::string();
-}
-
+// An integral member; anything else reads as `fallback`.
 int intMember(const Json::Value& object, const char* name, int fallback)
 {
     const Json::Value& v = Utils::jsonMember(object, name);
@@ -294,28 +288,28 @@ int OnQueryDigitalChannel(ConfigRequest& request, int channel, uint32_t sequence
     reply["ProtocolType"] = kDigital;
     reply["Result"] = "OK";
     reply["DisChn"] = intMember(config, "UniqueChannel", 0);
-    reply["IP"] = textMember(device, "Address");
+    reply["IP"] = Utils::jsonGetString(device, "Address");
     reply["Port"] = intMember(device, "Port", 37777);
     reply["RtspPort"] = intMember(device, "RtspPort", 554);
     reply["HttpPort"] = intMember(device, "HttpPort", 80);
     reply["DstChn"] = intMember(config, "Channel", 0);
-    reply["UserName"] = textMember(device, "UserName");
-    reply["PassWord"] = textMember(device, "Password");
-    reply["DeviceName"] = textMember(config, "Name");
-    const std::string stream = textMember(config, "VideoStream");
+    reply["UserName"] = Utils::jsonGetString(device, "UserName");
+    reply["PassWord"] = Utils::jsonGetString(device, "Password");
+    reply["DeviceName"] = Utils::jsonGetString(config, "Name");
+    const std::string stream = Utils::jsonGetString(config, "VideoStream");
     reply["DstPicType"] = stream == "Main" ? "main" : stream == "Extra1" ? "second" : "";
     const Json::Value& enable = Utils::jsonMember(config, "Enable");
     reply["Enable"] = enable.isBool() && enable.asBool() ? "True" : "False";
-    const std::string definition = textMember(device, "Definition");
+    const std::string definition = Utils::jsonGetString(device, "Definition");
     reply["VideoIn_Type"] = definition == "Standard" ? "SD" : definition == "High" ? "HD" : "";
     if (!Utils::jsonMember(device, "Vendor").isString())
         DVRIP_DEBUG("tracepoint: %s, %d.\n", __FILE__, __LINE__);
-    reply["ManuFactory"] = textMember(device, "Vendor");
-    reply["DeviceType"] = textMember(device, "DeviceClass") == "IPC" ? "IPC" : "";
+    reply["ManuFactory"] = Utils::jsonGetString(device, "Vendor");
+    reply["DeviceType"] = Utils::jsonGetString(device, "DeviceClass") == "IPC" ? "IPC" : "";
 
     std::string text;
     textFromTables(kDigitalReply, view, text);
-    const std::string protocol = textMember(device, "ProtocolType");
+    const std::string protocol = Utils::jsonGetString(device, "ProtocolType");
     text += protocol == "Zolva3"     ? "ZolvaIII"
             : protocol == "Zolva2"   ? "ZolvaII"
             : protocol == "ZolvaJQV" ? "ZolvaJQV"

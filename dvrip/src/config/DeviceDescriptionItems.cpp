@@ -16,6 +16,7 @@
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/DeviceDescriptionItems.h"
 #include "dvrip/src/config/StringProtocol.h"
+#include "dvrip/src/config/TextHelpers.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentHelper.h"
 #include "infra/utils/JsonRead.h"
@@ -66,7 +67,7 @@ int onQueryVideoStandard(F4Request& request)
     const Json::Value offered = getProductDefinition("VideoStandards");
     if (offered.isArray()) {
         for (const Json::Value& s : offered) {
-            const std::string name = s.isString() ? s.asString() : std::string();
+            const std::string name = textOf(s);
             for (const char* known : kStandards) {
                 if (name == known)
                     request.itemText += "SupportItem:" + name + "\r\n";
@@ -226,7 +227,7 @@ int onQueryDiskDamageLevel(F4Request& request)
         return 1;
     std::string text = "DiskDamageLevel:";
     for (Json::ArrayIndex i = 0; i < names.size(); ++i) {
-        const std::string name = names[i].isString() ? names[i].asString() : std::string();
+        const std::string name = textOf(names[i]);
         Component::TComPtr<Storage::IDevStorage> device = Component::getComponentInstance<Storage::IDevStorage>(
             name, Component::localClassId, Component::emptyServerInfo);
         if (!device) {

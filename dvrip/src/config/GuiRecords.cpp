@@ -9,6 +9,7 @@
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
+#include "dvrip/src/config/TextHelpers.h"
 #include "infra/utils/JsonRead.h"
 
 namespace Zolva {
@@ -62,7 +63,7 @@ std::string titleOf(const Json::Value& entry)
     if (remote.isString())
         return remote.asString();
     const Json::Value& name = Utils::jsonMember(entry, "Name");
-    return name.isString() ? name.asString() : std::string();
+    return textOf(name);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "dvrip/src/Parse.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ConfigCommand.h"
+#include "dvrip/src/config/TextHelpers.h"
 #include "dvrip/src/config/WirelessRecords.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
@@ -38,12 +39,6 @@ const char kQueryName[] = "Zolva::DVRIP::CmdsConfigUpdate::OnQueryNetInterface";
 Component::TComPtr<NetApp::INetApp> netApp()
 {
     return Component::getLocalInstance<NetApp::INetApp>();
-}
-
-// A member's text; anything but a string reads as empty.
-std::string textOf(const Json::Value& value)
-{
-    return value.isString() ? value.asString() : std::string();
 }
 
 bool beginsWith(const std::string& text, const char* prefix)
@@ -73,11 +68,6 @@ Json::Value* interfaceMember(Json::Value& network, const std::string& name)
 bool interfaceNameBefore(const std::string& a, const std::string& b)
 {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
-
-void copyText(uint8_t* field, size_t width, const std::string& text)
-{
-    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
 }
 
 uint32_t codeOf(const NameValue* table, const Json::Value& name)

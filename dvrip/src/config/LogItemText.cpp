@@ -12,6 +12,7 @@
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/LogTypeTable.h"
+#include "dvrip/src/config/TextHelpers.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
 
@@ -49,11 +50,6 @@ __attribute__((format(printf, 2, 3))) void appendPrinted(std::string& out, const
         out.resize(at + static_cast<size_t>(n));
     }
     va_end(again);
-}
-
-std::string textOf(const Json::Value& v)
-{
-    return v.isString() ? v.asString() : std::string();
 }
 
 // The six numbers of "yyyy-M-d h:m:s" (the pattern "%d-%d-%d %d:%d:%d");

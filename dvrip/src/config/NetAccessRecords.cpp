@@ -7,6 +7,7 @@
 #include "app/local/INetApp.h"
 #include "dvrip/src/Parse.h"
 #include "dvrip/src/config/ConfigAccess.h"
+#include "dvrip/src/config/TextHelpers.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
 
@@ -37,7 +38,7 @@ bool dnsServer(TextContext& c, int k, const char* key)
     if (c.toText) {
         const Json::Value& servers = Utils::jsonMember(Utils::jsonMember(network, name), "DnsServers");
         const Json::Value& server = Utils::jsonIndex(servers, k);
-        std::string address = server.isString() ? server.asString() : std::string();
+        std::string address = textOf(server);
         c.value = std::string(key) + "=" + address.substr(0, kDnsChars);
         return true;
     }

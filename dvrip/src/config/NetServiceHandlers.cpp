@@ -53,12 +53,6 @@ void tracepoint(int line)
     DVRIP_DEBUG("tracepoint: %s, %d.\n", __FILE__, line);
 }
 
-// At most width - 1 characters of `text`; the rest of the field stays zero.
-void copyText(uint8_t* field, size_t width, const std::string& text)
-{
-    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
-}
-
 int32_t decimalOf(const std::string& text)
 {
     int32_t value = 0;

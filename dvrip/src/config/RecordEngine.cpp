@@ -143,7 +143,7 @@ bool fieldFromTables(const FieldSpec& f, const Json::Value& tables, const std::s
         return true;
     }
     case FieldKind::Enum: {
-        std::string name = v.isString() ? v.asString() : std::string();
+        std::string name = textOf(v);
         int row = v.isString() ? NameValueIndexByName(f.names, name.c_str()) : -1;
         if (row >= 0) {
             writeLE(p, width, static_cast<uint32_t>(f.names[row].value));

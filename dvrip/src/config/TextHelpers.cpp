@@ -2,10 +2,13 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <json/value.h>
 
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/Parse.h"
@@ -268,6 +271,18 @@ void cutToArea(std::string& text, size_t area)
         return;
     const size_t end = area >= 3 ? text.rfind("\r\n", area - 3) : std::string::npos;
     text.resize(end == std::string::npos ? 0 : end + 2);
+}
+
+std::string textOf(const Json::Value& value)
+{
+    return value.isString() ? value.asString() : std::string();
+}
+
+void copyText(uint8_t* field, size_t width, const std::string& text)
+{
+    if (width == 0)
+        return;
+    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
 }
 
 }  // namespace DVRIP

@@ -1,12 +1,17 @@
 // Text and address helpers of the configuration commands, also used by the
 // server core and the other command handlers: decimal text without the C
-// library's parsing, one value out of "key:value\r\n" lines, and checks of
-// IPv4 and IPv6 address texts. No state; any thread (formatDecimal's buffer
+// library's parsing, one value out of "key:value\r\n" lines, checks of
+// IPv4 and IPv6 address texts, and texts into and out of records and tables. No state; any thread (formatDecimal's buffer
 // is per thread).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+namespace Json {
+class Value;
+}
 
 namespace Zolva {
 namespace DVRIP {
@@ -62,6 +67,14 @@ int GetNumberValue(const std::string& text, const char* key, uint32_t& value);
 // cut at its fourth dot, checked as a dotted quad. At most `maxLength`
 // characters go to `out`. 0 found; -1 for another scheme or no address.
 int GetIpFromRtspUrl(std::string& out, const std::string& url, size_t maxLength);
+// A table value's text where only a string counts: anything else reads as
+// "" (a member's text is Utils::jsonGetString).
+std::string textOf(const Json::Value& value);
+// At most width - 1 characters of `text` into a record field of `width`
+// bytes; the rest of the field is left as it is (the caller zeroed it), so
+// the field always ends with a zero.
+void copyText(uint8_t* field, size_t width, const std::string& text);
+
 // Drops the whole lines that do not fit an area of `area` bytes with its
 // terminating zero, so that no half line reaches the peer.
 void cutToArea(std::string& text, size_t area);

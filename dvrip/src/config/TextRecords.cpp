@@ -129,12 +129,6 @@ const TextField kAudioFields[] = {
 
 // --- watermarks -----------------------------------------------------------------
 
-std::string textMember(const Json::Value& entry, const char* key)
-{
-    const Json::Value& v = Utils::jsonMember(entry, key);
-    return v.isString() ? v.asString() : std::string();
-}
-
 bool waterMarks(TextContext& c)
 {
     if (c.toText) {
@@ -144,7 +138,7 @@ bool waterMarks(TextContext& c)
             if (i > 0)
                 c.value += "&&";
             c.value += std::to_string(i + 1) + "::0::" + (Utils::jsonToTruth(Utils::jsonMember(marks[i], "Enable")) ? "1" : "0") +
-                       "::" + textMember(marks[i], "Key") + "::" + textMember(marks[i], "String");
+                       "::" + Utils::jsonGetString(marks[i], "Key") + "::" + Utils::jsonGetString(marks[i], "String");
         }
         return true;
     }

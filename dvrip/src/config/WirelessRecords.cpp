@@ -130,11 +130,6 @@ const FieldSpec kSnmpFields[] = {
 
 // --- 3G lines ---
 
-std::string memberText(const Json::Value& object, const char* key)
-{
-    return Utils::jsonGetString(object, key);
-}
-
 void appendLine(std::string& text, const char* key, const std::string& value)
 {
     text += key;
@@ -219,18 +214,18 @@ int getWirelessConfig(std::string& text)
     const Json::Value& modem = Utils::jsonMember(wireless, "3G");
     std::string out;
     appendLine(out, "iEnable", Utils::jsonToTruth(Utils::jsonMember(modem, "Enable")) ? "1" : "0");
-    std::string mode = memberText(modem, "WorkMode");
+    std::string mode = Utils::jsonGetString(modem, "WorkMode");
     int row = NameValueIndexByName(kMobileNetTypeNames, mode.c_str());
     appendLine(out, "iNetType", row >= 0 ? std::to_string(kMobileNetTypeNames[row].value) : std::string());
-    appendLine(out, "szAPN", memberText(modem, "APN"));
-    appendLine(out, "szDialNum", memberText(modem, "DailNumber"));
-    appendLine(out, "szUserName", memberText(modem, "UserName"));
-    appendLine(out, "szPWD", Utils::shownSecret(memberText(modem, "Password")));
+    appendLine(out, "szAPN", Utils::jsonGetString(modem, "APN"));
+    appendLine(out, "szDialNum", Utils::jsonGetString(modem, "DailNumber"));
+    appendLine(out, "szUserName", Utils::jsonGetString(modem, "UserName"));
+    appendLine(out, "szPWD", Utils::shownSecret(Utils::jsonGetString(modem, "Password")));
     Json::Value status;
     bool connected = app->getInterfaceStatus("3G", status);
     appendLine(out, "iAccessStat", connected ? "1" : "0");
     if (connected)
-        appendLine(out, "szDevIP", memberText(status, "IPAddress"));
+        appendLine(out, "szDevIP", Utils::jsonGetString(status, "IPAddress"));
     appendLine(out, "szSubNetMask", "");
     appendLine(out, "szGateWay", "");
     appendLine(out, "TypeMask", std::to_string(typeMask(app)));
@@ -298,7 +293,7 @@ int setWirelessConfig(const std::string& text)
                           : -1;
             if (row < 0)
                 continue;
-            std::string old = memberText(*modem, "WorkMode");
+            std::string old = Utils::jsonGetString(*modem, "WorkMode");
             if (old != kMobileNetTypeNames[row].name) {
                 DVRIP_TRACE("3G work mode Changed,need reboot ! (old type:%s,new type:%s)\n", old.c_str(),
                             kMobileNetTypeNames[row].name);

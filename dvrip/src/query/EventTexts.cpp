@@ -69,12 +69,6 @@ std::string formatted(const char* format, Args... args)
     return out;
 }
 
-std::string stringMember(const Json::Value& v, const char* name)
-{
-    const Json::Value& m = jsonMember(v, name);
-    return m.isString() ? m.asString() : std::string();
-}
-
 // A string member looked up in the IPv4 object, the IPv6 object and the
 // device itself, in this order.
 std::string addressMember(const Json::Value& device, const char* name)
@@ -84,7 +78,7 @@ std::string addressMember(const Json::Value& device, const char* name)
         if (m.isString())
             return m.asString();
     }
-    return stringMember(device, name);
+    return Utils::jsonGetString(device, name);
 }
 
 // Degrees, minutes and seconds as millionths of a degree from the bottom of
@@ -235,7 +229,7 @@ std::string ptzStatusText(int channel, const Json::Value& status, size_t limit)
         "Channel:%d\r\nPTZPan:%d\r\nPTZTilt:%d\r\nPTZZoom:%d\r\nPTZState:%s\r\nPTZAction:%d\r\nPTZActionID:%d\r\n"
         "IsEffectiveInTimeSection:%d\r\n\r\n",
         channel, truncated(pan), truncated(Utils::jsonToDouble(Utils::jsonIndex(position, 1)) * -1800),
-        truncated(Utils::jsonToDouble(Utils::jsonIndex(position, 2)) * 128), stringMember(status, "MoveStatus").c_str(),
+        truncated(Utils::jsonToDouble(Utils::jsonIndex(position, 2)) * 128), Utils::jsonGetString(status, "MoveStatus").c_str(),
         action, Utils::jsonToInt(jsonMember(status, "ActionID")),
         jsonMember(status, "IsEffectiveInTimeSection").isBool() && status["IsEffectiveInTimeSection"].asBool() ? 1 : 0);
     if (text.size() > limit)
@@ -257,14 +251,14 @@ std::string discoveryText(const Json::Value& list)
             text += "&&";
         first = false;
         const Json::Value& port = jsonMember(d, "Port");
-        const std::string fields[] = {stringMember(d, "MachineName"),
-                                      stringMember(d, "Manufacturer"),
-                                      stringMember(d, "Mac"),
+        const std::string fields[] = {Utils::jsonGetString(d, "MachineName"),
+                                      Utils::jsonGetString(d, "Manufacturer"),
+                                      Utils::jsonGetString(d, "Mac"),
                                       addressMember(d, "IPAddress"),
                                       isInteger(port) ? std::to_string(port.asLargestInt()) : std::string(),
-                                      stringMember(d, "DeviceType"),
+                                      Utils::jsonGetString(d, "DeviceType"),
                                       std::string(),
-                                      stringMember(jsonMember(d, "IPv4Address"), "SubnetMask"),
+                                      Utils::jsonGetString(jsonMember(d, "IPv4Address"), "SubnetMask"),
                                       addressMember(d, "DefaultGateway")};
         for (size_t f = 0; f < 9; ++f) {
             if (f != 0)
