@@ -3,6 +3,7 @@
 #include "app/local/IEventManager.h"
 #include "app/local/IMagicBox.h"
 #include "app/local/IAlarm.h"
+#include "dvrip/src/DVRIPMagicBox.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
 
@@ -32,6 +33,11 @@ Json::Value getProductDefinition(const char* itemName)
     if (box && itemName != nullptr)
         box->getProductDefinition(itemName, value);
     return value;
+}
+
+int channelCount()
+{
+    return CDVRIPMagicBox::instance()->getChannelCount();
 }
 
 int getAudioInCount()

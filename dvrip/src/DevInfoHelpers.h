@@ -22,6 +22,8 @@ Json::Value getProductDefinition(const char* itemName);
 int getAudioInCount();
 int getAlarmInCount();
 int getAlarmOutCount();
+// The DVRIP server's channel count N (CDVRIPMagicBox).
+int channelCount();
 
 }  // namespace DVRIP
 }  // namespace Zolva

@@ -1,3 +1,4 @@
+#include "dvrip/src/DevInfoHelpers.h"
 #include "dvrip/src/NetCore.h"
 
 #include <arpa/inet.h>
@@ -131,11 +132,6 @@ void closeSock(CSock*& sock)
     sock->Close();
     delete sock;
     sock = nullptr;
-}
-
-int channelCount()
-{
-    return CDVRIPMagicBox::instance()->getChannelCount();
 }
 
 // Makes the poller watch `fd` for `events` through `w`; fd < 0 or no events

@@ -1,3 +1,4 @@
+#include "dvrip/src/DevInfoHelpers.h"
 #include "dvrip/src/SendQueue.h"
 
 #include <cerrno>
@@ -5,7 +6,6 @@
 #include <new>
 #include <string>
 
-#include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/LoggedInSeqRegistry.h"
 #include "dvrip/src/NetCore.h"
@@ -15,11 +15,6 @@ namespace Zolva {
 namespace DVRIP {
 
 namespace {
-
-int channelCount()
-{
-    return CDVRIPMagicBox::instance()->getChannelCount();
-}
 
 SendQueue& queueOf(conn* c, uint32_t cmd)
 {

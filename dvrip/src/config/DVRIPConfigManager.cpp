@@ -1,8 +1,8 @@
+#include "dvrip/src/DevInfoHelpers.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 
 #include <json/value.h>
 
-#include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "netframework/SockAddrIPv4.h"
@@ -15,11 +15,6 @@ namespace {
 std::string operationName(const char* direction, const char* name)
 {
     return std::string("Zolva::DVRIP::CDVRIPConfigManager::") + direction + (name ? name : "");
-}
-
-int channelCount()
-{
-    return CDVRIPMagicBox::instance()->getChannelCount();
 }
 
 // Reads every table of a get; an optional table the store refuses is left

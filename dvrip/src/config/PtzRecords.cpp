@@ -1,9 +1,9 @@
+#include "dvrip/src/DevInfoHelpers.h"
 #include "dvrip/src/config/PtzRecords.h"
 
 #include <json/value.h>
 
 #include "app/local/IPtz.h"
-#include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/config/ConfigAccess.h"
@@ -80,11 +80,6 @@ const FieldSpec kPtzFields[] = {
     // Read only from an integer or a boolean; a text leaves the byte.
     Field::u8(24, "Ptz[{ch}].PTZType", fieldSignedJson | fieldGetIfTyped),
 };
-
-int channelCount()
-{
-    return CDVRIPMagicBox::instance()->getChannelCount();
-}
 
 }  // namespace
 

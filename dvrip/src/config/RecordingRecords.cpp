@@ -1,3 +1,4 @@
+#include "dvrip/src/DevInfoHelpers.h"
 #include "dvrip/src/config/RecordingRecords.h"
 
 #include <algorithm>
@@ -5,7 +6,6 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/config/ConfigAccess.h"
@@ -24,11 +24,6 @@ constexpr uint16_t kPolicyWireChannels = 16;
 constexpr uint32_t kStorageSize = 344;
 constexpr uint32_t kAllBits = 0xFFFFFFFF;
 constexpr int kMaxModeCount = 1024;
-
-int channelCount()
-{
-    return CDVRIPMagicBox::instance()->getChannelCount();
-}
 
 // --- record policy ------------------------------------------------------------
 
