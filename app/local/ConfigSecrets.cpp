@@ -46,13 +46,13 @@ std::string lastPart(const char* name)
 
 bool isMasked(const Json::Value& v)
 {
-    return v.isString() && v.asString() == kSecretMask;
+    return v.isString() && Utils::isSecretMask(v.asString());
 }
 
 void maskValue(Json::Value& v)
 {
-    if (v.isString() && !v.asString().empty())
-        v = kSecretMask;
+    if (v.isString())
+        v = Utils::shownSecret(v.asString());
 }
 
 void maskTree(Json::Value& v)

@@ -101,7 +101,7 @@ std::string maskedField(const std::string& text, const char* separator, size_t i
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             out += separator;
-        out += i == index && !fields[i].empty() ? std::string(Utils::kSecretMask) : fields[i];
+        out += i == index ? Utils::shownSecret(fields[i]) : fields[i];
     }
     return out;
 }
