@@ -1,7 +1,5 @@
 #include "dvrip/src/config/CameraRecords.h"
 
-#include <ctime>
-
 #include <json/value.h>
 
 #include "app/local/IDevVideoIn.h"
@@ -27,7 +25,6 @@ namespace {
 
 constexpr uint32_t kRecordSize = 128;
 constexpr uint32_t kNightSize = 24;
-constexpr int kValidateFailed = 0x20;
 constexpr uint32_t kWhiteBalanceSize = 44;
 constexpr uint8_t kIrisSupported = 16;
 
@@ -128,11 +125,6 @@ const FieldSpec kCamFields[] = {
 
 #undef VL_NAMED
 
-void warnRefused(int line)
-{
-    DVRIP_TRACE("-W-%d::%s(%d)\n", static_cast<int>(std::time(nullptr)), __FILE__, line);
-}
-
 }  // namespace
 
 const RecordSpec kNightOptionsRecord{"NightOptions", kNightSize, kNightTables, kNightFields};
@@ -149,7 +141,7 @@ int getCamControlConfig(uint8_t* records, uint32_t length, int channel, int coun
         return 1;
     }
     if (channel != -1 || count < 0) {
-        warnRefused(__LINE__);
+        DVRIP_TRACE_W(__FILE__, __LINE__);
         return 1;
     }
     return recordFromTables(kCamControlRecord, tables, records, length, -1, count);

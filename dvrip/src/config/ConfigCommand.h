@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <span>
 #include <string>
 
@@ -61,6 +62,18 @@ typedef int (*TextSetFn)(const std::string& text);
 // Query handlers append to the reply buffer (nothing: the frame answers
 // result 2); change handlers return the result flags.
 typedef int (*RequestHandlerFn)(ConfigRequest& request);
+
+// Result flags of a change that the converters set themselves (the store's
+// come from CConfigAccess::result()): the change takes effect after a
+// restart; the record or text was refused.
+constexpr int kNeedReboot = 0x02;
+constexpr int kValidateFailed = 0x20;
+
+// The short "-W-<seconds>::<source>(<line>)" trace a converter leaves where
+// it refuses a request or a step fails without a message of its own (the
+// file includes dvrip/src/DvripLog.h).
+#define DVRIP_TRACE_W(source, line) \
+    DVRIP_TRACE("-W-%d::%s(%d)\n", static_cast<int>(std::time(nullptr)), (source), (line))
 
 enum class QueryForm : uint8_t {
     none,

@@ -21,7 +21,6 @@ namespace {
 constexpr size_t kHeadSize = 32;
 constexpr size_t kCoverSize = 52;
 constexpr int kMaxCovers = 255;  // the head's count byte
-constexpr int kValidateFailed = 0x20;
 constexpr int kWrongSize = 4;
 
 const TableSpec kCoverTables[] = {{"Cover"}};

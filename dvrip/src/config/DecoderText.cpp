@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdint>
-#include <ctime>
 #include <vector>
 
 #include <json/value.h>
@@ -28,11 +27,6 @@ namespace {
 const char kDigital[] = "CfgDigitalChn";
 const char kRtsp[] = "CfgRtspUrl";
 const char kRemoteDevice[] = "RemoteDevice";
-
-void warn(int line)
-{
-    DVRIP_TRACE("-W-%d::%s(%d)\n", static_cast<int>(std::time(nullptr)), __FILE__, line);
-}
 
 // The reply of the digital-channel query, from a view of the channel whose
 // members already hold the values the reply shows (defaults and type
@@ -159,7 +153,7 @@ bool openRemoteDevices(ConfigRequest& request, const std::string& text, int chan
 {
     if (text.empty() || channel < 0 || channel >= CDVRIPMagicBox::instance()->getChannelCount()) {
         BuildDecoderModReply(request, protocol, channel, false, sequence);
-        warn(__LINE__);
+        DVRIP_TRACE_W(__FILE__, __LINE__);
         return false;
     }
     if (!config) {
@@ -223,20 +217,20 @@ int OnQueryDecoderConfig(ConfigRequest& request)
     if (contains(text, "DisTV:")) {
         GetNumberValue(text, "DisTV:", channel);
         if (channel >= static_cast<uint32_t>(tvOutputCount())) {
-            warn(__LINE__);
+            DVRIP_TRACE_W(__FILE__, __LINE__);
             DVRIP_TRACE("Error Param!!! iDataChn = %u\n", channel);
             return -1;
         }
     } else if (contains(text, "DisChn:")) {
         GetNumberValue(text, "DisChn:", channel);
         if (channel >= static_cast<uint32_t>(digital)) {
-            warn(__LINE__);
+            DVRIP_TRACE_W(__FILE__, __LINE__);
             DVRIP_TRACE("Error Param!!!  iDataChn = %u\n", channel);
             return -1;
         }
         channel += static_cast<uint32_t>(analog);
     } else {
-        warn(__LINE__);
+        DVRIP_TRACE_W(__FILE__, __LINE__);
         return -1;
     }
     if (contains(text, kDigital))

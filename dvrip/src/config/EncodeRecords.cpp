@@ -25,7 +25,6 @@ namespace Config {
 namespace {
 
 constexpr uint32_t kRecordSize = 180;
-constexpr int kValidateFailed = 0x20;
 constexpr uint16_t kMaxGop = 150;
 constexpr uint16_t kMaxTitleCoordinate = 8191;
 

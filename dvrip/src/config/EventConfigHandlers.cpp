@@ -1,11 +1,9 @@
 #include "dvrip/src/config/EventConfigHandlers.h"
 
-#include <ctime>
 #include <vector>
 
 #include <json/value.h>
 
-#include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DevInfoHelpers.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
@@ -81,11 +79,6 @@ const EventKind* findKind(uint8_t kind)
             return &row;
     }
     return nullptr;
-}
-
-int channelCount()
-{
-    return CDVRIPMagicBox::instance()->getChannelCount();
 }
 
 // Fills `count` records of the kind's table from the store and appends
@@ -176,7 +169,7 @@ int changeEventConfig(ConfigRequest& request)
         int inputs = getAlarmInCount();
         if (length < static_cast<uint64_t>(inputs) * spec.size) {
             if (row->shortResult == -1)
-                DVRIP_TRACE("-W-%d::%s(%d)\n", static_cast<int>(std::time(nullptr)), __FILE__, __LINE__);
+                DVRIP_TRACE_W(__FILE__, __LINE__);
             return row->shortResult;
         }
         return setEventEntries(spec, request.ext, request.extLength, -1, inputs, inputs);

@@ -1,3 +1,4 @@
+#include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/EventRecords.h"
 
 #include <cstring>
@@ -23,7 +24,6 @@ namespace {
 
 constexpr uint32_t kIndexWord = 196;
 constexpr uint32_t kMaskBits = 32;
-constexpr int kValidateFailed = 0x20;
 // The record has room for this many motion rows.
 constexpr int kMaxMotionRows = 32;
 

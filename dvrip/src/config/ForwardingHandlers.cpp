@@ -1,16 +1,15 @@
+#include "dvrip/src/DevInfoHelpers.h"
 #include "dvrip/src/config/ForwardingHandlers.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include <json/value.h>
 
 #include "app/local/INetApp.h"
-#include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/Parse.h"
@@ -62,18 +61,6 @@ constexpr size_t kPppoeTextChars = 31;
 constexpr size_t kInterfaceNameChars = 31;
 
 constexpr int kNotSaved = 4;
-constexpr int kInvalid = 32;
-
-int channelCount()
-{
-    return CDVRIPMagicBox::instance()->getChannelCount();
-}
-
-// The short warning of a refused per-channel change.
-void warnRefused(int line)
-{
-    DVRIP_TRACE("-W-%d::%s(%d)\n", static_cast<int>(std::time(nullptr)), kSource, line);
-}
 
 // A record of the per-channel types 41 and 44.
 struct PerChannelType {
@@ -121,12 +108,12 @@ int changePerChannel(const PerChannelType& type, ConfigRequest& request)
         channel = addressed - 1;
         expected = type.size;
         if (channel >= n) {
-            warnRefused(__LINE__);
+            DVRIP_TRACE_W(kSource, __LINE__);
             return kNotSaved;
         }
     }
     if (request.ext == nullptr || request.extLength != expected || expected == 0) {
-        warnRefused(__LINE__);
+        DVRIP_TRACE_W(kSource, __LINE__);
         return kNotSaved;
     }
     return type.set(request.ext, request.extLength, channel);
@@ -362,12 +349,12 @@ int queryExCapture(ConfigRequest& request)
 int changeExCapture(ConfigRequest& request)
 {
     if (request.ext == nullptr || request.extLength != kExCaptureSize)
-        return kInvalid;
+        return kValidateFailed;
     auto compact = Component::getLocalInstance<Zolva2ProtocolCompact::IModifConfigCompact>();
     if (!compact) {
         DVRIP_ERROR("%s::%s:%d Failed to get IModifConfigCompact component!\n", kSource,
                     "Zolva::DVRIP::CmdsConfigUpdate::OnModExCaptureCfg", __LINE__);
-        return kInvalid;
+        return kValidateFailed;
     }
     uint8_t record[kExCaptureSize];
     std::memcpy(record, request.ext, sizeof record);
@@ -395,12 +382,12 @@ int queryVideoMatrix(ConfigRequest& request)
 int changeVideoMatrix(ConfigRequest& request)
 {
     if (request.head[18] != 1)
-        return kInvalid;
+        return kValidateFailed;
     auto compact = Component::getLocalInstance<Zolva2ProtocolCompact::IModifConfigCompact>();
     if (!compact) {
         DVRIP_ERROR("%s::%s:%d Failed to get IModifConfigCompact component!\n", kSource,
                     "Zolva::DVRIP::CmdsConfigUpdate::OnModVideoMatrix", __LINE__);
-        return kInvalid;
+        return kValidateFailed;
     }
     std::vector<uint8_t> bytes;
     if (request.ext != nullptr)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "app/local/INetApp.h"
@@ -24,7 +23,6 @@ namespace Config {
 
 namespace {
 
-constexpr int kValidateFailed = 0x20;
 constexpr int kReadFailed = 0x40;
 // The wireless interface that the scans run on.
 constexpr char kScanInterface[] = "eth2";
@@ -82,7 +80,7 @@ bool scanNetworks(Json::Value& list, size_t& count)
 {
     Component::TComPtr<NetApp::INetApp> app = netApp();
     if (!app) {
-        DVRIP_TRACE("-W-%d::%s(%d)\n", static_cast<int>(std::time(nullptr)), __FILE__, __LINE__);
+        DVRIP_TRACE_W(__FILE__, __LINE__);
         return false;
     }
     int n = app->scanWLanDevices(kScanInterface, list);

@@ -28,7 +28,6 @@ namespace Config {
 
 namespace {
 
-constexpr int kValidateFailed = 0x20;
 // The list text goes into a packet of this many bytes, with its zero.
 constexpr size_t kDdnsListCapacity = 2048;
 // The NTP text, with its zero, in either direction.
@@ -91,7 +90,7 @@ int queryOldDdns(ConfigRequest& request)
                   static_cast<int32_t>(Utils::jsonToWidth(Utils::jsonMember(entry, "Port"), 32)));
     std::string password = Utils::jsonGetString(entry, "Password");
     std::string text = Utils::jsonGetString(entry, "UserName") + "&&" +
-                       (password.empty() ? password : std::string(Utils::kSecretMask)) + "&&" +
+                       Utils::shownSecret(password) + "&&" +
                        Utils::jsonGetString(entry, "Address") + "&&" + port;
     DVRIP_TRACE("OnQueryOldDdns: %s\n", text.c_str());
     request.reply[20] = Utils::jsonToTruth(Utils::jsonMember(entry, "Enable")) ? 0 : 1;

@@ -1,6 +1,5 @@
 #include "dvrip/src/config/NetworkRecords.h"
 
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -30,7 +29,6 @@ namespace {
 constexpr uint32_t kNetSize = 88;
 constexpr uint32_t kIPv6Size = 468;
 constexpr uint32_t kMaxConnectionsAt = 68;
-constexpr int kNeedReboot = 0x02;
 
 const NameValue kMonModeNames[] = {{"TCP", 0}, {"UDP", 1}, {"MCAST", 2}, {nullptr, 0}};
 
@@ -73,11 +71,6 @@ const FieldSpec kIPv6Fields[] = {
     Field::text(132, 40, "IPv6.eth0.DnsServers[0]"),
     Field::text(172, 40, "IPv6.eth0.DnsServers[1]"),
 };
-
-void refused(int line)
-{
-    DVRIP_TRACE("-W-%d::%s(%d)\n", static_cast<int>(std::time(nullptr)), __FILE__, line);
-}
 
 // The text of a NUL-padded field, never beyond its width.
 std::string fieldText(const uint8_t* p, size_t width)
@@ -128,7 +121,7 @@ int getNetConfig(uint8_t* record, uint32_t length)
 int setNetConfig(const uint8_t* record, uint32_t length)
 {
     if (record == nullptr || length < kNetSize) {
-        refused(__LINE__);
+        DVRIP_TRACE_W(__FILE__, __LINE__);
         return 1;
     }
     Json::Value network;
@@ -169,7 +162,7 @@ int setNetIPv6Config(const uint8_t* record, uint32_t length)
     if (record == nullptr || length < kIPv6Size)
         return 1;
     if (!oneWiredInterface()) {
-        refused(__LINE__);
+        DVRIP_TRACE_W(__FILE__, __LINE__);
         return 1;
     }
     CConfigAccess access("Zolva::DVRIP::CDVRIPConfigManager::setNetIPv6Config");

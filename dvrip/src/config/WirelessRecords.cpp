@@ -1,3 +1,4 @@
+#include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/WirelessRecords.h"
 
 #include <algorithm>
@@ -38,8 +39,6 @@ const NameValue kMobileNetTypeNames[] = {
     {"Auto", 0}, {"TD-SCDMA", 1}, {"WCDMA", 2}, {"CDMA1x", 3}, {"EDGE", 4}, {"EVDO", 5}, {nullptr, 0},
 };
 
-constexpr int kNeedReboot = 0x02;
-constexpr int kValidateFailed = 0x20;
 constexpr int kWlanKeys = 4;
 constexpr int kDays = 7;
 constexpr int kSections = 6;

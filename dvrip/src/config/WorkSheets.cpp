@@ -1,10 +1,10 @@
+#include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/WorkSheets.h"
 
 #include <string>
 
 #include <json/value.h>
 
-#include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DevInfoHelpers.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
@@ -23,7 +23,6 @@ namespace {
 constexpr int kSections = 6;
 constexpr uint32_t kSectionSize = 28;
 constexpr uint32_t kDaySize = kSections * kSectionSize;
-constexpr int kValidateFailed = 0x20;
 
 // The record-type bits of the recording schedule: bit `text` of a section
 // text's mask is bit `record` of the record's; other bits are dropped.
@@ -146,11 +145,6 @@ const SheetRow* findSheet(int kind)
             return &row;
     }
     return nullptr;
-}
-
-int channelCount()
-{
-    return CDVRIPMagicBox::instance()->getChannelCount();
 }
 
 // The alarm-in count; false (logged) without the alarm component.
