@@ -4,7 +4,7 @@
 
 #include "dvrip/src/AppEventCenter.h"
 #include "dvrip/src/CmdsCtrlProc.h"
-#include "dvrip/src/CmdsF6Process.h"
+#include "dvrip/src/f6/CmdsF6Process.h"
 #include "dvrip/src/CompatFilter.h"
 #include "dvrip/src/NetWorkService.h"
 #include "dvrip/src/account/CmdsAccount.h"

@@ -9,9 +9,9 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/CmdsF6Process.h"
+#include "dvrip/src/f6/CmdsF6Process.h"
 #include "dvrip/src/auth/tests/LoginFixture.h"
-#include "dvrip/src/tests/F6TestService.h"
+#include "dvrip/src/f6/tests/F6TestService.h"
 #include "infra/memory/Packet.h"
 
 namespace Zolva {
@@ -174,7 +174,7 @@ protected:
 
     void runWire(const std::string& scenario)
     {
-        std::string cmd = "python3 '" VL_SOURCE_DIR "/dvrip/src/tests/f6_wire.py' " + std::to_string(m_port) + " '" +
+        std::string cmd = "python3 '" VL_SOURCE_DIR "/dvrip/src/f6/tests/f6_wire.py' " + std::to_string(m_port) + " '" +
                           LoginTest::kUser + "' '" + m_password + "' " + scenario + " 2>&1";
         int rc = 0;
         std::string out = CoreTest::shell(cmd, &rc);

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "dvrip/src/CmdsF6Process.h"
+#include "dvrip/src/f6/CmdsF6Process.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
-#include "dvrip/src/tests/F6HandlerFixture.h"
+#include "dvrip/src/f6/tests/F6HandlerFixture.h"
 
 namespace Zolva {
 namespace DVRIP {

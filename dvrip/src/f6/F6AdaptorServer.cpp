@@ -1,4 +1,4 @@
-#include "dvrip/src/F6AdaptorServer.h"
+#include "dvrip/src/f6/F6AdaptorServer.h"
 
 #include <string>
 

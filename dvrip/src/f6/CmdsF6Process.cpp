@@ -1,4 +1,4 @@
-#include "dvrip/src/CmdsF6Process.h"
+#include "dvrip/src/f6/CmdsF6Process.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/F6AdaptorManager.h"
+#include "dvrip/src/f6/F6AdaptorManager.h"
 #include "dvrip/src/auth/SessionGate.h"
 #include "dvrip/src/compact/f6compact/MediaFileTransmitService.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"

@@ -9,9 +9,9 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/CmdsF6Process.h"
+#include "dvrip/src/f6/CmdsF6Process.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
-#include "dvrip/src/tests/F6HandlerFixture.h"
+#include "dvrip/src/f6/tests/F6HandlerFixture.h"
 
 namespace Zolva {
 namespace DVRIP {

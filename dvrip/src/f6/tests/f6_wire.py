@@ -16,7 +16,7 @@ import socket
 import struct
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "pylib"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests", "pylib"))
 from dvrip_msg import Failure, check, header, le32_params, read_message, text_login  # noqa: E402
 
 HOST = "127.0.0.1"

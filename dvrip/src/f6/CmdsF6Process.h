@@ -20,7 +20,7 @@
 
 #include "dvrip/src/AccountPacking.h"
 #include "dvrip/src/CommandOperation.h"
-#include "dvrip/src/F6AdaptorServer.h"
+#include "dvrip/src/f6/F6AdaptorServer.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/memory/Packet.h"
 
