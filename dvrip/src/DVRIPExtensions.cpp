@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "dvrip/src/AlarmCenter.h"
-#include "dvrip/src/AutoRegisterManager.h"
+#include "dvrip/src/autoreg/AutoRegisterManager.h"
 #include "dvrip/src/DvripConsole.h"
 #include "dvrip/src/IAlarmCenter.h"
 #include "dvrip/src/LogManager.h"

@@ -1,6 +1,6 @@
 #include "dvrip/src/auth/AutoRegLogin.h"
 
-#include "dvrip/src/AutoRegisterManager.h"
+#include "dvrip/src/autoreg/AutoRegisterManager.h"
 
 namespace Zolva {
 namespace DVRIP {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dvrip/src/AutoRegisterManager.h"
+#include "dvrip/src/autoreg/AutoRegisterManager.h"
 #include "dvrip/src/DPStrParse.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"

@@ -10,7 +10,7 @@
 
 #include "app/local/IMagicBox.h"
 #include "app/local/IStorage.h"
-#include "dvrip/src/AutoRegisterManager.h"
+#include "dvrip/src/autoreg/AutoRegisterManager.h"
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DevInfoHelpers.h"

@@ -1,4 +1,4 @@
-#include "dvrip/src/AutoRegTask.h"
+#include "dvrip/src/autoreg/AutoRegTask.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "dvrip/src/AutoRegLinkHost.h"
+#include "dvrip/src/autoreg/AutoRegLinkHost.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
 

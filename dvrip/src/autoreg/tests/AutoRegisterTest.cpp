@@ -9,8 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "dvrip/src/AutoRegLinkHost.h"
-#include "dvrip/src/AutoRegisterManager.h"
+#include "dvrip/src/autoreg/AutoRegLinkHost.h"
+#include "dvrip/src/autoreg/AutoRegisterManager.h"
 #include "dvrip/src/IDNSManager.h"
 #include "dvrip/src/tests/DeviceFixture.h"
 #include "dvrip/src/tests/FakeComponent.h"

@@ -18,7 +18,7 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/AutoRegTask.h"
+#include "dvrip/src/autoreg/AutoRegTask.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/infra3/Thread.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dvrip/src/AutoRegisterManager.h"
+#include "dvrip/src/autoreg/AutoRegisterManager.h"
 #include "dvrip/src/CompatFilter.h"
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/DVRIPExtensions.h"

@@ -1,9 +1,9 @@
-#include "dvrip/src/AutoRegisterManager.h"
+#include "dvrip/src/autoreg/AutoRegisterManager.h"
 
 #include <cstring>
 
 #include "app/local/IConfigManager.h"
-#include "dvrip/src/AutoRegLinkHost.h"
+#include "dvrip/src/autoreg/AutoRegLinkHost.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/IDNSManager.h"

@@ -1,4 +1,4 @@
-#include "dvrip/src/AutoRegLinkHost.h"
+#include "dvrip/src/autoreg/AutoRegLinkHost.h"
 
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/NetWorkService.h"
