@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "dvrip/src/AppEventCenter.h"
+#include "dvrip/src/alarm/AppEventCenter.h"
 #include "dvrip/src/CmdsCtrlProc.h"
 #include "dvrip/src/f6/CmdsF6Process.h"
 #include "dvrip/src/CompatFilter.h"

@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "dvrip/src/AlarmCenter.h"
+#include "dvrip/src/alarm/AlarmCenter.h"
 #include "dvrip/src/autoreg/AutoRegisterManager.h"
 #include "dvrip/src/DvripConsole.h"
-#include "dvrip/src/IAlarmCenter.h"
+#include "dvrip/src/alarm/IAlarmCenter.h"
 #include "dvrip/src/LogManager.h"
 #include "dvrip/src/NetWorkService.h"
 #include "infra/component/Component.h"

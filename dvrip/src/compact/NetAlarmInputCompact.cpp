@@ -1,6 +1,6 @@
 #include "dvrip/src/compact/NetAlarmInputCompact.h"
 
-#include "dvrip/src/NetAlarm.h"
+#include "dvrip/src/alarm/NetAlarm.h"
 #include "infra/infra3/Version.h"
 
 namespace Zolva {

@@ -8,7 +8,7 @@
 #include "app/local/ILogicDeviceManager.h"
 #include "app/local/INetApp.h"
 #include "app/local/IStorage.h"
-#include "dvrip/src/AppEventCenter.h"
+#include "dvrip/src/alarm/AppEventCenter.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/compact/CompactConfig.h"

@@ -8,7 +8,7 @@
 #include "app/local/IMagicBox.h"
 #include "app/local/IPtz.h"
 #include "dvrip/src/ABuffer.h"
-#include "dvrip/src/AppEventCenter.h"
+#include "dvrip/src/alarm/AppEventCenter.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DevInfoHelpers.h"
 #include "dvrip/src/DvripHeader.h"

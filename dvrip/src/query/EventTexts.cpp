@@ -8,7 +8,7 @@
 #include <json/value.h>
 
 #include "app/local/ILogicDeviceManager.h"
-#include "dvrip/src/AppEventCenter.h"
+#include "dvrip/src/alarm/AppEventCenter.h"
 #include "dvrip/src/DvripLog.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Time.h"

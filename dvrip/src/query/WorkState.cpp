@@ -6,7 +6,7 @@
 
 #include "app/local/IRecordManager.h"
 #include "dvrip/src/ABuffer.h"
-#include "dvrip/src/AppEventCenter.h"
+#include "dvrip/src/alarm/AppEventCenter.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/compact/IQueryWorkStateCompact.h"

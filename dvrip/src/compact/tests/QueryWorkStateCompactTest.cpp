@@ -9,7 +9,7 @@
 #include "app/local/ILogicDeviceManager.h"
 #include "app/local/INetApp.h"
 #include "app/local/IStorage.h"
-#include "dvrip/src/AppEventCenter.h"
+#include "dvrip/src/alarm/AppEventCenter.h"
 #include "dvrip/src/compact/QueryWorkStateCompact.h"
 #include "dvrip/src/compact/tests/DeviceCompactTestSupport.h"
 #include "infra/component/Component.h"

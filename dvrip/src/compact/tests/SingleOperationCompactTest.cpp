@@ -8,7 +8,7 @@
 #include "app/local/ISplit.h"
 #include "dvrip/src/DvripHeader.h"
 #include "app/local/IAlarm.h"
-#include "dvrip/src/NetAlarm.h"
+#include "dvrip/src/alarm/NetAlarm.h"
 #include "dvrip/src/compact/CompactFactories.h"
 #include "dvrip/src/compact/CtrlIFrameCompact.h"
 #include "dvrip/src/compact/ModifyChannelTitleCompact.h"

@@ -10,7 +10,7 @@
 
 #include "app/local/ILogicDeviceManager.h"
 #include "app/local/IPtz.h"
-#include "dvrip/src/AppEventCenter.h"
+#include "dvrip/src/alarm/AppEventCenter.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/Filter.h"
 #include "dvrip/src/compact/tests/FakePtz.h"

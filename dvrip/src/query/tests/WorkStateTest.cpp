@@ -2,7 +2,7 @@
 // of a work-state compact of the test's own, including texts that fill
 // their fields without a terminating zero.
 #include "app/local/IEventManager.h"
-#include "dvrip/src/AppEventCenter.h"
+#include "dvrip/src/alarm/AppEventCenter.h"
 #include "dvrip/src/query/tests/QueryFakes.h"
 #include "dvrip/src/query/tests/QueryTestSupport.h"
 

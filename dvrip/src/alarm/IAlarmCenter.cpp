@@ -1,4 +1,4 @@
-#include "dvrip/src/IAlarmCenter.h"
+#include "dvrip/src/alarm/IAlarmCenter.h"
 
 #include "infra/component/ComponentError.h"
 #include "infra/infra3/Error.h"

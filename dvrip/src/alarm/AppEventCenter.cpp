@@ -1,4 +1,4 @@
-#include "dvrip/src/AppEventCenter.h"
+#include "dvrip/src/alarm/AppEventCenter.h"
 
 #include <cstring>
 

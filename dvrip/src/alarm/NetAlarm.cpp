@@ -1,4 +1,4 @@
-#include "dvrip/src/NetAlarm.h"
+#include "dvrip/src/alarm/NetAlarm.h"
 
 #include <cstdio>
 #include <tuple>

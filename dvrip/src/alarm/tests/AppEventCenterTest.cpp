@@ -5,7 +5,7 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/AppEventCenter.h"
+#include "dvrip/src/alarm/AppEventCenter.h"
 #include "dvrip/src/DevInfoHelpers.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 

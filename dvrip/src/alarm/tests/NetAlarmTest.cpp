@@ -5,7 +5,7 @@
 
 #include "app/local/ILocales.h"
 #include "app/local/IAlarm.h"
-#include "dvrip/src/NetAlarm.h"
+#include "dvrip/src/alarm/NetAlarm.h"
 #include "dvrip/src/tests/DeviceFixture.h"
 #include "dvrip/src/tests/FakeAlarm.h"
 #include "dvrip/src/tests/FakeEventManager.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dvrip/src/AlarmCenter.h"
+#include "dvrip/src/alarm/AlarmCenter.h"
 #include "dvrip/src/MsgQue.h"
-#include "dvrip/src/NetAlarm.h"
+#include "dvrip/src/alarm/NetAlarm.h"
 #include "dvrip/src/tests/DeviceFixture.h"
 #include "dvrip/src/tests/FakeEventManager.h"
 #include "dvrip/src/tests/TcpRecorder.h"

@@ -20,7 +20,7 @@
 #include <json/value.h>
 
 #include "app/local/IEventManager.h"
-#include "dvrip/src/IAlarmCenter.h"
+#include "dvrip/src/alarm/IAlarmCenter.h"
 #include "dvrip/src/MsgQue.h"
 #include "infra/component/ComPtr.h"
 #include "infra/infra3/Mutex.h"

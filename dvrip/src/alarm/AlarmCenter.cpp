@@ -1,4 +1,4 @@
-#include "dvrip/src/AlarmCenter.h"
+#include "dvrip/src/alarm/AlarmCenter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
 #include "app/local/IAlarm.h"
-#include "dvrip/src/NetAlarm.h"
+#include "dvrip/src/alarm/NetAlarm.h"
 #include "dvrip/src/TcpConnector.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Version.h"
