@@ -20,7 +20,7 @@
 #include "dvrip/src/DVRIP.h"
 #include "dvrip/src/DVRIPExtensions.h"
 #include "dvrip/src/IDVRIP.h"
-#include "dvrip/src/VideoMonitor.h"
+#include "dvrip/src/live/VideoMonitor.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"

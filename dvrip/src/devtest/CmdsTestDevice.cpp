@@ -9,8 +9,8 @@
 #include "app/local/INetApp.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/ISnapManager.h"
-#include "dvrip/src/LiveHandlers.h"
+#include "dvrip/src/live/ISnapManager.h"
+#include "dvrip/src/live/LiveHandlers.h"
 #include "infra/component/Component.h"
 
 namespace Zolva {

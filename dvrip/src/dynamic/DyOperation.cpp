@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "dvrip/src/CaptureHelper.h"
+#include "dvrip/src/live/CaptureHelper.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/MCastCaptureHelper.h"
+#include "dvrip/src/live/MCastCaptureHelper.h"
 #include "dvrip/src/NetWorkService.h"
-#include "dvrip/src/VideoCaptureHelper.h"
+#include "dvrip/src/live/VideoCaptureHelper.h"
 #include "dvrip/src/dynamic/CompositeHelpers.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"
 #include "dvrip/src/dynamic/SubLinkTransmit.h"

@@ -8,7 +8,7 @@
 #include <json/value.h>
 
 #include "app/local/IConfigManager.h"
-#include "dvrip/src/CaptureHelper.h"
+#include "dvrip/src/live/CaptureHelper.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/NetWorkService.h"
 #include "dvrip/src/dynamic/DyOperation.h"

@@ -7,7 +7,7 @@
 
 #include "app/capture/IStreamSource.h"
 #include "app/capture/MediaStreamSource.h"
-#include "dvrip/src/BandLimitManager.h"
+#include "dvrip/src/live/BandLimitManager.h"
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"

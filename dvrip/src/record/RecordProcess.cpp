@@ -5,7 +5,7 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/BandLimitManager.h"
+#include "dvrip/src/live/BandLimitManager.h"
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/record/LinkQueue.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dvrip/src/BandLimitManager.h"
+#include "dvrip/src/live/BandLimitManager.h"
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"

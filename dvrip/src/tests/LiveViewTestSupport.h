@@ -31,7 +31,7 @@
 #include "app/capture/IStreamSource.h"
 #include "app/local/IConfigManager.h"
 #include "app/local/tests/LocalDeviceFixture.h"
-#include "dvrip/src/CaptureHelper.h"
+#include "dvrip/src/live/CaptureHelper.h"
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/Filter.h"

@@ -8,7 +8,7 @@
 #include "app/local/IEventManager.h"
 #include "app/local/IUpgrader.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/LiveHandlers.h"
+#include "dvrip/src/live/LiveHandlers.h"
 #include "dvrip/src/UserHelper.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Mutex.h"

@@ -8,7 +8,7 @@
 #include <json/value.h>
 
 #include "app/local/INetApp.h"
-#include "dvrip/src/ISnapManager.h"
+#include "dvrip/src/live/ISnapManager.h"
 #include "dvrip/src/devtest/CmdsTestDevice.h"
 #include "dvrip/src/tests/AdminWireFixture.h"
 #include "dvrip/src/tests/FakeComponent.h"

@@ -37,7 +37,7 @@
 #include "dvrip/src/tests/CoreTestSupport.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "dvrip/src/tests/LiveViewTestSupport.h"
-#include "dvrip/src/VideoCaptureHelper.h"
+#include "dvrip/src/live/VideoCaptureHelper.h"
 #include "dvrip/src/tests/ServiceFixture.h"
 #include "infra/component/Component.h"
 #include "infra/memory/Packet.h"

@@ -12,8 +12,8 @@
 #include "app/local/tests/LocalDeviceFixture.h"
 #include "platform/capture/DesktopTypes.h"  // before the capture fixture, which uses it
 #include "app/capture/tests/CaptureFixture.h"
-#include "dvrip/src/MCastCaptureHelper.h"
-#include "dvrip/src/SnapCaptureHelper.h"
+#include "dvrip/src/live/MCastCaptureHelper.h"
+#include "dvrip/src/live/SnapCaptureHelper.h"
 #include "dvrip/src/tests/LiveViewTestSupport.h"
 #include "platform/capture/tests/TestDisplay.h"
 #include "platform/h264_enc/tests/MediaTools.h"

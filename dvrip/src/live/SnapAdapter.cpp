@@ -1,4 +1,4 @@
-#include "dvrip/src/SnapAdapter.h"
+#include "dvrip/src/live/SnapAdapter.h"
 
 #include "app/capture/IStreamSource.h"
 #include "app/capture/MediaStreamSource.h"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dvrip/src/CaptureHelper.h"
-#include "dvrip/src/VideoCaptureAdapter.h"
-#include "dvrip/src/VideoCaptureHelper.h"
+#include "dvrip/src/live/CaptureHelper.h"
+#include "dvrip/src/live/VideoCaptureAdapter.h"
+#include "dvrip/src/live/VideoCaptureHelper.h"
 #include "dvrip/src/tests/LiveViewTestSupport.h"
 #include "nettransmit/Session.h"
 

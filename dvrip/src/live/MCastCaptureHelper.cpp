@@ -1,4 +1,4 @@
-#include "dvrip/src/MCastCaptureHelper.h"
+#include "dvrip/src/live/MCastCaptureHelper.h"
 
 #include <arpa/inet.h>
 
@@ -9,7 +9,7 @@
 #include "app/local/IConfigManager.h"
 #include "app/local/IDevVideoEnc.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/MediaDatagram.h"
+#include "dvrip/src/live/MediaDatagram.h"
 #include "dvrip/src/Parse.h"
 #include "infra/component/Component.h"
 #include "infra/memory/MediaFrame.h"

@@ -5,7 +5,7 @@
 // the results. Stateless; any thread.
 #pragma once
 
-#include "dvrip/src/IBandLimit.h"
+#include "dvrip/src/live/IBandLimit.h"
 
 namespace Zolva {
 namespace NetTransmit {

@@ -1,4 +1,4 @@
-#include "dvrip/src/MediaDatagram.h"
+#include "dvrip/src/live/MediaDatagram.h"
 
 #include <netinet/in.h>
 

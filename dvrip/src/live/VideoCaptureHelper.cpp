@@ -1,4 +1,4 @@
-#include "dvrip/src/VideoCaptureHelper.h"
+#include "dvrip/src/live/VideoCaptureHelper.h"
 
 #include <arpa/inet.h>
 #include <netinet/ip.h>
@@ -13,13 +13,13 @@
 #include "app/capture/MediaStreamSource.h"
 #include "app/local/IConfigManager.h"
 #include "app/local/IDevVideoEnc.h"
-#include "dvrip/src/BandLimitManager.h"
+#include "dvrip/src/live/BandLimitManager.h"
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/DVRIPMagicBox.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
-#include "dvrip/src/LiveFeed.h"
-#include "dvrip/src/MediaDatagram.h"
+#include "dvrip/src/live/LiveFeed.h"
+#include "dvrip/src/live/MediaDatagram.h"
 #include "dvrip/src/NetCore.h"
 #include "dvrip/src/NetWorkService.h"
 #include "dvrip/src/auth/AuthorityChecker.h"

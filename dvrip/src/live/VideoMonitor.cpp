@@ -1,8 +1,8 @@
-#include "dvrip/src/VideoMonitor.h"
+#include "dvrip/src/live/VideoMonitor.h"
 
 #include <atomic>
 
-#include "dvrip/src/CaptureHelper.h"
+#include "dvrip/src/live/CaptureHelper.h"
 #include "dvrip/src/NetWorkService.h"
 #include "nettransmit/Transmit.h"
 

@@ -1,4 +1,4 @@
-#include "dvrip/src/SnapCaptureHelper.h"
+#include "dvrip/src/live/SnapCaptureHelper.h"
 
 #include <cstring>
 #include <ctime>
@@ -9,7 +9,7 @@
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/SendQueue.h"
-#include "dvrip/src/SnapAdapter.h"
+#include "dvrip/src/live/SnapAdapter.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "infra/infra3/Thread.h"
 #include "infra/memory/MediaFrame.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dvrip/src/BandLimitManager.h"
-#include "dvrip/src/VideoCaptureHelper.h"
+#include "dvrip/src/live/BandLimitManager.h"
+#include "dvrip/src/live/VideoCaptureHelper.h"
 #include "dvrip/src/tests/LiveViewTestSupport.h"
 #include "netautoadaptor/NAAPolicy.h"
 #include "nettransmit/Session.h"

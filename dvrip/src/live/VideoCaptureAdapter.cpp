@@ -1,10 +1,10 @@
-#include "dvrip/src/VideoCaptureAdapter.h"
+#include "dvrip/src/live/VideoCaptureAdapter.h"
 
 #include "dvrip/src/Conn.h"
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/SendQueue.h"
-#include "dvrip/src/VideoCaptureHelper.h"
+#include "dvrip/src/live/VideoCaptureHelper.h"
 #include "netframework/Sock.h"
 
 namespace Zolva {

@@ -1,4 +1,4 @@
-#include "dvrip/src/BandLimitManager.h"
+#include "dvrip/src/live/BandLimitManager.h"
 
 #include "dvrip/src/DvripLog.h"
 #include "infra/component/Component.h"

@@ -1,4 +1,4 @@
-#include "dvrip/src/LiveHandlers.h"
+#include "dvrip/src/live/LiveHandlers.h"
 
 namespace Zolva {
 namespace DVRIP {

@@ -1,4 +1,4 @@
-#include "dvrip/src/CaptureHelper.h"
+#include "dvrip/src/live/CaptureHelper.h"
 
 #include <arpa/inet.h>
 
@@ -11,9 +11,9 @@
 #include "dvrip/src/DvripHeader.h"
 #include "dvrip/src/DvripLog.h"
 #include "dvrip/src/Parse.h"
-#include "dvrip/src/SnapCaptureHelper.h"
-#include "dvrip/src/VideoCaptureAdapter.h"
-#include "dvrip/src/VideoCaptureHelper.h"
+#include "dvrip/src/live/SnapCaptureHelper.h"
+#include "dvrip/src/live/VideoCaptureAdapter.h"
+#include "dvrip/src/live/VideoCaptureHelper.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "netframework/SockDgram.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "dvrip/src/SnapCaptureHelper.h"
+#include "dvrip/src/live/SnapCaptureHelper.h"
 #include "dvrip/src/tests/LiveViewTestSupport.h"
 #include "tests/support/TestSupport.h"
 

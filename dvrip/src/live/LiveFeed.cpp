@@ -1,4 +1,4 @@
-#include "dvrip/src/LiveFeed.h"
+#include "dvrip/src/live/LiveFeed.h"
 
 #include <algorithm>
 #include <map>

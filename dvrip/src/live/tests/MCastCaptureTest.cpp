@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dvrip/src/MCastCaptureHelper.h"
+#include "dvrip/src/live/MCastCaptureHelper.h"
 #include "dvrip/src/tests/LiveViewTestSupport.h"
 
 namespace Zolva {
