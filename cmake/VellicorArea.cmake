@@ -1,13 +1,15 @@
 include(${CMAKE_CURRENT_LIST_DIR}/VellicorTestSuites.cmake)
 
 # vl_add_area(<target> [DIR <folder>] [DEPS <libs>...] [TEST_DEPS <libs>...]
-#             [EXCLUDE <regex>...] [PIE_TESTS])
+#             [EXCLUDE <regex>...] [UNITY_SKIP <regex>...] [PIE_TESTS])
 #
 # One static library from every .cpp below DIR (default: the calling folder),
 # except files under tests/, fuzz/ or bench/ and those matching EXCLUDE.
 # Every tests/*.cpp below DIR goes into one GoogleTest program <target>_tests;
 # CTest runs it once per test suite, and its main runs each case of the
-# suite in a process of its own.
+# suite in a process of its own. Test files matching UNITY_SKIP are compiled
+# on their own (see vl_test_compile_settings); prefer matching the file name
+# to its folder, so the entry survives a move.
 #
 # A position-independent sanitized test program spends most of its start in
 # the loader, which rewrites millions of pointers (the whole data segment)
@@ -31,8 +33,27 @@ if(vl_python_rc EQUAL 0 AND IS_ABSOLUTE "${vl_python}" AND EXISTS "${vl_python}"
   set(VL_TEST_PATH ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${CMAKE_BINARY_DIR}/test-python")
 endif()
 
+# Compile settings of the test programs. Every test file pulls in GoogleTest,
+# jsoncpp and the fixtures' headers, and parsing those costs more than the
+# test code itself; a unity build parses them once per batch of files.
+# A test file that cannot share a batch with others (same helper name in an
+# anonymous namespace as another file, a macro of its own) is listed in its
+# area's UNITY_SKIP. A new clash shows as "redefinition of {anonymous}::..."
+# or an ambiguous call: list the file there, or rename the helper. Adding or
+# removing a test file shifts the later files of its program into other
+# batches, so such a clash can appear in a file nobody touched.
+option(VELLICOR_UNITY_TESTS "Compile the test programs as unity builds" ON)
+set(VELLICOR_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
+function(vl_test_compile_settings target)
+  if(VELLICOR_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${VELLICOR_UNITY_BATCH})
+  endif()
+endfunction()
+
 function(vl_add_area target)
-  cmake_parse_arguments(A "PIE_TESTS" "DIR" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "PIE_TESTS" "DIR" "DEPS;TEST_DEPS;EXCLUDE;UNITY_SKIP" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -52,6 +73,11 @@ function(vl_add_area target)
     endif()
     if(rel MATCHES "(^|/)tests/")
       list(APPEND test_src ${f})
+      foreach(rx IN LISTS A_UNITY_SKIP)
+        if(rel MATCHES "${rx}")
+          set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
     elseif(rel MATCHES "(^|/)(fuzz|bench)/")
       # built elsewhere
     else()
@@ -69,6 +95,7 @@ function(vl_add_area target)
 
   if(VELLICOR_TESTS AND test_src)
     add_executable(${target}_tests ${test_src})
+    vl_test_compile_settings(${target}_tests)
     target_link_libraries(${target}_tests PRIVATE ${target} ${A_TEST_DEPS}
       GTest::gmock vl_test_main)
     target_compile_definitions(${target}_tests PRIVATE
