@@ -21,7 +21,8 @@ CFileAnalyzer::~CFileAnalyzer()
 int CFileAnalyzer::start(int32_t streamType, const char* path, IndexCallback indexCallback,
                          FileInfoCallback fileInfoCallback, void* user)
 {
-    if (m_indexing.load())
+    // A run is not restarted from its own callbacks: the thread is still on.
+    if (m_indexing.load() || isCurrentThread())
         return kSPThreadFailed;
     stop();
     m_indexCallback = indexCallback;
@@ -86,11 +87,15 @@ void CFileAnalyzer::threadBody()
     // waited for this thread.
     const int code = m_fileAnalyzer ? m_fileAnalyzer->ParseFile(m_file, this) : kSPCannotParse;
     finish(code);
-    if (m_indexCallback)
-        m_indexCallback(this, nullptr, nullptr, 100, m_user);
+    // The run is over before its end is told: a client that starts the next
+    // run on hearing it is not refused as if this one still went on. Frames
+    // are read through the analyzer's own handle, not this one; a start from
+    // another thread waits for this thread before it touches the procedure.
     if (m_file && m_file->isOpen())
         m_file->close();
     m_indexing.store(false);
+    if (m_indexCallback)
+        m_indexCallback(this, nullptr, nullptr, 100, m_user);
 }
 
 int CFileAnalyzer::stop()
