@@ -24,7 +24,7 @@
 #include "app/local/ILocales.h"
 #include "app/local/INetApp.h"
 #include "app/local/IStorage.h"
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/DdnsRecords.h"
 #include "dvrip/src/config/DeviceQueries.h"

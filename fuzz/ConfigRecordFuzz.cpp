@@ -27,11 +27,11 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/ABuffer.h"
+#include "dvrip/src/core/ABuffer.h"
 #include "app/local/IDevVideoDetect.h"
 #include "app/local/INetApp.h"
 #include "app/local/IPtz.h"
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "app/local/IAlarm.h"
 #include "app/local/ILogicDeviceManager.h"
 #include "dvrip/src/compact/IModifConfigCompact.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/dynamic/CompositeHelpers.h"
 #include "dvrip/src/dynamic/DyOperation.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"

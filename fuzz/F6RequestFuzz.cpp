@@ -12,7 +12,7 @@
 #include <json/value.h>
 
 #include "dvrip/src/f6/CmdsF6Process.h"
-#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/core/DvripHeader.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "infra/utils/JsonRead.h"
 

@@ -23,9 +23,9 @@
 #include <json/value.h>
 
 #include "app/local/IMediaFileReader.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/NetCore.h"
-#include "dvrip/src/SendQueue.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/NetCore.h"
+#include "dvrip/src/core/SendQueue.h"
 #include "dvrip/src/compact/f6compact/MediaFileTransmitService.h"
 #include "fuzz/support/FuzzComponents.h"
 #include "fuzz/support/FuzzSupport.h"

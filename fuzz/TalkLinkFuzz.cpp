@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/talk/TalkLinkBuffer.h"
 #include "fuzz/support/FuzzSupport.h"
 

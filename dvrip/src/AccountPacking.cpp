@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "dvrip/src/DVRIPEncrypt.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 
 namespace Zolva {
 namespace DVRIP {

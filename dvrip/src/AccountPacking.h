@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dvrip/src/ABuffer.h"
+#include "dvrip/src/core/ABuffer.h"
 
 namespace Zolva {
 namespace DVRIP {

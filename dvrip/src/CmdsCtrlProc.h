@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/core/CommandOperation.h"
 
 namespace Zolva {
 namespace DVRIP {

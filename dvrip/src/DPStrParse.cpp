@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 
 namespace Zolva {
 namespace DVRIP {

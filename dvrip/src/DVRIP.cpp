@@ -1,6 +1,6 @@
 #include "dvrip/src/DVRIP.h"
 
-#include "dvrip/src/NetWorkService.h"
+#include "dvrip/src/core/NetWorkService.h"
 #include "infra/component/ComponentError.h"
 #include "infra/infra3/Error.h"
 #include "infra/infra3/Version.h"

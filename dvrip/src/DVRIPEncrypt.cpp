@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "dvrip/src/ABuffer.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/ABuffer.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "infra/component/Component.h"
 #include "rpcframework/service/OptionalComponents.h"
 

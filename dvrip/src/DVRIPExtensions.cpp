@@ -7,7 +7,7 @@
 #include "dvrip/src/DvripConsole.h"
 #include "dvrip/src/alarm/IAlarmCenter.h"
 #include "dvrip/src/LogManager.h"
-#include "dvrip/src/NetWorkService.h"
+#include "dvrip/src/core/NetWorkService.h"
 #include "infra/component/Component.h"
 
 namespace Zolva {

@@ -1,6 +1,6 @@
 #include "dvrip/src/LoadExportBlackWhite.h"
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/IRecordUpdater.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Error.h"

@@ -1,7 +1,7 @@
 #include "dvrip/src/LogManager.h"
 
 #include "app/local/IMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "app/local/ILog.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"

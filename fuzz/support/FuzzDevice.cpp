@@ -16,7 +16,7 @@
 #include "dvrip/src/DVRIP.h"
 #include "dvrip/src/DVRIPExtensions.h"
 #include "dvrip/src/IDVRIP.h"
-#include "dvrip/src/NetWorkService.h"
+#include "dvrip/src/core/NetWorkService.h"
 #include "fuzz/support/FuzzSupport.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "app/local/IUserManager.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
 #include "infra/utils/JsonRead.h"
 
 namespace Zolva {

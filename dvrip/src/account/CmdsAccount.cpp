@@ -7,9 +7,9 @@
 #include <json/value.h>
 
 #include "app/local/IUserManager.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/account/AccountRecords.h"
 #include "infra/component/ChannelComponent.h"
 #include "infra/utils/JsonRead.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "dvrip/src/AccountPacking.h"
-#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/core/CommandOperation.h"
 #include "infra/component/ComPtr.h"
 
 namespace Json {

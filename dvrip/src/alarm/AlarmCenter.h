@@ -21,7 +21,7 @@
 
 #include "app/local/IEventManager.h"
 #include "dvrip/src/alarm/IAlarmCenter.h"
-#include "dvrip/src/MsgQue.h"
+#include "dvrip/src/core/MsgQue.h"
 #include "infra/component/ComPtr.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/infra3/Thread.h"

@@ -6,7 +6,7 @@
 #include "app/local/IConfigManager.h"
 #include "app/local/IEventManager.h"
 #include "app/local/ILocales.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "app/local/IAlarm.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"

@@ -4,9 +4,9 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "infra/utils/JsonRead.h"
 
 namespace Zolva {

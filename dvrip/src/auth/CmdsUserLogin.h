@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/core/CommandOperation.h"
 
 namespace Json {
 class Value;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dvrip/src/DesCipher.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 
 namespace Zolva {
 namespace DVRIP {

@@ -6,8 +6,8 @@
 #include <json/value.h>
 
 #include "dvrip/src/DPStrParse.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "infra/utils/JsonRead.h"
 
 namespace Zolva {

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "dvrip/src/NameValue.h"
+#include "dvrip/src/core/NameValue.h"
 
 namespace Zolva {
 namespace DVRIP {

@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "app/local/IUserManager.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Error.h"
 

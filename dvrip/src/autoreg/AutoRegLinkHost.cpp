@@ -1,7 +1,7 @@
 #include "dvrip/src/autoreg/AutoRegLinkHost.h"
 
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/NetWorkService.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/NetWorkService.h"
 
 namespace Zolva {
 namespace DVRIP {

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "dvrip/src/autoreg/AutoRegLinkHost.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 
 namespace Zolva {
 namespace DVRIP {

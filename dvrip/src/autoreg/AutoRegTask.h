@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dvrip/src/TcpConnector.h"
+#include "dvrip/src/core/TcpConnector.h"
 
 namespace Zolva {
 namespace DVRIP {

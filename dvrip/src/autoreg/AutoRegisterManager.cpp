@@ -4,10 +4,10 @@
 
 #include "app/local/IConfigManager.h"
 #include "dvrip/src/autoreg/AutoRegLinkHost.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/IDNSManager.h"
-#include "dvrip/src/TcpConnector.h"
+#include "dvrip/src/core/TcpConnector.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Time.h"
 #include "infra/utils/JsonRead.h"

@@ -1,8 +1,8 @@
 #include "dvrip/src/compact/CtrlIFrameCompact.h"
 
 #include "app/local/IDevVideoEnc.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripHeader.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Version.h"
 

@@ -4,7 +4,7 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "app/local/IAlarm.h"
 #include "dvrip/src/compact/CompactConfig.h"
 #include "infra/component/Component.h"

@@ -5,9 +5,9 @@
 #include <json/value.h>
 
 #include "app/local/IPtz.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/compact/CompactConfig.h"
 #include "infra/component/ChannelComponent.h"
 #include "infra/infra3/Version.h"

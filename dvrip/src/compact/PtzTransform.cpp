@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "app/local/IPtz.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "infra/component/ChannelComponent.h"
 
 namespace Zolva {

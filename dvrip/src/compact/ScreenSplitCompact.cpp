@@ -1,7 +1,7 @@
 #include "dvrip/src/compact/ScreenSplitCompact.h"
 
 #include "app/local/ISplit.h"
-#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/core/DvripHeader.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Version.h"
 

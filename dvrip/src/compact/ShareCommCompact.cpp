@@ -6,7 +6,7 @@
 
 #include "app/local/IDevCommPort.h"
 #include "app/local/IMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/compact/CompactConfig.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Version.h"

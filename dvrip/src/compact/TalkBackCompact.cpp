@@ -5,7 +5,7 @@
 #include <json/value.h>
 
 #include "app/local/IDevAudioDec.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/compact/CompactConfig.h"
 #include "infra/component/ChannelComponent.h"
 #include "infra/infra3/Version.h"

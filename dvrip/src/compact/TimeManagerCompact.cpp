@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Thread.h"
 #include "infra/infra3/Time.h"

@@ -7,8 +7,8 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/config/AccessFilterItems.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/StringProtocol.h"

@@ -4,9 +4,9 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "dvrip/src/config/TextHelpers.h"
 #include "infra/utils/JsonRead.h"

@@ -8,8 +8,8 @@
 #include <json/value.h>
 
 #include "app/local/ILocales.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/StringProtocol.h"
 #include "dvrip/src/config/TextHelpers.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "dvrip/src/NameValue.h"
+#include "dvrip/src/core/NameValue.h"
 #include "dvrip/src/config/RecordSpec.h"
 
 namespace Zolva {

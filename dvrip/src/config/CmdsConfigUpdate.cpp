@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/local/IDevAudioEnc.h"
-#include "dvrip/src/ABuffer.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/ABuffer.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"

@@ -71,7 +71,7 @@ constexpr int kValidateFailed = 0x20;
 
 // The short "-W-<seconds>::<source>(<line>)" trace a converter leaves where
 // it refuses a request or a step fails without a message of its own (the
-// file includes dvrip/src/DvripLog.h).
+// file includes dvrip/src/core/DvripLog.h).
 #define DVRIP_TRACE_W(source, line) \
     DVRIP_TRACE("-W-%d::%s(%d)\n", static_cast<int>(std::time(nullptr)), (source), (line))
 

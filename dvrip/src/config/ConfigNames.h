@@ -4,7 +4,7 @@
 // by a null name).
 #pragma once
 
-#include "dvrip/src/NameValue.h"
+#include "dvrip/src/core/NameValue.h"
 
 namespace Zolva {
 namespace DVRIP {

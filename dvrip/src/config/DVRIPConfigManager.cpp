@@ -1,4 +1,4 @@
-#include "dvrip/src/DevInfoHelpers.h"
+#include "dvrip/src/core/DevInfoHelpers.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 
 #include <json/value.h>

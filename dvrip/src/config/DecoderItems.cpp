@@ -7,7 +7,7 @@
 #include <json/value.h>
 
 #include "app/local/IMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/DecodeComponents.h"
 #include "dvrip/src/config/F4TableItem.h"

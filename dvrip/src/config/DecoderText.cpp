@@ -8,9 +8,9 @@
 
 #include "app/local/IDevVideoOut.h"
 #include "app/local/ILogicDeviceManager.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/RecordEngine.h"

@@ -7,11 +7,11 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/ABuffer.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/ABuffer.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/compact/ILocalAlarmSetCompact.h"
 #include "dvrip/src/compact/IModifyChannelTitleCompact.h"
 #include "dvrip/src/compact/ITimeManagerCompact.h"

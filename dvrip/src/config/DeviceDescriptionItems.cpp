@@ -10,9 +10,9 @@
 
 #include "app/local/IMagicBox.h"
 #include "app/local/IStorage.h"
-#include "dvrip/src/DevInfoHelpers.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/DevInfoHelpers.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/DeviceDescriptionItems.h"
 #include "dvrip/src/config/StringProtocol.h"

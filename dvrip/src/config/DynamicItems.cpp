@@ -12,9 +12,9 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/NetWorkService.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/NetWorkService.h"
 #include "dvrip/src/auth/SessionGate.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ConfigAccess.h"

@@ -7,8 +7,8 @@
 #include <json/value.h>
 
 #include "app/local/IEventManager.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ConfigCommand.h"

@@ -7,8 +7,8 @@
 #include <json/value.h>
 
 #include "app/local/IMagicBox.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/config/CaptureSize.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ConfigCommand.h"

@@ -7,8 +7,8 @@
 #include <json/value.h>
 
 #include "app/local/IDevVideoDetect.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "app/local/IAlarm.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ElementBackup.h"

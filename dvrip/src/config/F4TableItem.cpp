@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "dvrip/src/config/StringProtocol.h"
 

@@ -1,4 +1,4 @@
-#include "dvrip/src/DevInfoHelpers.h"
+#include "dvrip/src/core/DevInfoHelpers.h"
 #include "dvrip/src/config/ForwardingHandlers.h"
 
 #include <algorithm>
@@ -10,9 +10,9 @@
 #include <json/value.h>
 
 #include "app/local/INetApp.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/compact/IModifConfigCompact.h"
 #include "dvrip/src/compact/IQueryConfigCompact.h"
 #include "dvrip/src/config/CameraRecords.h"

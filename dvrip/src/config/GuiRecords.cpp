@@ -5,8 +5,8 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/TextHelpers.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/local/INetApp.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/NameValue.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/NameValue.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/TextHelpers.h"

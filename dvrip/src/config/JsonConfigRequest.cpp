@@ -6,8 +6,8 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/compact/f5compact/IF5ServiceCompact.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "infra/component/Component.h"

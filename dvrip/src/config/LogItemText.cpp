@@ -9,7 +9,7 @@
 #include <json/value.h>
 
 #include "app/local/ILocales.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/LogTypeTable.h"
 #include "dvrip/src/config/TextHelpers.h"

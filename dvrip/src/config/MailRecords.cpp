@@ -5,7 +5,7 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "dvrip/src/config/TextHelpers.h"
 #include "infra/utils/JsonRead.h"

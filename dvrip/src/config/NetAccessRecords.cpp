@@ -5,7 +5,7 @@
 #include <json/value.h>
 
 #include "app/local/INetApp.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/TextHelpers.h"
 #include "infra/component/Component.h"

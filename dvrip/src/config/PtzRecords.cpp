@@ -1,11 +1,11 @@
-#include "dvrip/src/DevInfoHelpers.h"
+#include "dvrip/src/core/DevInfoHelpers.h"
 #include "dvrip/src/config/PtzRecords.h"
 
 #include <json/value.h>
 
 #include "app/local/IPtz.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ConfigNames.h"
 #include "dvrip/src/config/ElementBackup.h"

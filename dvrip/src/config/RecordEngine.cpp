@@ -9,8 +9,8 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/config/ElementBackup.h"
 #include "dvrip/src/config/StringProtocol.h"
 #include "dvrip/src/config/TextHelpers.h"

@@ -27,7 +27,7 @@
 #include <span>
 #include <string>
 
-#include "dvrip/src/NameValue.h"
+#include "dvrip/src/core/NameValue.h"
 
 namespace Json {
 class Value;

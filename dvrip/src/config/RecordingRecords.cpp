@@ -1,4 +1,4 @@
-#include "dvrip/src/DevInfoHelpers.h"
+#include "dvrip/src/core/DevInfoHelpers.h"
 #include "dvrip/src/config/RecordingRecords.h"
 
 #include <algorithm>
@@ -6,8 +6,8 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/RecordEngine.h"

@@ -4,8 +4,8 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "infra/utils/JsonRead.h"
 

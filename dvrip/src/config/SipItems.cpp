@@ -4,7 +4,7 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "dvrip/src/config/StringProtocol.h"

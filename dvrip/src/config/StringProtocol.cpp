@@ -5,12 +5,12 @@
 #include <iterator>
 #include <vector>
 
-#include "dvrip/src/ABuffer.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/ABuffer.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/config/AccessFilterItems.h"
 #include "dvrip/src/config/AtmItems.h"

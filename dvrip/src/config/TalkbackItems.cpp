@@ -10,8 +10,8 @@
 #include <json/value.h>
 
 #include "app/local/IDevAudioEnc.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/NameValue.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/NameValue.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/ConfigNames.h"

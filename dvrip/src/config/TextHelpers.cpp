@@ -10,9 +10,9 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
-#include "dvrip/src/TcpConnector.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
+#include "dvrip/src/core/TcpConnector.h"
 
 namespace Zolva {
 namespace DVRIP {

@@ -7,8 +7,8 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/RecordEngine.h"

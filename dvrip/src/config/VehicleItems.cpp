@@ -11,8 +11,8 @@
 #include <json/value.h>
 
 #include "app/local/IWLAN.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/NameValue.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/NameValue.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/F4TableItem.h"
 #include "dvrip/src/config/RecordEngine.h"

@@ -3,7 +3,7 @@
 #include <json/value.h>
 
 #include "app/local/IMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/auth/CmdsUserLogin.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"

@@ -11,9 +11,9 @@
 #include <json/value.h>
 
 #include "app/local/INetApp.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/RecordEngine.h"
 #include "dvrip/src/config/TextHelpers.h"

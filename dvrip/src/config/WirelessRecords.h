@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "dvrip/src/NameValue.h"
+#include "dvrip/src/core/NameValue.h"
 #include "dvrip/src/config/RecordSpec.h"
 
 namespace Zolva {

@@ -5,9 +5,9 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DevInfoHelpers.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DevInfoHelpers.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/EventRecords.h"
 #include "dvrip/src/config/RecordEngine.h"

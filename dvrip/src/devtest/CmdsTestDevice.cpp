@@ -7,8 +7,8 @@
 #include <json/value.h>
 
 #include "app/local/INetApp.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/live/ISnapManager.h"
 #include "dvrip/src/live/LiveHandlers.h"
 #include "infra/component/Component.h"

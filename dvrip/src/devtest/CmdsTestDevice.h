@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/core/CommandOperation.h"
 
 namespace Json {
 class Value;

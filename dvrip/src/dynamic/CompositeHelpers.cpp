@@ -5,9 +5,9 @@
 #include <json/value.h>
 
 #include "app/local/ILogicDeviceManager.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/NameValue.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/NameValue.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/config/ConfigNames.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"
 #include "dvrip/src/record/IVideoComposite.h"

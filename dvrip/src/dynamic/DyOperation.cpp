@@ -5,10 +5,10 @@
 #include <ctime>
 
 #include "dvrip/src/live/CaptureHelper.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/live/MCastCaptureHelper.h"
-#include "dvrip/src/NetWorkService.h"
+#include "dvrip/src/core/NetWorkService.h"
 #include "dvrip/src/live/VideoCaptureHelper.h"
 #include "dvrip/src/dynamic/CompositeHelpers.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"

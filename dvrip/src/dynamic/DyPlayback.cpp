@@ -6,8 +6,8 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/dynamic/CompositeHelpers.h"
 #include "dvrip/src/dynamic/DyOperation.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"

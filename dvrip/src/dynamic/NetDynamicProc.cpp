@@ -9,8 +9,8 @@
 
 #include "app/local/IConfigManager.h"
 #include "dvrip/src/live/CaptureHelper.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/NetWorkService.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/NetWorkService.h"
 #include "dvrip/src/dynamic/DyOperation.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"
 #include "infra/component/Component.h"

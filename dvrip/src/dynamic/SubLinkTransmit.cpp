@@ -6,8 +6,8 @@
 #include <json/value.h>
 #include <json/writer.h>
 
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "infra/infra3/Ticks.h"
 #include "infra/memory/Packet.h"
 #include "netautoadaptor/NAAManagerImp.h"

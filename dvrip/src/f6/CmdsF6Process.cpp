@@ -5,9 +5,9 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/f6/F6AdaptorManager.h"
 #include "dvrip/src/auth/SessionGate.h"
 #include "dvrip/src/compact/f6compact/MediaFileTransmitService.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "dvrip/src/AccountPacking.h"
-#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/core/CommandOperation.h"
 #include "dvrip/src/f6/F6AdaptorServer.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/memory/Packet.h"

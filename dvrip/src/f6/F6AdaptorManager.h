@@ -12,7 +12,7 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/utils/JsonRead.h"
 

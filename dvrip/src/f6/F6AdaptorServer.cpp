@@ -4,7 +4,7 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "infra/component/ServerInfo.h"
 #include "infra/memory/Packet.h"
 #include "infra/utils/JsonRead.h"

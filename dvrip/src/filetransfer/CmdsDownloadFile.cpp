@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/LoadExportBlackWhite.h"
 #include "dvrip/src/filetransfer/ListFile.h"
 #include "infra/infra3/Thread.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/core/CommandOperation.h"
 
 namespace Zolva {
 namespace DVRIP {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/LoadExportBlackWhite.h"
 
 namespace Zolva {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/core/CommandOperation.h"
 #include "dvrip/src/filetransfer/ListFile.h"
 
 namespace Zolva {

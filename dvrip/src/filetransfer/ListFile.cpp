@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "dvrip/src/LoadExportBlackWhite.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/Parse.h"
 
 namespace Zolva {
 namespace DVRIP {

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/core/CommandOperation.h"
 #include "dvrip/src/compact/PtzTransform.h"
 #include "infra/component/ComPtr.h"
 

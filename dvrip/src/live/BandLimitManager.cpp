@@ -1,6 +1,6 @@
 #include "dvrip/src/live/BandLimitManager.h"
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "infra/component/Component.h"
 #include "nettransmit/Session.h"
 

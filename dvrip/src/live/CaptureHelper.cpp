@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/live/SnapCaptureHelper.h"
 #include "dvrip/src/live/VideoCaptureAdapter.h"
 #include "dvrip/src/live/VideoCaptureHelper.h"

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dvrip/src/Filter.h"
+#include "dvrip/src/core/Filter.h"
 
 namespace Zolva {
 namespace DVRIP {

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/capture/MediaStreamSource.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/NetWorkService.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/NetWorkService.h"
 #include "infra/component/ComPtr.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/infra3/Signal.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/NetCore.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/NetCore.h"
 #include "infra/memory/MediaFrame.h"
 
 namespace Zolva {

@@ -2,7 +2,7 @@
 
 #include "app/capture/IStreamSource.h"
 #include "app/capture/MediaStreamSource.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "infra/memory/MediaFrame.h"
 
 namespace Zolva {

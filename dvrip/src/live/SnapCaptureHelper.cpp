@@ -4,11 +4,11 @@
 #include <ctime>
 #include <new>
 
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/SendQueue.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/SendQueue.h"
 #include "dvrip/src/live/SnapAdapter.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "infra/infra3/Thread.h"

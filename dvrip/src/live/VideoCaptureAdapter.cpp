@@ -1,9 +1,9 @@
 #include "dvrip/src/live/VideoCaptureAdapter.h"
 
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/SendQueue.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/SendQueue.h"
 #include "dvrip/src/live/VideoCaptureHelper.h"
 #include "netframework/Sock.h"
 

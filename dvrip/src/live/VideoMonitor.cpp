@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "dvrip/src/live/CaptureHelper.h"
-#include "dvrip/src/NetWorkService.h"
+#include "dvrip/src/core/NetWorkService.h"
 #include "nettransmit/Transmit.h"
 
 namespace Zolva {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/compact/IOverlayCustomInfoCompact.h"
 #include "infra/component/ChannelComponent.h"
 

@@ -7,7 +7,7 @@
 // the DVRIP service thread. Keeps nothing between requests.
 #pragma once
 
-#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/core/CommandOperation.h"
 #include "infra/component/ComPtr.h"
 
 namespace Zolva {

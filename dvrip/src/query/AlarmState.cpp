@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "dvrip/src/ABuffer.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DevInfoHelpers.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/ABuffer.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DevInfoHelpers.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "app/local/IAlarm.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"
 #include "dvrip/src/query/QueryHandlers.h"

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "dvrip/src/ABuffer.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/ABuffer.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/query/QueryHandlers.h"
 #include "infra/component/ChannelComponent.h"

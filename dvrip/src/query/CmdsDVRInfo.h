@@ -22,7 +22,7 @@
 #include <string>
 
 #include "app/local/IStorage.h"
-#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/core/CommandOperation.h"
 #include "infra/component/ComPtr.h"
 
 namespace Json {

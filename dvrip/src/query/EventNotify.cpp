@@ -4,9 +4,9 @@
 #include <json/value.h>
 
 #include "dvrip/src/alarm/AppEventCenter.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"
 #include "dvrip/src/query/EventTexts.h"
 #include "infra/utils/JsonRead.h"

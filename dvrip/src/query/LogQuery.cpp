@@ -10,9 +10,9 @@
 #include <json/value.h>
 
 #include "app/local/ILog.h"
-#include "dvrip/src/ABuffer.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/ABuffer.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/compact/ILogCompact.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/LogTypeTable.h"

@@ -10,7 +10,7 @@
 #include "app/local/IDevAudioEnc.h"
 #include "app/local/IDevVideoEnc.h"
 #include "app/local/IDevVideoIn.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/config/CaptureSize.h"
 #include "dvrip/src/config/ConfigNames.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"

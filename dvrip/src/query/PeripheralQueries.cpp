@@ -8,8 +8,8 @@
 
 #include "app/local/IConfigManager.h"
 #include "app/local/IRemoteDeviceManager.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "app/local/IAlarm.h"
 #include "dvrip/src/INetApp.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"

@@ -9,7 +9,7 @@
 #include "app/local/IDevVideoEnc.h"
 #include "app/local/IDevVideoIn.h"
 #include "app/local/INetApp.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Time.h"
 #include "infra/utils/JsonRead.h"

@@ -9,11 +9,11 @@
 #include <json/value.h>
 
 #include "app/local/IStorage.h"
-#include "dvrip/src/ABuffer.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Parse.h"
+#include "dvrip/src/core/ABuffer.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Parse.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"
 #include "dvrip/src/query/QueryHandlers.h"
 #include "dvrip/src/record/RecordFiles.h"

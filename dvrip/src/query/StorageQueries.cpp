@@ -10,8 +10,8 @@
 #include <json/value.h>
 
 #include "app/local/IStorage.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/PackedTime.h"
 #include "dvrip/src/compact/IQuerySysInfoCompact.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <span>
 
-#include "dvrip/src/ABuffer.h"
+#include "dvrip/src/core/ABuffer.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"
 #include "dvrip/src/query/QueryHandlers.h"
 

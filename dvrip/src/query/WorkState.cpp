@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/local/IRecordManager.h"
-#include "dvrip/src/ABuffer.h"
+#include "dvrip/src/core/ABuffer.h"
 #include "dvrip/src/alarm/AppEventCenter.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/compact/IQueryWorkStateCompact.h"
 #include "dvrip/src/config/TextHelpers.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"

@@ -4,8 +4,8 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/PackedTime.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/record/RecordFiles.h"

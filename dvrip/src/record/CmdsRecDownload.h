@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/local/IStorage.h"
-#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/core/CommandOperation.h"
 #include "infra/component/ComPtr.h"
 #include "infra/infra3/SystemTime.h"
 

@@ -2,9 +2,9 @@
 
 #include <arpa/inet.h>
 
-#include "dvrip/src/Conn.h"
+#include "dvrip/src/core/Conn.h"
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/utils/CircularQueue.h"
 #include "nettransmit/Frame.h"

@@ -6,11 +6,11 @@
 #include <json/value.h>
 
 #include "dvrip/src/live/BandLimitManager.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/record/LinkQueue.h"
 #include "dvrip/src/LogManager.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/record/RecordFiles.h"
 #include "dvrip/src/record/StreamReader.h"
 #include "infra/component/ChannelComponent.h"

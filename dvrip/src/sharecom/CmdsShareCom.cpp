@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/compact/ShareCommCompact.h"
 #include "dvrip/src/sharecom/SendShareCommData.h"
 #include "infra/component/ChannelComponent.h"

@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/core/CommandOperation.h"
 #include "dvrip/src/compact/IShareCommCompact.h"
 #include "infra/component/ComPtr.h"
 

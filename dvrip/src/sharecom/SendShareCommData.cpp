@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/Operation.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/Operation.h"
 #include "dvrip/src/compact/IShareCommCompact.h"
 
 namespace Zolva {

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/core/DvripHeader.h"
 #include "infra/component/ChannelComponent.h"
 #include "infra/infra3/Mutex.h"
 

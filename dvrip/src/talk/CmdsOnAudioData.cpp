@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/SendQueue.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/SendQueue.h"
 #include "dvrip/src/compact/ITalkBackCompact.h"
 #include "dvrip/src/talk/TalkMessage.h"
 #include "infra/component/ChannelComponent.h"

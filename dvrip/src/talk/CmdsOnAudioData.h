@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/core/CommandOperation.h"
 #include "infra/component/ComPtr.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/infra3/Thread.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "dvrip/src/live/BandLimitManager.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/NetCore.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/NetCore.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/compact/ITalkBackCompact.h"
 #include "dvrip/src/talk/TalkMessage.h"
 #include "infra/component/ChannelComponent.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/core/DvripHeader.h"
 
 namespace Zolva {
 namespace DVRIP {

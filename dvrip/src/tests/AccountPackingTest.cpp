@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "dvrip/src/AccountPacking.h"
-#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "dvrip/src/tests/FlipCipher.h"
 #include "rpcframework/service/OptionalComponents.h"

@@ -20,11 +20,11 @@
 #include <gtest/gtest.h>
 
 #include "app/local/LocalFactories.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/Filter.h"
-#include "dvrip/src/NetCore.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/Filter.h"
+#include "dvrip/src/core/NetCore.h"
 #include "infra/component/ComponentModule.h"
 #include "netframework/SockStream.h"
 #include "tests/support/TestSupport.h"

@@ -6,7 +6,7 @@
 
 #include "app/local/IMagicBox.h"
 #include "dvrip/src/DvripConsole.h"
-#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/IStreamApp.h"
 #include "dvrip/src/tests/DeviceFixture.h"
 #include "dvrip/src/tests/FakeEventManager.h"

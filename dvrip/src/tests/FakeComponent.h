@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "infra/component/Client.h"
 #include "infra/component/Component.h"
 #include "infra/component/ComponentModule.h"

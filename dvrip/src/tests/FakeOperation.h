@@ -3,7 +3,7 @@
 // else goes through the real operation's steps.
 #pragma once
 
-#include "dvrip/src/Operation.h"
+#include "dvrip/src/core/Operation.h"
 
 namespace Zolva {
 namespace DVRIP {

@@ -7,9 +7,9 @@
 
 #include "app/local/IEventManager.h"
 #include "app/local/IUpgrader.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/live/LiveHandlers.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Mutex.h"
 #include "infra/utils/JsonRead.h"

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dvrip/src/CommandOperation.h"
+#include "dvrip/src/core/CommandOperation.h"
 #include "infra/infra3/Timer.h"
 
 namespace Json {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dvrip/src/alarm/AlarmCenter.h"
-#include "dvrip/src/MsgQue.h"
+#include "dvrip/src/core/MsgQue.h"
 #include "dvrip/src/alarm/NetAlarm.h"
 #include "dvrip/src/tests/DeviceFixture.h"
 #include "dvrip/src/tests/FakeEventManager.h"

@@ -6,7 +6,7 @@
 #include <json/value.h>
 
 #include "dvrip/src/alarm/AppEventCenter.h"
-#include "dvrip/src/DevInfoHelpers.h"
+#include "dvrip/src/core/DevInfoHelpers.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 
 namespace Zolva {

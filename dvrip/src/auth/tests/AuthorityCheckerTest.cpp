@@ -8,9 +8,9 @@
 #include <json/value.h>
 
 #include "app/local/IUserManager.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "infra/component/Component.h"

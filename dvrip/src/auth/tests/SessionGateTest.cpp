@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/LoggedInSeqRegistry.h"
-#include "dvrip/src/NetCore.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/LoggedInSeqRegistry.h"
+#include "dvrip/src/core/NetCore.h"
 #include "dvrip/src/auth/SessionGate.h"
 
 namespace Zolva {

@@ -7,7 +7,7 @@
 #include "app/local/IConfigManager.h"
 #include "app/local/LoginDigest.h"
 #include "app/local/tests/LocalDeviceFixture.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/auth/SessionLogin.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 #include "infra/component/Component.h"

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "dvrip/src/autoreg/AutoRegisterManager.h"
-#include "dvrip/src/CompatFilter.h"
-#include "dvrip/src/Conn.h"
+#include "dvrip/src/core/CompatFilter.h"
+#include "dvrip/src/core/Conn.h"
 #include "dvrip/src/DVRIPExtensions.h"
-#include "dvrip/src/NetWorkService.h"
-#include "dvrip/src/Operation.h"
+#include "dvrip/src/core/NetWorkService.h"
+#include "dvrip/src/core/Operation.h"
 #include "dvrip/src/tests/DeviceFixture.h"
 #include "dvrip/src/tests/FakeOperation.h"
 #include "dvrip/src/tests/PlatformListener.h"

@@ -6,7 +6,7 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/compact/f5compact/f5configs/CfgProcessorFactory.h"
 #include "dvrip/src/compact/f5compact/f5configs/CfgValueBaseProcessor.h"
 #include "dvrip/src/compact/f5compact/f5configs/F5Request.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "infra/component/Component.h"
 
 namespace Zolva {

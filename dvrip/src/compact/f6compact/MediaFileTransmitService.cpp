@@ -6,10 +6,10 @@
 #include <json/value.h>
 
 #include "app/local/IConfigManager.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/DvripLog.h"
-#include "dvrip/src/SendQueue.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/SendQueue.h"
 #include "dvrip/src/compact/CompactConfig.h"
 #include "dvrip/src/compact/f6compact/MediaFileReaderRegistry.h"
 #include "infra/memory/Packet.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/local/IMediaFileReader.h"
-#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/compact/f6compact/MediaFileTransmitService.h"
 #include "dvrip/src/compact/tests/DeviceCompactTestSupport.h"
 #include "dvrip/src/tests/CoreTestSupport.h"

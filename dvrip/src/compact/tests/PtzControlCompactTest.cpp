@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/local/IPtz.h"
-#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/compact/CompactFactories.h"
 #include "dvrip/src/compact/PtzControlCompact.h"
 #include "dvrip/src/compact/tests/DeviceCompactTestSupport.h"

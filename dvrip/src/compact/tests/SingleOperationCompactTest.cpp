@@ -6,7 +6,7 @@
 
 #include "app/local/IDevVideoEnc.h"
 #include "app/local/ISplit.h"
-#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/core/DvripHeader.h"
 #include "app/local/IAlarm.h"
 #include "dvrip/src/alarm/NetAlarm.h"
 #include "dvrip/src/compact/CompactFactories.h"

@@ -9,9 +9,9 @@
 #include <json/reader.h>
 #include <json/value.h>
 
-#include "dvrip/src/CompatFilter.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/CompatFilter.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/config/AccessFilterItems.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/tests/F4TestSupport.h"

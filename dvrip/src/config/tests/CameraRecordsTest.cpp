@@ -8,7 +8,7 @@
 #include <json/value.h>
 
 #include "app/local/IDevVideoIn.h"
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/config/CameraRecords.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
 #include "dvrip/src/config/tests/EveryKindSpec.h"

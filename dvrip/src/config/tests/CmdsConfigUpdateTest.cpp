@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include "dvrip/src/ABuffer.h"
-#include "dvrip/src/CompatFilter.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/ABuffer.h"
+#include "dvrip/src/core/CompatFilter.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/RecordSpec.h"

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include "dvrip/src/ABuffer.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/core/ABuffer.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ColourRecords.h"
 #include "dvrip/src/config/ConfigCommand.h"

@@ -10,8 +10,8 @@
 #include <json/value.h>
 
 #include "app/local/INetApp.h"
-#include "dvrip/src/ABuffer.h"
-#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/core/ABuffer.h"
+#include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/tests/ConverterTestSupport.h"

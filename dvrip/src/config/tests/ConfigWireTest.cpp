@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/local/INetApp.h"
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/auth/tests/LoginFixture.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
 #include "dvrip/src/config/tests/SpyConfigManager.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "app/local/IAlarm.h"
 #include "dvrip/src/config/CoverRecords.h"
 #include "dvrip/src/config/ExDeviceRecords.h"

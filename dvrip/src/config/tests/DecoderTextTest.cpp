@@ -11,8 +11,8 @@
 #include <json/value.h>
 
 #include "app/local/ILogicDeviceManager.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripHeader.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/config/DecoderText.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
 #include "dvrip/src/config/tests/SpyConfigManager.h"

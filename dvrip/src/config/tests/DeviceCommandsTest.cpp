@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/compact/ILocalAlarmSetCompact.h"
 #include "dvrip/src/compact/IModifyChannelTitleCompact.h"
 #include "dvrip/src/compact/ITimeManagerCompact.h"

@@ -8,7 +8,7 @@
 #include "app/local/IDevVideoEnc.h"
 #include "app/local/IDevVideoIn.h"
 #include "app/local/IStorage.h"
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/DeviceQueries.h"
 #include "dvrip/src/config/tests/EveryKindSpec.h"

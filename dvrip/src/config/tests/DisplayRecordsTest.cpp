@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/MaintainRecords.h"
 #include "dvrip/src/config/tests/EveryKindSpec.h"

@@ -12,8 +12,8 @@
 #include <json/writer.h>
 
 #include "app/local/IEventManager.h"
-#include "dvrip/src/NetCore.h"
-#include "dvrip/src/NetWorkService.h"
+#include "dvrip/src/core/NetCore.h"
+#include "dvrip/src/core/NetWorkService.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
 #include "dvrip/src/config/tests/F4TestSupport.h"
 

@@ -9,8 +9,8 @@
 #include <json/value.h>
 
 #include "app/local/IMagicBox.h"
-#include "dvrip/src/ABuffer.h"
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/ABuffer.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ConfigCommand.h"
 #include "dvrip/src/config/EncodeRecords.h"

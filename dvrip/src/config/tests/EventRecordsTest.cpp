@@ -10,7 +10,7 @@
 #include <json/value.h>
 
 #include "app/local/IDevVideoDetect.h"
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "app/local/IAlarm.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/EventConfigHandlers.h"

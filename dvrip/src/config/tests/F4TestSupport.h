@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dvrip/src/CompatFilter.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/DvripHeader.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/CompatFilter.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/DvripHeader.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/tests/SpyConfigManager.h"
 #include "dvrip/src/tests/CoreTestSupport.h"

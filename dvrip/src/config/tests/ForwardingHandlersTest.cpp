@@ -14,7 +14,7 @@
 
 #include "app/local/INetApp.h"
 #include "app/local/IPtz.h"
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/compact/IModifConfigCompact.h"
 #include "dvrip/src/compact/IQueryConfigCompact.h"
 #include "dvrip/src/config/DynamicItems.h"

@@ -10,7 +10,7 @@
 
 #include "app/local/IMagicBox.h"
 #include "app/local/INetApp.h"
-#include "dvrip/src/ABuffer.h"
+#include "dvrip/src/core/ABuffer.h"
 #include "dvrip/src/DvripConsole.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/ConfigCommand.h"

@@ -10,7 +10,7 @@
 #include <json/value.h>
 
 #include "app/local/IPtz.h"
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/config/PtzRecords.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
 #include "dvrip/src/config/tests/EveryKindSpec.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/config/SnifferRecords.h"
 #include "dvrip/src/config/TextRecords.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dvrip/src/CompatFilter.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/CompatFilter.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
 #include "dvrip/src/config/DynamicItems.h"
 #include "dvrip/src/config/StringProtocol.h"

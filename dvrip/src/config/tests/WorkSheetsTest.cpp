@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "app/local/IAlarm.h"
 #include "dvrip/src/config/EventConfigHandlers.h"
 #include "dvrip/src/config/WorkSheets.h"

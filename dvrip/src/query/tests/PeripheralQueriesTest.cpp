@@ -3,7 +3,7 @@
 // answers without the components, and what they report with components of
 // the test's own.
 #include "app/local/IPtz.h"
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/compact/tests/FakePtz.h"
 #include "dvrip/src/query/tests/PeripheralFakes.h"
 #include "dvrip/src/query/tests/QueryFakes.h"

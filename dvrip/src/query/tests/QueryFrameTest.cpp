@@ -3,7 +3,7 @@
 // its refusal headers, and the platform redirect that has no reply.
 #include <span>
 
-#include "dvrip/src/ABuffer.h"
+#include "dvrip/src/core/ABuffer.h"
 #include "dvrip/src/query/QueryHandlers.h"
 #include "dvrip/src/query/tests/QueryTestSupport.h"
 

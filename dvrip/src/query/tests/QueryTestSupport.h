@@ -14,9 +14,9 @@
 #include <json/value.h>
 
 #include "app/local/IMagicBox.h"
-#include "dvrip/src/CompatFilter.h"
-#include "dvrip/src/Conn.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/CompatFilter.h"
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 #include "dvrip/src/tests/FakeComponent.h"

@@ -2,7 +2,7 @@
 // own: the summary and identity records, the function list's conditional
 // entries, languages and vendor, the video and audio capabilities and the
 // snapshot text.
-#include "dvrip/src/DVRIPMagicBox.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/config/CaptureSize.h"
 #include "dvrip/src/query/QueryFacts.h"
 #include "dvrip/src/query/QueryHandlers.h"

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include "dvrip/src/CompatFilter.h"
-#include "dvrip/src/Conn.h"
+#include "dvrip/src/core/CompatFilter.h"
+#include "dvrip/src/core/Conn.h"
 #include "dvrip/src/PackedTime.h"
-#include "dvrip/src/UserHelper.h"
+#include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/record/CmdsRecDownload.h"
 #include "dvrip/src/record/StreamReader.h"
 #include "dvrip/src/record/tests/RecordFakes.h"

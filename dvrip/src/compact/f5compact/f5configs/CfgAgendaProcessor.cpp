@@ -8,8 +8,8 @@
 
 #include "app/local/IConfigManager.h"
 #include "app/local/ILocales.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/compact/f5compact/f5configs/F5ConfigTypes.h"
 #include "dvrip/src/compact/f5compact/f5configs/F5Json.h"
 #include "infra/component/Component.h"

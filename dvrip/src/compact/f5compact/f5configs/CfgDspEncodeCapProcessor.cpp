@@ -7,7 +7,7 @@
 #include "app/local/IConfigManager.h"
 #include "app/local/IEncode.h"
 #include "app/local/IMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/compact/f5compact/f5configs/F5ConfigTypes.h"
 #include "dvrip/src/compact/f5compact/f5configs/F5Json.h"
 #include "dvrip/src/config/ConfigNames.h"

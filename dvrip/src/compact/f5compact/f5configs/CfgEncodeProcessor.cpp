@@ -7,8 +7,8 @@
 #include <json/value.h>
 
 #include "app/local/IConfigManager.h"
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DvripLog.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/compact/f5compact/f5configs/F5Json.h"
 #include "infra/utils/JsonRead.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dvrip/src/DVRIPMagicBox.h"
-#include "dvrip/src/DevInfoHelpers.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/core/DevInfoHelpers.h"
 #include "infra/utils/JsonRead.h"
 
 namespace Zolva {

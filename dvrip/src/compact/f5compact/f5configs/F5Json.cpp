@@ -2,7 +2,7 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/NameValue.h"
+#include "dvrip/src/core/NameValue.h"
 #include "infra/utils/JsonRead.h"
 
 namespace Zolva {

@@ -1,0 +1,170 @@
+// The DVRIP connection core: the listener, accepted client connections,
+// adopted and auto-register connections, the poll cycle that reads, frames
+// and flushes them, and their teardown. It knows nothing of commands: the
+// filters installed on each connection (Filter.h) see every message.
+//
+// Everything here runs on the network service thread, except that other
+// threads may add connections to the list under the context's lock and
+// request closes through conn::flags. The socket wait is an epoll set
+// (NetCorePoller.h): a poll cycle costs what is ready and what other
+// threads changed, not the number of connections.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "dvrip/src/core/Conn.h"
+#include "dvrip/src/core/NetCorePoller.h"
+#include "dvrip/src/core/PeerAdmission.h"
+#include "infra/infra3/Mutex.h"
+
+struct sockaddr_in;
+
+namespace Zolva {
+namespace NetFramework {
+class CSock;
+class CSockDgram;
+class CSslAcceptor;
+}  // namespace NetFramework
+
+namespace DVRIP {
+
+struct NetCoreContext {
+    NetCoreContext();
+    ~NetCoreContext();
+    NetCoreContext(const NetCoreContext&) = delete;
+    NetCoreContext& operator=(const NetCoreContext&) = delete;
+
+    // Connections in the list; never below 0.
+    int32_t nactive = 0;
+    // Newest first.
+    conn* conns = nullptr;
+    // Guards the list, nactive, the binding of sub-connections and the
+    // admission.
+    Infra::CMutex lock;
+    CPeerAdmission admission;
+
+    // Network service thread only.
+    NetCorePoller* poller = nullptr;
+    uint64_t cycle = 0;
+    std::vector<NetCorePoller::Ready> ready;
+    std::vector<conn*> work;
+    // Connections whose input is held (conn::inHeldList).
+    std::vector<conn*> held;
+
+    // Connections another thread changed (conn::noticed); a leaf lock,
+    // taken after any other.
+    Infra::CMutex noticeLock;
+    std::vector<conn*> notices;
+};
+
+// Settings of the core that the network service supplies (NetConfig).
+struct NetCoreSettings {
+    // SO_SNDBUF of client connections, in KB (at most 2048).
+    uint32_t sendBufKB = 128;
+    // Control-queue budget per connection, in bytes.
+    uint32_t maxBufBytes = 2097152;
+};
+NetCoreSettings getNetCoreSettings();
+void setNetCoreSettings(const NetCoreSettings& settings);
+
+// Seconds an accepted connection may take to log in ("DVRIP"."LoginTimeout",
+// 60 by default); 0 turns the check off.
+constexpr uint32_t kDefaultLoginTimeoutSec = 60;
+void setNetCoreLoginTimeout(uint32_t seconds);
+uint32_t getNetCoreLoginTimeout();
+
+// The acceptor of the in-band TLS handshake; null when TLS is not offered.
+void setNetCoreSslAcceptor(NetFramework::CSslAcceptor* acceptor);
+NetFramework::CSslAcceptor* getNetCoreSslAcceptor();
+
+// Called with the sequence id of every logged-in connection that goes away
+// (the login account map, the dynamic sub-links of that session).
+typedef void (*NetCoreSessionEndProc)(uint32_t sequence);
+bool addNetCoreSessionEndProc(NetCoreSessionEndProc proc);
+
+// Hands the socket of an arrived dynamic sub-connection to the dynamic link
+// with that id; false when the id is unknown (or nobody takes them). The
+// socket passes to the taker on success only.
+typedef bool (*NetCoreDynamicAttachProc)(uint32_t connId, NetFramework::CSock* sock);
+void setNetCoreDynamicAttachProc(NetCoreDynamicAttachProc proc);
+NetCoreDynamicAttachProc getNetCoreDynamicAttachProc();
+
+NetCoreContext* NetCoreInit(void* unused1 = nullptr, void* unused2 = nullptr);
+// Opens the listener on 0.0.0.0:tcpPort (retrying every 500 ms until it
+// opens, or until `keepTrying` returns false), opens the UDP socket `dgram`
+// on udpPort and adds the listener. 0, or -1.
+int NetCoreAddHandler(NetCoreContext* ctx, const NetCoreIoHandlers& handlers, NetFramework::CSockDgram* dgram,
+                      bool (*keepTrying)() = nullptr);
+// The listener's port (the one the system chose for port 0); 0 when none.
+uint16_t NetCoreListenPort(NetCoreContext* ctx);
+int NetCoreAccept(conn* listener);
+// Adopts a socket handed over by another server together with the bytes it
+// already read. 0 or -1.
+int NetCoreAddPortReuseHandler(int fd, NetCoreContext* ctx, const NetCoreIoHandlers& handlers, const uint8_t* data,
+                               size_t length, NetFramework::CSockDgram* dgram);
+// 0 when the first bytes of a connection are DVRIP, -1 when not, -2 when
+// more are needed or they are unusable.
+int NetCoreProbeDvrip(const uint8_t* data, size_t length);
+void NetCorePoll(NetCoreContext* ctx, int timeoutMs);
+void NetCoreFini(NetCoreContext* ctx);
+void DestroyConn(conn* c);
+void NotifyDownNVR(conn* c);
+void del_conn_from_ctx(NetCoreContext* ctx, conn* c);
+// Adds a connection made elsewhere (auto-registration) at the head.
+void add_conn_to_ctx(NetCoreContext* ctx, conn* c);
+// A new zeroed record with its own lock; null when memory is short.
+conn* NetCoreNewConn();
+// Frees a record whose socket has gone elsewhere (no teardown steps).
+void NetCoreFreeConn(conn* c);
+// Takes a record out of the poller, the held list and the notices of its
+// context; the last step before a record of the list is freed.
+void NetCoreLeave(conn* c);
+// Grows the receive buffer so that it has room for `more` bytes of data
+// beyond bufLen (and the zero behind them), never beyond kRecvBufSize.
+// False when memory is short.
+bool NetCoreReserveRecv(conn* c, uint32_t more);
+
+// The read handler of client connections: one read, then every complete
+// message goes to the filters (DvrNetRunFilters).
+int NetCoreIoProcess(conn* c);
+
+// Send and receive by socket kind (TLS stream, datagram, TCP stream).
+int sockSend(NetFramework::CSock* sock, const uint8_t* data, uint32_t length);
+int sockRecv(NetFramework::CSock* sock, uint8_t* buffer, uint32_t size);
+// -1 for a bad descriptor or address, 0 for no data, else the length sent.
+int DvrNetUdpSend(int fd, const uint8_t* data, uint32_t length, const sockaddr_in* address);
+
+// The peer address text of a connected descriptor, IPv4-mapped IPv6
+// addresses in dotted form.
+void NetCorePeerAddress(int fd, char* out, size_t size, uint16_t* port = nullptr);
+
+// Sub-connections and in-band TLS (SubConn.cpp).
+// The 0xF1 request on connection c: 0 accepted, 1 no logged-in main
+// connection of that sequence id from this peer (or a bad channel), 2 the
+// connection already is a sub-connection (or a logged-in main connection).
+// The caller answers, and closes the connection for 1 only: a 2 leaves the
+// connection what it was.
+int NetCoreSubConnRequest(conn* c, uint32_t sequence, int linkType, int channel);
+// The logged-in main connection with that sequence id, or null. Takes the
+// context lock.
+conn* NetCoreFindLoginConn(NetCoreContext* ctx, uint32_t sequence);
+int BindSubConn(conn* sub, int linkType, int channel, uint32_t sequence);
+void ReleaseBoundSubConn(conn* sub);
+void NetSSLHandShake(conn* c);
+
+// Makes `sock` the sub-socket entry `index` of c. The socket it replaces is
+// closed at once, or, while a media sender holds it, shut down (its peer
+// learns that the link is gone) and closed when the last holder lets go: a
+// connection keeps no more than one socket per entry beyond those in use.
+// Takes connLock.
+void NetCoreReplaceSubSock(conn* c, size_t index, NetFramework::CSock* sock);
+// A media sender that keeps using `sock`, a sub-socket of c, holds it until
+// NetCoreReleaseSubSock; a socket that is no sub-socket of c is not
+// counted (false). Both take connLock.
+bool NetCoreHoldSubSock(conn* c, NetFramework::CSock* sock);
+void NetCoreReleaseSubSock(conn* c, NetFramework::CSock* sock);
+
+}  // namespace DVRIP
+}  // namespace Zolva

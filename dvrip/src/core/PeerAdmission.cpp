@@ -1,0 +1,113 @@
+#include "dvrip/src/core/PeerAdmission.h"
+
+#include "dvrip/src/core/Conn.h"
+
+namespace Zolva {
+namespace DVRIP {
+
+bool CPeerAdmission::unauthenticated(const conn* c)
+{
+    return c->kind == connKindMain && c->loggedIn == 0 && !connCloseRequested(c);
+}
+
+void CPeerAdmission::admit(conn* c, uint64_t nowMs, uint32_t mediaLinksPerLogin, std::vector<conn*>& evict)
+{
+    if (c->peerGroup != nullptr)
+        return;
+    Peer& peer = m_peers[c->peerIp];
+    c->peerGroup = &peer;
+    c->peerPrev = peer.tail;
+    c->peerNext = nullptr;
+    if (peer.tail != nullptr)
+        peer.tail->peerNext = c;
+    else
+        peer.head = c;
+    peer.tail = c;
+    ++peer.size;
+
+    c->acceptedMs = nowMs;
+    c->loginQueued = true;
+    c->loginPrev = m_loginTail;
+    c->loginNext = nullptr;
+    if (m_loginTail != nullptr)
+        m_loginTail->loginNext = c;
+    else
+        m_loginHead = c;
+    m_loginTail = c;
+
+    // The walk stays short: a flood keeps its address at the bound.
+    size_t waiting = 0;
+    size_t logins = 0;
+    for (conn* p = peer.head; p != nullptr; p = p->peerNext) {
+        if (unauthenticated(p))
+            ++waiting;
+        else if (p->kind == connKindMain && p->loggedIn == 1)
+            ++logins;
+    }
+    const size_t bound = kMaxUnauthenticatedPerPeer + logins * mediaLinksPerLogin;
+    for (conn* p = peer.head; p != nullptr && waiting > bound; p = p->peerNext) {
+        if (!unauthenticated(p))
+            continue;
+        evict.push_back(p);
+        --waiting;
+    }
+}
+
+void CPeerAdmission::remove(conn* c)
+{
+    if (c->peerGroup != nullptr) {
+        Peer* peer = static_cast<Peer*>(c->peerGroup);
+        if (c->peerPrev != nullptr)
+            c->peerPrev->peerNext = c->peerNext;
+        else
+            peer->head = c->peerNext;
+        if (c->peerNext != nullptr)
+            c->peerNext->peerPrev = c->peerPrev;
+        else
+            peer->tail = c->peerPrev;
+        c->peerPrev = c->peerNext = nullptr;
+        c->peerGroup = nullptr;
+        if (--peer->size == 0)
+            m_peers.erase(c->peerIp);
+    }
+    unlinkLogin(c);
+}
+
+void CPeerAdmission::unlinkLogin(conn* c)
+{
+    if (!c->loginQueued)
+        return;
+    if (c->loginPrev != nullptr)
+        c->loginPrev->loginNext = c->loginNext;
+    else
+        m_loginHead = c->loginNext;
+    if (c->loginNext != nullptr)
+        c->loginNext->loginPrev = c->loginPrev;
+    else
+        m_loginTail = c->loginPrev;
+    c->loginPrev = c->loginNext = nullptr;
+    c->loginQueued = false;
+}
+
+void CPeerAdmission::expire(uint64_t nowMs, uint64_t limitMs, std::vector<conn*>& expired)
+{
+    while (m_loginHead != nullptr) {
+        conn* c = m_loginHead;
+        if (unauthenticated(c)) {
+            if (nowMs < c->acceptedMs + limitMs)
+                return;
+            expired.push_back(c);
+        }
+        // Logged in, bound for a media link or closing: never due again.
+        unlinkLogin(c);
+    }
+}
+
+size_t CPeerAdmission::connectionsOf(const std::string& peer) const
+{
+    auto it = m_peers.find(peer);
+    return it == m_peers.end() ? 0 : it->second.size;
+}
+
+}  // namespace DVRIP
+}  // namespace Zolva

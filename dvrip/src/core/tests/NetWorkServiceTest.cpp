@@ -1,0 +1,419 @@
+#include <fcntl.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "dvrip/src/DVRIP.h"
+#include "dvrip/src/core/DVRIPMagicBox.h"
+#include "dvrip/src/tests/ServiceFixture.h"
+#include "infra/component/ComponentError.h"
+#include "infra/infra3/Error.h"
+#include "infra/infra3/Version.h"
+#include "netframework/SockStream.h"
+
+namespace Zolva {
+namespace DVRIP {
+namespace {
+
+using CoreTest::ServiceFixture;
+
+class NetWorkServiceTest : public ServiceFixture {};
+
+TEST_F(NetWorkServiceTest, MoreThan1024Clients)
+{
+    startService(2, false, 5000);
+    runClient("many 1100");
+    // Every login ends with its connection.
+    for (int i = 0; i < 3000 && m_service->UserConnCount() > 0; ++i)
+        ::usleep(10000);
+    EXPECT_EQ(m_service->UserConnCount(), 0);
+    EXPECT_EQ(m_service->registeredCount(), 0u);
+}
+
+TEST_F(NetWorkServiceTest, PreLoginGate)
+{
+    startService(2, false);
+    runClient("gate");
+}
+
+TEST_F(NetWorkServiceTest, MaxConnectionsLimitsLogins)
+{
+    startService(2, false, 3);
+    runClient("limit 3");
+}
+
+TEST_F(NetWorkServiceTest, SubConnectionBinding)
+{
+    startService(2, false);
+    runClient("subconn 2");
+}
+
+TEST_F(NetWorkServiceTest, RepeatedBindingsOfAChannelKeepNoOldSockets)
+{
+    startService(2, false);
+    runClient("subrepeat " + std::to_string(::getpid()));
+}
+
+// A replaced sub-socket that a media sender holds stays open for it and is
+// closed with its last holder; one that nobody holds is closed at once.
+TEST(SubSockTest, ReplacedSocketsCloseWhenNothingUsesThem)
+{
+    CoreTest::PairConn p;
+    auto socketEnd = [](int& peer) {
+        int fds[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        peer = fds[1];
+        auto* s = new NetFramework::CSockStream;
+        s->Attach(fds[0]);
+        return s;
+    };
+    auto isOpen = [](int fd) { return ::fcntl(fd, F_GETFD) != -1; };
+    int peerA = -1, peerB = -1, peerC = -1;
+    NetFramework::CSockStream* a = socketEnd(peerA);
+    NetFramework::CSockStream* b = socketEnd(peerB);
+    NetFramework::CSockStream* c = socketEnd(peerC);
+    const int fdA = a->GetHandle();
+    const int fdB = b->GetHandle();
+
+    NetCoreReplaceSubSock(p.c, 1, a);
+    EXPECT_TRUE(NetCoreHoldSubSock(p.c, a));
+    EXPECT_TRUE(NetCoreHoldSubSock(p.c, a));
+    NetFramework::CSockStream other;
+    EXPECT_FALSE(NetCoreHoldSubSock(p.c, &other));  // no sub-socket of the connection
+
+    NetCoreReplaceSubSock(p.c, 1, b);
+    EXPECT_TRUE(isOpen(fdA)) << "held by its sender";
+    pollfd end{peerA, POLLIN, 0};  // but its peer sees the end of the link
+    EXPECT_EQ(::poll(&end, 1, 10000), 1);
+    char byte;
+    EXPECT_EQ(::recv(peerA, &byte, 1, MSG_DONTWAIT), 0);
+    NetCoreReplaceSubSock(p.c, 1, c);
+    EXPECT_FALSE(isOpen(fdB)) << "nobody held it";
+    EXPECT_EQ(p.c->retiredSubsocks.size(), 1u);
+
+    NetCoreReleaseSubSock(p.c, a);
+    EXPECT_TRUE(isOpen(fdA));
+    NetCoreReleaseSubSock(p.c, a);
+    EXPECT_FALSE(isOpen(fdA)) << "closed with its last holder";
+    EXPECT_TRUE(p.c->retiredSubsocks.empty());
+    EXPECT_EQ(p.c->subsock[1], c);
+    for (int fd : {peerA, peerB, peerC})
+        ::close(fd);
+}
+
+TEST_F(NetWorkServiceTest, OneAddressFloodingWithoutLoginsKeepsItsBound)
+{
+    startService(2, false);
+    runClient("peercap 2");
+}
+
+TEST_F(NetWorkServiceTest, ConnectionsWithoutLoginEndAtTheLoginTimeOut)
+{
+    startService(2, false);
+    struct Restore {
+        ~Restore() { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
+    } restore;
+    setNetCoreLoginTimeout(2);
+    runClient("logintimeout 2");
+}
+
+TEST_F(NetWorkServiceTest, InBandTls)
+{
+    startService(2, true);
+    runClient("tls");
+}
+
+TEST_F(NetWorkServiceTest, StalledHandshakeEnds)
+{
+    startService(2, true);
+    runClient("tlsstall");
+}
+
+// A raw client: connects and waits until the service registered it.
+int connectClient(CNetWorkService* service, uint16_t port, size_t registered)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    for (int i = 0; i < 3000 && service->registeredCount() < registered; ++i)
+        ::usleep(10000);
+    EXPECT_EQ(service->registeredCount(), registered);
+    return fd;
+}
+
+// True when the peer closed the connection within the wait.
+bool closedWithin(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) != 1)
+        return false;
+    char b;
+    return ::recv(fd, &b, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST_F(NetWorkServiceTest, IdleRule)
+{
+    startService(2, false);
+    int quiet = connectClient(m_service, m_port, 1);
+    int busy = connectClient(m_service, m_port, 2);
+    m_service->onConnStateTimer(0);
+    // Data between the ticks keeps a connection. A login, so that its
+    // answer shows the service has read it before the next tick.
+    CoreTest::writeAll(busy, CoreTest::message(0xA0));
+    ASSERT_EQ(CoreTest::readExactly(busy, 32).size(), 32u);
+    EXPECT_FALSE(closedWithin(quiet, 0));
+    m_service->onConnStateTimer(0);
+    EXPECT_TRUE(closedWithin(quiet, 10000));
+    EXPECT_FALSE(closedWithin(busy, 300));
+    m_service->onConnStateTimer(0);
+    EXPECT_TRUE(closedWithin(busy, 10000));
+    for (int i = 0; i < 1000 && m_service->registeredCount() > 0; ++i)
+        ::usleep(10000);
+    EXPECT_EQ(m_service->registeredCount(), 0u);
+    ::close(quiet);
+    ::close(busy);
+}
+
+TEST_F(NetWorkServiceTest, KickOutAndAddressChange)
+{
+    startService(2, false);
+    int a = connectClient(m_service, m_port, 1);
+    int b = connectClient(m_service, m_port, 2);
+    CoreTest::writeAll(a, CoreTest::message(0xA0));
+    ASSERT_EQ(CoreTest::readExactly(a, 32).size(), 32u);
+    conn* logged = nullptr;
+    for (int i = 0; i < 30000 && logged == nullptr; ++i) {
+        logged = m_service->findLoginConnBySeq(1000);
+        ::usleep(1000);
+    }
+    ASSERT_NE(logged, nullptr);
+    EXPECT_TRUE(m_service->insertConnSeqUsrID(7, 1000));
+    EXPECT_FALSE(m_service->insertConnSeqUsrID(7, 1001));
+    EXPECT_FALSE(m_service->kickOutUserID(8));
+    EXPECT_TRUE(m_service->kickOutUserID(7));
+    EXPECT_TRUE(closedWithin(a, 10000));
+    for (int i = 0; i < 1000 && m_service->registeredCount() > 1; ++i)
+        ::usleep(10000);
+    uint32_t seq = 0;
+    EXPECT_FALSE(m_service->getConnSeq(7, seq));  // removed with its connection
+
+    // A new address of the default interface closes every connection but
+    // those of client type 7.
+    int c = connectClient(m_service, m_port, 2);
+    CoreTest::writeAll(b, CoreTest::message(0xA0));
+    ASSERT_EQ(CoreTest::readExactly(b, 32).size(), 32u);
+    conn* seven = nullptr;
+    for (int i = 0; i < 30000 && seven == nullptr; ++i) {
+        seven = m_service->findLoginConnBySeq(1001);
+        ::usleep(1000);
+    }
+    ASSERT_NE(seven, nullptr);
+    seven->clientType = 7;
+    Json::Value network;
+    network["DefaultInterface"] = "eth0";
+    network["eth0"]["IPAddress"] = "10.9.8.7";
+    int options = 0;
+    m_service->OnConfigNetwork(network, options);
+    EXPECT_TRUE(closedWithin(c, 10000));
+    EXPECT_FALSE(closedWithin(b, 300));
+    ::close(a);
+    ::close(b);
+    ::close(c);
+}
+
+TEST_F(NetWorkServiceTest, ConfigurationReactions)
+{
+    startService(2, false);
+    Json::Value table;
+    table["TCPPort"] = 4321;
+    table["UDPPort"] = 0;
+    table["MaxConnections"] = 10;
+    int options = 0;
+    m_service->onConfigDVRIP(table, options);
+    EXPECT_EQ(options & 2, 2);
+    EXPECT_EQ(m_service->listenPort(), m_port);  // the listener stays until a restart
+    options = 0;
+    m_service->onConfigDVRIP(table, options);
+    EXPECT_EQ(options, 0);
+
+    // "LoginTimeout": seconds; 0 or less turns it off, anything but an
+    // integer keeps the default.
+    const std::pair<Json::Value, uint32_t> timeouts[] = {
+        {Json::Value(5), 5u}, {Json::Value(0), 0u}, {Json::Value(-3), 0u}, {Json::Value("5"), 60u}, {Json::Value(), 60u}};
+    for (const auto& t : timeouts) {
+        Json::Value withTimeout = table;
+        withTimeout["LoginTimeout"] = t.first;
+        m_service->onConfigDVRIP(withTimeout, options);
+        EXPECT_EQ(getNetCoreLoginTimeout(), t.second) << t.first.toStyledString();
+    }
+
+    struct Case {
+        int tcp;
+        int udp;
+        int max;
+        bool valid;
+    };
+    const Case cases[] = {{37777, 37778, 10, true}, {0, 37778, 10, false}, {5, 5, 10, false},
+                          {70000, 1, 10, false},    {1, 2, -1, false},      {40000, 40001, 10, true},
+                          // Ports of other services, and each of the device's two in the other's place.
+                          {5000, 40001, 10, false}, {40000, 80, 10, false}, {37778, 40001, 10, false},
+                          {40000, 37777, 10, false}, {37800, 37778, 10, false}};
+    for (const Case& c : cases) {
+        Json::Value t;
+        t["TCPPort"] = c.tcp;
+        t["UDPPort"] = c.udp;
+        t["MaxConnections"] = c.max;
+        options = 0;
+        m_service->validateDVRIP(t, options);
+        EXPECT_EQ((options & 0x20) == 0, c.valid) << c.tcp << " " << c.udp;
+    }
+    options = 0;
+    m_service->validateDVRIP(Json::Value("text"), options);
+    EXPECT_EQ(options & 0x20, 0x20);
+
+    Json::Value qos;
+    qos["LiveVideo"] = 1;
+    m_service->onConfigQos(qos, options);
+    Json::Value got;
+    ASSERT_TRUE(m_service->getQosConfig(got));
+    EXPECT_EQ(got["LiveVideo"].asInt(), 1);
+}
+
+TEST_F(NetWorkServiceTest, NetConfigStorage)
+{
+    startService(2, false);
+    NetConfig in;
+    in.sendBufKB = 4096;
+    in.sendBufKB2 = 100;
+    in.keyLen = 17;
+    in.mode = 2;
+    in.maxBufBytes = 0;
+    ASSERT_TRUE(m_service->setNetConfig(in));
+    NetConfig out;
+    ASSERT_TRUE(m_service->getNetConfig(out));
+    EXPECT_EQ(out.sendBufKB, 2048);
+    EXPECT_EQ(out.sendBufKB2, 100);
+    EXPECT_EQ(out.keyLen, 10);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.key), 10), "mbvhxlzkda");
+    EXPECT_EQ(out.maxBufBytes, 2097152u);
+    EXPECT_EQ(dvripVersionByte(), 0x58);
+    EXPECT_EQ(getNetCoreSettings().sendBufKB, 2048u);
+
+    in.keyLen = 3;
+    std::memcpy(in.key, "abc", 3);
+    in.maxBufBytes = 1000;
+    m_service->setNetConfig(in);
+    m_service->getNetConfig(out);
+    EXPECT_EQ(out.keyLen, 3);
+    EXPECT_EQ(getNetCoreSettings().maxBufBytes, 1000u);
+}
+
+TEST(NetCoreSocketTest, AcceptedSocketOptions)
+{
+    NetCoreSettings settings;
+    settings.sendBufKB = 64;
+    setNetCoreSettings(settings);
+    NetCoreContext* ctx = NetCoreInit();
+    ASSERT_NE(ctx, nullptr);
+    NetCoreIoHandlers handlers;
+    handlers.onRead = &NetCoreIoProcess;
+    ASSERT_EQ(NetCoreAddHandler(ctx, handlers, nullptr), 0);
+    uint16_t port = NetCoreListenPort(ctx);
+    ASSERT_NE(port, 0);
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    for (int i = 0; i < 100 && ctx->nactive < 2; ++i)
+        NetCorePoll(ctx, 100);
+    ASSERT_EQ(ctx->nactive, 2);
+    conn* c = ctx->conns;  // newest first
+    int s = c->sock->GetHandle();
+    auto opt = [&](int level, int name) {
+        int v = -1;
+        socklen_t len = sizeof v;
+        ::getsockopt(s, level, name, &v, &len);
+        return v;
+    };
+    EXPECT_EQ(opt(IPPROTO_TCP, TCP_NODELAY), 1);
+    EXPECT_EQ(opt(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(opt(IPPROTO_TCP, TCP_KEEPIDLE), 60);
+    EXPECT_EQ(opt(IPPROTO_TCP, TCP_KEEPINTVL), 5);
+    EXPECT_EQ(opt(SOL_SOCKET, SO_SNDBUF), 2 * 64 * 1024);  // the kernel doubles what it is given
+    EXPECT_STREQ(c->peerIp, "127.0.0.1");
+    EXPECT_EQ(c->accepted, 1u);
+    EXPECT_EQ(c->activity.load(), 1);
+    EXPECT_EQ(c->kind, connKindMain);
+    ::close(fd);
+    for (int i = 0; i < 100 && ctx->nactive > 1; ++i)
+        NetCorePoll(ctx, 100);
+    EXPECT_EQ(ctx->nactive, 1);  // the peer's close removed it
+    NetCoreFini(ctx);
+}
+
+TEST(NetCoreSocketTest, MappedAddressesReadDotted)
+{
+    int listener = ::socket(AF_INET6, SOCK_STREAM, 0);
+    int off = 0;
+    ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    sockaddr_in6 a6{};
+    a6.sin6_family = AF_INET6;
+    a6.sin6_addr = in6addr_any;
+    socklen_t len = sizeof a6;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a6), sizeof a6), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a6), &len);
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a4{};
+    a4.sin_family = AF_INET;
+    a4.sin_port = a6.sin6_port;
+    a4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a4), sizeof a4), 0);
+    int accepted = ::accept(listener, nullptr, nullptr);
+    char text[128];
+    NetCorePeerAddress(accepted, text, sizeof text);
+    EXPECT_STREQ(text, "127.0.0.1");
+    ::close(accepted);
+    ::close(client);
+    ::close(listener);
+}
+
+TEST(DVRIPFacadeTest, LookupVersionAndStubs)
+{
+    CoreTest::TempWorkDir dir;
+    CoreTest::initLocalDevice(dir, 0);
+    initDVRIPFactory();
+    initDVRIPFactory();
+    initCompactFactories();
+    Component::TComPtr<IDVRIP> a = Component::getLocalInstance<IDVRIP>();
+    Component::TComPtr<IDVRIP> b = Component::getLocalInstance<IDVRIP>();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a.get(), b.get());
+    Infra::CVersion v = a->getVersion();
+    EXPECT_STREQ(v.name, "DVRIP");
+    EXPECT_EQ(v.major, 1);
+    EXPECT_EQ(v.minor, 0);
+    Infra::setLastError(0);
+    EXPECT_FALSE(a->reserved9());
+    EXPECT_EQ(Infra::getLastError(), Component::errorNotImplemented);
+}
+
+TEST(DVRIPMagicBoxTest, ChannelCountWithoutProductDefinition)
+{
+    CoreTest::TempWorkDir dir;
+    CoreTest::initLocalDevice(dir, 0);
+    EXPECT_EQ(CDVRIPMagicBox::instance()->getChannelCount(), 0);
+    EXPECT_EQ(CDVRIPMagicBox::instance()->getLocalChannelCount(), 0);
+}
+
+}  // namespace
+}  // namespace DVRIP
+}  // namespace Zolva
