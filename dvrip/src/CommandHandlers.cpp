@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "dvrip/src/alarm/AppEventCenter.h"
-#include "dvrip/src/CmdsCtrlProc.h"
+#include "dvrip/src/control/CmdsCtrlProc.h"
 #include "dvrip/src/f6/CmdsF6Process.h"
 #include "dvrip/src/core/CompatFilter.h"
 #include "dvrip/src/core/NetWorkService.h"

@@ -6,7 +6,7 @@
 #include "dvrip/src/autoreg/AutoRegisterManager.h"
 #include "dvrip/src/DvripConsole.h"
 #include "dvrip/src/alarm/IAlarmCenter.h"
-#include "dvrip/src/LogManager.h"
+#include "dvrip/src/core/LogManager.h"
 #include "dvrip/src/core/NetWorkService.h"
 #include "infra/component/Component.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dvrip/src/AccountPacking.h"
+#include "dvrip/src/account/AccountPacking.h"
 #include "dvrip/src/core/CommandOperation.h"
 #include "infra/component/ComPtr.h"
 

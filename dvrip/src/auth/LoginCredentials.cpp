@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dvrip/src/DesCipher.h"
+#include "dvrip/src/auth/DesCipher.h"
 #include "dvrip/src/core/DvripLog.h"
 
 namespace Zolva {

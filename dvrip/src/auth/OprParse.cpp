@@ -5,7 +5,7 @@
 
 #include <json/value.h>
 
-#include "dvrip/src/DPStrParse.h"
+#include "dvrip/src/config/DPStrParse.h"
 #include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/core/DvripLog.h"
 #include "infra/utils/JsonRead.h"

@@ -6,7 +6,7 @@
 #include "dvrip/src/autoreg/AutoRegLinkHost.h"
 #include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/core/DvripLog.h"
-#include "dvrip/src/IDNSManager.h"
+#include "dvrip/src/autoreg/IDNSManager.h"
 #include "dvrip/src/core/TcpConnector.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Time.h"

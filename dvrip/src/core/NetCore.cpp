@@ -22,7 +22,7 @@
 
 #include "app/local/IConfigManager.h"
 #include "app/local/IEventManager.h"
-#include "dvrip/src/DPStrParse.h"
+#include "dvrip/src/config/DPStrParse.h"
 #include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/core/LoggedInSeqRegistry.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dvrip/src/autoreg/AutoRegisterManager.h"
-#include "dvrip/src/DPStrParse.h"
+#include "dvrip/src/config/DPStrParse.h"
 #include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/core/NetCore.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "dvrip/src/AccountPacking.h"
+#include "dvrip/src/account/AccountPacking.h"
 #include "dvrip/src/core/CommandOperation.h"
 #include "dvrip/src/f6/F6AdaptorServer.h"
 #include "infra/infra3/Mutex.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dvrip/src/core/DvripLog.h"
-#include "dvrip/src/LoadExportBlackWhite.h"
+#include "dvrip/src/filetransfer/LoadExportBlackWhite.h"
 #include "dvrip/src/filetransfer/ListFile.h"
 #include "infra/infra3/Thread.h"
 #include "infra/infra3/Time.h"

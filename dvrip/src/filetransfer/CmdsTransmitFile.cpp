@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dvrip/src/core/DvripLog.h"
-#include "dvrip/src/LoadExportBlackWhite.h"
+#include "dvrip/src/filetransfer/LoadExportBlackWhite.h"
 
 namespace Zolva {
 namespace DVRIP {

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "dvrip/src/LoadExportBlackWhite.h"
+#include "dvrip/src/filetransfer/LoadExportBlackWhite.h"
 #include "dvrip/src/core/Parse.h"
 
 namespace Zolva {

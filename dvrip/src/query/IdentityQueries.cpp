@@ -12,7 +12,7 @@
 #include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/core/DevInfoHelpers.h"
 #include "dvrip/src/core/DvripLog.h"
-#include "dvrip/src/ICommPort.h"
+#include "dvrip/src/query/ICommPort.h"
 #include "dvrip/src/compact/IQuerySysInfoCompact.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"

@@ -11,7 +11,7 @@
 #include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/core/DvripLog.h"
 #include "app/local/IAlarm.h"
-#include "dvrip/src/INetApp.h"
+#include "app/local/INetApp.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"
 #include "dvrip/src/query/QueryHandlers.h"
 #include "infra/component/Component.h"

@@ -12,7 +12,7 @@
 #include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/core/DvripLog.h"
-#include "dvrip/src/ICommPort.h"
+#include "dvrip/src/query/ICommPort.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"
 #include "dvrip/src/query/QueryFacts.h"
 #include "dvrip/src/query/QueryHandlers.h"

@@ -12,7 +12,7 @@
 #include "app/local/IStorage.h"
 #include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/core/DvripLog.h"
-#include "dvrip/src/PackedTime.h"
+#include "dvrip/src/core/PackedTime.h"
 #include "dvrip/src/compact/IQuerySysInfoCompact.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/query/CmdsDVRInfo.h"

@@ -6,7 +6,7 @@
 
 #include "dvrip/src/core/DVRIPMagicBox.h"
 #include "dvrip/src/core/DvripLog.h"
-#include "dvrip/src/PackedTime.h"
+#include "dvrip/src/core/PackedTime.h"
 #include "dvrip/src/auth/AuthorityChecker.h"
 #include "dvrip/src/record/RecordFiles.h"
 #include "dvrip/src/record/StreamReader.h"

@@ -8,7 +8,7 @@
 #include "app/local/IStorage.h"
 #include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/core/DvripLog.h"
-#include "dvrip/src/PackedTime.h"
+#include "dvrip/src/core/PackedTime.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Time.h"
 #include "infra/utils/JsonRead.h"

@@ -9,7 +9,7 @@
 #include "dvrip/src/core/Conn.h"
 #include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/record/LinkQueue.h"
-#include "dvrip/src/LogManager.h"
+#include "dvrip/src/core/LogManager.h"
 #include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/record/RecordFiles.h"
 #include "dvrip/src/record/StreamReader.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "dvrip/src/DesCipher.h"
+#include "dvrip/src/auth/DesCipher.h"
 #include "dvrip/src/auth/LoginCredentials.h"
 
 namespace Zolva {

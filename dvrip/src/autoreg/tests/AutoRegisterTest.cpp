@@ -11,7 +11,7 @@
 
 #include "dvrip/src/autoreg/AutoRegLinkHost.h"
 #include "dvrip/src/autoreg/AutoRegisterManager.h"
-#include "dvrip/src/IDNSManager.h"
+#include "dvrip/src/autoreg/IDNSManager.h"
 #include "dvrip/src/tests/DeviceFixture.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "dvrip/src/tests/PlatformListener.h"

@@ -18,7 +18,7 @@
 
 #include "app/local/IBackup.h"
 #include "app/local/IStorage.h"
-#include "dvrip/src/LogManager.h"
+#include "dvrip/src/core/LogManager.h"
 #include "dvrip/src/config/BackupItems.h"
 #include "dvrip/src/config/tests/ConfigTestSupport.h"
 #include "dvrip/src/config/tests/F4TestSupport.h"

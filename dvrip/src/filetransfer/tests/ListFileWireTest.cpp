@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dvrip/src/IRecordUpdater.h"
+#include "dvrip/src/filetransfer/IRecordUpdater.h"
 #include "dvrip/src/filetransfer/CmdsDownloadFile.h"
 #include "dvrip/src/filetransfer/CmdsTransmitFile.h"
 #include "dvrip/src/tests/AdminWireFixture.h"

@@ -18,7 +18,7 @@
 #include "app/local/INetApp.h"
 #include "app/local/ISplit.h"
 #include "app/local/IStorage.h"
-#include "dvrip/src/ICommPort.h"
+#include "dvrip/src/query/ICommPort.h"
 #include "dvrip/src/compact/IQuerySysInfoCompact.h"
 #include "dvrip/src/compact/IQueryWorkStateCompact.h"
 #include "dvrip/src/tests/FakeComponent.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/local/ILog.h"
-#include "dvrip/src/PackedTime.h"
+#include "dvrip/src/core/PackedTime.h"
 #include "dvrip/src/compact/ILogCompact.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/query/tests/QueryFakes.h"

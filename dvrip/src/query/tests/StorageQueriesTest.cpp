@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "dvrip/src/PackedTime.h"
+#include "dvrip/src/core/PackedTime.h"
 #include "dvrip/src/query/tests/QueryFakes.h"
 #include "dvrip/src/query/tests/QueryTestSupport.h"
 #include "dvrip/src/record/tests/RecordFakes.h"

@@ -10,7 +10,7 @@
 
 #include "dvrip/src/core/CompatFilter.h"
 #include "dvrip/src/core/Conn.h"
-#include "dvrip/src/PackedTime.h"
+#include "dvrip/src/core/PackedTime.h"
 #include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/record/CmdsRecDownload.h"
 #include "dvrip/src/record/StreamReader.h"

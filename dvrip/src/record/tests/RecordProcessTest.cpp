@@ -13,7 +13,7 @@
 #include "app/local/ILog.h"
 #include "app/local/IMagicBox.h"
 #include "dvrip/src/core/Conn.h"
-#include "dvrip/src/LogManager.h"
+#include "dvrip/src/core/LogManager.h"
 #include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/record/IVideoComposite.h"
 #include "dvrip/src/record/PlaybackCompressHelper.h"

@@ -1,4 +1,4 @@
-#include "dvrip/src/LogManager.h"
+#include "dvrip/src/core/LogManager.h"
 
 #include "app/local/IMagicBox.h"
 #include "dvrip/src/core/DvripLog.h"

@@ -1,4 +1,4 @@
-#include "dvrip/src/ICommPort.h"
+#include "dvrip/src/query/ICommPort.h"
 
 #include "app/local/NotImplemented.h"
 

@@ -1,7 +1,7 @@
-#include "dvrip/src/LoadExportBlackWhite.h"
+#include "dvrip/src/filetransfer/LoadExportBlackWhite.h"
 
 #include "dvrip/src/core/DvripLog.h"
-#include "dvrip/src/IRecordUpdater.h"
+#include "dvrip/src/filetransfer/IRecordUpdater.h"
 #include "infra/component/Component.h"
 #include "infra/infra3/Error.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dvrip/src/core/ABuffer.h"
-#include "dvrip/src/DVRIPEncrypt.h"
+#include "dvrip/src/account/DVRIPEncrypt.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "rpcframework/service/OptionalComponents.h"
 

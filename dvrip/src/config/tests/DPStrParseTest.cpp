@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dvrip/src/DPStrParse.h"
+#include "dvrip/src/config/DPStrParse.h"
 
 namespace Zolva {
 namespace DVRIP {

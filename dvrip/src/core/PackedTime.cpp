@@ -1,4 +1,4 @@
-#include "dvrip/src/PackedTime.h"
+#include "dvrip/src/core/PackedTime.h"
 
 #include <algorithm>
 

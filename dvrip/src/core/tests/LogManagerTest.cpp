@@ -7,7 +7,7 @@
 #include "app/local/IMagicBox.h"
 #include "app/local/LocalFactories.h"
 #include "app/local/ILog.h"
-#include "dvrip/src/LogManager.h"
+#include "dvrip/src/core/LogManager.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "dvrip/src/tests/FakeLog.h"
 #include "infra/infra3/Mutex.h"

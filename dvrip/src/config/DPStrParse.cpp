@@ -1,4 +1,4 @@
-#include "dvrip/src/DPStrParse.h"
+#include "dvrip/src/config/DPStrParse.h"
 
 #include <cstdio>
 #include <cstring>

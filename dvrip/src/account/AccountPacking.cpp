@@ -1,8 +1,8 @@
-#include "dvrip/src/AccountPacking.h"
+#include "dvrip/src/account/AccountPacking.h"
 
 #include <cstring>
 
-#include "dvrip/src/DVRIPEncrypt.h"
+#include "dvrip/src/account/DVRIPEncrypt.h"
 #include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/core/DvripLog.h"
 

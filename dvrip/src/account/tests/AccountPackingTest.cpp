@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dvrip/src/AccountPacking.h"
+#include "dvrip/src/account/AccountPacking.h"
 #include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "dvrip/src/tests/FlipCipher.h"

@@ -1,4 +1,4 @@
-#include "dvrip/src/DesCipher.h"
+#include "dvrip/src/auth/DesCipher.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dvrip/src/IRecordUpdater.h"
-#include "dvrip/src/LoadExportBlackWhite.h"
+#include "dvrip/src/filetransfer/IRecordUpdater.h"
+#include "dvrip/src/filetransfer/LoadExportBlackWhite.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "infra/infra3/Error.h"
 #include "infra/infra3/Mutex.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "dvrip/src/CmdsCtrlProc.h"
+#include "dvrip/src/control/CmdsCtrlProc.h"
 
 namespace Zolva {
 namespace DVRIP {

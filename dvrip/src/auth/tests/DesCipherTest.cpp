@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dvrip/src/DesCipher.h"
+#include "dvrip/src/auth/DesCipher.h"
 #include "tests/support/TestSupport.h"
 
 namespace Zolva {

@@ -1,4 +1,4 @@
-#include "dvrip/src/DVRIPEncrypt.h"
+#include "dvrip/src/account/DVRIPEncrypt.h"
 
 #include <cstdlib>
 #include <string>

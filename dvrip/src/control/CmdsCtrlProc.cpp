@@ -1,4 +1,4 @@
-#include "dvrip/src/CmdsCtrlProc.h"
+#include "dvrip/src/control/CmdsCtrlProc.h"
 
 #include <cstring>
 #include <string>
