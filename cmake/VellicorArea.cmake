@@ -36,12 +36,12 @@ endif()
 # Compile settings of the test programs. Every test file pulls in GoogleTest,
 # jsoncpp and the fixtures' headers, and parsing those costs more than the
 # test code itself; a unity build parses them once per batch of files.
-# A test file that cannot share a batch with others (same helper name in an
-# anonymous namespace as another file, a macro of its own) is listed in its
-# area's UNITY_SKIP. A new clash shows as "redefinition of {anonymous}::..."
-# or an ambiguous call: list the file there, or rename the helper. Adding or
-# removing a test file shifts the later files of its program into other
-# batches, so such a clash can appear in a file nobody touched.
+# Each test file keeps its cases and helpers in a namespace named after the
+# file (vl_test_<File>, or the anonymous one inside it), so two files' helpers
+# of the same name never meet in a batch, whichever files share it. Files that
+# include a header whose macros break the files after them (Xlib's Status and
+# None, Qt's signals and emit) are listed in their area's UNITY_SKIP or keep
+# unity builds off.
 option(VELLICOR_UNITY_TESTS "Compile the test programs as unity builds" ON)
 set(VELLICOR_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
 function(vl_test_compile_settings target)

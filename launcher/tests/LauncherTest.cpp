@@ -22,6 +22,8 @@
 
 extern char** environ;
 
+namespace vl_test_LauncherTest {
+
 namespace {
 
 const std::string kGuard = std::string(VL_BINARY_DIR) + "/launcher/VellicorGuard";
@@ -210,3 +212,5 @@ TEST(LauncherPath, ProgramIsTheOneInTheCurrentFolder)
 }
 
 } // namespace
+
+} // namespace vl_test_LauncherTest

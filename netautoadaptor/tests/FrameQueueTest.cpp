@@ -7,6 +7,8 @@
 #include "netautoadaptor/SharedOptions.h"
 #include "netautoadaptor/tests/NaaTestSupport.h"
 
+namespace vl_test_FrameQueueTest {
+
 using namespace Zolva::NetAutoAdaptor;
 using Testing::frame;
 
@@ -244,3 +246,5 @@ TEST(RateStatisticsTest, UpdateRollsBothWindowsOnTheLibraryClock)
 }
 
 }  // namespace
+
+} // namespace vl_test_FrameQueueTest

@@ -8,6 +8,8 @@
 #include "netautoadaptor/SimpleFactory.h"
 #include "netautoadaptor/tests/NaaTestSupport.h"
 
+namespace vl_test_ManagerTest {
+
 using namespace Zolva::NetAutoAdaptor;
 using Testing::user;
 using Zolva::Memory::TSharedPtr;
@@ -138,3 +140,5 @@ TEST(SimpleFactoryTest, RegistryByName)
 }
 
 }  // namespace
+
+} // namespace vl_test_ManagerTest

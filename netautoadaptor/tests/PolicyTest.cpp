@@ -7,6 +7,8 @@
 #include "netautoadaptor/tests/FakeVideoEnc.h"
 #include "netautoadaptor/tests/NaaTestSupport.h"
 
+namespace vl_test_PolicyTest {
+
 using namespace Zolva::NetAutoAdaptor;
 using Testing::frame;
 using Testing::ManualClock;
@@ -347,3 +349,5 @@ TEST_F(PolicyTest, NotImplementedBase)
 }
 
 }  // namespace
+
+} // namespace vl_test_PolicyTest

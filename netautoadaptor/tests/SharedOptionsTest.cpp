@@ -3,6 +3,8 @@
 #include "netautoadaptor/SharedOptions.h"
 #include "netautoadaptor/tests/NaaTestSupport.h"
 
+namespace vl_test_SharedOptionsTest {
+
 using namespace Zolva::NetAutoAdaptor;
 
 namespace {
@@ -97,3 +99,5 @@ TEST(SharedOptionsTest, DumpShowsFlagsAndParameters)
 }
 
 }  // namespace
+
+} // namespace vl_test_SharedOptionsTest

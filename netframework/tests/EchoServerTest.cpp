@@ -20,6 +20,8 @@
 #include "netframework/StreamSender.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_EchoServerTest {
+
 using namespace Zolva::NetFramework;
 using Zolva::TestSupport::waitFor;
 
@@ -198,3 +200,5 @@ TEST(EchoServer, ManyClientsCloseFromInsideAndNoCallAfterClose) {
   server.Shut();
   ASSERT_TRUE(waitFor([&] { return server.closed.load(); }));
 }
+
+} // namespace vl_test_EchoServerTest

@@ -18,6 +18,8 @@
 #include "netframework/ThreadBlockCache.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_FileThreadTest {
+
 using namespace Zolva::NetFramework;
 using Zolva::Infra::CLfsFile;
 using Zolva::TestSupport::waitFor;
@@ -193,3 +195,5 @@ TEST(ThreadBlockCache, TemplateTableAndPerThreadLife) {
   BlockCacheFree();
   EXPECT_EQ(nullptr, BlockCacheTable());
 }
+
+} // namespace vl_test_FileThreadTest

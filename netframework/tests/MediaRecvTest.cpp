@@ -7,6 +7,8 @@
 #include "netframework/NetThread.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_MediaRecvTest {
+
 using namespace Zolva::NetFramework;
 using Zolva::TestSupport::waitFor;
 
@@ -133,3 +135,5 @@ TEST(FuncBox, RegistrationRules) {
   }
   EXPECT_EQ(-1, local.Register(fn, "one-more", ""));
 }
+
+} // namespace vl_test_MediaRecvTest

@@ -10,6 +10,8 @@
 #include "netframework/NList.h"
 #include "netframework/WINPipe.h"
 
+namespace vl_test_NListTest {
+
 using namespace Zolva::NetFramework;
 
 TEST(NetIdPool, FreshIdsThenReuseWithANewGeneration) {
@@ -225,3 +227,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PollSetTest, ::testing::Values(&CPollSet::Create
                          [](const ::testing::TestParamInfo<CPollSet* (*)()>& info) {
                            return std::string(info.index == 0 ? "Epoll" : "Poll");
                          });
+
+} // namespace vl_test_NListTest

@@ -22,6 +22,8 @@
 #include "netframework/SockStream.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_ReactorTest {
+
 using namespace Zolva::NetFramework;
 using Zolva::TestSupport::waitFor;
 
@@ -439,3 +441,5 @@ TEST(NetHandler, DeletedBeforeItsCloseCallIsNotCalled) {
   from.Close();
   ASSERT_TRUE(waitFor([&] { return blocker.closes == 1 && from.closes == 1; }));
 }
+
+} // namespace vl_test_ReactorTest

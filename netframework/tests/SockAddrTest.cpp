@@ -9,6 +9,8 @@
 #include "netframework/SockAddrIPv6.h"
 #include "netframework/SockAddrStorage.h"
 
+namespace vl_test_SockAddrTest {
+
 using namespace Zolva::NetFramework;
 
 TEST(SockAddrIPv4, ParsesNumericAndMappedTexts) {
@@ -143,3 +145,5 @@ TEST(SockAddrStorage, TextLimitsAndPlatformAddresses) {
   char big[64];
   EXPECT_STREQ("2001:db8::5", t.GetIpStr(big, sizeof big));
 }
+
+} // namespace vl_test_SockAddrTest

@@ -11,6 +11,8 @@
 #include "netframework/SockAddrIPv6.h"
 #include "netframework/SockDgram.h"
 
+namespace vl_test_SockDgramTest {
+
 using namespace Zolva::NetFramework;
 
 namespace {
@@ -126,3 +128,5 @@ TEST(SslDgram, InitIsIdempotent) {
   EXPECT_EQ(0, CSslDgram::Init());
   EXPECT_EQ(0, CSslDgram::Init());
 }
+
+} // namespace vl_test_SockDgramTest

@@ -17,6 +17,8 @@
 #include "netframework/SockStream.h"
 #include "netframework/tests/NetTestUtil.h"
 
+namespace vl_test_SockStreamTest {
+
 using namespace Zolva::NetFramework;
 
 using NetTest::waitFd;
@@ -215,3 +217,5 @@ TEST(SockStream, ConnectToAClosedPortFailsLater) {
     EXPECT_FALSE(s.IsValid());
   }
 }
+
+} // namespace vl_test_SockStreamTest

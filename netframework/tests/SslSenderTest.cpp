@@ -23,6 +23,8 @@
 #include "netframework/StreamSender.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_SslSenderTest {
+
 using namespace Zolva::NetFramework;
 using Zolva::TestSupport::CTempDir;
 using Zolva::TestSupport::makeTestCertificate;
@@ -127,3 +129,5 @@ TEST(SslSender, BufferedTlsWritesArriveWholeAndInOrder) {
   delete tls;
   system(("rm -rf " + dir).c_str());
 }
+
+} // namespace vl_test_SslSenderTest

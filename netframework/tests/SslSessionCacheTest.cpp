@@ -2,6 +2,8 @@
 
 #include "netframework/SslSessionCache.h"
 
+namespace vl_test_SslSessionCacheTest {
+
 using Zolva::NetFramework::CSslSessionCache;
 
 TEST(SslSessionCache, FiveProcessWideCachesStartEmpty) {
@@ -18,3 +20,5 @@ TEST(SslSessionCache, FiveProcessWideCachesStartEmpty) {
     cache->Clear();
   }
 }
+
+} // namespace vl_test_SslSessionCacheTest

@@ -25,6 +25,8 @@
 #include "netframework/tests/NetTestUtil.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_SslTest {
+
 using namespace Zolva::NetFramework;
 
 using NetTest::waitFd;
@@ -356,3 +358,5 @@ TEST_F(SslTest, PeerCloseAndOptionsEdges) {
   EXPECT_EQ(-1, r);
   c2.get();
 }
+
+} // namespace vl_test_SslTest

@@ -17,6 +17,8 @@
 #include "netframework/StreamSender.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_StreamSenderTest {
+
 using namespace Zolva::NetFramework;
 using Zolva::TestSupport::waitFor;
 
@@ -245,3 +247,5 @@ TEST(ConsoleOutput, DroppedWithoutDaemonAndLineEndsBecomeCrLf) {
   EXPECT_EQ(904u, cap.chunks[2].size());
   CR3Daemon::SetCurrent(nullptr);
 }
+
+} // namespace vl_test_StreamSenderTest

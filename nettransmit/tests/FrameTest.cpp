@@ -7,6 +7,8 @@
 #include "nettransmit/Frame.h"
 #include "nettransmit/MediaPacketHeader.h"
 
+namespace vl_test_FrameTest {
+
 using namespace Zolva;
 using namespace Zolva::NetTransmit;
 
@@ -248,3 +250,5 @@ TEST(MediaPacketHeaderTest, SequenceNumbering)
 }
 
 }  // namespace
+
+} // namespace vl_test_FrameTest

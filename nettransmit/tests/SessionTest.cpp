@@ -13,6 +13,8 @@
 #include "nettransmit/Transmit.h"
 #include "nettransmit/tests/SessionTestSupport.h"
 
+namespace vl_test_SessionTest {
+
 using namespace Zolva;
 using namespace Zolva::NetTransmit;
 using namespace TransmitTest;
@@ -457,3 +459,5 @@ TEST(FrameStatTest, SwitchTable)
 }
 
 }  // namespace
+
+} // namespace vl_test_SessionTest

@@ -15,6 +15,8 @@
 #include "nettransmit/Session.h"
 #include "nettransmit/tests/SessionTestSupport.h"
 
+namespace vl_test_TlsSessionTest {
+
 using namespace Zolva;
 using namespace Zolva::NetFramework;
 using namespace Zolva::NetTransmit;
@@ -92,3 +94,5 @@ TEST(TlsSessionTest, PacketsArriveThroughTls)
 }
 
 }  // namespace
+
+} // namespace vl_test_TlsSessionTest

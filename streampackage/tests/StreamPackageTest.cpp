@@ -22,6 +22,8 @@
 #include "streampackage/mp4packet/Mp4Packet.h"
 #include "streampackage/tool/Package.h"
 
+namespace vl_test_StreamPackageTest {
+
 using namespace Zolva;
 using namespace Zolva::StreamPackage;
 using Component::TComPtr;
@@ -359,3 +361,5 @@ TEST(FilePackageComponent, WriterThatCannotBeginOrEndFailsOpenOrClose)
     }
     std::filesystem::remove(path);
 }
+
+} // namespace vl_test_StreamPackageTest

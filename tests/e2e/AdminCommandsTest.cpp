@@ -6,7 +6,7 @@
 #include "tests/e2e/E2eFixture.h"
 
 namespace E2e {
-namespace {
+namespace vl_test_AdminCommandsTest {
 
 constexpr const char* kMainTitle = "Quorvane";
 

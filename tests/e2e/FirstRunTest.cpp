@@ -5,7 +5,7 @@
 #include "tests/e2e/E2eFixture.h"
 
 namespace E2e {
-namespace {
+namespace vl_test_FirstRunTest {
 
 const std::string kFirstConfig = std::string(VL_SOURCE_DIR) + "/scripts/first-config";
 

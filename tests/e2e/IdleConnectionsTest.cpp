@@ -7,7 +7,7 @@
 #include "tests/e2e/E2eFixture.h"
 
 namespace E2e {
-namespace {
+namespace vl_test_IdleConnectionsTest {
 
 constexpr const char* kMainTitle = "Quorvane";
 // What an answer may take before the check calls it a hang.

@@ -6,7 +6,7 @@
 #include "tests/e2e/E2eFixture.h"
 
 namespace E2e {
-namespace {
+namespace vl_test_LiveViewTest {
 
 constexpr const char* kUser = "viewer";
 constexpr const char* kPassword = "Live2Day";

@@ -4,7 +4,7 @@
 #include "tests/e2e/E2eFixture.h"
 
 namespace E2e {
-namespace {
+namespace vl_test_RecordsTest {
 
 constexpr const char* kMainTitle = "Quorvane";
 

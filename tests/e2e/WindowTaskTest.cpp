@@ -3,7 +3,7 @@
 #include "tests/e2e/E2eFixture.h"
 
 namespace E2e {
-namespace {
+namespace vl_test_WindowTaskTest {
 
 class WindowTaskTest : public E2eTest {};
 

@@ -10,6 +10,8 @@
 #include "platform/capture/tests/TestDisplay.h"
 #include "platform/h264_enc/tests/MediaTools.h"
 
+namespace vl_test_SoftVideoEncoderTest {
+
 using Zolva::Device::CSoftVideoEncoder;
 using Zolva::Memory::CPacket;
 
@@ -311,3 +313,5 @@ TEST(SoftVideoEncoder, RestartBeginsWithAKeyFrame)
     ASSERT_FALSE(probe.frames.empty());
     EXPECT_EQ(probe.frames[0]["key_frame"], "1");
 }
+
+} // namespace vl_test_SoftVideoEncoderTest

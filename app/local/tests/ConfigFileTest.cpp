@@ -11,6 +11,8 @@
 #include "app/local/tests/TestSupport.h"
 #include "infra/utils/JsonRead.h"
 
+namespace vl_test_ConfigFileTest {
+
 using Zolva::LocalTest::TempDir;
 using Zolva::LocalTest::fileExists;
 using Zolva::LocalTest::readFile;
@@ -199,3 +201,5 @@ TEST(ConfigFile, KilledWriterLeavesTheOldFileWhole)
     ConfigFileLoad r = CConfigFile::load(path);
     EXPECT_EQ(r.result, ConfigFileLoad::loaded);
 }
+
+} // namespace vl_test_ConfigFileTest

@@ -17,6 +17,8 @@
 #include "infra/infra3/Error.h"
 #include "infra/utils/JsonRead.h"
 
+namespace vl_test_ConfigManagerTest {
+
 using namespace Zolva;
 using Manager::CConfigManager;
 using Manager::IConfigManager;
@@ -388,3 +390,5 @@ TEST_F(ConfigManagerLookup, OneObjectForTheProcess)
     EXPECT_EQ(version.minor, 0);
     EXPECT_EQ(version.revision, 0);
 }
+
+} // namespace vl_test_ConfigManagerTest

@@ -8,7 +8,7 @@
 
 namespace Zolva {
 namespace Manager {
-namespace {
+namespace vl_test_ConfigSecretsTest {
 
 Json::Value J(const char* text)
 {

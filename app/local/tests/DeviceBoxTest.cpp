@@ -23,6 +23,8 @@
 #include "infra/infra3/Error.h"
 #include "infra/memory/Packet.h"
 
+namespace vl_test_DeviceBoxTest {
+
 using namespace Zolva;
 using Component::TComPtr;
 using Component::emptyServerInfo;
@@ -314,3 +316,5 @@ TEST_F(DeviceBoxTest, StorageHasNothing)
     EXPECT_TRUE(storage->getDeviceInfo("", devices));
     EXPECT_TRUE(devices.isNull());
 }
+
+} // namespace vl_test_DeviceBoxTest

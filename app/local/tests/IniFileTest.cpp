@@ -4,6 +4,8 @@
 
 #include "app/local/tests/TestSupport.h"
 
+namespace vl_test_IniFileTest {
+
 using Zolva::Manager::CIniFile;
 
 TEST(IniFile, ReadsIntegersLikeTheProfileFunctions)
@@ -66,3 +68,5 @@ TEST(IniFile, LoadRefusesMissingAndOversizedFiles)
     EXPECT_TRUE(ini.load(dir.file("ok.ini")));
     EXPECT_EQ(ini.getInt("InputChannel", "MaxLocalChannel"), 4);
 }
+
+} // namespace vl_test_IniFileTest

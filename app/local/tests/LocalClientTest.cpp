@@ -11,6 +11,8 @@
 #include "infra/infra3/Time.h"
 #include "infra/infra3/Version.h"
 
+namespace vl_test_LocalClientTest {
+
 using namespace Zolva;
 using Component::IClient;
 using Component::LoginChallenge;
@@ -147,3 +149,5 @@ TEST_F(LocalClientTest, OtherOperations)
     EXPECT_TRUE(c->reservedOp1(0));
     EXPECT_FALSE(c->reservedOp2());
 }
+
+} // namespace vl_test_LocalClientTest

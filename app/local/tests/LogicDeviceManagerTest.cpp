@@ -8,6 +8,8 @@
 
 #include "app/local/tests/LocalDeviceFixture.h"
 
+namespace vl_test_LogicDeviceManagerTest {
+
 using namespace Zolva;
 using Component::TComPtr;
 using DeviceManager::CLogicDeviceManager;
@@ -326,3 +328,5 @@ TEST_F(LogicDeviceManagerTest, DeviceIdsAreUnique)
     all.erase(all.begin() + 12345);
     EXPECT_EQ(CLogicDeviceManager::uniqueDeviceId(all), "uuid:device12345");
 }
+
+} // namespace vl_test_LogicDeviceManagerTest

@@ -5,6 +5,8 @@
 #include "app/local/DeviceIdentity.h"
 #include "app/local/tests/TestSupport.h"
 
+namespace vl_test_LoginDigestTest {
+
 using namespace Zolva::Manager;
 using Zolva::LocalTest::runCommand;
 using Zolva::LocalTest::shellQuote;
@@ -72,3 +74,5 @@ TEST(LoginDigest, ScrambleRoundTrip)
     // A byte that comes out as zero ends the text.
     EXPECT_EQ(scramblePassword(std::string("ab\x02" "cd")), std::string("ac"));
 }
+
+} // namespace vl_test_LoginDigestTest

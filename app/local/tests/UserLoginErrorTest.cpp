@@ -21,7 +21,7 @@
 
 namespace Zolva {
 namespace Manager {
-namespace {
+namespace vl_test_UserLoginErrorTest {
 
 std::atomic<uint64_t> g_nowMs{1000000};
 

@@ -8,6 +8,8 @@
 #include "infra/component/ComponentError.h"
 #include "infra/infra3/Error.h"
 
+namespace vl_test_UserManagerTest {
+
 using namespace Zolva;
 using Component::ServerInfo;
 using Component::TComPtr;
@@ -266,3 +268,5 @@ TEST_F(UserManagerTest, LoginModeAndFailDetail)
     EXPECT_FALSE(Manager::getLoginFailDetail("admin", "DVRIP", detail));
     EXPECT_FALSE(Manager::getLoginFailDetail("admin"));
 }
+
+} // namespace vl_test_UserManagerTest

@@ -7,6 +7,8 @@
 #include "app/shell/DefaultConfig.h"
 #include "platform/system/LocalAddress.h"
 
+namespace vl_test_DefaultConfigTest {
+
 using namespace Zolva;
 using Service::setDefaultConfig;
 
@@ -135,3 +137,5 @@ TEST(FirstAdapterIp, IsTheFirstListedAddressAndAlwaysTerminated)
 }
 
 } // namespace
+
+} // namespace vl_test_DefaultConfigTest

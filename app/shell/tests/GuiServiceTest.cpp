@@ -20,6 +20,8 @@
 #include "infra/infra3/Version.h"
 #include "platform/system/InstanceMarker.h"
 
+namespace vl_test_GuiServiceTest {
+
 using namespace Zolva;
 using Service::CSoftRunWarn;
 using Service::IService;
@@ -182,3 +184,5 @@ TEST_F(GuiServiceTest, DialogDragsFromInsideItsBorderOnly)
 }
 
 } // namespace
+
+} // namespace vl_test_GuiServiceTest

@@ -18,6 +18,8 @@
 #include "streampackage/PackageModule.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_LiveStreamMakersTest {
+
 using namespace Zolva;
 
 namespace {
@@ -89,3 +91,5 @@ TEST(LiveStreamMakers, EncoderOutputBecomesZvavFramesOfTheSamePictures)
 }
 
 } // namespace
+
+} // namespace vl_test_LiveStreamMakersTest

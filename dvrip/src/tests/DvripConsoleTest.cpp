@@ -16,7 +16,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_DvripConsoleTest {
 
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeFactory;

@@ -6,6 +6,8 @@
 #include "infra/component/ClassName.h"
 #include "infra/component/tests/ComponentFakes.h"
 
+namespace vl_test_ChannelComponentTest {
+
 using namespace Zolva::Component;
 using namespace Zolva::Component::Testing;
 using Zolva::Infra::getLastError;
@@ -97,3 +99,5 @@ TEST_F(ChannelLookup, ClientIdMakesTheLoginsClientTheOwner)
     EXPECT_EQ(orphan.getClient(), nullptr);
     EXPECT_EQ(getLastError(), 0x1003000Eu);
 }
+
+} // namespace vl_test_ChannelComponentTest

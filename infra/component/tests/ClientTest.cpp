@@ -12,6 +12,8 @@
 #include "infra/infra3/Time.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_ClientTest {
+
 using namespace Zolva::Component;
 using namespace Zolva::Component::Testing;
 using Zolva::Infra::getLastError;
@@ -352,3 +354,5 @@ TEST(ClientDeath, OperationsOnAClientWithoutRecordStop)
     EXPECT_DEATH(CClientInstanceList::instance()->releaseClientInstance(nullptr), "client != NULL");
     c->destroy();
 }
+
+} // namespace vl_test_ClientTest

@@ -7,6 +7,8 @@
 #include "infra/component/Component.h"
 #include "infra/component/tests/ComponentFakes.h"
 
+namespace vl_test_ComPtrTest {
+
 using namespace Zolva::Component;
 using namespace Zolva::Component::Testing;
 
@@ -121,3 +123,5 @@ TEST(ComPtrDeath, CallThroughAnEmptyPointerStops)
     TComPtr<IFake> p;
     EXPECT_DEATH(p->value(), "m_ptr != NULL");
 }
+
+} // namespace vl_test_ComPtrTest

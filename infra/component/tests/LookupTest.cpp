@@ -10,6 +10,8 @@
 #include "infra/component/ComponentModule.h"
 #include "infra/component/tests/ComponentFakes.h"
 
+namespace vl_test_LookupTest {
+
 using namespace Zolva::Component;
 using namespace Zolva::Component::Testing;
 using Zolva::Infra::getErrorMessageString;
@@ -251,3 +253,5 @@ TEST(ComponentModule, InitialiserRegistersTheTextsWithoutAnyFactory)
     EXPECT_EQ(getErrorMessageString(0x10030000), "Component error: interface not found!");
     EXPECT_EQ(CClientInstanceList::instance()->clientCount(), 0);
 }
+
+} // namespace vl_test_LookupTest

@@ -4,6 +4,8 @@
 
 #include "infra/component/Noncopyable.h"
 
+namespace vl_test_NoncopyableTest {
+
 namespace {
 bool g_destroyed = false;
 class Container : public Zolva::noncopyable {
@@ -23,3 +25,5 @@ TEST(Noncopyable, DeletingThroughTheBaseRunsTheDerivedDestructor)
     delete base;
     EXPECT_TRUE(g_destroyed);
 }
+
+} // namespace vl_test_NoncopyableTest

@@ -6,6 +6,8 @@
 #include "infra/component/SingletonFactory.h"
 #include "infra/component/tests/ComponentFakes.h"
 
+namespace vl_test_SingletonFactoryTest {
+
 using namespace Zolva::Component;
 using namespace Zolva::Component::Testing;
 
@@ -63,3 +65,5 @@ TEST(SingletonFactory, AfterTheLastReleaseTheKeyMakesANewObject)
     EXPECT_NE(getObjectId(second.get()), firstId);
     EXPECT_EQ(getRefCount(second.get()), 1);
 }
+
+} // namespace vl_test_SingletonFactoryTest

@@ -11,6 +11,8 @@
 #include "infra/component/Unknown.h"
 #include "infra/component/tests/ComponentFakes.h"
 
+namespace vl_test_UnknownTest {
+
 using namespace Zolva::Component;
 using namespace Zolva::Component::Testing;
 using Zolva::Infra::getLastError;
@@ -226,3 +228,5 @@ TEST(ObjectTable, ReleaseAndFindRaceDestroysExactlyOnce)
     EXPECT_GT(g_raceMade.load(), 0);
     EXPECT_EQ(g_raceDestroyed.load(), g_raceMade.load());
 }
+
+} // namespace vl_test_UnknownTest

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+namespace vl_test_Base64Test {
+
 using namespace Zolva::Infra;
 
 namespace {
@@ -102,3 +104,5 @@ TEST(Base64, DecodeRefusesOutputThatDoesNotFit)
     EXPECT_EQ(base64Decode(nullptr, "Zm9v", 100), -1);
     EXPECT_EQ(base64Decode(out.data(), "Zm9v", 4), 3);
 }
+
+} // namespace vl_test_Base64Test

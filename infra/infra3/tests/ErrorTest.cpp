@@ -5,6 +5,8 @@
 
 #include "infra/infra3/Error.h"
 
+namespace vl_test_ErrorTest {
+
 using namespace Zolva::Infra;
 
 TEST(ErrorTest, LastErrorIsPerThread)
@@ -54,3 +56,5 @@ TEST(ErrorTest, MessageRegistry)
         EXPECT_EQ(getErrorMessageString(c.code), c.text) << std::hex << c.code;
     }
 }
+
+} // namespace vl_test_ErrorTest

@@ -12,6 +12,8 @@
 #include "infra/infra3/FileSystem.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_FileTest {
+
 using namespace Zolva::Infra;
 
 namespace {
@@ -344,3 +346,5 @@ TEST_F(FileTest, MountedFileSystemsServeTheirPrefixes)
     EXPECT_FALSE(f.reserved1() || f.reserved2() || f.reserved3() || f.reserved4());
     EXPECT_FALSE(lfs.reserved1() || lfs.reserved2() || lfs.reserved3() || lfs.reserved4());
 }
+
+} // namespace vl_test_FileTest

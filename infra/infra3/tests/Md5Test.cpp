@@ -14,6 +14,8 @@
 
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_Md5Test {
+
 using Zolva::Utils::CMd5;
 
 namespace {
@@ -147,3 +149,5 @@ TEST(Md5, NoDigestWithoutMd5FromTheLibrary)
     md5.update("abc", 3);
     EXPECT_EQ(hexOf(md5), "900150983cd24fb0d6963f7d28e17f72");
 }
+
+} // namespace vl_test_Md5Test

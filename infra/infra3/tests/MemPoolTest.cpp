@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vl_test_MemPoolTest {
+
 using Zolva::Memory::Detail::CMemPool;
 
 TEST(MemPool, BlocksComeInAddressOrderAndLastFreedFirst)
@@ -75,3 +77,5 @@ TEST(MemPool, ThreadsShareAPool)
     for (auto& v : kept) distinct.insert(v.begin(), v.end());
     EXPECT_EQ(distinct.size(), size_t(kThreads * kRounds));
 }
+
+} // namespace vl_test_MemPoolTest

@@ -11,6 +11,8 @@
 #include "infra/infra3/Ticks.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_MutexTest {
+
 using namespace Zolva::Infra;
 
 namespace {
@@ -135,3 +137,5 @@ TEST(SemaphoreTest, PostFailsAtMaximumCount)
     EXPECT_EQ(s.post(), 0);
     EXPECT_EQ(s.post(), -1);
 }
+
+} // namespace vl_test_MutexTest

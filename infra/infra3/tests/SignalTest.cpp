@@ -9,6 +9,8 @@
 #include "infra/infra3/Thread.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_SignalTest {
+
 using namespace Zolva::Infra;
 
 namespace {
@@ -298,3 +300,5 @@ TEST(SignalTest, CallsAreTimedAndSignalsOfOtherArities)
     TSignal2<int, int> none(3);
     none(1, 2); // no procedures: nothing happens
 }
+
+} // namespace vl_test_SignalTest

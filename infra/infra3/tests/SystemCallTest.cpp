@@ -10,6 +10,8 @@
 
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_SystemCallTest {
+
 using Zolva::Infra::systemCall;
 
 namespace {
@@ -65,3 +67,5 @@ TEST_F(SystemCallTest, ChildInheritsNoDescriptors)
     EXPECT_TRUE(exists("closed"));
     ::close(fd);
 }
+
+} // namespace vl_test_SystemCallTest

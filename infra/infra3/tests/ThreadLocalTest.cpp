@@ -7,6 +7,8 @@
 #include "infra/infra3/ThreadLocal.h"
 #include "infra/infra3/Ticks.h"
 
+namespace vl_test_ThreadLocalTest {
+
 using namespace Zolva::Infra;
 
 TEST(ThreadLocalTest, EachThreadSeesOnlyItsOwnValue)
@@ -72,3 +74,5 @@ TEST(TicksTest, ClocksAdvanceWithSleepAndAgree)
     // Both count from the same start.
     EXPECT_LE(ms0, us0 / 1000);
 }
+
+} // namespace vl_test_ThreadLocalTest

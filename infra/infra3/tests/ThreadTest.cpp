@@ -13,6 +13,8 @@
 #include "infra/infra3/Thread.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_ThreadTest {
+
 using namespace Zolva::Infra;
 
 namespace {
@@ -224,3 +226,5 @@ TEST(ThreadTest, LoweredPriorityIsApplied)
     ASSERT_TRUE(waitFor([&] { return t.isThreadOver(); }));
     EXPECT_EQ(probe.nice, 19);
 }
+
+} // namespace vl_test_ThreadTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vl_test_TimeTest {
+
 using Zolva::Infra::CTime;
 
 namespace {
@@ -188,3 +190,5 @@ TEST(Time, RuntimeConstructionRollsOver)
     EXPECT_EQ(CTime::fromRuntime(2000, 1, 1, 0, 0, 0), CTime(2000, 1, 1, 0, 0, 0));
     EXPECT_EQ(CTime::fromRuntime(2038, 1, 1, 0, 0, 0), CTime(2038, 1, 1, 0, 0, 0));
 }
+
+} // namespace vl_test_TimeTest

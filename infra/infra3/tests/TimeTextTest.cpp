@@ -9,6 +9,8 @@
 #include "infra/infra3/Error.h"
 #include "infra/infra3/PrintLog.h"
 
+namespace vl_test_TimeTextTest {
+
 using namespace Zolva::Infra;
 
 namespace {
@@ -200,3 +202,5 @@ TEST(TimeText, SetCurrentTimeClampsAndHonoursTolerance)
     detachPrint(PrintListener(&capturePrint));
     EXPECT_EQ(CTime::setClockSetter(nullptr), &recordClock);
 }
+
+} // namespace vl_test_TimeTextTest

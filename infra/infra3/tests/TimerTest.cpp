@@ -16,6 +16,8 @@
 #include "infra/infra3/Time.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_TimerTest {
+
 using namespace Zolva::Infra;
 
 namespace {
@@ -257,3 +259,5 @@ TEST(Timer, ManyTimersShareThePool)
     }
     timers.clear(); // destructors stop and wait again
 }
+
+} // namespace vl_test_TimerTest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vl_test_VersionTest {
+
 using Zolva::Infra::CVersion;
 
 TEST(Version, RevisionAndDateTexts)
@@ -46,3 +48,5 @@ TEST(Version, LongNameIsCut)
     CVersion none(nullptr, 0, 0, 0, "", "");
     EXPECT_STREQ(none.name, "");
 }
+
+} // namespace vl_test_VersionTest

@@ -16,6 +16,8 @@
 #include "infra/memory/PacketManager.h"
 #include "infra/memory/tests/PoolTestSupport.h"
 
+namespace vl_test_PacketManagerTest {
+
 using Zolva::Memory::CPacket;
 using Zolva::Memory::CPacketManager;
 using Zolva::Memory::PacketManagerInternal;
@@ -311,3 +313,5 @@ TEST_P(PacketManagerPolicy, BufferSizeIsThePoolSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, PacketManagerPolicy, ::testing::Values(1, 2, 3, 4));
+
+} // namespace vl_test_PacketManagerTest

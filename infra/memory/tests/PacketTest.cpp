@@ -17,6 +17,8 @@
 #include "infra/memory/PacketManagerInternal.h"
 #include "infra/memory/tests/PoolTestSupport.h"
 
+namespace vl_test_PacketTest {
+
 using Zolva::Memory::CPacket;
 using Zolva::Memory::CPacketManager;
 using Zolva::Memory::PacketManagerInternal;
@@ -336,3 +338,5 @@ TEST(MediaFrame, ExhaustedPoolGivesAnEmptyFrame)
     EXPECT_EQ(none.getInfoByte3(), 0);
     EXPECT_EQ(none.getExtBuffer(), nullptr);
 }
+
+} // namespace vl_test_PacketTest

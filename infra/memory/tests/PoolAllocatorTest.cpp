@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vl_test_PoolAllocatorTest {
+
 using Zolva::Memory::TPoolAllocator;
 
 namespace {
@@ -81,3 +83,5 @@ TEST(PoolAllocator, ManyNodesAtOnceRaiseTheAssertion)
     MsgAllocator alloc;
     EXPECT_DEATH(alloc.allocate(2), "assertion \\(n == 1\\) failed");
 }
+
+} // namespace vl_test_PoolAllocatorTest

@@ -8,6 +8,8 @@
 
 #include "infra/memory/ScopedArray.h"
 
+namespace vl_test_SharedPtrTest {
+
 using Zolva::Memory::scoped_array;
 using Zolva::Memory::TSharedPtr;
 using Zolva::Memory::XArrayDeleter;
@@ -241,3 +243,5 @@ TEST(ScopedArray, OwnsAndIndexesTheArray)
     }
     EXPECT_EQ(Element::deleted, 5);
 }
+
+} // namespace vl_test_SharedPtrTest

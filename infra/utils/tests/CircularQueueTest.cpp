@@ -6,7 +6,7 @@
 
 namespace Zolva {
 namespace Utils {
-namespace {
+namespace vl_test_CircularQueueTest {
 
 Memory::CPacket packetOf(uint8_t tag)
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vl_test_JsonReadTest {
+
 using namespace Zolva::Utils;
 
 namespace {
@@ -205,3 +207,5 @@ TEST(JsonRead, WritableAccessNeverReplacesAnotherKind)
     EXPECT_EQ(jsonIndexToWrite(null, -1), nullptr);
     EXPECT_EQ(jsonMemberToWrite(null, "k"), nullptr);  // now an array
 }
+
+} // namespace vl_test_JsonReadTest

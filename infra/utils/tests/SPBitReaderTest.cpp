@@ -3,6 +3,8 @@
 
 #include "infra/utils/SPBitReader.h"
 
+namespace vl_test_SPBitReaderTest {
+
 using namespace Zolva::StreamParser;
 
 TEST(SPBitReader, ExpGolombCodes)
@@ -58,3 +60,5 @@ TEST(SPBitReader, ReadsPastTheEndGiveZerosAndStop)
     none.clear();
     EXPECT_EQ(none.bitsRead(), 0u);
 }
+
+} // namespace vl_test_SPBitReaderTest

@@ -8,6 +8,8 @@
 #include "mediaparser/esparse/AudioFrameHelpers.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_AudioFrameHelpersTest {
+
 using namespace Zolva::StreamParser;
 
 namespace {
@@ -144,3 +146,5 @@ TEST(AudioFrameHelpers, FindFourCCAndLengthPrefixRewrite)
     annexBFromLengthPrefixed(bad.data(), bad.data() + bad.size());
     EXPECT_EQ(bad[0], 0x80);
 }
+
+} // namespace vl_test_AudioFrameHelpersTest

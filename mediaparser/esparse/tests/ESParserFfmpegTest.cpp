@@ -9,6 +9,8 @@
 #include "mediaparser/esparse/MPEG2ESParser.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_ESParserFfmpegTest {
+
 using namespace Zolva::StreamParser;
 using namespace MediaTools;
 
@@ -143,3 +145,5 @@ TEST_F(ESParserFfmpeg, Mpeg2MatchesFfprobe)
     for (const Variant& v : kVariants)
         checkVariant(v);
 }
+
+} // namespace vl_test_ESParserFfmpegTest

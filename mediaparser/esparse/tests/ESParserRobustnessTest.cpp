@@ -16,6 +16,8 @@
 #include "mediaparser/esparse/SvacESParser.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_ESParserRobustnessTest {
+
 using namespace Zolva::StreamParser;
 using namespace MediaTools;
 
@@ -167,3 +169,5 @@ TEST(ESParserRobustness, GarbageAndStartCodeDenseData)
     H264SliceInfo slice;
     ps.h264.ParseSlice(nullptr, 100, slice);
 }
+
+} // namespace vl_test_ESParserRobustnessTest

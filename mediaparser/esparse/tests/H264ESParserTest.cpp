@@ -6,6 +6,8 @@
 #include "mediaparser/esparse/H264ESParser.h"
 #include "mediaparser/tests/BitWriter.h"
 
+namespace vl_test_H264ESParserTest {
+
 using namespace Zolva::StreamParser;
 
 namespace {
@@ -344,3 +346,5 @@ TEST(H264ESParser, BoundaryTests)
     ESPictureInfo pic;
     EXPECT_EQ(p.ParseNAL(nullptr, 4, 5, pic), -1);
 }
+
+} // namespace vl_test_H264ESParserTest

@@ -7,6 +7,8 @@
 #include "mediaparser/tests/BitWriter.h"
 #include "infra/infra3/PrintLog.h"
 
+namespace vl_test_esparse_H265ESParserTest {
+
 using namespace Zolva::StreamParser;
 
 namespace {
@@ -282,3 +284,5 @@ TEST(H265ESParser, BoundaryTestsAndDamagedUnits)
     EXPECT_EQ(p.ParseFrame(emptySps.data(), int(emptySps.size()), info), -1);
     EXPECT_EQ(p.GetFrameType(emptySps.data(), int(emptySps.size())), -1);
 }
+
+} // namespace vl_test_esparse_H265ESParserTest

@@ -7,6 +7,8 @@
 #include "mediaparser/tests/BitWriter.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_MPEG2FLV1ESParserTest {
+
 using namespace Zolva::StreamParser;
 
 namespace {
@@ -273,3 +275,5 @@ TEST(FLV1ESParser, MatchesFfmpegFlvVideo)
     }
     EXPECT_EQ(k, frames.size());
 }
+
+} // namespace vl_test_MPEG2FLV1ESParserTest

@@ -10,6 +10,8 @@
 #include "mediaparser/tests/BitWriter.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_MPEG4SvacESParserTest {
+
 using namespace Zolva::StreamParser;
 using namespace MediaTools;
 using Bytes = std::vector<uint8_t>;
@@ -454,3 +456,5 @@ TEST(MPEG4ESParser, MatchesFfprobe)
         }
     }
 }
+
+} // namespace vl_test_MPEG4SvacESParserTest

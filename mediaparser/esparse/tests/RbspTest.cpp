@@ -7,6 +7,8 @@
 
 #include "mediaparser/esparse/Rbsp.h"
 
+namespace vl_test_RbspTest {
+
 using namespace Zolva::StreamParser;
 
 TEST(Rbsp, StartCodeHeaderAndEscapes)
@@ -52,3 +54,5 @@ TEST(Rbsp, OnlyTheFirst256BytesAreLookedAt)
     EXPECT_EQ(buf[250], 0);
     EXPECT_EQ(buf[251], 0);
 }
+
+} // namespace vl_test_RbspTest

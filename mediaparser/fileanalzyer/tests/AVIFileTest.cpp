@@ -14,6 +14,8 @@
 #include "tests/support/MediaTools.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_AVIFileTest {
+
 using namespace Zolva::StreamParser;
 using Zolva::TestSupport::CTempDir;
 using FileTest::Bytes;
@@ -106,3 +108,5 @@ TEST(AVIFile, AacFramesReadBackAsAdtsFrames)
     }
     FileTest::survivesDamage([] { return createFileAnalyzer(14); }, file, dir.path());
 }
+
+} // namespace vl_test_AVIFileTest

@@ -16,6 +16,8 @@
 #include "mediaparser/utils/LibraryLoader.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_FileAccessTest {
+
 using namespace Zolva::StreamParser;
 using Zolva::TestSupport::CTempDir;
 
@@ -296,3 +298,5 @@ TEST_F(WQFAdapter, WithoutTheLibraryEveryOperationFails)
     EXPECT_EQ(f.getLength(), -1);
     EXPECT_FALSE(f.seek(0, 0));
 }
+
+} // namespace vl_test_FileAccessTest

@@ -12,6 +12,8 @@
 #include "mediaparser/fileanalzyer/FileParseBase.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_FileParseBaseTest {
+
 using namespace Zolva::StreamParser;
 using Zolva::TestSupport::CTempDir;
 
@@ -297,3 +299,5 @@ TEST(FileAnalyzerFactory, MakesANewAnalyzerPerCallAndNoneForTypesWithout)
     EXPECT_NE(a.get(), b.get());
     EXPECT_NE(dynamic_cast<CFileParseBase*>(a.get()), nullptr);
 }
+
+} // namespace vl_test_FileParseBaseTest

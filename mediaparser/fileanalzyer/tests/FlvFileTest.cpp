@@ -13,6 +13,8 @@
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_FlvFileTest {
+
 using namespace Zolva::StreamParser;
 using namespace FileTest;
 
@@ -264,3 +266,5 @@ TEST_F(FlvFileTest, DamagedCopiesEndCleanly)
                        path));
     survivesDamage([] { return createFileAnalyzer(18); }, MediaTools::readFile(path), m_dir.path());
 }
+
+} // namespace vl_test_FlvFileTest

@@ -18,6 +18,8 @@
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_IfvFileTest {
+
 using namespace Zolva::StreamParser;
 using namespace FileTest;
 using namespace IfvTest;
@@ -225,3 +227,5 @@ TEST_F(IfvFileTest, StreamReaderCutsTheMediaUnderTheIfvType)
     ASSERT_LE(joined.size(), media.size() + 1);
     EXPECT_TRUE(std::equal(media.begin(), media.end(), joined.end() - long(media.size())));
 }
+
+} // namespace vl_test_IfvFileTest

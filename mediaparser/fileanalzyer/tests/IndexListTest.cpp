@@ -7,6 +7,8 @@
 
 #include "mediaparser/fileanalzyer/IndexList.h"
 
+namespace vl_test_IndexListTest {
+
 using namespace Zolva::StreamParser;
 
 namespace {
@@ -168,3 +170,5 @@ TEST(IndexList, ReadersSeeWholeEntriesWhileTheListGrows)
     reader.join();
     EXPECT_EQ(list.count(), 20000);
 }
+
+} // namespace vl_test_IndexListTest

@@ -17,6 +17,8 @@
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_KaerFileTest {
+
 using namespace Zolva::StreamParser;
 using namespace VendorFixtures;
 using Zolva::TestSupport::CTempDir;
@@ -85,3 +87,5 @@ TEST(KaerFile, FramesReadBackWithTheirRebuiltPayload)
     EXPECT_NE(a->readFrameByNumber(count, &e, &f, nullptr), 0);
     FileTest::survivesDamage([] { return createFileAnalyzer(148); }, stream, dir.path());
 }
+
+} // namespace vl_test_KaerFileTest

@@ -8,6 +8,8 @@
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
 #include "streampackage/frameinfo/FrameInfoMap.h"
 
+namespace vl_test_KaerReassemblyTest {
+
 using namespace Zolva::StreamParser;
 using Bytes = std::vector<uint8_t>;
 
@@ -125,3 +127,5 @@ TEST(KaerReassembly, Differs16)
     EXPECT_FALSE(differs16(nullptr, c));
     EXPECT_FALSE(differs16(a, nullptr));
 }
+
+} // namespace vl_test_KaerReassemblyTest

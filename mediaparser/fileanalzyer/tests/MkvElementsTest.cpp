@@ -10,6 +10,8 @@
 #include "mediaparser/fileanalzyer/mkv/MkvElements.h"
 #include "mediaparser/fileanalzyer/tests/MkvBuilder.h"
 
+namespace vl_test_MkvElementsTest {
+
 using namespace Zolva::StreamParser;
 
 using namespace MkvBuild;
@@ -248,3 +250,5 @@ TEST(MkvElements, ClusterBlocksAndBlockGroups)
     ASSERT_EQ(p.ParseClusterData(cut.data(), int64_t(cut.size())), 0);
     EXPECT_TRUE(p.records().empty());
 }
+
+} // namespace vl_test_MkvElementsTest

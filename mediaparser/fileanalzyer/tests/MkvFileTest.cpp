@@ -21,6 +21,8 @@
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_MkvFileTest {
+
 using namespace Zolva::StreamParser;
 using namespace FileTest;
 using MkvBuild::be;
@@ -482,3 +484,5 @@ TEST_F(MkvFileTest, FramesReadWhileIndexingAndDamagedCopies)
 
     survivesDamage([] { return createFileAnalyzer(19); }, MediaTools::readFile(path), m_dir.path());
 }
+
+} // namespace vl_test_MkvFileTest

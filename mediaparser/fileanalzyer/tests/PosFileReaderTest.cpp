@@ -7,6 +7,8 @@
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_PosFileReaderTest {
+
 using namespace Zolva::StreamParser;
 
 TEST(PosFileReader, ReadsSeeksAndSkipsOverAFile)
@@ -52,3 +54,5 @@ TEST(PosFileReader, ReadsSeeksAndSkipsOverAFile)
     EXPECT_EQ(none.ReadUInt32Raw(), 0u);
     EXPECT_EQ(none.Position(), 0);
 }
+
+} // namespace vl_test_PosFileReaderTest

@@ -16,6 +16,8 @@
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_ReaderFilesTest {
+
 using namespace Zolva::StreamParser;
 using Zolva::TestSupport::CTempDir;
 
@@ -89,3 +91,5 @@ TEST(ReaderFiles, EveryVendorTypeHasItsAnalyzer)
         EXPECT_NE(dynamic_cast<CFileParseBase*>(a.get()), nullptr) << type;
     }
 }
+
+} // namespace vl_test_ReaderFilesTest

@@ -13,6 +13,8 @@
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_StarFileTest {
+
 using namespace Zolva::StreamParser;
 using namespace VendorFixtures;
 using Zolva::TestSupport::CTempDir;
@@ -90,3 +92,5 @@ TEST(StarFile, EveryInnerFormatReadsBackAsTheStreamParseDeliversIt)
     EXPECT_EQ(FileTest::readBack(*a, 7, beyond), 17);
     FileTest::survivesDamage([] { return createFileAnalyzer(146); }, file, dir.path());
 }
+
+} // namespace vl_test_StarFileTest

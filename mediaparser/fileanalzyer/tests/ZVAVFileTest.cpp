@@ -16,6 +16,8 @@
 #include "streampackage/tool/FrameDescriptor.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_ZVAVFileTest {
+
 using namespace Zolva::StreamParser;
 using Zolva::StreamPackage::CDavPacket;
 using Zolva::StreamPackage::SGFrameInfo;
@@ -105,3 +107,5 @@ TEST(ZVAVFile, ProtectedFramesReadBackWithAndWithoutTheKey)
         },
         file, dir.path());
 }
+
+} // namespace vl_test_ZVAVFileTest

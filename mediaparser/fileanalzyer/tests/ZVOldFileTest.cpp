@@ -14,6 +14,8 @@
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_ZVOldFileTest {
+
 using namespace Zolva::StreamParser;
 using Zolva::TestSupport::CTempDir;
 using FileTest::Bytes;
@@ -87,3 +89,5 @@ TEST(ZVOldFile, HbRecordingStopsAtItsFirstFrame)
     ASSERT_EQ(a->getProgress(&progress), 0);
     EXPECT_EQ(progress, 100);
 }
+
+} // namespace vl_test_ZVOldFileTest

@@ -13,6 +13,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_ZVPSFileTest {
+
 using namespace Zolva::StreamParser;
 using Zolva::TestSupport::CTempDir;
 using FileTest::Bytes;
@@ -150,3 +152,5 @@ TEST(ZVPSFile, PacketsGatheredFromTheWholePack)
     EXPECT_EQ(frames[2].info.frametype, 0);
     EXPECT_EQ(frames[2].info.framedatalen, 0);
 }
+
+} // namespace vl_test_ZVPSFileTest

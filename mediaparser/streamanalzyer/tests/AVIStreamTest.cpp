@@ -16,6 +16,8 @@
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_AVIStreamTest {
+
 using namespace Zolva::StreamParser;
 using namespace MediaTools;
 using ReaderTest::Driver;
@@ -390,3 +392,5 @@ TEST(AVIStream, VideoEncodeTypes)
         EXPECT_EQ(CAVIStream::GetVideoEncodeType(code), c.type) << c.code;
     }
 }
+
+} // namespace vl_test_AVIStreamTest

@@ -14,6 +14,8 @@
 #include "mediaparser/tests/BitWriter.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_CutFramesTest {
+
 using namespace Zolva::StreamParser;
 using namespace MediaTools;
 using PsBuilder::append;
@@ -386,3 +388,5 @@ TEST(CutFrames, AFrameThatNeverEndsIsDroppedAtTheCap)
     ASSERT_GE(last.size(), au2.size());
     EXPECT_TRUE(std::equal(au2.begin(), au2.end(), last.end() - long(au2.size())));
 }
+
+} // namespace vl_test_CutFramesTest

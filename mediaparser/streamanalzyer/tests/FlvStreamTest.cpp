@@ -15,6 +15,8 @@
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_FlvStreamTest {
+
 using namespace Zolva::StreamParser;
 using namespace MediaTools;
 using ReaderTest::Driver;
@@ -401,3 +403,5 @@ TEST(FlvStream, TagFields)
     // Profile 3, sampling index 0, channel configuration 0.
     EXPECT_EQ(f[n + 2].bytes, (Bytes{0xFF, 0xF1, 0xC0, 0x00, 0x01, 0x3F, 0xFC, 0x21, 0x10}));
 }
+
+} // namespace vl_test_FlvStreamTest

@@ -3,6 +3,8 @@
 
 #include "mediaparser/streamanalzyer/FrameHelper.h"
 
+namespace vl_test_FrameHelperTest {
+
 using namespace Zolva::StreamParser;
 
 TEST(FrameHelper, KeyFrameValuesFillTheFollowingFrames)
@@ -45,3 +47,5 @@ TEST(FrameHelper, KeyFrameValuesFillTheFollowingFrames)
     EXPECT_EQ(h.nextCounterValue(), 2);
     EXPECT_EQ(h.nextCounterValue2(), 1);
 }
+
+} // namespace vl_test_FrameHelperTest

@@ -13,6 +13,8 @@
 #include "mediaparser/streamanalzyer/zvoldstream/ZVPTStream.h"
 #include "mediaparser/streamanalzyer/zvpsstream/ZVPSStream.h"
 
+namespace vl_test_GarbageInputTest {
+
 using namespace Zolva::StreamParser;
 using Bytes = std::vector<uint8_t>;
 
@@ -232,3 +234,5 @@ TEST(GarbageInput, ReadersWithoutAStreamTypeOfTheirOwn)
         }
     }
 }
+
+} // namespace vl_test_GarbageInputTest

@@ -8,6 +8,8 @@
 
 #include "mediaparser/streamanalzyer/LogicData.h"
 
+namespace vl_test_LogicDataTest {
+
 using namespace Zolva::StreamParser;
 
 namespace {
@@ -227,3 +229,5 @@ TEST(LogicData, GrowthPolicy)
     EXPECT_EQ(d.length(), 3);
     EXPECT_EQ(d.assign(u(s), 4), 6);
 }
+
+} // namespace vl_test_LogicDataTest

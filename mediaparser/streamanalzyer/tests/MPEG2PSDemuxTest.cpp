@@ -9,6 +9,8 @@
 #include "mediaparser/streamanalzyer/mpeg-2/MPEG2PSDemux.h"
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
 
+namespace vl_test_MPEG2PSDemuxTest {
+
 using namespace Zolva::StreamParser;
 using namespace PsBuilder;
 
@@ -360,3 +362,5 @@ TEST(MPEG2PSDemux, EncodeTypesOfStreamTypes)
     for (const auto& row : table)
         EXPECT_EQ(CMPEG2PSDemux::hikEncodeType(row[0]), row[1]) << row[0];
 }
+
+} // namespace vl_test_MPEG2PSDemuxTest

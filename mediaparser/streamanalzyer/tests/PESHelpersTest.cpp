@@ -6,6 +6,8 @@
 #include "mediaparser/streamanalzyer/mpeg-2/PESHelpers.h"
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
 
+namespace vl_test_PESHelpersTest {
+
 using namespace Zolva::StreamParser;
 using namespace PsBuilder;
 
@@ -121,3 +123,5 @@ TEST(PESHelpers, FrameRateFromSuccessiveTimeStamps)
     EXPECT_EQ(getPTSFrameRate(cut.get(), 13, last), -1);
     EXPECT_EQ(last, 12600u);
 }
+
+} // namespace vl_test_PESHelpersTest

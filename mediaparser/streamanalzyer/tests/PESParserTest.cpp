@@ -7,6 +7,8 @@
 
 #include "mediaparser/streamanalzyer/mpeg-2/PESParser.h"
 
+namespace vl_test_PESParserTest {
+
 using namespace Zolva::StreamParser;
 using Bytes = std::vector<uint8_t>;
 
@@ -130,3 +132,5 @@ TEST(PESParser, LengthsAndStartCodes)
     EXPECT_TRUE(CPESParser::isPrivateStream1(0x1BD));
     EXPECT_FALSE(CPESParser::isPrivateStream1(0x1BF));
 }
+
+} // namespace vl_test_PESParserTest

@@ -14,6 +14,8 @@
 #include "mediaparser/streamanalzyer/mpeg-2/PESParser.h"
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
 
+namespace vl_test_PSLayerRobustnessTest {
+
 using namespace Zolva::StreamParser;
 using namespace PsBuilder;
 
@@ -155,3 +157,5 @@ TEST(PSLayerRobustness, PesHelpersOnEveryPrefix)
         }
     }
 }
+
+} // namespace vl_test_PSLayerRobustnessTest

@@ -9,6 +9,8 @@
 #include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_PSStreamFfmpegTest {
+
 using namespace Zolva::StreamParser;
 using namespace ContainerCheck;
 using ReaderTest::Driver;
@@ -100,3 +102,5 @@ TEST(PSStreamFfmpeg, VobFilesInPiecesOfEverySize)
         }
     }
 }
+
+} // namespace vl_test_PSStreamFfmpegTest

@@ -14,6 +14,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_PSStreamTest {
+
 using namespace Zolva::StreamParser;
 using namespace PsBuilder;
 using ContainerCheck::framesOfType;
@@ -323,3 +325,5 @@ TEST(PSStream, PayloadExtractor)
     EXPECT_TRUE(isPSStartCode(0x1BA) && isPSStartCode(0x1BB) && isPSStartCode(0x1FF));
     EXPECT_FALSE(isPSStartCode(0x1B9) || isPSStartCode(0x100) || isPSStartCode(0x2BA));
 }
+
+} // namespace vl_test_PSStreamTest

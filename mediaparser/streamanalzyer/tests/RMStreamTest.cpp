@@ -15,6 +15,8 @@
 #include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_RMStreamTest {
+
 using namespace Zolva::StreamParser;
 using namespace ContainerCheck;
 using ReaderTest::Driver;
@@ -364,3 +366,5 @@ TEST(RMStream, AFrameBeyondTheCapIsDroppedAndTheNextOneComes)
     EXPECT_EQ(d.sink.frames[0].info.timestamp, 2);
     EXPECT_EQ(d.sink.frames[0].info.valid, 0);
 }
+
+} // namespace vl_test_RMStreamTest

@@ -24,6 +24,8 @@
 
 extern char** environ;
 
+namespace vl_test_RTPStreamFfmpegTest {
+
 using namespace WriterTest;
 using namespace Zolva;
 
@@ -228,3 +230,5 @@ TEST(RTPStreamFfmpeg, RoundTripThroughOurWriter)
 }
 
 }  // namespace
+
+} // namespace vl_test_RTPStreamFfmpegTest

@@ -10,6 +10,8 @@
 #include "mediaparser/streamanalzyer/rtpstream/RTPStream.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 
+namespace vl_test_RTPStreamTest {
+
 using namespace Zolva::StreamParser;
 using Bytes = std::vector<uint8_t>;
 
@@ -280,3 +282,5 @@ TEST(RTPStream, RandomPacketsForEveryContainer)
 }
 
 }  // namespace
+
+} // namespace vl_test_RTPStreamTest

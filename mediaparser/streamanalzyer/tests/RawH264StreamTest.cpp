@@ -8,6 +8,8 @@
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 #include "mediaparser/tests/BitWriter.h"
 
+namespace vl_test_RawH264StreamTest {
+
 using namespace Zolva::StreamParser;
 using ReaderTest::Driver;
 
@@ -286,3 +288,5 @@ TEST(RawH264Stream, AClearedWindowStartsTheScanOver)
         EXPECT_EQ(f[before + 2].bytes, t.range(5, 6));
     }
 }
+
+} // namespace vl_test_RawH264StreamTest

@@ -8,6 +8,8 @@
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 #include "mediaparser/tests/BitWriter.h"
 
+namespace vl_test_RawMPEG4StreamTest {
+
 using namespace Zolva::StreamParser;
 using ReaderTest::Driver;
 using Bytes = std::vector<uint8_t>;
@@ -248,3 +250,5 @@ TEST(RawMPEG4Stream, FactoryMakesItForBothTypeCodes)
         EXPECT_EQ(reader->GetStreamType(), 21);
     }
 }
+
+} // namespace vl_test_RawMPEG4StreamTest

@@ -10,6 +10,8 @@
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_RawStreamFfmpegTest {
+
 using namespace Zolva::StreamParser;
 using namespace MediaTools;
 using ReaderTest::Driver;
@@ -146,3 +148,5 @@ TEST_F(RawStreamFfmpeg, Mpeg2)
     for (const Variant& v : kVariants)
         checkVariant(v);
 }
+
+} // namespace vl_test_RawStreamFfmpegTest

@@ -15,6 +15,8 @@
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_RawSvacStreamTest {
+
 using namespace Zolva::StreamParser;
 using ReaderTest::Driver;
 using Bytes = std::vector<uint8_t>;
@@ -290,3 +292,5 @@ TEST(RawSvacStream, AnalyzerResetStartsOver)
     ASSERT_EQ(f.framedatalen, int(c - a));
     EXPECT_EQ(Bytes(f.frameptr, f.frameptr + f.framedatalen), Bytes(s.out.begin(), s.out.begin() + long(c)));
 }
+
+} // namespace vl_test_RawSvacStreamTest

@@ -13,6 +13,8 @@
 #include "mediaparser/streamanalzyer/SPThread.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_SPThreadTest {
+
 using namespace Zolva::StreamParser;
 
 namespace {
@@ -82,3 +84,5 @@ TEST(SPThread, StopFromTheBodyDoesNotWaitForItself)
     EXPECT_FALSE(w.isStarted());
     // The destructor finds nothing left to wait for.
 }
+
+} // namespace vl_test_SPThreadTest

@@ -6,6 +6,8 @@
 
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
 
+namespace vl_test_StreamHelpersTest {
+
 using namespace Zolva::StreamParser;
 
 TEST(StreamHelpers, ByteOrderAndUpperCase)
@@ -62,3 +64,5 @@ TEST(StreamHelpers, WaveFormatTags)
     for (const auto& e : table)
         EXPECT_EQ(waveFormatToEncodeType(e.tag), e.type) << e.tag;
 }
+
+} // namespace vl_test_StreamHelpersTest

@@ -11,6 +11,8 @@
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/StreamParseBase.h"
 
+namespace vl_test_StreamParseBaseTest {
+
 using namespace Zolva::StreamParser;
 
 namespace {
@@ -256,3 +258,5 @@ TEST(StreamParseBase, RandomStreamsInRandomPiecesMatchTheWholeParse)
             EXPECT_EQ(f.bytes.compare(0, 4, "VLFR"), 0);
     }
 }
+
+} // namespace vl_test_StreamParseBaseTest

@@ -12,6 +12,8 @@
 #include "mediaparser/streamanalzyer/StreamTypeDetector.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_StreamTypeDetectorTest {
+
 using namespace Zolva::StreamParser;
 using namespace MediaTools;
 using Bytes = std::vector<uint8_t>;
@@ -309,3 +311,5 @@ TEST(StreamTypeDetector, ScansOfSmallPiecesAnswerAsFullRescans)
         EXPECT_NE(detectPieces(data, 3, false).first, 0);
     }
 }
+
+} // namespace vl_test_StreamTypeDetectorTest

@@ -10,6 +10,8 @@
 #include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_TSStreamFfmpegTest {
+
 using namespace Zolva::StreamParser;
 using namespace ContainerCheck;
 using ReaderTest::Driver;
@@ -188,3 +190,5 @@ TEST(TSStreamFfmpeg, FrameTimesFollowTheWholeClockPast32Bits)
         EXPECT_GT(audio.back()->info.timestamp, k32BitsMs);
     }
 }
+
+} // namespace vl_test_TSStreamFfmpegTest

@@ -12,6 +12,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_TSStreamTest {
+
 using namespace Zolva::StreamParser;
 using ContainerCheck::framesOfType;
 using PsBuilder::Bytes;
@@ -300,3 +302,5 @@ TEST(TSStream, AdtsSampleRateOfIndexNine)
     EXPECT_EQ(a[0]->info.timestamp, 1000);
     EXPECT_EQ(a[1]->info.timestamp, 1021);
 }
+
+} // namespace vl_test_TSStreamTest

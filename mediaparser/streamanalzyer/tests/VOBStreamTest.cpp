@@ -11,6 +11,8 @@
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_VOBStreamTest {
+
 using namespace Zolva::StreamParser;
 using namespace ContainerCheck;
 using ReaderTest::Driver;
@@ -199,3 +201,5 @@ TEST(VOBStream, PicturesComeOutWholeWhereverTheInputIsSplit)
         }
     }
 }
+
+} // namespace vl_test_VOBStreamTest

@@ -14,6 +14,8 @@
 #include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_WavStreamTest {
+
 using namespace Zolva::StreamParser;
 using namespace ContainerCheck;
 using ReaderTest::Driver;
@@ -206,3 +208,5 @@ TEST(WavStream, NoDataChunkKeepsOnlyWhatMayBeginOne)
     ASSERT_EQ(driver.sink.frames.size(), 1u);
     EXPECT_TRUE(driver.sink.frames[0].body == (Bytes{1, 2, 3, 4}));
 }
+
+} // namespace vl_test_WavStreamTest

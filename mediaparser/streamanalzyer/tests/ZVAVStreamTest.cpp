@@ -16,6 +16,8 @@
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_ZVAVStreamTest {
+
 using namespace Zolva::StreamParser;
 using ReaderTest::Driver;
 using ReaderTest::Frame;
@@ -591,3 +593,5 @@ TEST(ZVAVStream, ParseFrameRecordRereadsAStoredFrame)
     i.framedatalen = int32_t(f.size());
     EXPECT_EQ(reader.parseFrameRecord(1, &i), kSPBadParam);
 }
+
+} // namespace vl_test_ZVAVStreamTest

@@ -17,6 +17,8 @@
 #include "mediaparser/streamanalzyer/zvoldstream/ZVPTStream.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_ZVOldStreamTest {
+
 using namespace Zolva::StreamParser;
 using namespace OldStreams;
 using ReaderTest::Driver;
@@ -405,3 +407,5 @@ TEST(HBStream, SequenceBreakDropsUntilTheNextKeyFrame)
         EXPECT_EQ(video[n]->info.width, 96);
     }
 }
+
+} // namespace vl_test_ZVOldStreamTest

@@ -12,6 +12,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_ZVPSStreamTest {
+
 using namespace Zolva::StreamParser;
 using namespace PsBuilder;
 using ReaderTest::Driver;
@@ -276,3 +278,5 @@ TEST(ZVPSStream, PacketsAreReadOnlyInsideTheirPack)
         EXPECT_TRUE(frames[3].body == Bytes({3, 3}));
     }
 }
+
+} // namespace vl_test_ZVPSStreamTest

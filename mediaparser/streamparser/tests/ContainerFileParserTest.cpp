@@ -21,6 +21,8 @@
 #include "mediaparser/streamparser/tests/IndexCollector.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_ContainerFileParserTest {
+
 using namespace Zolva;
 using FileParserTest::Bytes;
 using FileParserTest::Collector;
@@ -226,3 +228,5 @@ TEST(ContainerFileParserAvi, FramesComeBackWithTheMapAClientHolds)
     EXPECT_GE(audio, 90u);
     EXPECT_TRUE(parser->close());
 }
+
+} // namespace vl_test_ContainerFileParserTest

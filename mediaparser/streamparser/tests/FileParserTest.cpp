@@ -23,6 +23,8 @@
 #include "streampackage/IStreamPackage.h"
 #include "streampackage/PackageModule.h"
 
+namespace vl_test_FileParserTest {
+
 using namespace Zolva;
 using Component::TComPtr;
 using StreamParser::FrameInfoMap;
@@ -323,3 +325,5 @@ TEST_F(FileParser, PathsAndFilesThatCannotBeParsed)
     EXPECT_TRUE(ps->setParam("encryptkey_aes", key, 16));
     EXPECT_TRUE(ps->setParam("anything", key, 16));
 }
+
+} // namespace vl_test_FileParserTest

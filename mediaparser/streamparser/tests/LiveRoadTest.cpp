@@ -18,6 +18,8 @@
 #include "streampackage/IStreamPackage.h"
 #include "streampackage/PackageModule.h"
 
+namespace vl_test_LiveRoadTest {
+
 using namespace Zolva;
 using Component::TComPtr;
 using StreamPackage::IStreamPackage;
@@ -186,3 +188,5 @@ TEST(LiveRoad, ZvavRoundTripAtEverySplitPoint)
         EXPECT_EQ(back[2].map["samplespersec"], 8000);
     }
 }
+
+} // namespace vl_test_LiveRoadTest

@@ -13,6 +13,8 @@
 #include "mediaparser/streamparser/StreamParserModule.h"
 #include "mediaparser/streamparser/StreamTypeName.h"
 
+namespace vl_test_StreamParserTest {
+
 using namespace Zolva;
 using namespace Zolva::StreamParser;
 using Component::TComPtr;
@@ -217,3 +219,5 @@ TEST(StreamParserComponent, AFrameWithoutBytesHandsOutNone)
     EXPECT_EQ(data->getData(), nullptr);
     EXPECT_EQ(data->getLength(), 0);
 }
+
+} // namespace vl_test_StreamParserTest

@@ -5,6 +5,8 @@
 
 #include "mediaparser/utils/Checksum.h"
 
+namespace vl_test_utils_ChecksumTest {
+
 using namespace Zolva::StreamParser;
 
 TEST(Checksum, WordAndByteSums)
@@ -41,3 +43,5 @@ TEST(Checksum, BitField16)
         EXPECT_EQ(getBitField16(stored, c.from, c.to), c.value);
     }
 }
+
+} // namespace vl_test_utils_ChecksumTest

@@ -8,6 +8,8 @@
 
 #include "mediaparser/utils/LibraryLoader.h"
 
+namespace vl_test_LibraryLoaderTest {
+
 using namespace Zolva::StreamParser;
 namespace fs = std::filesystem;
 
@@ -82,3 +84,5 @@ TEST(LibraryLoader, ModuleDirectoryAndLoadFromIt)
     fs::remove(inProgramDir);
     fs::remove_all(planted);
 }
+
+} // namespace vl_test_LibraryLoaderTest

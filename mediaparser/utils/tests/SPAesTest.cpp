@@ -6,6 +6,8 @@
 
 #include "mediaparser/utils/SPAes.h"
 
+namespace vl_test_SPAesTest {
+
 using namespace Zolva::StreamParser;
 
 namespace {
@@ -115,3 +117,5 @@ TEST(SPAes, KeyAndArgumentChecks)
     len = 48;
     EXPECT_FALSE(noKey.Encrypt(buf, 32, buf, &len));
 }
+
+} // namespace vl_test_SPAesTest

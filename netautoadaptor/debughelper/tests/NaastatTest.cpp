@@ -14,6 +14,8 @@
 #include "netautoadaptor/debughelper/ParamParser.h"
 #include "netautoadaptor/tests/NaaTestSupport.h"
 
+namespace vl_test_NaastatTest {
+
 using namespace Zolva::NetAutoAdaptor;
 using Zolva::Memory::TSharedPtr;
 
@@ -228,3 +230,5 @@ TEST(NaastatTest, RegistrationNeedsAConsole)
 }
 
 }  // namespace
+
+} // namespace vl_test_NaastatTest

@@ -5,6 +5,8 @@
 #include "netautoadaptor/encodeadjust/AdjustAlg.h"
 #include "netautoadaptor/tests/NaaTestSupport.h"
 
+namespace vl_test_AdjustAlgTest {
+
 using namespace Zolva::NetAutoAdaptor;
 
 namespace {
@@ -178,3 +180,5 @@ TEST_F(AdjustAlgTest, FrameRateWithoutBrother)
 }
 
 }  // namespace
+
+} // namespace vl_test_AdjustAlgTest

@@ -14,6 +14,8 @@
 #include "netautoadaptor/encodeadjust/NAAVideoEncIntra.h"
 #include "netautoadaptor/tests/NaaTestSupport.h"
 
+namespace vl_test_BridgeTest {
+
 using namespace Zolva;
 using namespace Zolva::NetAutoAdaptor;
 
@@ -246,3 +248,5 @@ TEST_F(ReadyBridgeTest, PolicyAdjustsThroughTheBuiltInBridge)
 }
 
 }  // namespace
+
+} // namespace vl_test_BridgeTest

@@ -14,6 +14,8 @@
 #include "netautoadaptor/tests/NaaTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_EncodeAdjustTest {
+
 using namespace Zolva::NetAutoAdaptor;
 using Testing::FakeVideoEnc;
 using Testing::FakeVideoEncFactory;
@@ -238,3 +240,5 @@ TEST_F(EncodeAdjustTest, MinimumRatioRaisesTheFloor)
 }
 
 }  // namespace
+
+} // namespace vl_test_EncodeAdjustTest

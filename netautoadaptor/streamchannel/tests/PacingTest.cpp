@@ -8,6 +8,8 @@
 #include "netautoadaptor/streamchannel/Assistance.h"
 #include "netautoadaptor/streamchannel/Uniform.h"
 
+namespace vl_test_PacingTest {
+
 using namespace Zolva::NetAutoAdaptor;
 
 namespace {
@@ -251,3 +253,5 @@ TEST(AssistanceTest, IdleWorkerSleepsUntilWoken)
 }
 
 }  // namespace
+
+} // namespace vl_test_PacingTest

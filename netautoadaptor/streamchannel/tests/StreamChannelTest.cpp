@@ -11,6 +11,8 @@
 #include "netautoadaptor/streamchannel/StreamChannel.h"
 #include "netautoadaptor/tests/NaaTestSupport.h"
 
+namespace vl_test_StreamChannelTest {
+
 using namespace Zolva::NetAutoAdaptor;
 using Testing::frame;
 using Zolva::Memory::TSharedPtr;
@@ -274,3 +276,5 @@ TEST(StreamChannelFlowTest, WorkerDeliversQueuedFrames)
 }
 
 }  // namespace
+
+} // namespace vl_test_StreamChannelTest

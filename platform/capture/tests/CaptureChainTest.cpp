@@ -12,6 +12,8 @@
 #include "platform/h264_enc/tests/MediaTools.h"
 #include "platform/swscale/Scale.h"
 
+namespace vl_test_CaptureChainTest {
+
 namespace {
 
 struct Case {
@@ -93,3 +95,5 @@ INSTANTIATE_TEST_SUITE_P(Colours, CaptureChain,
                              std::string n = info.param.colour;
                              return n[0] == '#' ? std::string("orange") : n;
                          });
+
+} // namespace vl_test_CaptureChainTest

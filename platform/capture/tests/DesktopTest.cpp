@@ -9,6 +9,8 @@
 
 #include "platform/capture/tests/TestDisplay.h"
 
+namespace vl_test_DesktopTest {
+
 using Zolva::Platform::CDesktop;
 using Zolva::Platform::DesktopRect;
 using Zolva::Platform::DesktopWindow;
@@ -248,3 +250,5 @@ TEST(Desktop, LostServerFailsWithoutEndingTheProcess)
     EXPECT_FALSE(desktop.grab(root, 0, 0, 16, 16, img.data(), 48));
     EXPECT_FALSE(desktop.getScreens(screens));
 }
+
+} // namespace vl_test_DesktopTest

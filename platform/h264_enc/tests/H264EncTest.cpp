@@ -7,6 +7,8 @@
 
 #include "platform/h264_enc/tests/MediaTools.h"
 
+namespace vl_test_H264EncTest {
+
 namespace {
 
 EncOpenParam openParam(int width, int height, int fps, int keyInterval)
@@ -226,3 +228,5 @@ TEST(H264Enc, RefusedParametersAndDefaults)
     ASSERT_TRUE(VlTest::writeFile(dir.file("fps.h264"), stream));
     EXPECT_EQ(VlTest::probeH264(dir.file("fps.h264")).stream["r_frame_rate"], "25/1");
 }
+
+} // namespace vl_test_H264EncTest

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace vl_test_ScaleTest {
+
 namespace {
 
 struct Colour {
@@ -109,3 +111,5 @@ TEST(Scale, RefusedArguments)
     EXPECT_EQ(SCALE_start(s, &src, &dst), 0);
     SCALE_close(s);
 }
+
+} // namespace vl_test_ScaleTest

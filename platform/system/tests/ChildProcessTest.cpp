@@ -11,6 +11,8 @@
 #include "platform/system/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_ChildProcessTest {
+
 using namespace Zolva::Platform;
 
 namespace {
@@ -92,3 +94,5 @@ TEST_F(ChildProcessTest, OnlyAbsoluteExistingProgramsStart)
 }
 
 } // namespace
+
+} // namespace vl_test_ChildProcessTest

@@ -15,6 +15,8 @@
 #include "platform/system/LocalAddress.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_CrashReportTest {
+
 using namespace Zolva::Platform;
 
 namespace {
@@ -229,3 +231,5 @@ TEST(LocalAddress, ListsDottedNonLoopbackAddresses)
 }
 
 } // namespace
+
+} // namespace vl_test_CrashReportTest

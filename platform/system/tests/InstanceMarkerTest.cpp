@@ -11,6 +11,8 @@
 #include "platform/system/InstanceMarker.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_InstanceMarkerTest {
+
 using Zolva::Platform::CInstanceMarker;
 
 namespace {
@@ -80,3 +82,5 @@ TEST_F(InstanceMarkerTest, LinkInPlaceOfTheMarkerIsNotFollowed)
 }
 
 } // namespace
+
+} // namespace vl_test_InstanceMarkerTest

@@ -13,6 +13,8 @@
 #include "infra/utils/JsonRead.h"
 #include "rpcframework/client/tests/ClientTestKit.h"
 
+namespace vl_test_ClientFakeServerTest {
+
 using namespace ClientTestKit;
 using Zolva::RPCFramework::CRPCModule;
 
@@ -445,3 +447,5 @@ TEST_F(FakeServerClient, LateReplyDuringLogout)
     EXPECT_TRUE(e.message["params"]["late"].asBool());
     EXPECT_TRUE(closeModule(module));
 }
+
+} // namespace vl_test_ClientFakeServerTest

@@ -11,6 +11,8 @@
 #include "rpcframework/client/tests/ClientTestKit.h"
 #include "rpcframework/common/tests/CipherTools.h"
 
+namespace vl_test_ClientLoginRequestTest {
+
 using namespace ClientTestKit;
 using Zolva::Component::ServerInfo;
 using Zolva::RPCFramework::CRPCModule;
@@ -278,3 +280,5 @@ TEST(ClientKeys, SubscriptionKeyMatch)
         EXPECT_EQ(c.found, it == subs.end() ? 0 : it->second);
     }
 }
+
+} // namespace vl_test_ClientLoginRequestTest

@@ -22,6 +22,8 @@
 #include "rpcframework/service/RPCServiceBase.h"
 #include "rpcframework/service/ServiceSupplier.h"
 
+namespace vl_test_ClientRealServerTest {
+
 using namespace ClientTestKit;
 using Zolva::Memory::CPacket;
 using Zolva::RPCFramework::CALL_NO_REPLY;
@@ -318,3 +320,5 @@ INSTANTIATE_TEST_SUITE_P(Link, RealServer, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "InProcess" : "Tcp";
                          });
+
+} // namespace vl_test_ClientRealServerTest

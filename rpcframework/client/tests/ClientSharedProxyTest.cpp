@@ -14,6 +14,8 @@
 #include "rpcframework/common/MessageNode.h"
 #include "rpcframework/common/RPCMessages.h"
 
+namespace vl_test_ClientSharedProxyTest {
+
 using namespace ClientTestKit;
 using Zolva::RPCFramework::CRPCProxy;
 
@@ -161,3 +163,5 @@ TEST(SharedProxy, TwoModulesOneSession)
     EXPECT_TRUE(a.waitClosed());
     EXPECT_TRUE(b.waitClosed());
 }
+
+} // namespace vl_test_ClientSharedProxyTest

@@ -15,6 +15,8 @@
 #include "rpcframework/common/encrypt/Encrypt.h"
 #include "rpcframework/common/tests/CipherTools.h"
 
+namespace vl_test_EncryptModesTest {
+
 using namespace Zolva::Encrypt;
 using CipherTools::fromHex;
 using CipherTools::toHex;
@@ -248,3 +250,5 @@ TEST(Codec, PacketEncodeAndDecode)
     EXPECT_EQ(-1, codec.Packet_decode(key.data(), 32, ragged, out));
     EXPECT_FALSE(out.valid());
 }
+
+} // namespace vl_test_EncryptModesTest

@@ -13,6 +13,8 @@
 #include "rpcframework/common/encrypt/Encrypt.h"
 #include "rpcframework/common/tests/CipherTools.h"
 
+namespace vl_test_EncryptTest {
+
 using namespace Zolva::Encrypt;
 using CipherTools::fromHex;
 using CipherTools::toHex;
@@ -358,3 +360,5 @@ TEST(Codec, ContentDecodeAndEncode)
                                        response));
     EXPECT_EQ(untouched, response);
 }
+
+} // namespace vl_test_EncryptTest

@@ -12,6 +12,8 @@
 #include "rpcframework/common/encrypt/Encrypt.h"
 #include "rpcframework/common/tests/CipherTools.h"
 
+namespace vl_test_RPCEncryptTest {
+
 using Zolva::Memory::CPacket;
 using Zolva::RPCServer::CRPCEncrypt;
 
@@ -215,3 +217,4 @@ TEST_F(SecureCall, WithoutKeysEveryCallFailsAtTheSalt)
     EXPECT_FALSE(response["result"].asBool());
 }
 
+} // namespace vl_test_RPCEncryptTest

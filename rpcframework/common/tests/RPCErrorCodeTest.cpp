@@ -14,7 +14,7 @@
 
 namespace Zolva {
 namespace RPCFramework {
-namespace {
+namespace vl_test_RPCErrorCodeTest {
 
 TEST(RPCErrorCode, TextsAreRegistered)
 {

@@ -11,7 +11,7 @@
 
 namespace Zolva {
 namespace RPCFramework {
-namespace {
+namespace vl_test_RPCPacketTest {
 
 using Bytes = std::vector<uint8_t>;
 

@@ -25,7 +25,7 @@
 
 namespace Zolva {
 namespace RPCFramework {
-namespace {
+namespace vl_test_RPCUniformStreamTest {
 
 // The stream's owner: counts what the stream reports.
 class COwner : public NetFramework::CNetHandler {

@@ -23,7 +23,7 @@
 namespace Zolva {
 namespace RPCFramework {
 namespace Test {
-namespace {
+namespace vl_test_RPCServerTest {
 
 // A connected TCP pair on loopback; `server` is the accepted end.
 bool loopbackPair(int& client, int& server)

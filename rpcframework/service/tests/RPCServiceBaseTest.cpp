@@ -10,7 +10,7 @@
 
 namespace Zolva {
 namespace RPCFramework {
-namespace {
+namespace vl_test_RPCServiceBaseTest {
 
 using Memory::CPacket;
 

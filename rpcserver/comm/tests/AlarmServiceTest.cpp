@@ -16,7 +16,7 @@
 namespace Zolva {
 namespace Comm {
 namespace CommSvr {
-namespace {
+namespace vl_test_AlarmServiceTest {
 
 const char* const kClient = "rpcserver/comm/tests/alarm_client.py";
 const char* const kArmPassword = "arm-secret-42";

@@ -26,7 +26,7 @@
 namespace Zolva {
 namespace Comm {
 namespace CommSvr {
-namespace {
+namespace vl_test_PtzServiceTest {
 
 using RPCServer::COrderBook;
 

@@ -22,7 +22,7 @@
 namespace Zolva {
 namespace Func {
 namespace FuncSvr {
-namespace {
+namespace vl_test_TransSenderServicesTest {
 
 using Function::IMonitorTransSender;
 using Function::IPlayTransSender;

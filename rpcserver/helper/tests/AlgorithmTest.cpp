@@ -6,7 +6,7 @@
 
 namespace Zolva {
 namespace RPCServer {
-namespace {
+namespace vl_test_AlgorithmTest {
 
 Json::Value J(const char* text)
 {

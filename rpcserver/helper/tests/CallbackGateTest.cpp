@@ -19,7 +19,7 @@
 
 namespace Zolva {
 namespace RPCServer {
-namespace {
+namespace vl_test_CallbackGateTest {
 
 using Fakes::CFakeThing;
 using Fakes::IFakeThing;

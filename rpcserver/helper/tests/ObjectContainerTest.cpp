@@ -8,7 +8,7 @@
 
 namespace Zolva {
 namespace RPCServer {
-namespace {
+namespace vl_test_ObjectContainerTest {
 
 using Pointer = Component::TComPtr<Component::IUnknown>;
 

@@ -20,7 +20,7 @@
 
 namespace Zolva {
 namespace RPCServer {
-namespace {
+namespace vl_test_RegistryTest {
 
 using RPCFramework::CRPCServiceBase;
 

@@ -11,7 +11,7 @@
 
 namespace Zolva {
 namespace RPCServer {
-namespace {
+namespace vl_test_RemoteDeviceTest {
 
 Json::Value J(const char* text)
 {

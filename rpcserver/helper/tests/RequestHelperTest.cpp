@@ -10,7 +10,7 @@
 
 namespace Zolva {
 namespace RPCServer {
-namespace {
+namespace vl_test_RequestHelperTest {
 
 Json::Value J(const char* text)
 {

@@ -16,7 +16,7 @@
 
 namespace Zolva {
 namespace RPCServer {
-namespace {
+namespace vl_test_RpcServiceTest {
 
 using Fakes::CFakeThing;
 using Fakes::IFakeThing;

@@ -6,7 +6,7 @@
 
 namespace Zolva {
 namespace RPCServer {
-namespace {
+namespace vl_test_ServiceConventionsTest {
 
 class ICounted : public virtual Component::IUnknown {
 public:

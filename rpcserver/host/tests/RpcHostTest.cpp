@@ -23,7 +23,7 @@
 
 namespace Zolva {
 namespace RPCServer {
-namespace {
+namespace vl_test_RpcHostTest {
 
 const char* const kClient = "rpcserver/host/tests/rpc_host_client.py";
 

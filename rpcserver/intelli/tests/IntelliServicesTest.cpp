@@ -19,7 +19,7 @@
 
 namespace Zolva {
 namespace Intelli {
-namespace {
+namespace vl_test_IntelliServicesTest {
 
 const char* const kClient = "rpcserver/intelli/tests/intelli_client.py";
 

@@ -26,7 +26,7 @@
 namespace Zolva {
 namespace Manager {
 namespace ManagerSvr {
-namespace {
+namespace vl_test_ConfigManagerServiceTest {
 
 const unsigned kUnset = 0x1007FFFF;
 

@@ -9,7 +9,7 @@
 namespace Zolva {
 namespace Manager {
 namespace ManagerSvr {
-namespace {
+namespace vl_test_ConfigNamesTest {
 
 Json::Value J(const char* text)
 {

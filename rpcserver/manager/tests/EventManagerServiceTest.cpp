@@ -25,7 +25,7 @@
 namespace Zolva {
 namespace Manager {
 namespace ManagerSvr {
-namespace {
+namespace vl_test_EventManagerServiceTest {
 
 const char* const kClient = "rpcserver/manager/tests/event_client.py";
 const char* const kEveryCode = "RPCSubscribe";

@@ -20,7 +20,7 @@
 namespace Zolva {
 namespace Manager {
 namespace ManagerSvr {
-namespace {
+namespace vl_test_LogConsoleServicesTest {
 
 const char* const kClient = "rpcserver/manager/tests/log_client.py";
 

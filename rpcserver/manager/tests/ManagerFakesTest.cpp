@@ -25,7 +25,7 @@
 namespace Zolva {
 namespace Manager {
 namespace ManagerSvr {
-namespace {
+namespace vl_test_ManagerFakesTest {
 
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeFactory;

@@ -7,7 +7,7 @@
 
 namespace Zolva {
 namespace RPCServer {
-namespace {
+namespace vl_test_ManagerServicesTest {
 
 const char* const kClient = "rpcserver/manager/tests/manager_client.py";
 

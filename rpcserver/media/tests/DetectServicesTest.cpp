@@ -19,7 +19,7 @@
 namespace Zolva {
 namespace Media {
 namespace MediaSvr {
-namespace {
+namespace vl_test_DetectServicesTest {
 
 const char* const kClient = "rpcserver/media/tests/detect_client.py";
 

@@ -24,7 +24,7 @@
 namespace Zolva {
 namespace Media {
 namespace MediaSvr {
-namespace {
+namespace vl_test_DevVideoEncodeServiceTest {
 
 const char* const kClient = "rpcserver/media/tests/media_client.py";
 

@@ -27,7 +27,7 @@
 namespace Zolva {
 namespace Media {
 namespace MediaSvr {
-namespace {
+namespace vl_test_MediaSettingsServicesTest {
 
 const char* const kClient = "rpcserver/media/tests/media_settings_client.py";
 

@@ -29,7 +29,7 @@
 namespace Zolva {
 namespace NetApp {
 namespace NetAppSvr {
-namespace {
+namespace vl_test_NetAppServicesTest {
 
 const char* const kClient = "rpcserver/netapp/tests/netapp_client.py";
 

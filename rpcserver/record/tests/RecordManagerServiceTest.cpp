@@ -21,7 +21,7 @@
 namespace Zolva {
 namespace Record {
 namespace RecordSvr {
-namespace {
+namespace vl_test_RecordManagerServiceTest {
 
 const char* const kClient = "rpcserver/record/tests/record_client.py";
 

@@ -16,7 +16,7 @@
 namespace Zolva {
 namespace SecurityApp {
 namespace SecurityAppSvr {
-namespace {
+namespace vl_test_PasswdFindServiceTest {
 
 const char* const kClient = "rpcserver/securityapp/tests/passwd_find_client.py";
 

@@ -4,7 +4,7 @@
 
 namespace Zolva {
 namespace RPCServer {
-namespace {
+namespace vl_test_MediaFileFindServiceTest {
 
 class MediaFileFindServiceTest : public RpcHostFixture {};
 

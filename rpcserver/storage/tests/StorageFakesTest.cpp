@@ -25,7 +25,7 @@
 namespace Zolva {
 namespace Storage {
 namespace StorageSvr {
-namespace {
+namespace vl_test_StorageFakesTest {
 
 constexpr uint32_t kUnknown = 0x1007FFFF;
 constexpr uint32_t kInvalidRequest = 0x10070001;

@@ -7,7 +7,7 @@
 
 namespace Zolva {
 namespace RPCServer {
-namespace {
+namespace vl_test_StorageServicesTest {
 
 const char kClient[] = "rpcserver/storage/tests/storage_client.py";
 

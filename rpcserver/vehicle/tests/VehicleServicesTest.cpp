@@ -19,7 +19,7 @@
 namespace Zolva {
 namespace Vehicle {
 namespace VehicleSvr {
-namespace {
+namespace vl_test_VehicleServicesTest {
 
 const char* const kClient = "rpcserver/vehicle/tests/vehicle_client.py";
 

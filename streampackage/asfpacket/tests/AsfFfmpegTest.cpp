@@ -6,6 +6,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_AsfFfmpegTest {
+
 using namespace WriterTest;
 
 namespace {
@@ -139,3 +141,5 @@ TEST(AsfFfmpeg, StreamReadsAsOneBroadcast)
     // mono, which this audio is.
     EXPECT_EQ(decodedSamples(path), joined(audio));
 }
+
+} // namespace vl_test_AsfFfmpegTest

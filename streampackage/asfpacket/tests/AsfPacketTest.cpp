@@ -12,6 +12,8 @@
 #include "streampackage/asfpacket/AsfPacket.h"
 #include "streampackage/tests/WriterTestSupport.h"
 
+namespace vl_test_AsfPacketTest {
+
 using namespace Zolva::StreamPackage;
 using namespace WriterTest;
 
@@ -523,3 +525,5 @@ TEST(AsfPacket, RefusedFramesAndANewBeginning)
     EXPECT_EQ(Bytes(again.begin() + std::ptrdiff_t(date + 8), again.end()),
               Bytes(once.begin() + std::ptrdiff_t(date + 8), once.end()));
 }
+
+} // namespace vl_test_AsfPacketTest

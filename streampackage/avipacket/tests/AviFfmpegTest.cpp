@@ -9,6 +9,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_AviFfmpegTest {
+
 using namespace WriterTest;
 
 namespace {
@@ -136,3 +138,5 @@ TEST(AviFfmpeg, OpenDmlChainReadsEveryFrameInOrder)
         EXPECT_EQ(copyVideo(path), joined(video));
     }
 }
+
+} // namespace vl_test_AviFfmpegTest

@@ -12,6 +12,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "streampackage/tool/Package.h"
 
+namespace vl_test_AviPacketTest {
+
 using namespace Zolva::StreamPackage;
 using namespace WriterTest;
 
@@ -371,3 +373,5 @@ TEST(AviHeaderList, MaxBytesPerSecondIsComputedWideAndClamped)
         EXPECT_EQ(list.MaxBytesPerSecond(), c.expected) << c.frameSize;
     }
 }
+
+} // namespace vl_test_AviPacketTest

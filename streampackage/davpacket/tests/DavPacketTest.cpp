@@ -15,6 +15,8 @@
 #include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/PackTime.h"
 
+namespace vl_test_DavPacketTest {
+
 using namespace Zolva::StreamPackage;
 using Zolva::Memory::CPacket;
 using Zolva::Memory::CPacketManager;
@@ -628,3 +630,5 @@ TEST_F(DavPacketTest, ParsedH264FrameThroughMapAndDescriptor)
     EXPECT_EQ(f.extension(), concat({{0x80, 0x02, 160, 90, 0x81, 0x00, 0x02, 25}, crcRecord(unit)}));
     EXPECT_EQ(f.body(), unit);
 }
+
+} // namespace vl_test_DavPacketTest

@@ -10,6 +10,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_FlvFfmpegTest {
+
 using namespace WriterTest;
 
 namespace {
@@ -123,3 +125,5 @@ TEST(FlvFfmpeg, StreamReadsAsItArrives)
     EXPECT_EQ(decodedMd5(path), decodedMd5(dir.file("shown.h264"), "h264"));
     EXPECT_FALSE(packetTimes(path, "a:0").empty());
 }
+
+} // namespace vl_test_FlvFfmpegTest

@@ -11,6 +11,8 @@
 #include "streampackage/flvpacket/FlvPacket.h"
 #include "streampackage/tests/WriterTestSupport.h"
 
+namespace vl_test_FlvPacketTest {
+
 using namespace Zolva::StreamPackage;
 using namespace WriterTest;
 
@@ -356,3 +358,5 @@ TEST(FlvPacket, BeginStartsANewFile)
     ASSERT_EQ(w.flv.PackageEnd(nullptr, nullptr), kSGOk);
     EXPECT_EQ(w.out.file, once);
 }
+
+} // namespace vl_test_FlvPacketTest

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+namespace vl_test_FrameInfoMapTest {
+
 using namespace Zolva::StreamParser;
 
 namespace {
@@ -395,3 +397,5 @@ TEST(FillFrameProperties, CompanionAndFileGroups)
     };
     EXPECT_EQ(m, expected);
 }
+
+} // namespace vl_test_FrameInfoMapTest

@@ -12,6 +12,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_MkvFfmpegTest {
+
 using namespace WriterTest;
 using namespace Zolva;
 
@@ -267,3 +269,5 @@ TEST(MkvFfmpeg, Mpeg4PartTwoAndAFileWithoutFrames)
     expectClean("mkvinfo -v", empty);
     EXPECT_TRUE(identify(empty)["errors"].empty());
 }
+
+} // namespace vl_test_MkvFfmpegTest

@@ -13,6 +13,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "streampackage/tool/Package.h"
 
+namespace vl_test_MkvPacketTest {
+
 using namespace Zolva::StreamPackage;
 using namespace WriterTest;
 
@@ -555,3 +557,5 @@ TEST(MkvElements, PositionsPastFourGiBAreWrittenWide)
     EXPECT_FALSE(writeCuePoint(tight, 1, 2, 3));
     EXPECT_EQ(small[9], 0);
 }
+
+} // namespace vl_test_MkvPacketTest

@@ -12,6 +12,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_Mp4FfmpegTest {
+
 using namespace WriterTest;
 using Mp4Walk::Box;
 
@@ -355,3 +357,5 @@ TEST(Mp4Ffmpeg, MotionJpegWithMpegAudio)
         }
     }
 }
+
+} // namespace vl_test_Mp4FfmpegTest

@@ -12,6 +12,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "streampackage/tool/SGBuffer.h"
 
+namespace vl_test_Mp4PacketTest {
+
 using namespace Zolva::StreamPackage;
 using namespace Mp4Walk;
 using WriterTest::audioFrame;
@@ -638,3 +640,5 @@ TEST(Mp4Boxes, DataTrackEntryIsThePrivateBox)
     EXPECT_EQ(be16(&b[16 + 8 + 74]), 0x18);
     EXPECT_EQ(b.back(), 0xFF);
 }
+
+} // namespace vl_test_Mp4PacketTest

@@ -7,6 +7,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_PsFfmpegTest {
+
 using namespace WriterTest;
 
 namespace {
@@ -108,3 +110,5 @@ TEST(PsFfmpeg, ClockPassing32BitsKeepsIncreasing)
     }
     EXPECT_GT(p.videoPts.back(), int64_t(1) << 32);
 }
+
+} // namespace vl_test_PsFfmpegTest

@@ -9,6 +9,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "streampackage/tool/PackTime.h"
 
+namespace vl_test_PsPacketTest {
+
 using namespace Zolva::StreamPackage;
 using namespace WriterTest;
 
@@ -449,3 +451,5 @@ TEST(PsWriter, CapacityLists)
     int count = 0;
     EXPECT_EQ(none.GetPacketCapacityCPP(0, &list, &count), 3);
 }
+
+} // namespace vl_test_PsPacketTest

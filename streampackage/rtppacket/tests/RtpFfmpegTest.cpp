@@ -24,6 +24,8 @@
 
 extern char** environ;
 
+namespace vl_test_RtpFfmpegTest {
+
 using namespace WriterTest;
 using Zolva::StreamPackage::CRtpPacket;
 
@@ -269,3 +271,5 @@ TEST(RtpFfmpegAudio, AacReceiverDecodesTheSameSound)
 }
 
 }  // namespace
+
+} // namespace vl_test_RtpFfmpegTest

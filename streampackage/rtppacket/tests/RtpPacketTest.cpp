@@ -11,6 +11,8 @@
 #include "streampackage/rtppacket/RtpPacket.h"
 #include "streampackage/tests/WriterTestSupport.h"
 
+namespace vl_test_RtpPacketTest {
+
 using namespace WriterTest;
 using Zolva::StreamPackage::CRtpPacket;
 
@@ -489,3 +491,5 @@ TEST(RtpPacket, FrontEndOptions)
 }
 
 }  // namespace
+
+} // namespace vl_test_RtpPacketTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vl_test_AacConfigTest {
+
 using namespace Zolva::StreamPackage;
 
 TEST(AacConfig, FromAdtsHeader)
@@ -62,3 +64,5 @@ TEST(AacConfig, FromRateAndChannels)
         }
     }
 }
+
+} // namespace vl_test_AacConfigTest

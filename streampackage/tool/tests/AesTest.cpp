@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace vl_test_AesTest {
+
 using namespace Zolva::StreamPackage;
 
 using Bytes = std::vector<uint8_t>;
@@ -118,3 +120,5 @@ TEST(Aes, SetKeyRules)
     EXPECT_FALSE(aes.SetKey(key.data(), 1));
     EXPECT_FALSE(aes.HasKey());
 }
+
+} // namespace vl_test_AesTest

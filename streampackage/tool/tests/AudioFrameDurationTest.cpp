@@ -7,6 +7,8 @@
 #include "streampackage/tool/FrameDescriptor.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_AudioFrameDurationTest {
+
 using namespace Zolva::StreamPackage;
 using Bytes = std::vector<uint8_t>;
 
@@ -147,3 +149,5 @@ TEST(AudioFrameDuration, FramesMadeByFfmpeg)
     Bytes four(mp2.begin(), mp2.begin() + 576 * 4);
     EXPECT_NEAR(duration(31, 48000, four), 96, 1e-9);
 }
+
+} // namespace vl_test_AudioFrameDurationTest

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace vl_test_tool_ChecksumTest {
+
 namespace SP = Zolva::StreamPackage;
 
 TEST(Checksum, Crc32Mpeg2)
@@ -44,3 +46,5 @@ TEST(Checksum, SumsXorAndSwap)
 
     EXPECT_EQ(SP::byteSwap32(0x11223344u), 0x44332211u);
 }
+
+} // namespace vl_test_tool_ChecksumTest

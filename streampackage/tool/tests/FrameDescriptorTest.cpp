@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace vl_test_FrameDescriptorTest {
+
 using namespace Zolva::StreamPackage;
 
 namespace {
@@ -171,3 +173,5 @@ TEST(FrameDescriptor, IndexedKey)
     EXPECT_EQ(indexedKey("blockpos_left_", 1), "blockpos_left_1");
     EXPECT_EQ(indexedKey("blockdata_offset_", 1234), "blockdata_offset_1234");
 }
+
+} // namespace vl_test_FrameDescriptorTest

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace vl_test_H264NalTest {
+
 using namespace Zolva::StreamPackage;
 
 using Bytes = std::vector<uint8_t>;
@@ -91,3 +93,5 @@ TEST(AnnexB, FindHevcParameterSets)
     EXPECT_EQ(findHevcSps(au.data(), au.size(), out, 3), 0);
     EXPECT_EQ(findHevcPps(au.data(), au.size(), nullptr, 16), -1);
 }
+
+} // namespace vl_test_H264NalTest

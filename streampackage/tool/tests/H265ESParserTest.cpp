@@ -14,6 +14,8 @@
 #include "mediaparser/tests/BitWriter.h"
 #include "streampackage/tests/WriterTestSupport.h"
 
+namespace vl_test_tool_H265ESParserTest {
+
 using namespace Zolva::StreamPackage;
 
 namespace {
@@ -269,3 +271,5 @@ TEST(H265SpsForHvcC, TruncatedSpsNeverReadsPastItsBytes)
         }
     }
 }
+
+} // namespace vl_test_tool_H265ESParserTest

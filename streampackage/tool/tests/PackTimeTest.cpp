@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace vl_test_PackTimeTest {
+
 using namespace Zolva::StreamPackage;
 
 namespace {
@@ -66,3 +68,5 @@ TEST(PackDateTime, MakeLocalTimeRefusesUnrepresentableFields)
     EXPECT_EQ(makeLocalTime(int64_t(INT32_MIN), 1, 1, 0, 0, 0), -1);
     EXPECT_EQ(makeLocalTime(2021, int64_t(INT32_MIN), 1, 0, 0, 0), -1);
 }
+
+} // namespace vl_test_PackTimeTest

@@ -11,6 +11,8 @@
 #include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/SGMutex.h"
 
+namespace vl_test_PackageTest {
+
 using namespace Zolva::StreamPackage;
 
 using Bytes = std::vector<uint8_t>;
@@ -163,3 +165,5 @@ TEST(PackageBase, MutexIsReentrant)
     CSGAutoMutexLock inner(m);  // would deadlock on a plain mutex
     SUCCEED();
 }
+
+} // namespace vl_test_PackageTest

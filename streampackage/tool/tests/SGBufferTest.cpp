@@ -8,6 +8,8 @@
 #include "streampackage/tool/AviStdIndex.h"
 #include "streampackage/tool/Package.h"
 
+namespace vl_test_SGBufferTest {
+
 using namespace Zolva::StreamPackage;
 
 TEST(SGBuffer, GrowthRule)
@@ -99,3 +101,5 @@ TEST(AviStdIndex, HeaderFollowsEntries)
     EXPECT_EQ(0, std::memcmp(d + 16, "01wb", 4));
     EXPECT_EQ(le32(d + 20), 5u);
 }
+
+} // namespace vl_test_SGBufferTest

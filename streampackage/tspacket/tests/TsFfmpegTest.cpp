@@ -9,6 +9,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_TsFfmpegTest {
+
 using namespace WriterTest;
 
 namespace {
@@ -110,3 +112,5 @@ TEST(TsFfmpeg, ClockPassing32BitsKeepsIncreasing)
     EXPECT_GT(p.videoPts.back(), int64_t(1) << 32);
     expectPcrLeads(stream);
 }
+
+} // namespace vl_test_TsFfmpegTest

@@ -10,6 +10,8 @@
 #include "streampackage/tests/WriterTestSupport.h"
 #include "streampackage/tool/Package.h"
 
+namespace vl_test_TsPacketTest {
+
 using namespace Zolva::StreamPackage;
 using namespace WriterTest;
 
@@ -378,3 +380,5 @@ TEST(TsWriter, CapacityLists)
     int count = 0;
     EXPECT_EQ(w.ts.GetPacketCapacityC(2, &list, &count), 3);
 }
+
+} // namespace vl_test_TsPacketTest

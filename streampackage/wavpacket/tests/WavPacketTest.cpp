@@ -10,6 +10,8 @@
 #include "streampackage/wavpacket/WavPacket.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_WavPacketTest {
+
 using namespace Zolva::StreamPackage;
 using namespace WriterTest;
 
@@ -185,3 +187,5 @@ TEST(WavFfmpeg, FilesReadBackAsTheirSamples)
         EXPECT_EQ(mediainfoFormats(path), (std::vector<std::string>{"General:Wave", std::string("Audio:") + c.mediainfo}));
     }
 }
+
+} // namespace vl_test_WavPacketTest

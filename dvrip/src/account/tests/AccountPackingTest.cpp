@@ -15,7 +15,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_AccountPackingTest {
 
 std::vector<uint8_t> bytes(const std::string& s)
 {

@@ -19,7 +19,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace AdminTest {
-namespace {
+namespace vl_test_AccountWireTest {
 
 Json::Value parse(const char* text)
 {

@@ -12,7 +12,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_DVRIPEncryptTest {
 
 // A cipher that answers "<user>:<password>:" and the text reversed; a text
 // starting with "big" makes it replace the buffer with a larger one, and a

@@ -14,7 +14,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_AlarmCenterTest {
 
 using DVRIPTest::FakeEventManager;
 using DVRIPTest::TcpRecorder;

@@ -11,7 +11,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_AppEventCenterTest {
 
 struct Seen {
     int code, channel, action;

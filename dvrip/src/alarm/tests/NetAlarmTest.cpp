@@ -12,7 +12,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_NetAlarmTest {
 
 using DVRIPTest::CFakeAlarm;
 using DVRIPTest::FakeEventManager;

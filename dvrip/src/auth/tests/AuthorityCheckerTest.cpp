@@ -19,7 +19,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_AuthorityCheckerTest {
 
 using Component::IClient;
 using Component::IUnknown;

@@ -10,7 +10,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_DesCipherTest {
 
 std::string hex(const uint8_t* data, size_t length)
 {

@@ -10,7 +10,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_LoginCredentialsTest {
 
 struct Parsed {
     bool ok;

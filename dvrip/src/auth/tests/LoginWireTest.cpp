@@ -20,7 +20,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace LoginTest {
-namespace {
+namespace vl_test_LoginWireTest {
 
 TEST_F(LoginFixture, BinaryLoginMirrorsTheSessionOnTheRpcServer)
 {

@@ -10,7 +10,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_SessionGateTest {
 
 conn* makeConn(NetCoreContext& ctx, const char* peer, uint32_t seq, bool loggedIn)
 {

@@ -17,7 +17,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_AutoRegisterServiceTest {
 
 using DVRIPTest::PlatformListener;
 

@@ -15,7 +15,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_CfgAgendaProcessorTest {
 
 TEST(AgendaCalendar, AgreesWithPythonOver1900To2100)
 {

@@ -21,7 +21,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_CompactTest {
 
 using Zolva2ProtocolCompact::ILoginInfoCompact;
 

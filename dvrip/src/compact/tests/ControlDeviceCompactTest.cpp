@@ -24,7 +24,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_ControlDeviceCompactTest {
 
 using DVRIPTest::FakeSplit;
 using DVRIPTest::TFake;

@@ -10,7 +10,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_EventCfgConverterTest {
 
 class EventCfgConverterTest : public DVRIPTest::F5Fixture {
 protected:

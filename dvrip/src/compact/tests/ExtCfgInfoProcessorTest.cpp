@@ -12,7 +12,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_ExtCfgInfoProcessorTest {
 
 using DVRIPTest::FakePtz;
 using DVRIPTest::TFakeArgsFactory;

@@ -23,7 +23,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_F5ServiceTest {
 
 using Zolva2ProtocolCompact::IF5ServiceCompact;
 

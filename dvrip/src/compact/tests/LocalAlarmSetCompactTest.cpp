@@ -11,7 +11,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_LocalAlarmSetCompactTest {
 
 class LocalAlarmFixture : public DVRIPTest::DeviceCompactFixture {
 protected:

@@ -19,7 +19,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_MediaFileTransmitTest {
 
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeFactory;

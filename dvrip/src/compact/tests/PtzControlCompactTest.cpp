@@ -19,7 +19,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_PtzControlCompactTest {
 
 using DVRIPTest::FakePtz;
 

@@ -13,7 +13,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_ShareCommCompactTest {
 
 using DVRIPTest::TFake;
 using Zolva2ProtocolCompact::CommAttribute;

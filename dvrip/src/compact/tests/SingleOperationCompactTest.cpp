@@ -22,7 +22,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_SingleOperationCompactTest {
 
 using DVRIPTest::CFakeAlarm;
 using DVRIPTest::FakeSplit;

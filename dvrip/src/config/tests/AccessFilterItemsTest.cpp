@@ -20,7 +20,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_AccessFilterItemsTest {
 
 using namespace Config;
 

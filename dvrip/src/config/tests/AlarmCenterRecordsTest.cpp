@@ -13,7 +13,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_AlarmCenterRecordsTest {
 
 using ConfigTest::converter;
 using ConfigTest::parseJson;

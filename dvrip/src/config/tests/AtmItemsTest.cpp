@@ -13,7 +13,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_AtmItemsTest {
 
 Json::Value parse(const char* text)
 {

@@ -28,7 +28,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_BackupItemsTest {
 
 using ConfigTest::parseJson;
 using ConfigTest::same;

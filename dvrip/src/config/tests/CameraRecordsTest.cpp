@@ -18,7 +18,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_CameraRecordsTest {
 
 using ConfigTest::bytesOf;
 using ConfigTest::hexOf;

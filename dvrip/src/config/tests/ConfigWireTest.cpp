@@ -16,7 +16,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace LoginTest {
-namespace {
+namespace vl_test_ConfigWireTest {
 
 using ConfigTest::parseJson;
 using ConfigTest::same;

@@ -19,7 +19,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_CoverRecordsTest {
 
 using ConfigTest::bytesOf;
 using ConfigTest::HandlerRun;

@@ -7,7 +7,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_DPStrParseTest {
 
 // Joins lines, each ended by CRLF.
 std::string lines(const std::vector<std::string>& ls)

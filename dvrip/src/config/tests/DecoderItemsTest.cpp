@@ -16,7 +16,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_DecoderItemsTest {
 
 using ConfigTest::parseJson;
 using ConfigTest::same;

@@ -20,7 +20,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_DecoderTextTest {
 
 using ConfigTest::HandlerRun;
 

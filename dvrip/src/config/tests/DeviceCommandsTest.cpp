@@ -18,7 +18,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_DeviceCommandsTest {
 
 using namespace Zolva2ProtocolCompact;
 using ConfigTest::parseJson;

@@ -21,7 +21,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_DeviceDescriptionItemsTest {
 
 class FakeBox : public DVRIPTest::TFake<Manager::IMagicBox> {
 public:

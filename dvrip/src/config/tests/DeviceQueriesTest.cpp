@@ -19,7 +19,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_DeviceQueriesTest {
 
 using ConfigTest::converter;
 using ConfigTest::parseJson;

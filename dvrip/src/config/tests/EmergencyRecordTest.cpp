@@ -19,7 +19,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_EmergencyRecordTest {
 
 using ConfigTest::parseJson;
 using ConfigTest::same;

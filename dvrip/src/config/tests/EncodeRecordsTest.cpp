@@ -23,7 +23,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_EncodeRecordsTest {
 
 using ConfigTest::hexOf;
 using ConfigTest::parseJson;

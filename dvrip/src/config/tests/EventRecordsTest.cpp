@@ -24,7 +24,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_EventRecordsTest {
 
 using ConfigTest::bytesOf;
 using ConfigTest::hexOf;

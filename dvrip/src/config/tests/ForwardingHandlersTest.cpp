@@ -26,7 +26,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_ForwardingHandlersTest {
 
 using ConfigTest::parseJson;
 using ConfigTest::same;

@@ -16,7 +16,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_JsonConfigRequestTest {
 
 using ConfigTest::parseJson;
 using ConfigTest::same;

@@ -15,7 +15,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_LogItemTextTest {
 
 using ConfigTest::converter;
 using ConfigTest::parseJson;

@@ -25,7 +25,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_NetServiceHandlersTest {
 
 using ConfigTest::converter;
 using ConfigTest::parseJson;

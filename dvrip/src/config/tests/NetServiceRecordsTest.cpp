@@ -21,7 +21,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_NetServiceRecordsTest {
 
 using ConfigTest::bytesOf;
 using ConfigTest::converter;

@@ -21,7 +21,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_NetServiceTextsTest {
 
 using ConfigTest::converter;
 using ConfigTest::parseJson;

@@ -24,7 +24,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_NetworkRecordsTest {
 
 using ConfigTest::CFakeNetApp;
 using ConfigTest::hexOf;

@@ -20,7 +20,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_PtzRecordsTest {
 
 using ConfigTest::bytesOf;
 using ConfigTest::hexOf;

@@ -17,7 +17,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_RecordEngineTest {
 
 using ConfigTest::CSpyStore;
 using ConfigTest::bytesOf;

@@ -26,7 +26,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_RecordRegistryTest {
 
 constexpr int kChannels = 20;
 using ConfigTest::hexOf;

@@ -17,7 +17,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_RecordingRecordsTest {
 
 using ConfigTest::bytesOf;
 using ConfigTest::hexOf;

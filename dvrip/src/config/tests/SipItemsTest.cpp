@@ -12,7 +12,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_SipItemsTest {
 
 using ConfigTest::parseJson;
 using ConfigTest::same;

@@ -25,7 +25,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_StringProtocolTest {
 
 using namespace Config;
 

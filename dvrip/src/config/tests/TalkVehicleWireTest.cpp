@@ -9,7 +9,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace LoginTest {
-namespace {
+namespace vl_test_TalkVehicleWireTest {
 
 class TalkVehicleWireTest : public LoginFixture {
 protected:

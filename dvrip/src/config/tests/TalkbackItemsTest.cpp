@@ -14,7 +14,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_TalkbackItemsTest {
 
 using ConfigTest::parseJson;
 

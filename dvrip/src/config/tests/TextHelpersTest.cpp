@@ -16,7 +16,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_TextHelpersTest {
 
 // Asks address_reference.py the questions (one a line) and expects its
 // answers to be `answers`.

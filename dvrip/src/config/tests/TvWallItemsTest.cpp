@@ -11,7 +11,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_TvWallItemsTest {
 
 using ConfigTest::parseJson;
 using ConfigTest::same;

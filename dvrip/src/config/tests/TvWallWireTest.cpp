@@ -11,7 +11,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace LoginTest {
-namespace {
+namespace vl_test_TvWallWireTest {
 
 std::string fileText(const std::string& path)
 {

@@ -14,7 +14,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_VehicleItemsTest {
 
 using ConfigTest::parseJson;
 using ConfigTest::same;

@@ -15,7 +15,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace LoginTest {
-namespace {
+namespace vl_test_WebAddressTest {
 
 Json::Value addressTables()
 {

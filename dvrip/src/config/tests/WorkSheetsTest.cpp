@@ -22,7 +22,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace Config {
-namespace {
+namespace vl_test_WorkSheetsTest {
 
 using ConfigTest::bytesOf;
 using ConfigTest::hexOf;

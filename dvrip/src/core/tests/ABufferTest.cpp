@@ -4,7 +4,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_ABufferTest {
 
 TEST(ABufferTest, GrowsOneStepAboveNeed)
 {

@@ -10,7 +10,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_FilterTest {
 
 using CoreTest::message;
 using CoreTest::PairConn;

@@ -4,7 +4,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_FramingTest {
 
 using CoreTest::Capture;
 using CoreTest::message;

@@ -14,7 +14,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_LogManagerTest {
 
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeFactory;

@@ -4,7 +4,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_NameValueTest {
 
 const NameValue kTable[] = {
     {"a", 1}, {"b", 2}, {"c", 2}, {"a", 9}, {nullptr, 7},

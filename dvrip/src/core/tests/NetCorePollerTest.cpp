@@ -11,7 +11,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_NetCorePollerTest {
 
 struct Pair {
     Pair() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fd), 0); }

@@ -6,7 +6,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_OperationTest {
 
 using CoreTest::message;
 using CoreTest::PairConn;

@@ -8,7 +8,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_ParseTest {
 
 std::vector<std::string> items(CParse& p)
 {

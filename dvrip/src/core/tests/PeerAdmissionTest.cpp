@@ -9,7 +9,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_PeerAdmissionTest {
 
 constexpr size_t kBound = CPeerAdmission::kMaxUnauthenticatedPerPeer;
 constexpr uint32_t kMediaLinks = 3;  // two channels and the general link

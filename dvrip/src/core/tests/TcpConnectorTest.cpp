@@ -9,7 +9,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_TcpConnectorTest {
 
 TEST(TcpConnector, AddressLiterals)
 {

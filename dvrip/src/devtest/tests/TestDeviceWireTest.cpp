@@ -17,7 +17,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace AdminTest {
-namespace {
+namespace vl_test_TestDeviceWireTest {
 
 class FakeNetApp : public DVRIPTest::TFake<NetApp::INetApp> {
 public:

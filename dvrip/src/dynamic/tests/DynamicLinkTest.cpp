@@ -46,7 +46,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_DynamicLinkTest {
 
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeFactory;

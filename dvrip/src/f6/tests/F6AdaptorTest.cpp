@@ -29,7 +29,7 @@
 
 namespace Zolva {
 namespace F6Adaptor {
-namespace {
+namespace vl_test_F6AdaptorTest {
 
 using Memory::CPacket;
 

@@ -15,7 +15,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_F6PendingIdsTest {
 
 class F6PendingIds : public F6Fixture::F6HandlerFixture {};
 

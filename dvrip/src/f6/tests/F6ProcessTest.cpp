@@ -16,7 +16,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_F6ProcessTest {
 
 std::vector<uint8_t> pieceHeader(uint32_t reqid, uint32_t session, uint8_t words, uint8_t index, uint32_t json,
                                  uint32_t binary, uint32_t extLength)

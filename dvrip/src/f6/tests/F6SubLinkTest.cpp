@@ -16,7 +16,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_F6SubLinkTest {
 
 class F6SubLink : public F6Fixture::F6HandlerFixture {};
 

@@ -25,7 +25,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace AdminTest {
-namespace {
+namespace vl_test_ListFileWireTest {
 
 using DVRIPTest::waitFor;
 

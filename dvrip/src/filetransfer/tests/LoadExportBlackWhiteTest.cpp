@@ -12,7 +12,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_LoadExportBlackWhiteTest {
 
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeNamedFactory;

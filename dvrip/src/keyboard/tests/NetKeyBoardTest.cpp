@@ -20,7 +20,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace AdminTest {
-namespace {
+namespace vl_test_NetKeyBoardTest {
 
 TEST(NetKeyBoard, FrameCheck)
 {

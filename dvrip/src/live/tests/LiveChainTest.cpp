@@ -21,7 +21,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace LiveTest {
-namespace {
+namespace vl_test_LiveChainTest {
 
 constexpr const char* kGroup = "239.255.42.42";
 

@@ -9,7 +9,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace LiveTest {
-namespace {
+namespace vl_test_MCastCaptureTest {
 
 Json::Value dvripTable(const char* address, int port, bool enable)
 {

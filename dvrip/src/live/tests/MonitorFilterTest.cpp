@@ -13,7 +13,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace LiveTest {
-namespace {
+namespace vl_test_MonitorFilterTest {
 
 // Reads media messages from the descriptor until `want` payload bytes came;
 // checks every header on the way.

@@ -9,7 +9,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace LiveTest {
-namespace {
+namespace vl_test_SnapCaptureTest {
 
 using Zolva::TestSupport::waitFor;
 

@@ -12,7 +12,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace LiveTest {
-namespace {
+namespace vl_test_VideoCaptureHelperTest {
 
 class VideoCaptureHelperTest : public LiveFixture {
 protected:

@@ -13,7 +13,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace AdminTest {
-namespace {
+namespace vl_test_TitleWireTest {
 
 using Zolva2ProtocolCompact::IOverlayCustomInfoCompact;
 using Zolva2ProtocolCompact::OverlayTitle;

@@ -9,7 +9,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace QueryTest {
-namespace {
+namespace vl_test_EncodeOptionsTest {
 
 using CoreTest::message;
 using DVRIPTest::TFakeArgsFactory;

@@ -23,7 +23,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace QueryTest {
-namespace {
+namespace vl_test_EventSubscriptionTest {
 
 using CoreTest::message;
 using DVRIPTest::TFakeFactory;

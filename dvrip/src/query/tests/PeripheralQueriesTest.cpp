@@ -13,7 +13,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace QueryTest {
-namespace {
+namespace vl_test_PeripheralQueriesTest {
 
 using CoreTest::message;
 using DVRIPTest::TFakeFactory;

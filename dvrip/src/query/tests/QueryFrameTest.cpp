@@ -10,7 +10,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace QueryTest {
-namespace {
+namespace vl_test_QueryFrameTest {
 
 using CoreTest::message;
 

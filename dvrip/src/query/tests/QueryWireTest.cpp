@@ -12,7 +12,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace AdminTest {
-namespace {
+namespace vl_test_QueryWireTest {
 
 using QueryWireTest = AdminWireFixture;
 

@@ -19,7 +19,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace QueryTest {
-namespace {
+namespace vl_test_RecordQueryTest {
 
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeFactory;

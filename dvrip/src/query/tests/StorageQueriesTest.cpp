@@ -14,7 +14,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace QueryTest {
-namespace {
+namespace vl_test_StorageQueriesTest {
 
 using DVRIPTest::TFake;
 using DVRIPTest::TFakeFactory;

@@ -21,7 +21,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_RecDownloadTest {
 
 using Bytes = std::vector<uint8_t>;
 using RecordTest::FakeDirs;

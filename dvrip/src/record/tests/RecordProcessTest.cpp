@@ -30,7 +30,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_RecordProcessTest {
 
 using DVRIPTest::FakeLog;
 using DVRIPTest::FakeLogTypesBox;

@@ -9,7 +9,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace AdminTest {
-namespace {
+namespace vl_test_RecordWireTest {
 
 // The finder and the storage outlive the service: a connection's handler
 // closes its finder when it goes, which may be after the client has gone

@@ -17,7 +17,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace AdminTest {
-namespace {
+namespace vl_test_ShareComTest {
 
 using Zolva2ProtocolCompact::CommAttribute;
 using Zolva2ProtocolCompact::IShareCommCompact;

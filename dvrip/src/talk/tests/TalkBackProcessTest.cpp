@@ -17,7 +17,7 @@
 
 namespace Zolva {
 namespace DVRIP {
-namespace {
+namespace vl_test_TalkBackProcessTest {
 
 using DVRIPTest::FakeTalkBack;
 using DVRIPTest::FakeTalkBackFactory;

@@ -18,7 +18,7 @@
 namespace Zolva {
 namespace DVRIP {
 namespace AdminTest {
-namespace {
+namespace vl_test_SysUpdateWireTest {
 
 class FakeUpgrader : public DVRIPTest::TFake<Manager::IUpgrader> {
 public:

@@ -6,6 +6,8 @@
 
 #include "infra/component/subscribe/ScInfo.h"
 
+namespace vl_test_ScInfoTest {
+
 using Zolva::Subscribe::sc_info_impl;
 
 namespace {
@@ -84,3 +86,5 @@ TEST(ScInfo, CollectBuildsOneTargetPerRecordInOrder)
     EXPECT_TRUE(object.empty());
     EXPECT_EQ(text.asString(), "x");
 }
+
+} // namespace vl_test_ScInfoTest

@@ -12,6 +12,8 @@
 #include "infra/component/subscribe/Subscribe.h"
 #include "infra/component/tests/ComponentFakes.h"
 
+namespace vl_test_SubscribeTest {
+
 using namespace Zolva::Subscribe;
 using Zolva::Component::TComPtr;
 using Zolva::Infra::TFunction1;
@@ -428,3 +430,5 @@ TEST(Subscribe, UsesAddedWhileTheLastDetachRunsAreKept)
         EXPECT_EQ(d->detaches, row.kept ? 2 : 1) << row.what;
     }
 }
+
+} // namespace vl_test_SubscribeTest

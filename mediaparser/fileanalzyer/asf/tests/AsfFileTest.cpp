@@ -17,6 +17,8 @@
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_AsfFileTest {
+
 using namespace Zolva::StreamParser;
 using namespace FileTest;
 
@@ -563,3 +565,5 @@ TEST(AsfFile, AudioPayloadLongerThanAnyFrame)
     IndexedFrame again;
     EXPECT_EQ(readBack(asf, 0, again), 13);
 }
+
+} // namespace vl_test_AsfFileTest

@@ -24,6 +24,8 @@
 #include "mediaparser/fileanalzyer/mp4/tests/Mp4BoxTree.h"
 #include "tests/support/MediaTools.h"
 
+namespace vl_test_Mp4FileFfmpegTest {
+
 using namespace Zolva::StreamParser;
 using namespace FileTest;
 using namespace Mp4Test;
@@ -792,3 +794,5 @@ TEST_F(Mp4FileFfmpeg, ClaimsOfMoreSamplesThanTheIndexHoldsTakeNoGigabyte)
     });
     EXPECT_EQ(r, 0);
 }
+
+} // namespace vl_test_Mp4FileFfmpegTest

@@ -10,6 +10,8 @@
 #include "mediaparser/fileanalzyer/mp4/TrackBox.h"
 #include "mediaparser/fileanalzyer/mp4/tests/Mp4BoxTree.h"
 
+namespace vl_test_TrackBoxTest {
+
 using namespace Zolva::StreamParser;
 using namespace Mp4Test;
 using FileTest::putBE;
@@ -340,3 +342,5 @@ TEST(Mp4TrackBox, SampleCountsAreHeldToTheIndexCap)
         EXPECT_NE(track.GetFrameByIndex(claimed, &fi), 0);
     }
 }
+
+} // namespace vl_test_TrackBoxTest

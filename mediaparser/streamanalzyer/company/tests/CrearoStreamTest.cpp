@@ -9,6 +9,8 @@
 #include "mediaparser/streamanalzyer/rawstream/RawH264Stream.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 
+namespace vl_test_CrearoStreamTest {
+
 using namespace Zolva::StreamParser;
 using VendorFixtures::Bytes;
 
@@ -93,3 +95,5 @@ TEST(CrearoStream, HugeLengthsAndHeadlessDataStayBounded)
     EXPECT_LE(d.carried(), 4);
     EXPECT_TRUE(d.sink.frames.empty());
 }
+
+} // namespace vl_test_CrearoStreamTest

@@ -8,6 +8,8 @@
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 
+namespace vl_test_DongYangStreamTest {
+
 using namespace Zolva::StreamParser;
 using VendorFixtures::Bytes;
 
@@ -88,3 +90,5 @@ TEST(DongYangStream, BadLengthsAndHeadlessData)
     EXPECT_LE(d.carried(), 16);
     EXPECT_TRUE(d.sink.frames.empty());
 }
+
+} // namespace vl_test_DongYangStreamTest

@@ -20,6 +20,8 @@
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_FixedHeaderStreamsTest {
+
 using namespace Zolva::StreamParser;
 using namespace VendorFixtures;
 using ReaderTest::Frame;
@@ -500,3 +502,5 @@ TEST(FixedHeaderStreams, FlippedAndTruncatedStreamsStayInBounds)
         }
     }
 }
+
+} // namespace vl_test_FixedHeaderStreamsTest

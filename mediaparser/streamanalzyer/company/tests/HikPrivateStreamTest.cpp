@@ -13,6 +13,8 @@
 #include "tests/support/TestSupport.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 
+namespace vl_test_HikPrivateStreamTest {
+
 using namespace Zolva::StreamParser;
 using namespace VendorFixtures;
 using ReaderTest::Driver;
@@ -257,3 +259,5 @@ TEST(HikPrivateStream, DetectedThroughTheAnalyzer)
         n += info.streamtype == 144 ? 1 : 0;
     EXPECT_EQ(n, 3);
 }
+
+} // namespace vl_test_HikPrivateStreamTest

@@ -13,6 +13,8 @@
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 
+namespace vl_test_HikPsStreamTest {
+
 using namespace Zolva::StreamParser;
 using ReaderTest::Driver;
 using VendorFixtures::Bytes;
@@ -144,3 +146,5 @@ TEST(HikPsStream, StoredFramesDemultiplexedForTheIndex)
     EXPECT_EQ(reader.demuxFrameForIndex(&entry, &empty, &sink), 6);
     EXPECT_EQ(reader.demuxFrame(nullptr, nullptr), 6);
 }
+
+} // namespace vl_test_HikPsStreamTest

@@ -8,6 +8,8 @@
 #include "mediaparser/streamanalzyer/company/KaerStream.h"
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
 
+namespace vl_test_KaerStreamTest {
+
 using namespace Zolva::StreamParser;
 using namespace VendorFixtures;
 using ReaderTest::Frame;
@@ -164,3 +166,5 @@ TEST(KaerStream, OnlyAFewBytesWaitWhileNoFrameIsGathered)
     EXPECT_LE(d.carried(), 15);
     EXPECT_TRUE(d.sink.frames.empty());
 }
+
+} // namespace vl_test_KaerStreamTest

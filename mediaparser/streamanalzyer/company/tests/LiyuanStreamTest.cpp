@@ -9,6 +9,8 @@
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 
+namespace vl_test_LiyuanStreamTest {
+
 using namespace Zolva::StreamParser;
 using namespace VendorFixtures;
 using ReaderTest::Driver;
@@ -285,3 +287,5 @@ TEST(LiyuanStream, DetectedThroughTheAnalyzer)
     }
     EXPECT_GE(n, 3);
 }
+
+} // namespace vl_test_LiyuanStreamTest

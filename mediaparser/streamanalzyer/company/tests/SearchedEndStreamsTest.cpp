@@ -11,6 +11,8 @@
 #include "mediaparser/tests/FileAnalyzerHarness.h"
 #include "tests/support/TestSupport.h"
 
+namespace vl_test_SearchedEndStreamsTest {
+
 using namespace Zolva::StreamParser;
 using namespace VendorFixtures;
 using ReaderTest::Frame;
@@ -258,3 +260,5 @@ TEST(SearchedEndStreams, DaliModesFollowTheFileTag)
         EXPECT_EQ(f[1].body, units()[1].bytes);
     }
 }
+
+} // namespace vl_test_SearchedEndStreamsTest

@@ -9,6 +9,8 @@
 #include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 
+namespace vl_test_SsavStreamTest {
+
 using namespace Zolva::StreamParser;
 using VendorFixtures::Bytes;
 
@@ -137,3 +139,5 @@ TEST(SsavStream, AnnouncedProgramStreamAndAKindChange)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->GetStreamType(), 149);
 }
+
+} // namespace vl_test_SsavStreamTest

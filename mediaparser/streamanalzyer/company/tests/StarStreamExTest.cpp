@@ -9,6 +9,8 @@
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 
+namespace vl_test_StarStreamExTest {
+
 using namespace Zolva::StreamParser;
 using VendorFixtures::Bytes;
 using VendorFixtures::Nal;
@@ -143,3 +145,5 @@ TEST(StarStreamEx, UnitLengthsAndHeads)
     EXPECT_LE(d.carried(), 8);
     EXPECT_TRUE(d.sink.frames.empty());
 }
+
+} // namespace vl_test_StarStreamExTest

@@ -9,6 +9,8 @@
 #include "mediaparser/streamanalzyer/company/StarStream.h"
 #include "mediaparser/streamanalzyer/company/tests/VendorFixtures.h"
 
+namespace vl_test_StarStreamTest {
+
 using namespace Zolva::StreamParser;
 using namespace VendorFixtures;
 using ReaderTest::Frame;
@@ -142,3 +144,5 @@ TEST(StarStream, InnerFormatsAreOpenedByTheirReaders)
     EXPECT_EQ(CStarStream::detectHikPayload(hik.data(), 5), 144);
     EXPECT_EQ(CStarStream::detectHikPayload(u.data(), int(u.size())), 0);
 }
+
+} // namespace vl_test_StarStreamTest
