@@ -87,8 +87,9 @@ void CFileAnalyzer::threadBody()
     // waited for this thread.
     const int code = m_fileAnalyzer ? m_fileAnalyzer->ParseFile(m_file, this) : kSPCannotParse;
     finish(code);
-    // The run is over before its end is told: a client that starts the next
-    // run on hearing it is not refused as if this one still went on. Frames
+    // The run is over before its end is told: a client that, on hearing it,
+    // starts the next run from another thread is not refused as if this one
+    // still went on (a start from the callback itself is refused). Frames
     // are read through the analyzer's own handle, not this one; a start from
     // another thread waits for this thread before it touches the procedure.
     if (m_file && m_file->isOpen())

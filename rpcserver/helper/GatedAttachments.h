@@ -16,8 +16,8 @@
 //
 // Attach and detach run one at a time, component calls included: serial()
 // is re-entrant, so an owner holds it around its own bookkeeping of the
-// same step. The entries have a lock of their own (lock()), never held
-// while a component is called; notifications hold it while they walk the
+// same step. The entries have a lock of their own, never held while a
+// component is called; notifications hold it while they walk the
 // entries. The owner closes its gate first; the destructor then gives back
 // every procedure still lent, whatever its count.
 #pragma once
@@ -64,7 +64,6 @@ public:
     TGatedAttachments& operator=(const TGatedAttachments&) = delete;
 
     Infra::CMutex& serial() { return m_serial; }
-    Infra::CMutex& lock() { return m_lock; }
 
     // One more use of `key`'s entry, or the procedure lent to `object`
     // through give(proc) and a new entry with `data` and the SID newSid()
@@ -142,7 +141,7 @@ public:
         return same != m_entries.end() ? std::optional<uint32_t>(same->sid) : std::nullopt;
     }
 
-    // fn(entry) for every entry in attach order, under lock().
+    // fn(entry) for every entry in attach order, under the entries' lock.
     template <class Fn>
     void forEach(Fn&& fn)
     {

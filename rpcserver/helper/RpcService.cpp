@@ -40,5 +40,14 @@ bool requiredObject(const Json::Value& request, const char* path, Json::Value& v
     return false;
 }
 
+bool requiredArray(const Json::Value& request, const char* path, Json::Value& value)
+{
+    value = getParam<Json::Value>(request, path, Json::Value());
+    if (value.isArray() && !value.empty())
+        return true;
+    invalidParam();
+    return false;
+}
+
 } // namespace RPCServer
 } // namespace Zolva

@@ -42,6 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <json/value.h>
@@ -99,6 +100,8 @@ bool requiredString(const Json::Value& request, const char* path, std::string& v
 bool requiredValue(const Json::Value& request, const char* path, Json::Value& value);
 // A JSON object with members: false, with 0x10070003, for anything else.
 bool requiredObject(const Json::Value& request, const char* path, Json::Value& value);
+// A JSON array with elements: false, with 0x10070003, for anything else.
+bool requiredArray(const Json::Value& request, const char* path, Json::Value& value);
 
 // What a handler works on.
 template <class I>
@@ -271,6 +274,13 @@ protected:
         return m_gate.bind(member, self());
     }
     CallbackGate& gate() { return m_gate; }
+    // A new subscription id ("SID") of the session; none when the service
+    // has no session to deliver to.
+    std::optional<uint32_t> newSid()
+    {
+        const int sid = AllocSID();
+        return sid > 0 ? std::optional<uint32_t>(static_cast<uint32_t>(sid)) : std::nullopt;
+    }
     // The client's objects (object-bound).
     TObjectContainer<I>& objects() { return m_objects; }
 

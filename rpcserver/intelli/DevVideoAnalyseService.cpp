@@ -10,6 +10,7 @@ namespace IntelliSvr {
 
 using RPCServer::getParam;
 using RPCServer::invalidParam;
+using RPCServer::requiredArray;
 using RPCServer::Select;
 
 namespace {
@@ -49,16 +50,6 @@ const DirectionName kDirections[] = {
     {"Any", I::any},
     {"Cross", I::cross},
 };
-
-// A JSON parameter that must be a non-empty array (0x10070003).
-bool requiredArray(const Json::Value& request, const char* path, Json::Value& value)
-{
-    value = getParam<Json::Value>(request, path, Json::Value());
-    if (value.isArray() && !value.empty())
-        return true;
-    invalidParam();
-    return false;
-}
 
 bool isPoint(const Json::Value& v) { return v.isArray() && v.size() == 2; }
 

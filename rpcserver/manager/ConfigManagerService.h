@@ -7,7 +7,8 @@
 // change notifications arrive on the configuration manager's threads,
 // through the service's gate, which the destructor closes before the names
 // are detached. The name list and the subscriber records have locks of
-// their own, none of which is held while the configuration manager is
+// their own; of those, only the name list's serial lock, which keeps one
+// attach or detach at a time, is held while the configuration manager is
 // called.
 #pragma once
 
@@ -65,7 +66,6 @@ private:
     // entry per name: its count is the number of this session's
     // subscriptions that use it, its SID the session's.
     typedef RPCServer::TGatedAttachments<IConfigManager::ChangeProc, Ptr, std::string> Names;
-    typedef Names::Entry sub_proc;
 
     // The request's "target" device's configuration manager, else `own`;
     // empty as well when `name` is too long for a store.

@@ -40,11 +40,8 @@ void CConfigManagerService::attach(Call& c)
     const Ptr& config = c.object;
     const std::optional<uint32_t> sid = m_names.attach(
         name, config, [&](const IConfigManager::ChangeProc& change) { return config->attach(name.c_str(), change); },
-        [&]() -> std::optional<uint32_t> {
-            // No session to deliver to: undone rather than kept dead.
-            const int32_t next = AllocSID();
-            return next > 0 ? std::optional<uint32_t>(static_cast<uint32_t>(next)) : std::nullopt;
-        });
+        // No session to deliver to: undone rather than kept dead.
+        [&] { return newSid(); });
     if (!sid)
         return;
     m_subscribers.bind(static_cast<int32_t>(*sid), proc, id);

@@ -248,18 +248,18 @@ void CEventManagerService::attach(Call& c)
     }
     if (!m_stream.attached(0))
         return;
-    const int sid = AllocSID();
-    if (sid <= 0)
+    const std::optional<uint32_t> sid = newSid();
+    if (!sid)
         return;  // no session to send to
     {
         Infra::CGuard clients(m_clientLock);
-        m_clients[static_cast<uint32_t>(sid)] = std::move(client);
-        m_pending.push_back(static_cast<uint32_t>(sid));
+        m_clients[*sid] = std::move(client);
+        m_pending.push_back(*sid);
     }
-    c.response["params"]["SID"] = static_cast<Json::UInt>(sid);
+    c.response["params"]["SID"] = static_cast<Json::UInt>(*sid);
     c.result(true);
     // The timer is the service's own and stops before the gate's state can go.
-    m_pushTimer.start(gated(&S::onPushTimer).unheld(), kPushDelayMs, 0, static_cast<unsigned int>(sid), kPushTimeoutMs);
+    m_pushTimer.start(gated(&S::onPushTimer).unheld(), kPushDelayMs, 0, *sid, kPushTimeoutMs);
 }
 
 void CEventManagerService::detach(Call& c)

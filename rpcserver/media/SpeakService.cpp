@@ -9,6 +9,7 @@ namespace MediaSvr {
 using RPCServer::Select;
 using RPCServer::getParam;
 using RPCServer::invalidParam;
+using RPCServer::requiredArray;
 
 namespace {
 
@@ -29,16 +30,6 @@ const S::Row kMethods[] = {
     {"speak.stopPlayEx", Select::own, &S::stdCall<&ISpeak::stopPlayEx>},
 };
 
-// A non-empty array parameter; else 0x10070003.
-bool nonEmptyArray(const Json::Value& request, const char* path, Json::Value& value)
-{
-    value = getParam<Json::Value>(request, path, Json::Value());
-    if (value.isArray() && !value.empty())
-        return true;
-    invalidParam();
-    return false;
-}
-
 } // namespace
 
 CSpeakService::CSpeakService() : TRpcService(kMethods) {}
@@ -56,7 +47,7 @@ void CSpeakService::startPlay(Call& c)
 void CSpeakService::selectPlay(Call& c)
 {
     Json::Value type;
-    if (!nonEmptyArray(c.request, ".params.type", type))
+    if (!requiredArray(c.request, ".params.type", type))
         return;
     std::string path;
     if (!RPCServer::requiredString(c.request, ".params.path", path))
@@ -67,14 +58,14 @@ void CSpeakService::selectPlay(Call& c)
 void CSpeakService::updateFiles(Call& c)
 {
     Json::Value info;
-    if (nonEmptyArray(c.request, ".params.info", info))
+    if (requiredArray(c.request, ".params.info", info))
         c.result(c.object->updateFiles(info));
 }
 
 void CSpeakService::startPlayEx(Call& c)
 {
     Json::Value info;
-    if (nonEmptyArray(c.request, ".params.info", info))
+    if (requiredArray(c.request, ".params.info", info))
         c.result(c.object->startPlayEx(info));
 }
 

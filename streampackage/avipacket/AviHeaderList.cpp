@@ -79,8 +79,8 @@ void AviSuperIndex::Serialize(uint8_t* out) const
     std::memset(out, 0, kChunkSize);
     uint8_t* p = out;
     p += writeLE32(p, m_fourcc);
-    p += writeLE32(p, 1024);          // cb stays at the chunk's room whatever is used
-    p += writeLE16(p, 4);             // longs per entry
+    p += writeLE32(p, 1024);      // cb stays at the chunk's room whatever is used
+    p += writeLE16(p, 4);         // longs per entry
     p += writeLE8(p, 0);          // sub type
     p += writeLE8(p, 0);          // AVI_INDEX_OF_INDEXES
     p += writeLE32(p, m_entries);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "streampackage/tool/ByteWriter.h"
 #include "streampackage/tool/PackageLog.h"
 
 namespace Zolva {
@@ -124,9 +125,7 @@ int CRTPPacketJPEG::packet_JPEG_MAIN_HEADER(uint8_t* dst, int room, const JPEG_M
         return -1;
     }
     dst[0] = main.type_specific;
-    dst[1] = uint8_t(main.fragment_offset >> 16);
-    dst[2] = uint8_t(main.fragment_offset >> 8);
-    dst[3] = uint8_t(main.fragment_offset);
+    writeBE24(dst + 1, main.fragment_offset);
     dst[4] = main.type;
     dst[5] = main.q;
     dst[6] = main.width;
@@ -140,8 +139,7 @@ int CRTPPacketJPEG::packet_JPEG_RESTART_HEADER(uint8_t* dst, int room, const JPE
         SP_LOG(kLogError, "buf is not enough to hold JPEG_RESTART_HEADER. actual:%d, need:4.\n", room);
         return -1;
     }
-    dst[0] = uint8_t(restart.restart_interval >> 8);
-    dst[1] = uint8_t(restart.restart_interval);
+    writeBE16(dst, restart.restart_interval);
     dst[2] = uint8_t((restart.f << 7) | (restart.l << 6) | ((restart.restart_count >> 8) & 0x3F));
     dst[3] = uint8_t(restart.restart_count);
     return 4;
@@ -156,8 +154,7 @@ int CRTPPacketJPEG::packet_JPEG_QTableHeader(uint8_t* dst, int room, const JPEG_
     }
     dst[0] = tables.mbz;
     dst[1] = tables.precision;
-    dst[2] = uint8_t(tables.length >> 8);
-    dst[3] = uint8_t(tables.length);
+    writeBE16(dst + 2, tables.length);
     int at = 4;
     for (int slot = 0; slot < 4; ++slot) {
         const int size = tables.table_length[slot];

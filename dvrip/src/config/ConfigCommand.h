@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <span>
 #include <string>
 
@@ -68,12 +67,6 @@ typedef int (*RequestHandlerFn)(ConfigRequest& request);
 // restart; the record or text was refused.
 constexpr int kNeedReboot = 0x02;
 constexpr int kValidateFailed = 0x20;
-
-// The short "-W-<seconds>::<source>(<line>)" trace a converter leaves where
-// it refuses a request or a step fails without a message of its own (the
-// file includes dvrip/src/core/DvripLog.h).
-#define DVRIP_TRACE_W(source, line) \
-    DVRIP_TRACE("-W-%d::%s(%d)\n", static_cast<int>(std::time(nullptr)), (source), (line))
 
 enum class QueryForm : uint8_t {
     none,

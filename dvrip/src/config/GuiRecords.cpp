@@ -9,7 +9,6 @@
 #include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/config/ConfigAccess.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
-#include "dvrip/src/config/TextHelpers.h"
 #include "infra/utils/JsonRead.h"
 
 namespace Zolva {
@@ -59,11 +58,7 @@ namespace {
 // nothing.
 std::string titleOf(const Json::Value& entry)
 {
-    const Json::Value& remote = Utils::jsonMember(entry, "RemoteName");
-    if (remote.isString())
-        return remote.asString();
-    const Json::Value& name = Utils::jsonMember(entry, "Name");
-    return textOf(name);
+    return Utils::jsonGetString(entry, "RemoteName", Utils::jsonGetString(entry, "Name"));
 }
 
 }  // namespace

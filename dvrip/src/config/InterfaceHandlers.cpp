@@ -101,7 +101,7 @@ std::string defaultBondMode(const Json::Value& network)
     const Json::Value& name = Utils::jsonMember(info, "Name");
     if (!name.isString() || !Utils::jsonHasMember(network, name.asString()))
         return "multi";
-    const char* mode = bondModeText(textOf(Utils::jsonMember(Utils::jsonMember(network, name.asString()), "Mode")));
+    const char* mode = bondModeText(Utils::jsonGetString(Utils::jsonMember(network, name.asString()), "Mode"));
     return mode ? mode : "multi";
 }
 
@@ -128,13 +128,13 @@ bool appendInterfaceEntries(const char* prefix, std::string& text)
     std::string entries;
     for (const std::string& name : names) {
         const Json::Value& member = Utils::jsonMember(network, name);
-        const char* mode = bondModeText(textOf(Utils::jsonMember(member, "Mode")));
+        const char* mode = bondModeText(Utils::jsonGetString(member, "Mode"));
         if (!entries.empty())
             entries += "&&";
-        entries += name + "::" + textOf(Utils::jsonMember(member, "IPAddress")) + "::" +
-                   textOf(Utils::jsonMember(member, "SubnetMask")) + "::" +
-                   textOf(Utils::jsonMember(member, "DefaultGateway")) + "::" +
-                   textOf(Utils::jsonMember(member, "PhysicalAddress")) + "::" + (mode ? mode : fallback) +
+        entries += name + "::" + Utils::jsonGetString(member, "IPAddress") + "::" +
+                   Utils::jsonGetString(member, "SubnetMask") + "::" +
+                   Utils::jsonGetString(member, "DefaultGateway") + "::" +
+                   Utils::jsonGetString(member, "PhysicalAddress") + "::" + (mode ? mode : fallback) +
                    "::Auto::Auto";
     }
     if (!text.empty() && !entries.empty())
@@ -174,13 +174,13 @@ int queryNetInterfaceType(ConfigRequest& request)
         // The separator follows the list position, also behind skipped ones.
         if (i > 0)
             text += "::";
-        const std::string type = textOf(Utils::jsonMember(element, "Type"));
+        const std::string type = Utils::jsonGetString(element, "Type");
         const char* kind = type == "Normal" || type == "Fiber" ? "0" : type == "Wireless" ? "1" : "";
         const Json::Value& valid = Utils::jsonMember(element, "Valid");
         text += name.asString() + "," + kind + "," + (valid.isBool() && valid.asBool() ? "1" : "0") + "," +
-                textOf(Utils::jsonMember(member, "PhysicalAddress"));
+                Utils::jsonGetString(member, "PhysicalAddress");
     }
-    text += "&&" + textOf(Utils::jsonMember(network, "DefaultInterface"));
+    text += "&&" + Utils::jsonGetString(network, "DefaultInterface");
     request.appendRecord(text.data(), static_cast<uint32_t>(text.size()));
     return 0;
 }
@@ -200,7 +200,7 @@ int queryWLanDevice(ConfigRequest& request)
     for (size_t i = 0; i < n; ++i) {
         const Json::Value& network = list[static_cast<Json::ArrayIndex>(i)];
         uint8_t* record = records.data() + i * kWLanRecordSize;
-        copyText(record, kSsidWidth, textOf(Utils::jsonMember(network, "SSID")));
+        copyText(record, kSsidWidth, Utils::jsonGetString(network, "SSID"));
         writeLE32(record + 36, codeOf(kWlanLinkModeNames, Utils::jsonMember(network, "LinkMode")));
         writeLE32(record + 40, codeOf(kWlanEncryptionNames, Utils::jsonMember(network, "Encryption")));
     }
@@ -219,8 +219,8 @@ int queryWLanDeviceNew(ConfigRequest& request)
     for (size_t i = 0; i < n; ++i) {
         const Json::Value& network = list[static_cast<Json::ArrayIndex>(i)];
         uint8_t* record = records.data() + i * kWLanRecordNewSize;
-        const std::string ssid = textOf(Utils::jsonMember(network, "SSID"));
-        const std::string bssid = textOf(Utils::jsonMember(network, "BSSID"));
+        const std::string ssid = Utils::jsonGetString(network, "SSID");
+        const std::string bssid = Utils::jsonGetString(network, "BSSID");
         copyText(record, kSsidWidth, ssid);
         copyText(record + 36, kBssidWidth, bssid);
         auto byteOf = [&](const char* key) { return static_cast<uint8_t>(Utils::jsonToWidth(Utils::jsonMember(network, key), 32)); };

@@ -12,7 +12,6 @@
 #include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/config/DVRIPConfigManager.h"
 #include "dvrip/src/config/LogTypeTable.h"
-#include "dvrip/src/config/TextHelpers.h"
 #include "infra/component/Component.h"
 #include "infra/utils/JsonRead.h"
 
@@ -329,8 +328,8 @@ int CDVRIPConfigManager::parseLogItem(const Json::Value& items, std::string& tex
             DVRIP_WARN("CDVRIPConfigManager::parseLogItem,type:%s\n", type.c_str());
             return false;
         }
-        LogTime time = timeOf(textOf(Utils::jsonMember(item, "Time")));
-        lines.Username = "Username:" + textOf(Utils::jsonMember(item, "User")) + "\r\n";
+        LogTime time = timeOf(Utils::jsonGetString(item, "Time"));
+        lines.Username = "Username:" + Utils::jsonGetString(item, "User") + "\r\n";
         lines.Time = timeLine("Time", time);
         lines.Context = timeLine("Context", time);
         lines.Operation = "Operation:" + locale->translate(type) + "\r\n";
@@ -354,11 +353,11 @@ int CDVRIPConfigManager::parseLogItem2(const Json::Value& items, std::string& te
         int code = static_cast<int32_t>(Utils::jsonToWidth(Utils::jsonMember(item, "Type"), 32));
         if (code == CLogTypeTable::kUnknown)
             return false;
-        LogTime time = timeOf(textOf(Utils::jsonMember(item, "Time")));
-        lines.Username = "Username:" + textOf(Utils::jsonMember(item, "User")) + "\r\n";
+        LogTime time = timeOf(Utils::jsonGetString(item, "Time"));
+        lines.Username = "Username:" + Utils::jsonGetString(item, "User") + "\r\n";
         lines.Time = timeLine("Time", time);
-        lines.Context = "Context:" + textOf(Utils::jsonMember(item, "Context")) + "\r\n";
-        lines.Operation = "Operation:" + textOf(Utils::jsonMember(item, "Operation")) + "\r\n";
+        lines.Context = "Context:" + Utils::jsonGetString(item, "Context") + "\r\n";
+        lines.Operation = "Operation:" + Utils::jsonGetString(item, "Operation") + "\r\n";
         appendPrinted(lines.Type, "%s:%d\r\n", "Type", code);
         const Json::Value& detail = Utils::jsonMember(item, "Detail");
         if (detail.isString()) {

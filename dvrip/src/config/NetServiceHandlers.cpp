@@ -1,6 +1,5 @@
 #include "dvrip/src/config/NetServiceHandlers.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>

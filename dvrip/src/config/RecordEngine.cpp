@@ -126,8 +126,7 @@ bool fieldFromTables(const FieldSpec& f, const Json::Value& tables, const std::s
         if (f.options & fieldSecret)
             s = Utils::shownSecret(s);
         std::memset(p, 0, width);
-        if (width > 0)
-            std::memcpy(p, s.data(), std::min<size_t>(s.size(), width - 1));
+        copyText(p, width, s);
         return true;
     }
     case FieldKind::IPv4:

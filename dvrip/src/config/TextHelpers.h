@@ -1,8 +1,8 @@
 // Text and address helpers of the configuration commands, also used by the
 // server core and the other command handlers: decimal text without the C
 // library's parsing, one value out of "key:value\r\n" lines, checks of
-// IPv4 and IPv6 address texts, and texts into and out of records and tables. No state; any thread (formatDecimal's buffer
-// is per thread).
+// IPv4 and IPv6 address texts, and texts into and out of records and
+// tables. No state; any thread (formatDecimal's buffer is per thread).
 #pragma once
 
 #include <cstddef>

@@ -72,7 +72,7 @@ bool wlanKeys(FieldContext& c)
             field += Utils::shownSecret(Utils::jsonToText(Utils::jsonIndex(keys, k))) + "&&";
         }
         std::memset(c.out, 0, width);
-        std::memcpy(c.out, field.data(), std::min(field.size(), width - 1));
+        copyText(c.out, width, field);
         return true;
     }
     const void* end = std::memchr(c.in, 0, width);

@@ -1,8 +1,8 @@
 // Small lookups of device facts shared by the DVRIP handlers: the channels
-// on which an event is active, a product-definition item, and the audio
-// input, alarm input and alarm output counts. Each asks the component of
-// the device model that holds the fact and answers a neutral value when it
-// is absent. No state; any thread that may use the component framework.
+// on which an event is active, a product-definition item, and the channel,
+// audio input, alarm input and alarm output counts. Each asks the part of
+// the device model that holds the fact (the channel count: the device's
+// magic box) and answers a neutral value when it is absent. No state; any thread that may use the component framework.
 #pragma once
 
 #include <cstddef>

@@ -198,7 +198,7 @@ int OnQueryPTZComProtocol(CmdsDVRInfo& op)
             return 1;
         data.assign(reinterpret_cast<const char*>(record), sizeof record);
     } else {
-        DVRIP_TRACE("-W-%d::%s(%d)\n", static_cast<int>(std::time(nullptr)), __FILE__, __LINE__);
+        DVRIP_TRACE_W(__FILE__, __LINE__);
         return 1;
     }
     if (!op.appendReply(data.data(), static_cast<uint32_t>(data.size())))

@@ -11,14 +11,9 @@ namespace StreamParser {
 
 namespace {
 
-constexpr uint32_t word(char a, char b, char c, char d)
-{
-    return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 | uint8_t(d);
-}
-
-constexpr uint32_t kNewHeader = word('I', 'M', 'K', 'H');
-constexpr uint32_t kOldHeader = word('4', 'H', 'K', 'H');
-constexpr uint32_t kOldHeader2 = word('4', 'M', 'S', 'H');
+constexpr uint32_t kNewHeader = fourcc("IMKH");
+constexpr uint32_t kOldHeader = fourcc("4HKH");
+constexpr uint32_t kOldHeader2 = fourcc("4MSH");
 
 bool isVideoType(uint16_t t) { return t >= 0x1003 && t <= 0x1005; }
 bool isAudioType(uint16_t t) { return t == 0x1001 || t == 0x1002; }

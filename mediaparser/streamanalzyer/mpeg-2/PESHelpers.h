@@ -29,8 +29,9 @@ struct PESHeaderInfo {
 
 // The 33-bit time of a PES header's five-byte time field at `t`; each of its
 // three parts (bits 32-22, 21-7 and 6-0) counts only when the marker bit in
-// its first byte is set. The one rule by which PES times are read here,
-// wherever the field lies.
+// its first byte is set. The stream readers take their PES times by this
+// rule, wherever the field lies (CPESParser::GetPTS keeps its own reading,
+// which ignores the marker bits).
 uint64_t readPESTimeField(const uint8_t* t);
 // The PTS at bytes 9 to 13 of a PES header whose flags announce one.
 uint64_t readPESPts(const uint8_t* pes);

@@ -15,6 +15,7 @@
 #include "app/local/IConfigManager.h"
 #include "infra/component/ComPtr.h"
 #include "infra/infra3/Version.h"
+#include "infra/utils/JsonRead.h"
 
 namespace Zolva {
 namespace Manager {
@@ -114,7 +115,7 @@ public:
             word = m_record.resultWord;
             // The switch a client can reach.
             if (std::string(name) == "FakeControl" && table.isObject() && table.isMember("refuseDetach"))
-                m_record.refuseDetach = table["refuseDetach"].asBool();
+                m_record.refuseDetach = Utils::jsonGetBool(table, "refuseDetach");
         }
         fire(name, table);
         return true;

@@ -156,8 +156,11 @@ TEST(FillFrameProperties, VideoFrameGroupsAndData)
 // between two unrelated buffers must not pass for one.
 TEST(FillFrameProperties, HeaderLengthOnlyForABodyInsideTheFrame)
 {
-    static uint8_t frame[64];
-    static uint8_t elsewhere[64];
+    // Two buffers a known distance apart (128 bytes): two arrays of their
+    // own may lie back to back, and one's end is where the other starts.
+    static uint8_t pool[256];
+    const uint8_t* const frame = pool;
+    const uint8_t* const elsewhere = pool + 128;
     struct Case {
         const uint8_t* frameptr;
         const uint8_t* bodyptr;
