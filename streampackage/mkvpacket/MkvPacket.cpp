@@ -10,6 +10,7 @@
 #include "streampackage/tool/FrameDescriptor.h"
 #include "streampackage/tool/H264Nal.h"
 #include "streampackage/tool/PackTime.h"
+#include "streampackage/tool/PackageLog.h"
 
 namespace Zolva {
 namespace StreamPackage {
@@ -139,6 +140,7 @@ int CMkvPacket::PackageBegin(const SGPackageParam*, Memory::CPacket*)
     m_clusterOffset = kFirstCluster;
     m_clusterTimecode = m_clusterHead = m_clusterBlocks = m_closedClusters = 0;
     m_cueCount = 0;
+    m_lateBlockLogged = false;
     m_dateUtc = (currentTime() - kUnix2001) * 1000000000;
 
     // The whole header area at once. Until the end rewrites them, the
@@ -258,17 +260,22 @@ int CMkvPacket::inputVideo(const SGFrameInfo& frame)
     }
 
     // The video clock runs from the frame count; a cluster holds a second.
+    // Audio may have moved the cluster time past the video (its clock counts
+    // samples, and it may run on alone): the second's cluster then starts at
+    // the time it has reached, as clusters never go back.
     const uint64_t time = m_videoFrames * 1000 / m_frameRate;
     if (m_videoFrames % m_frameRate == 0) {
-        startCluster(time);
+        startCluster(std::max(time, m_clusterTimecode));
     }
-    const int16_t timecode = blockTimecode(time);
+    const int16_t timecode = blockTimecode(time, 1);
     if (key) {
+        // The time the block carries in the file, where a seek finds it.
+        const uint64_t stamped = uint64_t(int64_t(m_clusterTimecode) + timecode);
         Cue& cue = m_cues[m_cueCount++];
-        cue.time = time;
+        cue.time = stamped;
         cue.cluster = m_clusterOffset;
         cue.relative = m_clusterHead - 12 + m_clusterBlocks;
-        m_lastKeyTime = time;
+        m_lastKeyTime = stamped;
     }
     writeBlock(payload, 1, timecode, key);
     ++m_videoFrames;
@@ -319,19 +326,35 @@ int CMkvPacket::inputAudio(const SGFrameInfo& frame)
     }
     const uint64_t time = m_audioStart + m_audioFrames * 1024 * 1000 / uint64_t(m_sampleRate);
     ++m_audioFrames;
-    writeBlock(payload, 2, blockTimecode(time), true);
+    writeBlock(payload, 2, blockTimecode(time, 2), true);
     return kSGOk;
 }
 
-int16_t CMkvPacket::blockTimecode(uint64_t time)
+int16_t CMkvPacket::blockTimecode(uint64_t time, uint8_t track)
 {
-    // A block's time is a signed 16-bit offset from its cluster's: audio that
+    // A block's time is a signed 16-bit offset from its cluster's. Audio that
     // runs on more than 32.7 s after the last video frame gets clusters of
-    // its own, or all of it would be stamped with one time.
+    // its own, or all of it would be stamped with one time. A block that far
+    // before its cluster gets none: a cluster behind the current one would put
+    // the file out of order (and each track would pull the clusters its own
+    // way from then on), so it stays in this one at the earliest time the
+    // offset can give.
     const int64_t relative = int64_t(time) - int64_t(m_clusterTimecode);
-    if (relative < INT16_MIN || relative > INT16_MAX) {
+    if (relative > INT16_MAX) {
         startCluster(time);
         return 0;
+    }
+    if (relative < INT16_MIN) {
+        if (!m_lateBlockLogged) {
+            m_lateBlockLogged = true;
+            SP_LOG(kLogWarn,
+                   "Track %u block at %llu ms lies %lld ms before its cluster at %llu ms; written at %lld ms, and "
+                   "later blocks so far behind are not reported.\n",
+                   unsigned(track), static_cast<unsigned long long>(time), static_cast<long long>(-relative),
+                   static_cast<unsigned long long>(m_clusterTimecode),
+                   static_cast<long long>(m_clusterTimecode) + INT16_MIN);
+        }
+        return INT16_MIN;
     }
     return int16_t(relative);
 }

@@ -3,9 +3,11 @@
 // is laid out ahead: a fixed 1000-byte area behind the segment start holds the
 // seek head, the segment information and the track list; one-second clusters
 // of SimpleBlocks follow (with one more wherever a block's time lies too far
-// from its cluster's for the 16-bit offset); the cues come at the end. Every block goes out
-// through the positioned write at its absolute file offset and sizes are
-// rewritten in place, so the output must be seekable.
+// past its cluster's for the 16-bit offset; cluster times never decrease, and
+// a block too far before its cluster takes the earliest offset); the cues
+// come at the end. Every block goes out through the positioned write at its
+// absolute file offset and sizes are rewritten in place, so the output must
+// be seekable.
 //
 // Owns a 2 MiB work buffer (from the allocation callback) in which every
 // element is built, and the cue table; the caller's frame bytes are only
@@ -66,9 +68,10 @@ private:
     void writeBlock(size_t payload, uint8_t track, int16_t timecode, bool key);
     // A new cluster at `timecode` (milliseconds) behind the current one.
     void startCluster(uint64_t timecode);
-    // The block's time relative to its cluster, starting a new cluster at
-    // `time` when the offset does not fit 16 bits.
-    int16_t blockTimecode(uint64_t time);
+    // The block's time relative to its cluster: a new cluster at `time` when
+    // the block lies too far past the cluster for the 16-bit offset, the
+    // earliest offset (logged once per file) when it lies too far before.
+    int16_t blockTimecode(uint64_t time, uint8_t track);
     uint64_t trackEntriesSize(const MkvTrack& track) const;
     uint64_t cuesOffset() const;
     void write(const uint8_t* data, size_t length, uint64_t position);
@@ -105,6 +108,7 @@ private:
     uint64_t m_clusterBlocks = 0;  // bytes of its SimpleBlocks
     uint64_t m_closedClusters = 0; // total bytes of the clusters before it
     uint32_t m_cueCount = 0;
+    bool m_lateBlockLogged = false;  // a block too far before its cluster was reported
 };
 
 }  // namespace StreamPackage

@@ -298,13 +298,17 @@ LogCapture::~LogCapture()
 
 bool LogCapture::contains(const std::string& text) const
 {
+    return count(text) > 0;
+}
+
+size_t LogCapture::count(const std::string& text) const
+{
     std::lock_guard<std::mutex> lock(g_logMutex);
+    size_t n = 0;
     for (const std::string& line : g_log) {
-        if (line.find(text) != std::string::npos) {
-            return true;
-        }
+        n += line.find(text) != std::string::npos;
     }
-    return false;
+    return n;
 }
 
 void initModules()

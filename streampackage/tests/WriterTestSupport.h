@@ -91,6 +91,8 @@ public:
     explicit LogCapture(int level = 3);
     ~LogCapture();
     bool contains(const std::string& text) const;
+    // The lines that hold `text`.
+    size_t count(const std::string& text) const;
 
 private:
     int m_level;

@@ -198,6 +198,86 @@ TEST(MkvFfmpeg, AudioFortySecondsBehindTheLastVideoFrame)
     EXPECT_EQ(probed.back(), times.back());
 }
 
+// One second of video at 5 fps, audio alone for 41 s, then 26 s more of both:
+// the video's clock (its frame count) stays 41 s behind the audio's, and
+// from 65.5 s on further behind the clusters the audio needs than a block's
+// offset reaches. mkvinfo reads cluster times that never go back, and
+// ffprobe every frame of both tracks, the audio at its own times and the
+// video in order; the pictures decode as given.
+TEST(MkvFfmpeg, VideoGoesOnFortySecondsBehindTheAudio)
+{
+    if (!haveTools()) {
+        GTEST_SKIP() << "ffmpeg, mediainfo or mkvtoolnix not installed";
+    }
+    MediaTools::TempDir dir;
+    VideoInput input;
+    input.rate = 5;
+    input.frames = 136;
+    std::vector<MediaFrame> video = videoFrames(dir.path(), input);
+    ASSERT_EQ(video.size(), 135u);
+    ASSERT_EQ(video[0].map.at("rate"), 5);
+    for (size_t k = 5; k < video.size(); ++k) {
+        video[k].map["timestamp"] += 41000;
+    }
+    const std::vector<MediaFrame> audio = aacFrames(dir.path(), 68.0);
+    const std::string path = dir.file("behind.mkv");
+    packFile("MKV", video, audio, path);
+    expectClean("mkvinfo -v", path);
+
+    int rc = -1;
+    std::istringstream lines(run("mkvinfo -v '" + path + "'", &rc));
+    ASSERT_EQ(rc, 0);
+    std::vector<int64_t> clusters;  // milliseconds
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("Cluster timestamp: ");
+        if (at == std::string::npos) {
+            continue;
+        }
+        int h = 0;
+        int m = 0;
+        int s = 0;
+        long nanos = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + at, "Cluster timestamp: %d:%d:%d.%ld", &h, &m, &s, &nanos), 4) << line;
+        clusters.push_back((int64_t(h) * 3600 + m * 60 + s) * 1000 + nanos / 1000000);
+    }
+    ASSERT_GE(clusters.size(), 27u);  // a cluster a video second at least
+    EXPECT_LE(clusters.size(), 30u);
+    size_t backwards = 0;
+    for (size_t k = 1; k < clusters.size(); ++k) {
+        backwards += clusters[k] < clusters[k - 1];
+    }
+    EXPECT_EQ(backwards, 0u);
+    EXPECT_GE(clusters.back(), 65536);
+
+    const Json::Value counted = MediaTools::parseJson(MediaTools::runCommand(
+        "ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets -of json '" + path + "'"));
+    ASSERT_EQ(counted["streams"].size(), 2u);
+    EXPECT_EQ(counted["streams"][0]["codec_type"].asString(), "video");
+    EXPECT_EQ(counted["streams"][0]["nb_read_packets"].asString(), std::to_string(video.size()));
+    EXPECT_EQ(counted["streams"][1]["codec_type"].asString(), "audio");
+    EXPECT_EQ(counted["streams"][1]["nb_read_packets"].asString(), std::to_string(audio.size()));
+
+    const std::vector<int64_t> sound = packetTimes(path, "a:0");
+    ASSERT_EQ(sound.size(), audio.size());
+    for (size_t n = 0; n < sound.size(); ++n) {
+        ASSERT_EQ(sound[n], int64_t(n) * 1024 * 1000 / 48000) << n;
+    }
+    // The video frames at their own times until they fall too far behind,
+    // then at the earliest time their clusters allow.
+    const std::vector<int64_t> pictures = packetTimes(path, "v:0");
+    ASSERT_EQ(pictures.size(), video.size());
+    size_t own = 0;
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        own += pictures[k] == int64_t(k) * 200;
+        if (k > 0) {
+            EXPECT_GE(pictures[k], pictures[k - 1]) << k;
+        }
+    }
+    EXPECT_GE(own, 115u);
+    EXPECT_LT(own, video.size());
+    EXPECT_EQ(decodedMd5(path), inputMd5(dir.path(), video));
+}
+
 // x264's slices behind 3-byte start codes: the blocks decode to the same
 // pictures and the caller's frames are left as they were.
 TEST(MkvFfmpeg, SlicedPicturesAndTheCallersBytes)

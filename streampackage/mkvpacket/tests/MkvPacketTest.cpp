@@ -97,6 +97,7 @@ struct Block {
     bool key;
     size_t offset;  // of the block element
     Bytes payload;
+    size_t cluster;  // index in Parsed::clusters
 };
 
 struct Parsed {
@@ -146,6 +147,7 @@ Parsed parse(const Bytes& b)
             block.key = b.at(s.data + n + 2) & 0x80;
             block.offset = s.offset;
             block.payload.assign(b.begin() + std::ptrdiff_t(s.data + n + 3), b.begin() + std::ptrdiff_t(s.end()));
+            block.cluster = p.clusters.size() - 1;
             p.blocks.push_back(block);
         }
     }
@@ -425,6 +427,98 @@ TEST(MkvPacket, AudioLongAfterTheLastVideoFrame)
     const Element* cues = find(p.segment, 0x1C53BB6B);
     ASSERT_NE(cues, nullptr);
     EXPECT_EQ(children(f, *cues).size(), 1u);
+}
+
+// Video times count frames and audio times count samples, so one track can
+// fall more than 32.7 s behind the other: audio that ran on alone while the
+// video paused, or a video source that drops frames. The clusters still only
+// move forward; a block too far before its cluster carries the earliest time
+// the cluster allows, and every other block its own. The same writer then
+// writes the other case as a new file, which reports its own late blocks.
+TEST(MkvPacket, ClusterTimesNeverGoBack)
+{
+    struct Case {
+        const char* name;
+        int videoFrames;
+        int64_t videoPause;  // ms the video stops for after its first second
+        int audioFrames;
+        double audioEvery;   // ms between audio frames as they arrive
+        uint64_t lateTrack;  // whose blocks fall too far behind
+    } const cases[] = {
+        {"audio runs 41 s ahead", 800, 41000, 72 * 48000 / 1024, 1024.0 / 48, 1},
+        {"audio falls behind", 1500, 0, 750, 80.0, 2},
+    };
+    LogCapture log;
+    Writer w;
+    size_t files = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (files++) {
+            w.out = Output();
+            w.out.attach(w.mkv);
+            ASSERT_EQ(w.mkv.PackageBegin(nullptr, nullptr), kSGOk);
+        }
+        int v = 0;
+        int a = 0;
+        while (v < c.videoFrames || a < c.audioFrames) {
+            const double videoAt = v < 25 ? 40.0 * v : 40.0 * v + double(c.videoPause);
+            if (a == c.audioFrames || (v < c.videoFrames && videoAt <= a * c.audioEvery)) {
+                ASSERT_EQ(w.video(h264Frame(20, v % 50 == 0), v % 50 == 0 ? 0 : 1), kSGOk);
+                ++v;
+            } else {
+                ASSERT_EQ(w.audio(adts(30, 30)), kSGOk);
+                ++a;
+            }
+        }
+        const Bytes& f = w.finish();
+        EXPECT_EQ(log.count("before its cluster"), files);
+        const Parsed p = parse(f);
+        EXPECT_EQ(p.segmentSize, f.size() - S);
+        for (size_t k = 1; k < p.clusterTimecodes.size(); ++k) {
+            ASSERT_GE(p.clusterTimecodes[k], p.clusterTimecodes[k - 1]) << k;
+        }
+        // A cluster a video second, and a few more where audio ran ahead.
+        EXPECT_LE(p.clusters.size(), size_t(c.videoFrames / 25 + 3));
+
+        std::map<size_t, int64_t> keyTimes;  // by block offset
+        int seen[3] = {};
+        int late = 0;
+        for (const Block& b : p.blocks) {
+            ASSERT_TRUE(b.track == 1 || b.track == 2);
+            const int n = seen[b.track]++;
+            const int64_t own = b.track == 1 ? 40 * n : int64_t(n) * 1024 * 1000 / 48000;
+            const int64_t earliest = int64_t(p.clusterTimecodes[b.cluster]) - 32768;
+            if (own >= earliest) {
+                EXPECT_EQ(b.time, own) << b.track << " " << n;
+            } else {
+                EXPECT_EQ(b.track, c.lateTrack) << n;
+                EXPECT_EQ(b.time, earliest) << b.track << " " << n;
+                ++late;
+            }
+            if (b.track == 1 && b.key) {
+                keyTimes[b.offset] = b.time;
+            }
+        }
+        EXPECT_EQ(seen[1], c.videoFrames);
+        EXPECT_EQ(seen[2], c.audioFrames);
+        EXPECT_GT(late, 0);
+
+        // A cue point per key frame, with the time its block carries.
+        const Element* cues = find(p.segment, 0x1C53BB6B);
+        ASSERT_NE(cues, nullptr);
+        const std::vector<Element> points = children(f, *cues);
+        ASSERT_EQ(points.size(), size_t((c.videoFrames + 49) / 50));
+        for (const Element& point : points) {
+            const std::vector<Element> parts = children(f, point);
+            ASSERT_EQ(parts.size(), 2u);
+            const std::vector<Element> position = children(f, parts[1]);
+            ASSERT_EQ(position.size(), 3u);
+            const size_t cluster = size_t(uintOf(f, position[1])) + S;
+            const size_t block = cluster + 12 + size_t(uintOf(f, position[2]));
+            ASSERT_EQ(keyTimes.count(block), 1u) << block;
+            EXPECT_EQ(int64_t(uintOf(f, parts[0])), keyTimes[block]);
+        }
+    }
 }
 
 TEST(MkvPacket, CallerBytesStayAndEveryStartCodeBecomesALength)
