@@ -1,7 +1,9 @@
 // Matroska files of ffmpeg-made video and audio, judged by mkvtoolnix,
 // ffprobe, ffmpeg and mediainfo: 70 s of H.264 with B frames and AAC (cluster
-// times past 65.5 s, key flags only where they belong), sliced pictures with
-// 3-byte start codes, MPEG-4 part 2, and a file without frames.
+// times past 65.5 s, key flags only where they belong), audio long past the
+// last video frame and video that goes on 41 s behind the audio (cluster
+// times that never go back), sliced pictures with 3-byte start codes, MPEG-4
+// part 2, and a file without frames.
 #include <gtest/gtest.h>
 
 #include <cstdio>
