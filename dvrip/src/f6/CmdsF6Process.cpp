@@ -12,8 +12,10 @@
 #include "dvrip/src/auth/SessionGate.h"
 #include "dvrip/src/compact/f6compact/MediaFileTransmitService.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"
+#include "infra/infra3/Error.h"
 #include "infra/utils/JsonRead.h"
 #include "rpcframework/common/JsonText.h"
+#include "rpcframework/common/RPCErrorCode.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -35,36 +37,6 @@ typedef F6Adaptor::TF6AdptorManager<CF6Server> Adaptors;
 bool isIntegralId(const Json::Value& v)
 {
     return v.type() == Json::intValue || v.type() == Json::uintValue;
-}
-
-// The "id" as the JSON-RPC client hands it back with the reply: clamped to
-// 32 bits unsigned, true and false as 1 and 0 (the ids it accepts).
-bool replyKey(const Json::Value& v, uint32_t& key)
-{
-    switch (v.type()) {
-    case Json::intValue:
-        key = v.asInt64() < 0 ? 0 : v.asInt64() > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v.asInt64());
-        return true;
-    case Json::uintValue:
-        key = v.asUInt64() > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v.asUInt64());
-        return true;
-    case Json::booleanValue:
-        key = v.asBool() ? 1 : 0;
-        return true;
-    default:
-        return false;
-    }
-}
-
-// An attach's own reply (not one of its notifications) that refuses the
-// subscription: nothing more comes for it.
-bool refusedSubscription(const Json::Value& message)
-{
-    if (jsonHasMember(message, "method"))
-        return false;
-    const Json::Value& error = jsonMember(message, "error");
-    const Json::Value& result = jsonMember(message, "result");
-    return !error.isNull() || (result.isBool() && !result.asBool());
 }
 
 // A "session" member as a 32-bit id; 0 when it is not one (never throws
@@ -425,64 +397,111 @@ int CmdsF6Process::handleRequest(const std::string& text, const Memory::CPacket&
         DVRIP_WARN("%s:%d, getF6Server is failed! id :%d\n", __FILE__, __LINE__, session);
         return -5;
     }
+    // Checked before anything of the request takes effect. Only this
+    // thread adds ids: the room stays until the id is noted below.
+    const bool subscription = contains(method, "attach");
+    uint32_t key = 0;
+    if (F6Adaptor::detail::clientIdOf(jsonMember(request, "id"), key) && !hasRoom(subscription)) {
+        refuseBusy(request, subscription, session, requestId);
+        return -5;
+    }
     if (m_subLinkId != 0)
         filterSubLinkTran(request, session, requestId);
     saveOfflineSnapInfo(request);
+    // Replies take their id under this mutex too: none of them finds the
+    // table between noting an id and settling it after f6_call.
     Infra::CGuard guard(m_sendMutex);
-    // Noted before the call goes out: the reply may come back on the
-    // client's thread before f6_call returns.
     PendingId pending;
-    rememberId(request["id"], contains(method, "attach"), requestId, pending);
-    if (!server->f6_call(request, binary)) {
+    rememberId(request["id"], subscription, requestId, pending);
+    F6Adaptor::detail::ended_subscription_t ended;
+    if (!server->f6_call(request, binary, &ended)) {
         DVRIP_WARN("%s:%d, f6_call is failed!\n", __FILE__, __LINE__);
         forgetId(pending);
         return -5;
     }
+    if (ended.ended)
+        noteEnded(pending, ended.id);
     return 0;
+}
+
+void CmdsF6Process::refuseBusy(const Json::Value& request, bool subscription, uint32_t session, uint32_t requestId)
+{
+    DVRIP_WARN("%s:%d, %zu %s already, request %u refused\n", __FILE__, __LINE__,
+               static_cast<size_t>(kMaxF6PendingIds), subscription ? "subscriptions open" : "calls wait", requestId);
+    // Answered at once, under its own request id: nothing of it is kept.
+    Json::Value reply(Json::objectValue);
+    reply["id"] = jsonMember(request, "id");
+    reply["result"] = false;
+    reply["error"]["code"] = static_cast<unsigned int>(RPCFramework::RPC_ERROR_INTERNAL);
+    reply["error"]["message"] = Infra::getErrorMessage(static_cast<int>(RPCFramework::RPC_ERROR_INTERNAL));
+    reply["session"] = session;
+    sendJson(reply, nullptr, nullptr, requestId);
+}
+
+bool CmdsF6Process::hasRoom(bool subscription)
+{
+    Infra::CGuard guard(m_mapMutex);
+    return (subscription ? m_openSubscriptions : m_waitingCalls) < kMaxF6PendingIds;
 }
 
 void CmdsF6Process::rememberId(const Json::Value& id, bool subscription, uint32_t requestId, PendingId& pending)
 {
     uint32_t key = 0;
-    if (!replyKey(id, key))
+    // Keyed as the adaptor hands the id back; an id it refuses is not kept.
+    if (!F6Adaptor::detail::clientIdOf(id, key))
         return;
     Infra::CGuard guard(m_mapMutex);
-    std::map<uint32_t, uint32_t>& ids = subscription ? m_subscriptionIds : m_callIds;
-    auto it = ids.find(key);
-    if (it == ids.end() && ids.size() >= kMaxF6PendingIds) {
-        // A subscription whose detach came under another id stays until
-        // the connection ends; the smallest id (usually the oldest) makes
-        // room, and a late reply to it goes out with request id 0.
-        DVRIP_WARN("%s:%d, id %u forgotten\n", __FILE__, __LINE__, ids.begin()->first);
-        ids.erase(ids.begin());
-    }
-    pending.ids = &ids;
+    WaitingId& entry = (subscription ? m_subscriptionIds : m_callIds)[key];
+    ++(subscription ? m_openSubscriptions : m_waitingCalls);
+    pending.noted = true;
+    pending.subscription = subscription;
     pending.key = key;
-    pending.requestId = requestId;
-    pending.replaced = it != ids.end();
-    pending.previous = pending.replaced ? it->second : 0;
-    ids[key] = requestId;
+    pending.previous = entry.requestId;
+    // The latest request under an id takes its replies.
+    entry.requestId = requestId;
+    ++entry.count;
 }
 
 void CmdsF6Process::forgetId(const PendingId& pending)
 {
-    if (pending.ids == nullptr)
+    if (!pending.noted)
         return;
     Infra::CGuard guard(m_mapMutex);
-    auto it = pending.ids->find(pending.key);
-    // Unless a reply of the earlier request with this id took it meanwhile.
-    if (it == pending.ids->end() || it->second != pending.requestId)
+    WaitingIds& ids = pending.subscription ? m_subscriptionIds : m_callIds;
+    auto it = ids.find(pending.key);
+    if (it == ids.end())
         return;
-    if (pending.replaced)
-        it->second = pending.previous;
-    else
-        pending.ids->erase(it);
+    --(pending.subscription ? m_openSubscriptions : m_waitingCalls);
+    it->second.requestId = pending.previous;
+    if (--it->second.count == 0)
+        ids.erase(it);
+}
+
+void CmdsF6Process::noteEnded(const PendingId& detach, uint32_t subscription)
+{
+    Infra::CGuard guard(m_mapMutex);
+    auto it = detach.noted && !detach.subscription ? m_callIds.find(detach.key) : m_callIds.end();
+    if (it != m_callIds.end()) {
+        it->second.ends.push_back(subscription);
+        return;
+    }
+    // No reply of the detach will come by: the subscription closes now.
+    auto sub = m_subscriptionIds.find(subscription);
+    if (sub != m_subscriptionIds.end())
+        closeSubscription(sub);
+}
+
+void CmdsF6Process::closeSubscription(WaitingIds::iterator it)
+{
+    --m_openSubscriptions;
+    if (--it->second.count == 0)
+        m_subscriptionIds.erase(it);
 }
 
 size_t CmdsF6Process::waitingIds()
 {
     Infra::CGuard guard(m_mapMutex);
-    return m_callIds.size() + m_subscriptionIds.size();
+    return m_waitingCalls + m_openSubscriptions;
 }
 
 void CmdsF6Process::saveOfflineSnapInfo(Json::Value& request)
@@ -542,29 +561,47 @@ uint32_t CmdsF6Process::takeRequestId(const Json::Value& json, msg_type_t kind)
 {
     const Json::Value& id = jsonMember(json, "id");
     uint32_t key = 0;
-    if (!isIntegralId(id) || !replyKey(id, key))
+    if (!isIntegralId(id) || !F6Adaptor::detail::clientIdOf(id, key))
         return 0;
+    // An attach's own reply may have ended it (refused, timed out, naming
+    // no subscription): the adaptor says so once for each such attach.
+    const bool dropped = kind == F6Adaptor::detail::msg_attach && !jsonHasMember(json, "method") &&
+                         m_f6server != nullptr && m_f6server->takeDroppedAttach(key);
     Infra::CGuard guard(m_mapMutex);
     uint32_t requestId = 0;
     bool found = false;
-    if (kind != F6Adaptor::detail::msg_call) {
+    if (kind == F6Adaptor::detail::msg_attach) {
         auto it = m_subscriptionIds.find(key);
         if (it != m_subscriptionIds.end()) {
-            requestId = it->second;
+            requestId = it->second.requestId;
             found = true;
-            // A refused attach gets no notification and no detach reply.
-            if (kind == F6Adaptor::detail::msg_detach || refusedSubscription(json))
-                m_subscriptionIds.erase(it);
+            if (dropped)
+                closeSubscription(it);
         }
-    }
-    if (kind != F6Adaptor::detail::msg_attach) {
-        // A detach went out as a call: its reply carries the detach's own
-        // request id, and its entry must not stay behind.
+    } else {
+        // Detach replies too: a detach goes out as a call of its own.
         auto it = m_callIds.find(key);
         if (it != m_callIds.end()) {
-            requestId = it->second;
+            requestId = it->second.requestId;
             found = true;
-            m_callIds.erase(it);
+            --m_waitingCalls;
+            std::vector<uint32_t>& ends = it->second.ends;
+            // Every detach reply stands for one ended subscription (which
+            // one, when several detaches share the id, does not matter).
+            std::vector<uint32_t> closing;
+            if (kind == F6Adaptor::detail::msg_detach && !ends.empty()) {
+                closing.push_back(ends.back());
+                ends.pop_back();
+            }
+            if (--it->second.count == 0) {
+                closing.insert(closing.end(), ends.begin(), ends.end());
+                m_callIds.erase(it);
+            }
+            for (uint32_t subscription : closing) {
+                auto sub = m_subscriptionIds.find(subscription);
+                if (sub != m_subscriptionIds.end())
+                    closeSubscription(sub);
+            }
         }
     }
     if (!found)
@@ -585,6 +622,9 @@ int CmdsF6Process::sendPieces(const std::vector<std::vector<uint8_t>>& pieces, i
 
 int CmdsF6Process::SendMessage(const Json::Value& json, const Memory::CPacket* binary, int* queued, msg_type_t kind)
 {
+    // Taken under the send mutex: a request being passed on holds it until
+    // its id is settled (see handleRequest).
+    Infra::CGuard guard(m_sendMutex);
     return sendJson(json, binary, queued, takeRequestId(json, kind));
 }
 

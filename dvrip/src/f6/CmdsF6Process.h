@@ -37,8 +37,8 @@ class CMediaFileTransmit;
 constexpr uint64_t kMaxF6Request = 64ull << 20;
 // Largest data of one reply piece.
 constexpr uint32_t kF6ReplyPiece = 32768;
-// Most calls (and, apart, most subscriptions) of one connection whose
-// request ids are kept for their replies.
+// Most calls waiting for their reply (and, apart, most open subscriptions)
+// of one connection; a request beyond them is refused, never passed on.
 constexpr size_t kMaxF6PendingIds = 4096;
 
 // The reply header template of a JSON message: bytes 12 (error code), 13
@@ -88,21 +88,39 @@ public:
     // For tests.
     size_t pendingCount() const { return m_assembler.pendingCount(); }
     uint32_t subLinkId() const { return m_subLinkId; }
-    // Request ids noted for replies still to come (calls and subscriptions).
+    // Calls waiting for their reply plus open subscriptions.
     size_t waitingIds();
 
 private:
+    // The requests under one JSON "id": the DVRIP request id of the latest,
+    // and how many calls under it still wait for their reply (or how many
+    // subscriptions under it are open).
+    struct WaitingId {
+        uint32_t requestId = 0;
+        uint32_t count = 0;
+        // Calls only: the subscriptions (by "id") that detaches under this
+        // id ended. Each closes with a detach reply, so that a notification
+        // already on its way still finds its request id.
+        std::vector<uint32_t> ends;
+    };
+    typedef std::map<uint32_t, WaitingId> WaitingIds;
+
     // What noting one request's id changed, to undo it when the request
     // is not passed on after all.
     struct PendingId {
-        std::map<uint32_t, uint32_t>* ids = nullptr;
+        bool noted = false;
+        bool subscription = false;
         uint32_t key = 0;
-        uint32_t requestId = 0;
-        bool replaced = false;
         uint32_t previous = 0;
     };
+    bool hasRoom(bool subscription);
     void rememberId(const Json::Value& id, bool subscription, uint32_t requestId, PendingId& pending);
     void forgetId(const PendingId& pending);
+    // The detach noted as `detach` ended the subscription of that "id".
+    void noteEnded(const PendingId& detach, uint32_t subscription);
+    // One fewer open subscription under the entry's "id" (map mutex held).
+    void closeSubscription(WaitingIds::iterator it);
+    void refuseBusy(const Json::Value& request, bool subscription, uint32_t session, uint32_t requestId);
 
     void processWhole(const std::vector<uint8_t>& request);
     int handleRequest(const std::string& text, const Memory::CPacket& binary, uint32_t headerSession,
@@ -125,9 +143,13 @@ private:
     bool m_attached;
     Infra::CMutex m_sendMutex;
     Infra::CMutex m_mapMutex;
-    // JSON "id" (as the reply carries it) -> DVRIP request id.
-    std::map<uint32_t, uint32_t> m_callIds;
-    std::map<uint32_t, uint32_t> m_subscriptionIds;
+    // By JSON "id" as every reply carries it (the adaptor's client id).
+    // Entries stand only for calls still to be answered and subscriptions
+    // still open; totals of their counts, each capped by kMaxF6PendingIds.
+    WaitingIds m_callIds;
+    WaitingIds m_subscriptionIds;
+    size_t m_waitingCalls = 0;
+    size_t m_openSubscriptions = 0;
     uint32_t m_subLinkId;
     // Read by the reply callback on the client's threads.
     std::atomic<bool> m_usedSubLinks;

@@ -30,6 +30,13 @@ uint32_t nonZeroUInt(const Json::Value& v)
     return Utils::jsonToUInt(v);
 }
 
+// An attach reply that the RPC client takes up as a subscription.
+bool confirmsSubscription(const Json::Value& reply)
+{
+    const Json::Value& result = jsonMember(reply, "result");
+    return result.isBool() && result.asBool();
+}
+
 // A copy fit for a log line: no password or digest in the clear.
 std::string logText(const Json::Value& message)
 {
@@ -107,6 +114,14 @@ struct LoginRecord {
 
 namespace detail {
 
+bool clientIdOf(const Json::Value& id, uint32_t& clientId)
+{
+    if (!isIntegral(id))
+        return false;
+    clientId = Utils::jsonToUInt(id);
+    return true;
+}
+
 Json::Value CSubscibeHelper::digest(const Json::Value& message)
 {
     Json::Value d(Json::objectValue);
@@ -144,7 +159,7 @@ void CSubscibeHelper::add(uint32_t requestId, const Json::Value& digest, msg_typ
     m_nodes[requestId] = node;
 }
 
-bool CSubscibeHelper::removeAttach(const Json::Value& digest)
+bool CSubscibeHelper::removeAttach(const Json::Value& digest, uint32_t& clientId)
 {
     uint32_t proc = Utils::jsonGetUInt(digest, "proc");
     uint32_t sid = Utils::jsonGetUInt(digest, "SID");
@@ -155,6 +170,7 @@ bool CSubscibeHelper::removeAttach(const Json::Value& digest)
         if (it->second.type != msg_attach)
             continue;
         if ((proc != 0 && it->second.proc == proc) || (sid != 0 && it->second.SID == sid)) {
+            clientId = it->second.id;
             m_nodes.erase(it);
             return true;
         }
@@ -192,10 +208,29 @@ bool CSubscibeHelper::findSubscription(uint32_t proc, uint32_t sid, uint32_t& cl
     return false;
 }
 
-void CSubscibeHelper::erase(uint32_t requestId)
+void CSubscibeHelper::settleAttach(uint32_t requestId, bool confirmed)
 {
     Infra::CGuard guard(m_mutex);
-    m_nodes.erase(requestId);
+    auto it = m_nodes.find(requestId);
+    if (it == m_nodes.end() || it->second.type != msg_attach)
+        return;
+    // The RPC client keys a subscription by its proc and SID and keeps none
+    // that has neither: no notification or detach could ever reach it.
+    if (confirmed && (it->second.proc != 0 || it->second.SID != 0))
+        return;
+    ++m_dropped[it->second.id];
+    m_nodes.erase(it);
+}
+
+bool CSubscibeHelper::takeDropped(uint32_t clientId)
+{
+    Infra::CGuard guard(m_mutex);
+    auto it = m_dropped.find(clientId);
+    if (it == m_dropped.end())
+        return false;
+    if (--it->second == 0)
+        m_dropped.erase(it);
+    return true;
 }
 
 size_t CSubscibeHelper::size()
@@ -320,7 +355,7 @@ bool CF6Server::login(const Json::Value& request, Json::Value& reply)
     return loginOneStep(request, reply);
 }
 
-bool CF6Server::f6_call(Json::Value& request, const Memory::CPacket& data)
+bool CF6Server::f6_call(Json::Value& request, const Memory::CPacket& data, detail::ended_subscription_t* ended)
 {
     Infra::CGuard guard(m_mutex);
     if (m_signal == nullptr)
@@ -328,7 +363,8 @@ bool CF6Server::f6_call(Json::Value& request, const Memory::CPacket& data)
     if (m_sub_helper == nullptr)
         m_sub_helper = new detail::CSubscibeHelper;
     const Json::Value& method = jsonMember(request, "method");
-    if (!method.isString() || !isIntegral(jsonMember(request, "id")))
+    uint32_t clientId = 0;
+    if (!method.isString() || !detail::clientIdOf(jsonMember(request, "id"), clientId))
         return false;
     const std::string name = method.asString();
     detail::msg_type_t kind = detail::msg_call;
@@ -336,10 +372,11 @@ bool CF6Server::f6_call(Json::Value& request, const Memory::CPacket& data)
         kind = detail::msg_attach;
     else if (name.find("detach") != std::string::npos)
         kind = detail::msg_detach;
-    return (this->*m_functors[kind])(request, data);
+    detail::ended_subscription_t none;
+    return (this->*m_functors[kind])(request, data, ended != nullptr ? *ended : none);
 }
 
-bool CF6Server::callProc(Json::Value& request, const Memory::CPacket& data)
+bool CF6Server::callProc(Json::Value& request, const Memory::CPacket& data, detail::ended_subscription_t&)
 {
     Json::Value d = detail::CSubscibeHelper::digest(request);
     int id = Call(request, static_cast<Proc>(&CF6Server::onReply), callTicks, &data);
@@ -349,7 +386,7 @@ bool CF6Server::callProc(Json::Value& request, const Memory::CPacket& data)
     return true;
 }
 
-bool CF6Server::attachProc(Json::Value& request, const Memory::CPacket&)
+bool CF6Server::attachProc(Json::Value& request, const Memory::CPacket&, detail::ended_subscription_t&)
 {
     Json::Value d = detail::CSubscibeHelper::digest(request);
     int id = Attach(request, static_cast<Proc>(&CF6Server::onReply), static_cast<Proc>(&CF6Server::onNotify),
@@ -360,12 +397,15 @@ bool CF6Server::attachProc(Json::Value& request, const Memory::CPacket&)
     return true;
 }
 
-bool CF6Server::detachProc(Json::Value& request, const Memory::CPacket&)
+bool CF6Server::detachProc(Json::Value& request, const Memory::CPacket&, detail::ended_subscription_t& ended)
 {
     Json::Value d = detail::CSubscibeHelper::digest(request);
     int id = Detach(request, static_cast<Proc>(&CF6Server::onReply), detachTicks);
-    if (id > 0 && m_sub_helper->removeAttach(d)) {
+    uint32_t attachId = 0;
+    if (id > 0 && m_sub_helper->removeAttach(d, attachId)) {
         m_sub_helper->add(static_cast<uint32_t>(id), d, detail::msg_detach);
+        ended.ended = true;
+        ended.id = attachId;
         return true;
     }
     return false;
@@ -398,12 +438,11 @@ void CF6Server::onReply(const Json::Value& message, const Memory::CPacket& binar
         const Json::Value digest = detail::CSubscibeHelper::digest(m);
         if (m_sub_helper == nullptr || !m_sub_helper->take(digest, type, clientId))
             return;
-        // A refused subscription gets no notification and no detach: its
-        // record goes with this reply.
-        const Json::Value& error = jsonMember(m, "error");
-        const Json::Value& result = jsonMember(m, "result");
-        if (type == detail::msg_attach && (!error.isNull() || (result.isBool() && !result.asBool())))
-            m_sub_helper->erase(Utils::jsonGetUInt(digest, "id"));
+        // An attach the RPC client did not take up (refused, timed out, or
+        // named by neither proc nor SID) gets no notification and no
+        // detach: its record goes with this reply.
+        if (type == detail::msg_attach)
+            m_sub_helper->settleAttach(Utils::jsonGetUInt(digest, "id"), confirmsSubscription(m));
     }
     m["id"] = clientId;
     emit(m, binary, type);
@@ -433,6 +472,12 @@ void CF6Server::onNotify(const Json::Value& message, const Memory::CPacket& bina
     Json::Value m = message;
     m["id"] = clientId;
     emit(m, binary, detail::msg_attach);
+}
+
+bool CF6Server::takeDroppedAttach(uint32_t clientId)
+{
+    Infra::CGuard guard(m_mutex);
+    return m_sub_helper != nullptr && m_sub_helper->takeDropped(clientId);
 }
 
 bool CF6Server::attach(const Receiver& receiver)

@@ -38,6 +38,19 @@ enum msg_type_t : int32_t {
     msg_detach = 2,  // detach reply
 };
 
+// What passing a request on ended: a detach drops the record of the
+// subscription it names, known to the caller by that attach's "id".
+struct ended_subscription_t {
+    bool ended = false;
+    uint32_t id = 0;  // the attach's DVRIP client "id"
+};
+
+// The DVRIP client's "id" of a request as the pending table records it and
+// as every message relayed back carries it: an integral value (a bool
+// counts) clamped to 32 bits unsigned. False for any other "id", which
+// f6_call refuses.
+bool clientIdOf(const Json::Value& id, uint32_t& clientId);
+
 struct sub_node_t {
     uint32_t proc = 0;
     uint32_t SID = 0;
@@ -53,19 +66,28 @@ public:
     static Json::Value digest(const Json::Value& message);
 
     void add(uint32_t requestId, const Json::Value& digest, msg_type_t type);
-    // Erases the first attach whose proc or SID (non-zero) the digest names.
-    bool removeAttach(const Json::Value& digest);
+    // Erases the first attach whose proc or SID (non-zero) the digest names;
+    // `clientId` gets its DVRIP id.
+    bool removeAttach(const Json::Value& digest, uint32_t& clientId);
     // The node of the digest's "id": its type and DVRIP id. Call and detach
     // nodes leave the table; an attach learns the digest's SID.
     bool take(const Json::Value& digest, msg_type_t& type, uint32_t& clientId);
     // The attach a notification belongs to, by its subscription proc or SID.
     bool findSubscription(uint32_t proc, uint32_t sid, uint32_t& clientId);
-    void erase(uint32_t requestId);
+    // After an attach's own reply (taken): its record stays only when the
+    // reply opened a subscription the RPC client routes notifications to,
+    // i.e. `confirmed` and named by a proc or a SID. A record erased here is
+    // noted as dropped under its DVRIP id.
+    void settleAttach(uint32_t requestId, bool confirmed);
+    // Takes one note of a dropped attach of that DVRIP id.
+    bool takeDropped(uint32_t clientId);
     size_t size();
 
 private:
     Infra::CMutex m_mutex;
     std::map<uint32_t, sub_node_t> m_nodes;
+    // DVRIP id -> attaches dropped with their reply, not yet taken.
+    std::map<uint32_t, uint32_t> m_dropped;
 };
 
 }  // namespace detail
@@ -85,8 +107,13 @@ public:
     // the one-step login. The server's reply is left in `reply`.
     bool login(const Json::Value& request, Json::Value& reply);
     // False before a receiver is attached, without a string "method" or an
-    // integral "id", or when the RPC client refuses to send.
-    bool f6_call(Json::Value& request, const Memory::CPacket& data);
+    // integral "id", or when the RPC client refuses to send. A detach that
+    // goes on names in `ended` the subscription whose record it dropped.
+    bool f6_call(Json::Value& request, const Memory::CPacket& data, detail::ended_subscription_t* ended = nullptr);
+    // Whether the attach whose reply the receiver is handling (the reply
+    // carries `clientId`) left the pending table with it: refused, timed
+    // out, or naming no subscription. Each such attach answers true once.
+    bool takeDroppedAttach(uint32_t clientId);
     bool attach(const Receiver& receiver);
     bool detach(const Receiver& receiver);
     // Ends the session when one is open (true), else false.
@@ -99,7 +126,8 @@ public:
     int handle_close(NetFramework::CNetHandler* handler) override;
 
 private:
-    typedef bool (CF6Server::*RequestFunctor)(Json::Value& request, const Memory::CPacket& data);
+    typedef bool (CF6Server::*RequestFunctor)(Json::Value& request, const Memory::CPacket& data,
+                                              detail::ended_subscription_t& ended);
 
     bool startSession(const Json::Value& request);
     bool loginOneStep(const Json::Value& request, Json::Value& reply);
@@ -107,9 +135,9 @@ private:
     bool loginSecond(const Json::Value& request, Json::Value& reply);
     static Json::Value globalLoginRequest(const Json::Value& request);
 
-    bool callProc(Json::Value& request, const Memory::CPacket& data);
-    bool attachProc(Json::Value& request, const Memory::CPacket& data);
-    bool detachProc(Json::Value& request, const Memory::CPacket& data);
+    bool callProc(Json::Value& request, const Memory::CPacket& data, detail::ended_subscription_t& ended);
+    bool attachProc(Json::Value& request, const Memory::CPacket& data, detail::ended_subscription_t& ended);
+    bool detachProc(Json::Value& request, const Memory::CPacket& data, detail::ended_subscription_t& ended);
 
     void onReply(const Json::Value& message, const Memory::CPacket& binary, uint32_t tag);
     void onNotify(const Json::Value& message, const Memory::CPacket& binary, uint32_t tag);

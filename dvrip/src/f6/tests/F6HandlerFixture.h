@@ -1,6 +1,6 @@
 // A 0xF6 handler's surroundings for the handler tests: the program's
 // JSON-RPC server in process with a snapshot-manager service of the test's
-// own, a logged-in main connection whose login's companion JSON-RPC client
+// own (subscriptions named by proc) and the "test" service (named by SID), a logged-in main connection whose login's companion JSON-RPC client
 // waits in the adaptor manager, the dynamic links installed in the core,
 // and the building of requests and the reading of replies.
 #pragma once
@@ -24,6 +24,7 @@
 #include "dvrip/src/core/NetWorkService.h"
 #include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/dynamic/NetDynamicManager.h"
+#include "dvrip/src/f6/tests/F6TestService.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 #include "dvrip/src/tests/FakeComponent.h"
 #include "infra/memory/Packet.h"
@@ -113,6 +114,7 @@ protected:
         RPCFramework::CRPCServer* server = RPCFramework::CRPCServer::CreateSvr(address, 2, nullptr);
         ASSERT_NE(server, nullptr);
         server->RegisterSupplier("snapTestGroup", new SnapSupplier);
+        server->RegisterSupplier("testGroup", new F6Test::TestSupplier);
         ASSERT_GE(NetTransmit::InitTransmit(2, 2048, 20, 64, 0), 0);
         initDynamicLinks();
 
