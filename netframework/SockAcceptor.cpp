@@ -75,6 +75,10 @@ int CSockAcceptor::Accept(CSockStream& stream, CSockAddr* remote) {
   return 0;
 }
 
+bool CSockAcceptor::OutOfResources(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
 CSockStream* CSockAcceptor::Accept(CSockAddr* remote) {
   auto* s = new CSockStream();
   if (Accept(*s, remote) != 0) {

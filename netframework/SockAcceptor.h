@@ -21,6 +21,13 @@ class CSockAcceptor : public CSock {
   int Accept(CSockStream& stream, CSockAddr* remote = nullptr);
   // A new stream owned by the caller, or null.
   CSockStream* Accept(CSockAddr* remote = nullptr);
+
+  // An accept error that leaves the connection queued for want of
+  // descriptors or kernel memory (EMFILE, ENFILE, ENOBUFS, ENOMEM): the
+  // listener reads as ready again at once, so its owner stops watching it
+  // for kPauseMs instead of trying again in a loop.
+  static bool OutOfResources(int error);
+  static constexpr int kPauseMs = 100;
 };
 
 }  // namespace NetFramework

@@ -29,6 +29,7 @@
 #include "mediaparser/streamparser/StreamParserModule.h"
 #include "netframework/NetThread.h"
 #include "platform/system/CrashReport.h"
+#include "platform/system/DescriptorLimit.h"
 #include "rpcserver/host/RpcServerHost.h"
 #include "streampackage/PackageModule.h"
 
@@ -125,6 +126,9 @@ void runVellicor(int argc, char** argv)
     Platform::installCrashReport();
     Platform::setCrashExit(true);
     ::signal(SIGPIPE, SIG_IGN);
+    // One descriptor per connection: at the usual soft limit of 1,024 a few
+    // busy addresses would run the listeners out of them.
+    Platform::raiseDescriptorLimit();
 
     initProgramModules();
 

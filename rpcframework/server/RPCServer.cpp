@@ -1,6 +1,7 @@
 #include "rpcframework/server/RPCServer.h"
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <new>
 
@@ -59,6 +60,8 @@ struct CRPCServer::Internal {
     NetFramework::CSockAcceptor acceptor;
     NetFramework::CSockAddrStorage address;
     Infra::CMutex acceptMutex;
+    // The timer that ends a pause of the listener; 0 while it is watched.
+    int pauseTimer = 0;
     bool ownsPool = false;
 };
 
@@ -338,12 +341,44 @@ int CRPCServer::handle_input(int fd)
             delete sock;
             if (error == EAGAIN || error == EWOULDBLOCK)
                 return 0;
+            if (NetFramework::CSockAcceptor::OutOfResources(error) && pauseAccepts(error))
+                return 0;
             RPC_WARN("this:%p,accept failed! handle: %d\n", static_cast<void*>(this), fd);
             return -1;
         }
         CreateSession(sock, nullptr, 0);
     }
     return 0;
+}
+
+bool CRPCServer::pauseAccepts(int error)
+{
+    // The connection stays queued and the listener reads as ready at once:
+    // it is left unwatched until the timer, and the reactor serves the
+    // sessions meanwhile.
+    if (m_internal->pauseTimer != 0) {
+        RemoveSock(m_internal->acceptor, READ_MASK);
+        return true;
+    }
+    const int timer = SetTimer(static_cast<int64_t>(NetFramework::CSockAcceptor::kPauseMs) * 1000);
+    if (timer == -1)
+        return false;
+    RemoveSock(m_internal->acceptor, READ_MASK);
+    m_internal->pauseTimer = timer;
+    RPC_WARN("this:%p,accept failed: %s, new connections wait %d ms\n", static_cast<void*>(this),
+             std::strerror(error), NetFramework::CSockAcceptor::kPauseMs);
+    return true;
+}
+
+int64_t CRPCServer::handle_timeout(int id)
+{
+    Infra::CGuard guard(m_internal->acceptMutex);
+    if (id == m_internal->pauseTimer) {
+        m_internal->pauseTimer = 0;
+        if (m_internal->acceptor.IsValid())
+            RegisterSock(m_internal->acceptor, READ_MASK, 0);
+    }
+    return -1;  // a pause timer fires once
 }
 
 void CRPCServer::Close()

@@ -71,12 +71,17 @@ public:
     // Stops listening; the reactor then deletes the server.
     void Close() override;
     int handle_input(int fd) override;
+    int64_t handle_timeout(int id) override;
     int handle_close(NetFramework::CNetHandler* handler) override;
 
 private:
     CRPCServer();
     ~CRPCServer() override;
     int Init(const NetFramework::CSockAddr& address);
+    // Stops watching the listener for a short while after an accept that
+    // failed for want of resources (accept mutex held); false when no
+    // timer could be set.
+    bool pauseAccepts(int error);
     // Builds a session for an accepted or adopted socket.
     void CreateSession(NetFramework::CSockStream* sock, const char* bytes, int length);
     static void prepareSession(CRPCSession* session);

@@ -507,6 +507,15 @@ int acceptOne(conn* listener)
         delete stream;
         if (error == EAGAIN || error == EWOULDBLOCK)
             return 0;
+        if (CSockAcceptor::OutOfResources(error)) {
+            // The connection stays queued and the listener reads as ready
+            // at once: it rests instead of spinning, while every other
+            // connection is served, and looks again when the pause ends.
+            DVRIP_WARN("%s,%d >>> accept failed: %s, new connections wait %d ms\n", __FILE__, __LINE__,
+                       std::strerror(error), CSockAcceptor::kPauseMs);
+            connHoldInput(listener, CSockAcceptor::kPauseMs);
+            return -1;
+        }
         DVRIP_DEBUG("%s,%d >>> accept failed: %s\n", __FILE__, __LINE__, std::strerror(error));
         return -1;
     }
