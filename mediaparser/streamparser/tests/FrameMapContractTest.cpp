@@ -183,13 +183,14 @@ void walkFile(const char* type, const std::string& path)
     std::vector<Held> held;
     for (size_t k = 0; k < index.frames.size(); ++k) {
         Held h{index.frames[k].map, {}, {}};
-        if (!parser->getFrame(h.map, h.data))
-            continue; // a frame the analyzer cannot read back
+        if (!parser->getFrame(h.map, h.data)) {
+            ADD_FAILURE() << "indexed frame " << k << " does not read back";
+            continue;
+        }
         EXPECT_TRUE(FrameBodyCheck::readBody(h.map, h.data.get(), h.body)) << "read back " << k;
         EXPECT_TRUE(h.body == index.frames[k].body) << "read back " << k;
         held.push_back(std::move(h));
     }
-    EXPECT_FALSE(held.empty());
     EXPECT_TRUE(parser->close());
     parser = TComPtr<IFileParser>();
     for (Held& h : held) {
