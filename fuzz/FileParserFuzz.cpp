@@ -1,13 +1,17 @@
 // The file parser: the input, less two control bytes, is a file that the
 // "FileParser" indexes with a type name (or detects), while the frames it
 // reports are read back by number; then out-of-range numbers and a frame
-// read after the run.
+// read after the run. Every frame's body is read where its map puts it,
+// those read back by number once more after the parser is gone.
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "fuzz/support/FuzzSupport.h"
 #include "infra/component/Component.h"
@@ -24,18 +28,32 @@ namespace {
 const char* const kTypes[] = {"UNKNOWN", "ZVAV", "ZVSTD", "H264", "PS",  "MP4",  "FLV",
                               "IFV",     "MKV",  "ASF",   "AVI",  "ZVPS", "STAR", "KAER"};
 
+// A frame as a client takes it: its bytes, and its body where the map puts
+// it ("framebodylen" bytes at getData() + "headerlen"); a map that puts it
+// nowhere is a finding.
+void touchFrame(FrameInfoMap& map, IStreamParserData& data)
+{
+    volatile uint8_t sum = 0;
+    const uint8_t* p = data.getData();
+    for (int32_t i = 0; p != nullptr && i < data.getLength(); ++i)
+        sum = static_cast<uint8_t>(sum + p[i]);
+    const int64_t header = map["headerlen"];
+    const int64_t body = map["framebodylen"];
+    if (header < 0 || body < 0 || (body > 0 && p == nullptr))
+        abort();
+    for (int64_t i = 0; i < body; ++i)
+        sum = static_cast<uint8_t>(sum + p[header + i]);
+}
+
 class Run {
 public:
     bool onFrame(FrameInfoMap& map, Memory::TSharedPtr<IStreamParserData> data)
     {
-        if (data) {
-            volatile uint8_t sum = 0;
-            const uint8_t* p = data->getData();
-            for (int32_t i = 0; p != nullptr && i < data->getLength(); ++i)
-                sum = static_cast<uint8_t>(sum + p[i]);
-        }
+        const bool last = map.count("frametype") == 0;
+        if (data && !last)
+            touchFrame(map, *data);
         std::lock_guard<std::mutex> lock(m_lock);
-        if (map.count("frametype") == 0)
+        if (last)
             m_done = true;
         else
             ++m_frames;
@@ -62,18 +80,18 @@ private:
     bool m_done = false;
 };
 
+// The data a read hands out is the client's: it is read again after the
+// run has ended.
+std::vector<std::pair<FrameInfoMap, Memory::TSharedPtr<IStreamParserData>>> g_held;
+
 void readBack(IFileParser* parser, int64_t number)
 {
     FrameInfoMap map{{"fileindex", number}};
     Memory::TSharedPtr<IStreamParserData> data;
     if (parser->getFrame(map, data) && data) {
-        volatile uint8_t sum = 0;
-        const uint8_t* p = data->getData();
-        const int64_t header = map["headerlen"];
-        const int64_t body = map["framebodylen"];
-        if (p != nullptr && header >= 0 && body >= 0 && header + body <= data->getLength())
-            for (int64_t i = 0; i < body; ++i)
-                sum = static_cast<uint8_t>(sum + p[header + i]);
+        touchFrame(map, *data);
+        if (g_held.size() < 16)
+            g_held.emplace_back(map, data);
     }
 }
 
@@ -121,5 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FrameInfoMap info;
     parser->getFileInfo(info);
     parser->close();
+    parser = Component::TComPtr<IFileParser>();
+    for (auto& held : g_held)
+        touchFrame(held.first, *held.second);
+    g_held.clear();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The stream parser front end: detection of the stream type from the first
 // bytes and the reader it picks, or the reader a type name asks for, fed in
-// pieces, with every frame taken out and read through. The named reader is
+// pieces, with every frame taken out and read through, its body where its
+// map puts it. The named reader is
 // then driven once more on its own up to the end of input (FlushData), as
 // the file front end drives it; so are the readers that the factory hands
 // out under no type of their own (the older private streams' inner readers
@@ -10,6 +11,8 @@
 // The RTP reader gets encode and payload types, audio settings and the
 // discard flag from the input, then packets cut by 2-byte lengths.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,6 +52,20 @@ void touch(const uint8_t* p, int32_t length)
     volatile uint8_t sum = 0;
     for (int32_t i = 0; p != nullptr && i < length; ++i)
         sum = static_cast<uint8_t>(sum + p[i]);
+}
+
+// A frame as a client takes it: its bytes, and its body where the map puts
+// it ("framebodylen" bytes at getData() + "headerlen"); a map that puts it
+// nowhere is a finding.
+void touchFrame(FrameInfoMap& map, IStreamParserData& frame)
+{
+    touch(frame.getData(), frame.getLength());
+    const int64_t header = map["headerlen"];
+    const int64_t body = map["framebodylen"];
+    if (header < 0 || body < 0 || body > INT32_MAX || (body > 0 && frame.getData() == nullptr))
+        abort();
+    if (body > 0)
+        touch(frame.getData() + header, static_cast<int32_t>(body));
 }
 
 class Sink : public IFrameCallBack {
@@ -183,7 +200,7 @@ void driveRtp(Component::TComPtr<IStreamParser>& parser, const uint8_t* data, si
         Memory::TSharedPtr<IStreamParserData> frame;
         while (parser->getFrame(map, frame)) {
             if (frame)
-                touch(frame->getData(), frame->getLength());
+                touchFrame(map, *frame);
         }
     }
     int64_t value = 0;
@@ -219,13 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FrameInfoMap map;
         Memory::TSharedPtr<IStreamParserData> frame;
         while (parser->getFrame(map, frame)) {
-            if (frame) {
-                volatile uint8_t sum = 0;
-                const uint8_t* p = frame->getData();
-                const int32_t length = frame->getLength();
-                for (int32_t i = 0; p != nullptr && i < length; ++i)
-                    sum = static_cast<uint8_t>(sum + p[i]);
-            }
+            if (frame)
+                touchFrame(map, *frame);
         }
     }
     int64_t value = 0;

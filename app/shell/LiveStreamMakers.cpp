@@ -1,5 +1,6 @@
 #include "app/shell/LiveStreamMakers.h"
 
+#include <cstdint>
 #include <string>
 
 #include "app/capture/LiveStreamSteps.h"
@@ -31,6 +32,13 @@ public:
             return false;
         frame = m_frame->getData();
         frameLength = m_frame->getLength();
+        // A body the parser rebuilt (not the encoder's H.264, whose bodies
+        // are its frames) lies right behind the frame's bytes, in the block
+        // the data object holds: the header is then the whole frame.
+        const int64_t header = map["headerlen"];
+        const int64_t body = map["framebodylen"];
+        if (header == frameLength && body > 0 && header + body <= INT32_MAX)
+            frameLength = int32_t(header + body);
         return true;
     }
 

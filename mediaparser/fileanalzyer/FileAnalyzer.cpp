@@ -141,10 +141,19 @@ int CFileAnalyzer::getProgress(int* progress)
 
 int CFileAnalyzer::readFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex)
 {
+    return readFrame(entry, frame, ex, nullptr, nullptr);
+}
+
+int CFileAnalyzer::readFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex, FrameKeeper keep,
+                             void* user)
+{
     CSPAutoMutexLock guard(m_lock);
     if (!m_fileAnalyzer)
         return kSPBadParam;
-    return m_fileAnalyzer->readFrame(entry, frame, ex);
+    const int r = m_fileAnalyzer->readFrame(entry, frame, ex);
+    if (r != kSPOk || !keep)
+        return r;
+    return keep(frame, user);
 }
 
 int CFileAnalyzer::setKey(int32_t kind, const uint8_t* key, int length)

@@ -56,6 +56,12 @@ public:
     // 100 when there is no run or its type cannot be parsed.
     int getProgress(int* progress);
     int readFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex);
+    // readFrame, then `keep`(frame, user) while the frame's pointers still
+    // lead into the analyzer's read: no other caller's read, nor a stop,
+    // replaces those bytes before it returns. keep's code once the read
+    // succeeded.
+    typedef int (*FrameKeeper)(SP_FRAME_INFO* frame, void* user);
+    int readFrame(FrameIndexEntry* entry, SP_FRAME_INFO* frame, SP_FRAME_INFO_EX* ex, FrameKeeper keep, void* user);
     // Kept for the analyzer of the next start.
     int setKey(int32_t kind, const uint8_t* key, int length);
     int32_t getError() override { return m_lastCode.load(); }

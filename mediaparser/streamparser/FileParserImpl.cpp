@@ -6,6 +6,7 @@
 
 #include "infra/infra3/Error.h"
 #include "infra/infra3/Version.h"
+#include "mediaparser/streamparser/FrameData.h"
 #include "mediaparser/streamparser/StreamParserImpl.h"
 #include "mediaparser/streamparser/StreamTypeName.h"
 
@@ -20,14 +21,13 @@ bool setResult(int internal)
     return internal == 0;
 }
 
-// A frame whose body the reader keeps outside the frame's bytes (an AAC
-// chunk's ADTS copy) has no pointer distance; its index entry knows where
-// the body lies in the file, and a client that hands the map back must find
-// the same frame with it.
-void putEntryHeaderLength(const FrameIndexEntry& entry, FrameInfoMap& map)
+// The bytes a client gets from getFrame are its own: they outlive the
+// analyzer's next read (another thread's getFrame) and a close.
+int keepFrameData(SP_FRAME_INFO* frame, void* out)
 {
-    if (map["headerlen"] == kNoHeaderLength)
-        map["headerlen"] = entry.bodyOffset - entry.frameOffset;
+    Memory::TSharedPtr<IStreamParserData>& data = *static_cast<Memory::TSharedPtr<IStreamParserData>*>(out);
+    data = takeFrameData(*frame, FrameCopy::always);
+    return data ? kSPOk : kSPNoMemory;
 }
 
 } // namespace
@@ -100,15 +100,15 @@ bool CFileParserImpl::getFrame(FrameInfoMap& map, Memory::TSharedPtr<IStreamPars
     entry.frameOffset = map["fileoffset"];
     entry.bodyOffset = entry.frameOffset + map["headerlen"];
     SP_FRAME_INFO frame{};
-    const int r = m_analyzer.readFrame(&entry, &frame, nullptr);
+    Memory::TSharedPtr<IStreamParserData> bytes;
+    const int r = m_analyzer.readFrame(&entry, &frame, nullptr, &keepFrameData, &bytes);
     if (r != 0)
         return setResult(r);
     const SP_FRAME_INFO_EX companion = companionOf(entry);
     const SP_FILE_INFO info = fileInfo();
     FrameDataRef ref;
     fillFrameProperties(ref, &frame, &companion, &info, map);
-    putEntryHeaderLength(entry, map);
-    data = Memory::TSharedPtr<IStreamParserData>(new CStreamParserDataImpl(ref.data, ref.length));
+    data = bytes;
     return setResult(0);
 }
 
@@ -131,19 +131,25 @@ bool CFileParserImpl::setParam(const char* name, const uint8_t* value, int32_t l
 
 int CFileParserImpl::reportFrame(SP_FRAME_INFO* frame, FrameIndexEntry* entry, int progress)
 {
+    if (m_procedure.empty())
+        return 0;
     FrameInfoMap map;
     const SP_FILE_INFO info = fileInfo();
     SP_FRAME_INFO_EX companion{};
     if (entry)
         companion = companionOf(*entry);
+    // The analyzer's record stays as it reported it.
+    SP_FRAME_INFO record{};
+    Memory::TSharedPtr<IStreamParserData> data;
+    if (frame) {
+        record = *frame;
+        data = takeFrameData(record, FrameCopy::whenRebuilt);
+    } else {
+        data = Memory::TSharedPtr<IStreamParserData>(new CStreamParserDataImpl(nullptr, 0));
+    }
     FrameDataRef ref;
-    fillFrameProperties(ref, frame, entry ? &companion : nullptr, &info, map);
-    if (frame && entry)
-        putEntryHeaderLength(*entry, map);
+    fillFrameProperties(ref, frame ? &record : nullptr, entry ? &companion : nullptr, &info, map);
     map["process"] = progress;
-    if (m_procedure.empty())
-        return 0;
-    Memory::TSharedPtr<IStreamParserData> data(new CStreamParserDataImpl(ref.data, ref.data ? ref.length : 0));
     return m_procedure(map, data) ? 0 : -1;
 }
 

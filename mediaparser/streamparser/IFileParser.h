@@ -9,7 +9,7 @@
 //   parser->open(path);
 //   parser->buildIndex(IFileParser::IndexProc(&Sink::onFrame, &sink));
 //   map["fileindex"] = 7;
-//   parser->getFrame(map, data);   // data valid until the next getFrame
+//   parser->getFrame(map, data);   // data holds its bytes while it lives
 //
 // The procedure runs on the indexing thread; the last call carries only the
 // file information and "process" 100.
@@ -51,6 +51,8 @@ public:
     // 0..100; 100 also before any run.
     virtual bool getProgress(int* progress) = 0;
     // Reads the frame "fileindex" of the map into the same map and data.
+    // The data owns its bytes (the frame and, right behind it, a body the
+    // reader rebuilt): later reads and close leave them alone.
     virtual bool getFrame(FrameInfoMap& map, Memory::TSharedPtr<IStreamParserData>& data) = 0;
     virtual bool getFileInfo(FrameInfoMap& map) = 0;
     // "encryptkey_aes": the AES key for the next run.

@@ -22,9 +22,13 @@
 namespace Zolva {
 namespace StreamParser {
 
-// The bytes of one frame. Neither owned nor copied: they lie in the
-// parser's window or in the caller's input and stay valid until the next
-// inputData or reset of the same parser.
+// The bytes of one frame. The frame's map finds its body, "framebodylen"
+// bytes, at getData() + "headerlen": inside the frame's bytes, or right
+// behind them where a reader rebuilt the body (an AAC chunk's ADTS frame);
+// the object then holds that body, and the frame's bytes with it, for as
+// long as it lives. Otherwise the bytes are neither owned nor copied: they
+// lie in the parser's window or in the caller's input and stay valid until
+// the next inputData or reset of the same parser.
 class IStreamParserData {
 public:
     virtual ~IStreamParserData() = default;

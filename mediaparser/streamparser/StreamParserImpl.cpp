@@ -6,6 +6,7 @@
 #include "infra/component/ComponentError.h"
 #include "infra/infra3/Error.h"
 #include "infra/infra3/Version.h"
+#include "mediaparser/streamparser/FrameData.h"
 #include "mediaparser/streamparser/StreamTypeName.h"
 
 namespace Zolva {
@@ -52,13 +53,11 @@ bool CStreamParserImpl::getFrame(FrameInfoMap& map, Memory::TSharedPtr<IStreamPa
     SP_FRAME_INFO_EX ex{};
     if (m_analyzer.pop(&info, &ex) != 0)
         return false;
+    // The bytes first: a body the reader rebuilt elsewhere moves behind the
+    // frame's bytes, and the map then says where.
+    data = takeFrameData(info, FrameCopy::whenRebuilt);
     FrameDataRef ref;
     fillFrameProperties(ref, &info, nullptr, nullptr, map);
-    // A record without bytes (a ZVAV trailer met without its frame carries
-    // a length but no pointer) hands out no length either: a caller that
-    // trusts the pair never reads through a null pointer.
-    const int32_t length = ref.data ? ref.length : 0;
-    data = Memory::TSharedPtr<IStreamParserData>(new CStreamParserDataImpl(ref.data, length));
     return true;
 }
 

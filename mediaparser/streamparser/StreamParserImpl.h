@@ -12,18 +12,6 @@ namespace StreamParser {
 // The version both parser components report.
 Infra::CVersion parserVersion();
 
-// A frame's bytes: a pointer and a length, neither owned nor copied.
-class CStreamParserDataImpl : public IStreamParserData {
-public:
-    CStreamParserDataImpl(uint8_t* data, int32_t length) : m_data(data), m_length(length) {}
-    uint8_t* getData() override { return m_data; }
-    int32_t getLength() override { return m_length; }
-
-private:
-    uint8_t* m_data;
-    int32_t m_length;
-};
-
 class CStreamParserImpl : public IStreamParser {
 public:
     explicit CStreamParserImpl(const std::string& streamType);

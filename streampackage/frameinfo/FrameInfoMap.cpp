@@ -71,24 +71,32 @@ int32_t readLE32(const uint8_t* p)
                    (uint32_t(p[3]) << 24));
 }
 
-// Where the body starts in the frame's bytes. Readers that convert a body
-// put it right behind the frame in one block (the distance is then the frame
-// length); a body kept elsewhere (an ADTS copy beside an AVI chunk, frames
-// demultiplexed out of a stored one) has no place in those bytes, and the
-// distance between two unrelated buffers would send a caller anywhere: it
-// reads -1.
-int64_t headerLength(const SP_FRAME_INFO& f)
+// Where the body lies, counted from the frame's first byte: inside the
+// frame's bytes, or right behind them where a reader (or a front end)
+// carries a converted body in one block with the frame. A body anywhere else
+// (no pointer, another buffer) cannot be reached from the frame's bytes: the
+// map then says there is none ("framebodylen" 0, "headerlen" 0) instead of
+// giving the distance between two unrelated buffers or a mark a caller
+// would take for a place.
+struct BodyPlace
 {
-    if (f.frameptr == nullptr && f.bodyptr == nullptr)
-        return 0;
+    int64_t header = 0;
+    int64_t length = 0;
+};
+
+BodyPlace bodyPlace(const SP_FRAME_INFO& f)
+{
+    BodyPlace place;
     if (f.frameptr == nullptr || f.bodyptr == nullptr || f.framedatalen < 0)
-        return kNoHeaderLength;
+        return place;
     // Compared as addresses: the two may lie in unrelated buffers.
     const uintptr_t frame = uintptr_t(f.frameptr);
     const uintptr_t body = uintptr_t(f.bodyptr);
     if (body < frame || body - frame > uintptr_t(f.framedatalen))
-        return kNoHeaderLength;
-    return int64_t(body - frame);
+        return place;
+    place.header = int64_t(body - frame);
+    place.length = f.framebodylen > 0 ? f.framebodylen : 0;
+    return place;
 }
 
 void putFrameGroup(const SP_FRAME_INFO& f, FrameInfoMap& map)
@@ -100,8 +108,9 @@ void putFrameGroup(const SP_FRAME_INFO& f, FrameInfoMap& map)
     map["frameseq"] = f.frameseq;
     map["valid"] = mapValidCode(f.valid);
     map["framedatalen"] = f.framedatalen;
-    map["framebodylen"] = f.framebodylen;
-    map["headerlen"] = headerLength(f);
+    const BodyPlace body = bodyPlace(f);
+    map["framebodylen"] = body.length;
+    map["headerlen"] = body.header;
 }
 
 void putTimeGroup(const SP_FRAME_INFO& f, FrameInfoMap& map)

@@ -125,13 +125,12 @@ struct FrameDataRef
 // Adds the keys of one frame (and of its companion and file records, each may
 // be null) to `map`; never removes or clears a key. `out` becomes
 // (frameptr, framedatalen) when `frame` is given, else (null, 0).
+// "headerlen" is bodyptr - frameptr when the body starts inside the frame's
+// bytes or right behind them; a body that starts anywhere else, or has no
+// pointer, is written as none: "headerlen" and "framebodylen" 0.
 FrameDataRef& fillFrameProperties(FrameDataRef& out, const SP_FRAME_INFO* frame,
                                   const SP_FRAME_INFO_EX* ex, const SP_FILE_INFO* file,
                                   FrameInfoMap& map);
-
-// "headerlen" of a frame whose body does not lie in (or right behind) its
-// frame's bytes.
-constexpr int64_t kNoHeaderLength = -1;
 
 // Map codes of "frametype".
 enum : int64_t {

@@ -90,6 +90,54 @@ TEST(LiveStreamMakers, EncoderOutputBecomesZvavFramesOfTheSamePictures)
     EXPECT_EQ(count, "320,240,29\n");
 }
 
+// Another stream through the installed parser: an AVI whose AAC bodies the
+// parser rebuilds as ADTS frames. Each comes with its header (the chunk as
+// stored) and the body right behind it, within the bytes handed over, and
+// the bodies are ffmpeg's ADTS copy.
+TEST(LiveStreamMakers, RebuiltBodiesLieWithinTheBytesHandedOver)
+{
+    if (!MediaTools::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    Memory::CPacketManager::config(Memory::CPacketManager::policySystem);
+    Component::initComponentFramework();
+    StreamParser::registerStreamParser();
+    Service::installLiveStreamMakers();
+
+    LocalTest::TempDir dir;
+    const std::string avi = dir.file("a.avi");
+    const std::string adts = dir.file("a.aac");
+    ASSERT_EQ(system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
+                      "sine=sample_rate=48000 -t 2 -c:v libx264 -bf 0 -c:a aac -threads 1 '" + avi + "'")
+                         .c_str()),
+              0);
+    ASSERT_EQ(system(("ffmpeg -nostdin -v error -y -i '" + avi + "' -vn -c:a copy -f adts '" + adts + "'").c_str()), 0);
+    const std::string bytes = LocalTest::readFile(avi);
+    std::unique_ptr<Local::ILiveStreamParser> parser = Local::makeLiveStreamParser();
+    ASSERT_TRUE(parser);
+    std::string sound;
+    int audio = 0;
+    for (size_t off = 0; off < bytes.size(); off += 1400) {
+        const size_t n = std::min<size_t>(1400, bytes.size() - off);
+        if (!parser->inputData(reinterpret_cast<const uint8_t*>(bytes.data() + off), int32_t(n)))
+            continue;
+        StreamParser::FrameInfoMap map;
+        const uint8_t* frame = nullptr;
+        int32_t length = 0;
+        while (parser->getFrame(map, frame, length)) {
+            const int64_t head = map["headerlen"];
+            const int64_t body = map["framebodylen"];
+            ASSERT_GE(head, 0);
+            ASSERT_LE(head + body, length);
+            if (map["frametype"] != StreamParser::kMapFrameAudio)
+                continue;
+            ++audio;
+            sound.append(reinterpret_cast<const char*>(frame + head), size_t(body));
+        }
+    }
+    EXPECT_GE(audio, 90);
+    EXPECT_TRUE(sound == LocalTest::readFile(adts));
+}
+
 } // namespace
 
 } // namespace vl_test_LiveStreamMakersTest

@@ -1,6 +1,6 @@
 // Feeds a byte stream in pieces through a "StreamParser" component made with
 // a type name ("UNKNOWN" detects) and keeps what getFrame hands out: the
-// frame's map and a copy of its bytes.
+// frame's map, a copy of its bytes and of the body the map points to.
 #pragma once
 
 #include <algorithm>
@@ -12,12 +12,14 @@
 #include "infra/component/ComponentModule.h"
 #include "mediaparser/streamparser/IStreamParser.h"
 #include "mediaparser/streamparser/StreamParserModule.h"
+#include "mediaparser/tests/FrameBodyCheck.h"
 
 namespace ReaderTest {
 
 struct ParsedFrame {
     Zolva::StreamParser::FrameInfoMap map;
     std::vector<uint8_t> bytes;
+    std::vector<uint8_t> body; // "framebodylen" bytes at "headerlen"
 };
 
 inline std::vector<ParsedFrame> parseWithComponent(const std::string& type, const std::vector<uint8_t>& data,
@@ -41,6 +43,7 @@ inline std::vector<ParsedFrame> parseWithComponent(const std::string& type, cons
         while (parser->getFrame(f.map, bytes)) {
             if (bytes && bytes->getData())
                 f.bytes.assign(bytes->getData(), bytes->getData() + bytes->getLength());
+            EXPECT_TRUE(FrameBodyCheck::readBody(f.map, bytes.get(), f.body)) << "frame " << out.size();
             out.push_back(std::move(f));
             f = ParsedFrame();
         }

@@ -1,6 +1,7 @@
 // The "FileParser" over MP4, MOV, FLV, IFV and MKV files: the type's name and
 // detection ("UNKNOWN") give the same index, frames read back by number as
-// indexed, also from another thread while indexing goes on.
+// indexed, also from another thread while indexing goes on; over an AVI
+// with AAC sound, the bodies the reader rebuilds reach the client.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -18,7 +19,10 @@
 #include "mediaparser/fileanalzyer/tests/IfvBuilder.h"
 #include "mediaparser/streamparser/IFileParser.h"
 #include "mediaparser/streamparser/StreamParserModule.h"
+#include "mediaparser/streamanalzyer/tests/ComponentFeed.h"
 #include "mediaparser/streamparser/tests/IndexCollector.h"
+#include "mediaparser/tests/FileAnalyzerHarness.h"
+#include "mediaparser/tests/FrameBodyCheck.h"
 #include "tests/support/MediaTools.h"
 
 namespace vl_test_ContainerFileParserTest {
@@ -162,13 +166,33 @@ TEST_F(ContainerFileParser, FramesAreReadFromAnotherThreadWhileIndexing)
     }
 }
 
-// An AVI with AAC sound: the reader hands out each AAC frame as the chunk
-// it found, with an ADTS body that is not among those bytes. A client that
-// asks for a frame again with the map it was given gets the same frame and
-// the same properties, and "headerlen" is the chunk header in front of the
-// payload for sound and picture alike, never the distance between the chunk
-// and the ADTS copy.
-TEST(ContainerFileParserAvi, FramesComeBackWithTheMapAClientHolds)
+namespace {
+
+// The ADTS frames of a stream ffmpeg copied AAC into, one by one.
+std::vector<Bytes> adtsFrames(const Bytes& s)
+{
+    std::vector<Bytes> out;
+    for (size_t at = 0; at + 7 <= s.size();) {
+        const size_t n = (size_t(s[at + 3] & 0x03) << 11) | (size_t(s[at + 4]) << 3) | (s[at + 5] >> 5);
+        if (s[at] != 0xFF || (s[at + 1] & 0xF0) != 0xF0 || n < 7 || at + n > s.size())
+            break;
+        out.emplace_back(s.begin() + at, s.begin() + at + n);
+        at += n;
+    }
+    return out;
+}
+
+} // namespace
+
+// An AVI with AAC sound: the reader rebuilds each AAC body as an ADTS frame
+// in a block of its own. Wherever a client gets the frame (the index, a
+// read by the map it was given, the "StreamParser" on the same bytes), the
+// bytes are the chunk as stored and its map finds the body right behind
+// them ("headerlen" is the chunk's length): ffmpeg's ADTS frame, which stays
+// with the data object for as long as the client holds it, also after the
+// parser is closed. A picture's body is the chunk's payload behind its
+// 8-byte header.
+TEST(ContainerFileParserAvi, AacBodiesAreFfmpegsAdtsFramesWhereTheMapPutsThem)
 {
     if (!MediaTools::haveTool("ffmpeg") || !MediaTools::haveTool("ffprobe"))
         GTEST_SKIP() << "ffmpeg not installed";
@@ -177,9 +201,13 @@ TEST(ContainerFileParserAvi, FramesComeBackWithTheMapAClientHolds)
     StreamParser::registerStreamParser();
     MediaTools::TempDir dir;
     const std::string avi = dir.file("a.avi");
-    ASSERT_TRUE(FileTest::ffmpeg("-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=sample_rate=48000 "
-                                 "-t 2 -c:v libx264 -g 25 -bf 0 -c:a aac -ac 1",
+    ASSERT_TRUE(FileTest::ffmpeg("-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 "
+                                 "-t 4 -c:v libx264 -g 25 -bf 0 -c:a aac",
                                  avi));
+    const std::string adts = dir.file("a.aac");
+    ASSERT_TRUE(FileTest::ffmpeg("-i '" + avi + "' -vn -c:a copy -f adts", adts));
+    const std::vector<Bytes> aacFrames = adtsFrames(MediaTools::readFile(adts));
+    ASSERT_GE(aacFrames.size(), 180u);
     const Bytes file = MediaTools::readFile(avi);
     std::map<int64_t, MediaTools::StreamPacket> packetAt;
     for (const MediaTools::StreamPacket& p : MediaTools::probeAllPackets(avi, ""))
@@ -190,43 +218,76 @@ TEST(ContainerFileParserAvi, FramesComeBackWithTheMapAClientHolds)
     Collector index;
     ASSERT_TRUE(parser->buildIndex(index.procedure()));
     ASSERT_TRUE(waitFor([&] { return index.done(); }, std::chrono::seconds(120)));
-    ASSERT_GE(index.frames.size(), 50u + 90u);
+    ASSERT_GE(index.frames.size(), 100u + aacFrames.size());
 
+    struct Held {
+        FrameInfoMap map;
+        Memory::TSharedPtr<IStreamParserData> data;
+        Bytes body;
+    };
+    std::vector<Held> held;
     size_t audio = 0;
     for (size_t k = 0; k < index.frames.size(); ++k) {
         SCOPED_TRACE(k);
-        FrameInfoMap reported = index.frames[k].map;
-        FrameInfoMap asked = reported;
-        Memory::TSharedPtr<IStreamParserData> data;
-        ASSERT_TRUE(parser->getFrame(asked, data));
-        ASSERT_TRUE(data && data->getData());
-        const Bytes bytes(data->getData(), data->getData() + data->getLength());
+        const FrameInfoMap& reported = index.frames[k].map;
+        Held h{reported, {}, {}};
+        ASSERT_TRUE(parser->getFrame(h.map, h.data));
+        ASSERT_TRUE(h.data && h.data->getData());
+        const Bytes bytes(h.data->getData(), h.data->getData() + h.data->getLength());
         EXPECT_TRUE(bytes == index.frames[k].bytes);
+        ASSERT_TRUE(FrameBodyCheck::readBody(h.map, h.data.get(), h.body));
+        EXPECT_TRUE(h.body == index.frames[k].body);
         // The file group grows while indexing goes on; the frame's own keys
         // stay.
         const std::set<std::string> fileKeys = {"process",    "filelength", "fileduration",  "createtime",
                                                 "framecount", "videocount", "audiocount",    "keyframecount",
                                                 "maxframesize"};
         for (const auto& kv : reported) {
-            if (!fileKeys.count(kv.first))
-                EXPECT_EQ(asked[kv.first], kv.second) << kv.first;
+            if (!fileKeys.count(kv.first)) {
+                EXPECT_EQ(h.map[kv.first], kv.second) << kv.first;
+            }
         }
 
-        const int64_t offset = reported["fileoffset"];
+        const int64_t offset = reported.at("fileoffset");
         ASSERT_TRUE(packetAt.count(offset)) << offset;
         const MediaTools::StreamPacket& p = packetAt[offset];
-        ASSERT_EQ(reported["framedatalen"], p.size + 8);
-        const bool aac = reported["frametype"] == StreamParser::kMapFrameAudio;
-        EXPECT_EQ(aac, p.kind == 'a');
-        ASSERT_EQ(reported["headerlen"], 8);
-        // An AAC body carries an ADTS header the file does not hold.
-        EXPECT_EQ(reported["framebodylen"], aac ? p.size + 7 : p.size);
-        audio += aac;
+        ASSERT_EQ(int64_t(bytes.size()), p.size + 8);
         EXPECT_TRUE(Bytes(bytes.begin() + 8, bytes.end()) ==
                     Bytes(file.begin() + offset + 8, file.begin() + offset + 8 + p.size));
+        const bool aac = reported.at("frametype") == StreamParser::kMapFrameAudio;
+        EXPECT_EQ(aac, p.kind == 'a');
+        if (aac) {
+            ASSERT_LT(audio, aacFrames.size());
+            EXPECT_EQ(h.map["headerlen"], p.size + 8);
+            EXPECT_TRUE(h.body == aacFrames[audio]) << "AAC frame " << audio;
+            ++audio;
+        } else {
+            EXPECT_EQ(h.map["headerlen"], 8);
+            EXPECT_TRUE(h.body == Bytes(bytes.begin() + 8, bytes.end()));
+        }
+        held.push_back(std::move(h));
     }
-    EXPECT_GE(audio, 90u);
+    EXPECT_EQ(audio, aacFrames.size());
+    // Another read and the end of the run take nothing the client holds.
     EXPECT_TRUE(parser->close());
+    parser = Component::TComPtr<IFileParser>();
+    for (size_t k = 0; k < held.size(); ++k) {
+        Bytes again;
+        ASSERT_TRUE(FrameBodyCheck::readBody(held[k].map, held[k].data.get(), again)) << k;
+        EXPECT_TRUE(again == held[k].body) << k;
+    }
+
+    // The stream parser on the same bytes: the same bodies.
+    size_t streamAudio = 0;
+    for (const ReaderTest::ParsedFrame& f : ReaderTest::parseWithComponent("AVI", file, 1400)) {
+        if (f.map.at("frametype") != StreamParser::kMapFrameAudio)
+            continue;
+        ASSERT_LT(streamAudio, aacFrames.size());
+        EXPECT_EQ(f.map.at("headerlen"), int64_t(f.bytes.size())) << streamAudio;
+        EXPECT_TRUE(f.body == aacFrames[streamAudio]) << "AAC frame " << streamAudio;
+        ++streamAudio;
+    }
+    EXPECT_EQ(streamAudio, aacFrames.size());
 }
 
 } // namespace vl_test_ContainerFileParserTest

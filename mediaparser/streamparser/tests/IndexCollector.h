@@ -1,6 +1,6 @@
-// The index procedure of the "FileParser" tests: keeps every frame's map
-// and bytes and the last call apart; a gate may hold the indexing thread
-// before a frame is kept.
+// The index procedure of the "FileParser" tests: keeps every frame's map,
+// bytes and the body its map points to, and the last call apart; a gate may
+// hold the indexing thread before a frame is kept.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "infra/memory/SharedPtr.h"
 #include "mediaparser/streamparser/IFileParser.h"
+#include "mediaparser/tests/FrameBodyCheck.h"
 
 namespace FileParserTest {
 
@@ -18,6 +19,7 @@ using Bytes = std::vector<uint8_t>;
 struct Indexed {
     Zolva::StreamParser::FrameInfoMap map;
     Bytes bytes;
+    Bytes body; // "framebodylen" bytes at "headerlen"
 };
 
 class Collector {
@@ -25,10 +27,13 @@ public:
     bool onFrame(Zolva::StreamParser::FrameInfoMap& map,
                  Zolva::Memory::TSharedPtr<Zolva::StreamParser::IStreamParserData> data)
     {
-        Indexed f{map, {}};
+        Indexed f{map, {}, {}};
         if (data && data->getData() && data->getLength() > 0)
             f.bytes.assign(data->getData(), data->getData() + data->getLength());
         const bool last = map.count("frametype") == 0;
+        if (!last) {
+            EXPECT_TRUE(FrameBodyCheck::readBody(map, data.get(), f.body)) << "indexed frame " << map["fileindex"];
+        }
         if (gate && !last)
             gate(size());
         std::lock_guard<std::mutex> lock(m_lock);

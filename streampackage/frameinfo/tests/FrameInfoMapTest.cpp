@@ -151,10 +151,11 @@ TEST(FillFrameProperties, VideoFrameGroupsAndData)
     EXPECT_EQ(m, expected);
 }
 
-// "headerlen" is where the body starts in the bytes handed out; a body kept
-// in another buffer (a converted copy) has no such place, and the distance
-// between two unrelated buffers must not pass for one.
-TEST(FillFrameProperties, HeaderLengthOnlyForABodyInsideTheFrame)
+// "headerlen" is where the body starts in the bytes handed out, inside them
+// or right behind them; a body kept in another buffer has no such place,
+// and neither the distance between two unrelated buffers nor a mark may
+// pass for one: such a body is written as none.
+TEST(FillFrameProperties, ABodyOutsideTheFrameIsWrittenAsNone)
 {
     // Two buffers a known distance apart (128 bytes): two arrays of their
     // own may lie back to back, and one's end is where the other starts.
@@ -165,19 +166,23 @@ TEST(FillFrameProperties, HeaderLengthOnlyForABodyInsideTheFrame)
         const uint8_t* frameptr;
         const uint8_t* bodyptr;
         int32_t framedatalen;
+        int32_t framebodylen;
         int64_t headerlen;
+        int64_t bodylen;
     } cases[] = {
-        {frame, frame, 64, 0},
-        {frame, frame + 8, 64, 8},
-        {frame, frame + 64, 64, 64}, // a converted body right behind the frame
-        {frame, frame + 65, 64, kNoHeaderLength},
-        {frame + 8, frame, 56, kNoHeaderLength},
-        {frame, elsewhere, 64, kNoHeaderLength},
-        {elsewhere, frame, 64, kNoHeaderLength},
-        {frame, nullptr, 64, kNoHeaderLength},
-        {nullptr, frame, 64, kNoHeaderLength},
-        {frame, frame + 8, -1, kNoHeaderLength},
-        {nullptr, nullptr, 0, 0},
+        {frame, frame, 64, 16, 0, 16},
+        {frame, frame + 8, 64, 16, 8, 16},
+        {frame, frame + 64, 64, 16, 64, 16}, // a converted body right behind the frame
+        {frame, frame + 8, 64, 0, 8, 0},
+        {frame, frame + 8, 64, -5, 8, 0},
+        {frame, frame + 65, 64, 16, 0, 0},
+        {frame + 8, frame, 56, 16, 0, 0},
+        {frame, elsewhere, 64, 16, 0, 0},
+        {elsewhere, frame, 64, 16, 0, 0},
+        {frame, nullptr, 64, 16, 0, 0},
+        {nullptr, frame, 64, 16, 0, 0},
+        {frame, frame + 8, -1, 16, 0, 0},
+        {nullptr, nullptr, 0, 16, 0, 0},
     };
     for (size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(k);
@@ -187,10 +192,13 @@ TEST(FillFrameProperties, HeaderLengthOnlyForABodyInsideTheFrame)
         f.frameptr = const_cast<uint8_t*>(c.frameptr);
         f.bodyptr = const_cast<uint8_t*>(c.bodyptr);
         f.framedatalen = c.framedatalen;
+        f.framebodylen = c.framebodylen;
         FrameInfoMap m;
         FrameDataRef d;
         fillFrameProperties(d, &f, nullptr, nullptr, m);
         EXPECT_EQ(m["headerlen"], c.headerlen);
+        EXPECT_EQ(m["framebodylen"], c.bodylen);
+        EXPECT_EQ(m["framedatalen"], c.framedatalen);
     }
 }
 
