@@ -6,6 +6,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+
+#include <chrono>
 #include <cstring>
 
 #include "netframework/NetLog.h"
@@ -280,31 +285,28 @@ SSL* CSslAcceptor::init_ssl(int fd) {
   return ssl;
 }
 
-int CSslAcceptor::Accept(CSslStream* tls, CSockStream* tcp) {
-  if (tcp == nullptr) {
-    NF_LOG_OBJ(NetLogError, "%s stream is NULL\n", __func__);
-    return -1;
-  }
-  if (tls == nullptr || !option_valid()) {
-    delete tcp;
-    return -1;
-  }
+int CSslAcceptor::HandshakeTimeoutMs() const {
+  return (m_timeoutFlag == 1 && m_timeoutMs > 0) ? m_timeoutMs : kDefaultHandshakeTimeoutMs;
+}
+
+SSL* CSslAcceptor::BeginAccept(int fd) {
+  if (!option_valid() || fd < 0) return nullptr;
   NetIgnoreSigpipe();
   ERR_clear_error();
-  if (m_ctx == nullptr) m_ctx = init_ssl_ctx();
-  if (m_ctx == nullptr) {
-    delete tcp;
-    return -1;
+  // A step must never wait: whatever the caller's socket object believes,
+  // the descriptor itself is switched to non-blocking.
+  int fl = fcntl(fd, F_GETFL);
+  if (fl < 0 || ((fl & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, fl | O_NONBLOCK) != 0)) {
+    NF_LOG_OBJ(NetLogError, "%s : set socket block failed! %s\n", __func__, SockErrorText().c_str());
+    return nullptr;
   }
-  // The handshake runs on the non-blocking socket against one overall
-  // deadline, so a silent or trickling client cannot hold the caller longer.
-  tcp->SetBlockOpt(false);
-  SSL* ssl = init_ssl(tcp->GetHandle());
+  if (m_ctx == nullptr) m_ctx = init_ssl_ctx();
+  if (m_ctx == nullptr) return nullptr;
+  SSL* ssl = init_ssl(fd);
   if (ssl == nullptr) {
     SSL_CTX_free(m_ctx);
     m_ctx = nullptr;
-    delete tcp;
-    return -1;
+    return nullptr;
   }
   if (m_customCipher != 1) {
     if (SSL_set_cipher_list(ssl, kDefaultSslCipherList) == 1)
@@ -315,23 +317,88 @@ int CSslAcceptor::Accept(CSslStream* tls, CSockStream* tcp) {
     NF_LOG_OBJ(NetLogWarn, "Cipher List Rule Set Wrong!\n");
   }
   ERR_clear_error();
+  return ssl;
+}
 
-  int timeoutMs = (m_timeoutFlag == 1 && m_timeoutMs > 0) ? m_timeoutMs : kDefaultHandshakeTimeoutMs;
-  const bool ok = runSslHandshake(ssl, tcp->GetHandle(), timeoutMs, &SSL_accept);
-  if (!ok) {
-    // The next Accept builds a new context and reads the certificate files
-    // again: a renewed certificate is served without a restart.
-    SSL_free(ssl);
-    SSL_CTX_free(m_ctx);
-    m_ctx = nullptr;
-    delete tcp;
-    logErrorQueue();
-    NF_LOG_OBJ(NetLogError, "%s SSL_accept failed\n", __func__);
+void CSslAcceptor::handshakeFailed(SSL* ssl) {
+  // The next handshake builds a new context and reads the certificate files
+  // again: a renewed certificate is served without a restart. Sessions still
+  // in their handshakes keep the old context until they end.
+  SSL_free(ssl);
+  if (m_ctx) SSL_CTX_free(m_ctx);
+  m_ctx = nullptr;
+  logErrorQueue();
+  NF_LOG_OBJ(NetLogError, "%s SSL_accept failed\n", "Accept");
+}
+
+CSslAcceptor::StepResult CSslAcceptor::StepAccept(SSL* ssl) {
+  if (ssl == nullptr) return StepFailed;
+  ERR_clear_error();
+  int r = SSL_accept(ssl);
+  if (r == 1) return StepDone;
+  switch (SSL_get_error(ssl, r)) {
+    case SSL_ERROR_WANT_READ:
+      return StepWantRead;
+    case SSL_ERROR_WANT_WRITE:
+      return StepWantWrite;
+    default:
+      handshakeFailed(ssl);
+      return StepFailed;
+  }
+}
+
+void CSslAcceptor::AbandonAccept(SSL* ssl, bool failed) {
+  if (ssl == nullptr) return;
+  if (failed) {
+    handshakeFailed(ssl);
+    return;
+  }
+  SSL_free(ssl);
+  ERR_clear_error();
+}
+
+void CSslAcceptor::CompleteAccept(CSslStream* tls, SSL* ssl, CSock* sock) {
+  tls->SetSsl(ssl);
+  tls->SetStream(sock);
+  tls->SetBlockOpt(false);
+}
+
+int CSslAcceptor::Accept(CSslStream* tls, CSockStream* tcp) {
+  if (tcp == nullptr) {
+    NF_LOG_OBJ(NetLogError, "%s stream is NULL\n", __func__);
     return -1;
   }
-  tls->SetSsl(ssl);
-  tls->SetStream(tcp);
-  tls->SetBlockOpt(false);
+  if (tls == nullptr) {
+    delete tcp;
+    return -1;
+  }
+  // The handshake runs on the non-blocking socket against one overall
+  // deadline, so a silent or trickling client cannot hold the caller longer.
+  tcp->SetBlockOpt(false);
+  SSL* ssl = BeginAccept(tcp->GetHandle());
+  if (ssl == nullptr) {
+    delete tcp;
+    return -1;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HandshakeTimeoutMs());
+  for (;;) {
+    const StepResult step = StepAccept(ssl);
+    if (step == StepDone) break;
+    if (step == StepFailed) {
+      delete tcp;
+      return -1;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    pollfd p{tcp->GetHandle(), static_cast<short>(step == StepWantRead ? POLLIN : POLLOUT), 0};
+    const int pr = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
+    if (pr == 0 || (pr < 0 && errno != EINTR)) {
+      AbandonAccept(ssl, true);
+      delete tcp;
+      return -1;
+    }
+  }
+  CompleteAccept(tls, ssl, tcp);
   return 0;
 }
 

@@ -1,6 +1,8 @@
 // Server side of TLS: builds its context on first use from its settings and
 // certificate files, runs the handshake on an accepted TCP stream and moves
-// the connection into a CSslStream. Serves one caller thread.
+// the connection into a CSslStream. The handshake runs either blocking
+// (Accept) or step by step for a caller that waits for its sockets itself
+// (BeginAccept, StepAccept). Serves one caller thread.
 #pragma once
 
 #include <string>
@@ -73,6 +75,28 @@ class CSslAcceptor : public CSock {
   // tls on success (non-blocking). 0 or -1.
   int Accept(CSslStream* tls, CSockStream* tcp);
 
+  // What a handshake step left to do.
+  enum StepResult { StepDone, StepWantRead, StepWantWrite, StepFailed };
+
+  // Starts a server handshake on the connected descriptor fd, which is made
+  // non-blocking: builds the context when there is none and makes the
+  // session with its cipher list. Null on failure (logged). The caller
+  // bounds the handshake by HandshakeTimeoutMs, drives it with StepAccept
+  // and ends it with CompleteAccept, or with AbandonAccept.
+  SSL* BeginAccept(int fd);
+  // Advances the handshake as far as it goes without blocking. StepFailed
+  // has freed the session and dropped the context, as a failed Accept does.
+  StepResult StepAccept(SSL* ssl);
+  // Ends a handshake that will not complete: frees the session. failed (a
+  // time-out, a peer gone) counts it as a failed handshake (the context is
+  // dropped and the failure logged); otherwise it is only let go of.
+  void AbandonAccept(SSL* ssl, bool failed);
+  // After StepDone: tls takes the session and sock's descriptor (sock is
+  // deleted) and works non-blocking.
+  static void CompleteAccept(CSslStream* tls, SSL* ssl, CSock* sock);
+  // The limit of a whole handshake: Module_Timeout, else the default.
+  int HandshakeTimeoutMs() const;
+
   // The context in use; null before the first Accept and after a failed
   // build or handshake (the next Accept builds it again).
   SSL_CTX* GetContext() const { return m_ctx; }
@@ -87,6 +111,7 @@ class CSslAcceptor : public CSock {
   void set_protocol_options(SSL_CTX* ctx);
   void set_session_mode(SSL_CTX* ctx);
   void logErrorQueue();
+  void handshakeFailed(SSL* ssl);
 
   CSockAcceptor m_acceptor;
   std::string m_pemPath;

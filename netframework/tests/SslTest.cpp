@@ -34,8 +34,6 @@ using Zolva::TestSupport::CTempDir;
 using Zolva::TestSupport::makeTestCertificate;
 using Zolva::TestSupport::runCommand;
 
-namespace {
-
 class SslTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,8 +118,6 @@ class SslTest : public ::testing::Test {
   uint16_t port = 0;
   int clients = 0;
 };
-
-}  // namespace
 
 TEST_F(SslTest, EchoWithOpensslClient) {
   CSslAcceptor acc;
@@ -277,6 +273,49 @@ TEST_F(SslTest, ConfiguredTimeoutApplies) {
   ASSERT_EQ(0, silent.Connect(CSockAddrIPv4("127.0.0.1", port)));
   CSslStream tls;
   EXPECT_EQ(-1, acc.Accept(&tls, acceptTcp()));
+}
+
+// Handshakes driven step by step on one thread: a silent client waits
+// without holding up a real one; giving a handshake up counts as a failed
+// one only when the caller says so.
+TEST_F(SslTest, StepwiseHandshakesInterleaveOnOneThread) {
+  CSslAcceptor acc;
+  acc.SetPemPath(dir.c_str());
+  CSockStream silent;
+  ASSERT_EQ(0, silent.Connect(CSockAddrIPv4("127.0.0.1", port)));
+  std::unique_ptr<CSockStream> quiet(acceptTcp());
+  ASSERT_TRUE(quiet);
+  // A step never waits, whatever mode the descriptor was in.
+  quiet->SetBlockOpt(true);
+  SSL* waiting = acc.BeginAccept(quiet->GetHandle());
+  ASSERT_NE(nullptr, waiting);
+  EXPECT_EQ(CSslAcceptor::StepWantRead, acc.StepAccept(waiting));
+
+  auto client = python("b'step'");
+  CSockStream* tcp = acceptTcp();
+  ASSERT_NE(nullptr, tcp);
+  SSL* ssl = acc.BeginAccept(tcp->GetHandle());
+  ASSERT_NE(nullptr, ssl);
+  CSslAcceptor::StepResult r;
+  while ((r = acc.StepAccept(ssl)) == CSslAcceptor::StepWantRead || r == CSslAcceptor::StepWantWrite) {
+    ASSERT_TRUE(waitFd(tcp->GetHandle(), r == CSslAcceptor::StepWantRead ? POLLIN : POLLOUT));
+    EXPECT_EQ(CSslAcceptor::StepWantRead, acc.StepAccept(waiting));
+  }
+  ASSERT_EQ(CSslAcceptor::StepDone, r);
+  CSslStream tls;
+  CSslAcceptor::CompleteAccept(&tls, ssl, tcp);
+  EXPECT_EQ("step", readTls(tls, 4));
+  tls.Close();
+  EXPECT_EQ(0u, client.get().find("OK")) << "the client ends cleanly";
+
+  SSL_CTX* ctx = acc.GetContext();
+  ASSERT_NE(nullptr, ctx);
+  acc.AbandonAccept(waiting, false);
+  EXPECT_EQ(ctx, acc.GetContext());
+  SSL* timedOut = acc.BeginAccept(quiet->GetHandle());
+  ASSERT_NE(nullptr, timedOut);
+  acc.AbandonAccept(timedOut, true);
+  EXPECT_EQ(nullptr, acc.GetContext()) << "the next handshake builds the context again";
 }
 
 TEST_F(SslTest, CertificateFilesAreNeeded) {

@@ -19,6 +19,8 @@
 #include "dvrip/src/core/DvripHeader.h"
 #include "infra/infra3/Mutex.h"
 
+typedef struct ssl_st SSL;
+
 namespace Zolva {
 namespace NetFramework {
 class CSock;
@@ -185,6 +187,14 @@ struct conn {
     uint8_t logoutMark = 0;
     uint32_t connId = 0;
     uint32_t tlsPending = 0;
+    // The in-band handshake while tlsPending is 1 (NetSSLHandShake): its
+    // session once begun, the readiness it waits for (NetCorePoller bits)
+    // and the monotonic millisecond at which it is given up (0: its clock
+    // has not started; otherwise the connection is in the context's
+    // handshakes).
+    SSL* tlsSession = nullptr;
+    uint32_t tlsWants = 0;
+    uint64_t tlsDeadlineMs = 0;
     // Monotonic millisecond until which the connection's further input is
     // left unread and unhandled (0: none). A pause for this peer only: the
     // service thread serves every other connection meanwhile.

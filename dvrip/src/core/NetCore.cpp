@@ -181,6 +181,8 @@ void updateWatches(NetCoreContext* ctx, conn* c, uint64_t nowMs)
             fd = c->sock->GetHandle();
             if (c->ctrlQ.head != nullptr)
                 events = NetCorePoller::eventOut;
+            else if (c->tlsPending == 1)
+                events = c->tlsWants;  // what its handshake waits for
             else if (connInputHeldFor(c, nowMs) == 0 && c->bufLen < kRecvMaxData)
                 events = NetCorePoller::eventIn;
         }
@@ -209,6 +211,7 @@ void leaveCore(conn* c)
     if (ctx == nullptr)
         return;
     forgetWatches(c);
+    NetCoreDropTlsHandshake(c);
     if (c->inHeldList) {
         auto it = std::find(ctx->held.begin(), ctx->held.end(), c);
         if (it != ctx->held.end())
@@ -679,6 +682,15 @@ void NetCorePoll(NetCoreContext* ctx, int timeoutMs)
         released.push_back(c);
     }
 
+    // In-band handshakes end at their deadlines even when their peers send
+    // nothing more.
+    for (conn* c : ctx->handshakes) {
+        if (c->tlsDeadlineMs <= now)
+            take(c);
+        else if (timeoutMs < 0 || c->tlsDeadlineMs - now < static_cast<uint64_t>(timeoutMs))
+            timeoutMs = static_cast<int>(c->tlsDeadlineMs - now);
+    }
+
     // What other threads (and earlier cycles) changed.
     std::vector<conn*> noticed;
     {
@@ -731,7 +743,7 @@ void NetCorePoll(NetCoreContext* ctx, int timeoutMs)
     for (size_t i = 0; i < work.size(); ++i) {
         conn* c = work[i];
         uint32_t flags = c->flags.load();
-        if ((flags & connFlagReadable) && c->onRead)
+        if ((flags & connFlagReadable) && c->onRead && c->tlsPending != 1)
             c->onRead(c);
         if (flags & connFlagWritable) {
             Infra::CGuard guard(*c->connLock);
@@ -739,6 +751,11 @@ void NetCorePoll(NetCoreContext* ctx, int timeoutMs)
             if (c->mediaQ.bytes > 0)
                 DvrNetFlushLocked(c, kCmdMediaPiece);
         }
+        // The handshake takes the place of reads; it starts in the cycle
+        // that asked for it and goes on whenever the connection is taken
+        // up (its events, its deadline).
+        if (c->tlsPending == 1 && !connCloseRequested(c))
+            NetSSLHandShake(c);
         if (c->kind == connKindStaticSub || c->kind == connKindDynamicSub) {
             // Its socket goes to the main connection or a dynamic link:
             // this poller no longer watches it under this record.

@@ -52,6 +52,8 @@ struct NetCoreContext {
     std::vector<conn*> work;
     // Connections whose input is held (conn::inHeldList).
     std::vector<conn*> held;
+    // Connections in their in-band TLS handshake (conn::tlsDeadlineMs).
+    std::vector<conn*> handshakes;
 
     // Connections another thread changed (conn::noticed); a leaf lock,
     // taken after any other.
@@ -152,7 +154,18 @@ int NetCoreSubConnRequest(conn* c, uint32_t sequence, int linkType, int channel)
 conn* NetCoreFindLoginConn(NetCoreContext* ctx, uint32_t sequence);
 int BindSubConn(conn* sub, int linkType, int channel, uint32_t sequence);
 void ReleaseBoundSubConn(conn* sub);
+
+// The in-band TLS handshake (NetCoreTls.cpp), run by the poll cycle in
+// place of reads while tlsPending is 1: each call takes it as far as it
+// goes without blocking, once the connection's plain replies (the TLS
+// offer) have gone out. It leaves the watch it needs in tlsWants; done, the
+// socket is a TLS stream and a sub-connection waiting for TLS is ready to
+// be bound; failed or past the acceptor's handshake time-out (counted from
+// the first call), the connection is marked closed.
 void NetSSLHandShake(conn* c);
+// Ends a handshake in progress without counting it as failed (the
+// connection goes away for another reason).
+void NetCoreDropTlsHandshake(conn* c);
 
 // Makes `sock` the sub-socket entry `index` of c. The socket it replaces is
 // closed at once, or, while a media sender holds it, shut down (its peer

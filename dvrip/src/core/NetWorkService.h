@@ -44,7 +44,7 @@ public:
     static constexpr const char* defaultTlsCertPath = "/usr/bin/ssl/";
     // Default of "DVRIP"."LoginKey", the key used when setNetConfig names none.
     static constexpr const char* defaultLoginKey = "mbvhxlzkda";
-    // A TLS handshake may hold the service thread at most this long.
+    // An in-band TLS handshake (with its offer) lasts at most this long.
     static constexpr int tlsHandshakeTimeoutMs = 5000;
 
     static CNetWorkService* instance();

@@ -1,5 +1,5 @@
-// Media sub-connections (bound to a logged-in main connection at the end of
-// the poll cycle of their 0xF1 request) and the in-band TLS handshake.
+// Media sub-connections, bound to a logged-in main connection at the end of
+// the poll cycle of their 0xF1 request (or of their TLS handshake).
 #include <sys/socket.h>
 
 #include <cstring>
@@ -10,9 +10,6 @@
 #include "dvrip/src/core/NetCore.h"
 #include "dvrip/src/core/SendQueue.h"
 #include "netframework/Sock.h"
-#include "netframework/SockStream.h"
-#include "netframework/SslAcceptor.h"
-#include "netframework/SslStream.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -228,54 +225,6 @@ void ReleaseBoundSubConn(conn* sub)
         del_conn_from_ctx(sub->ctx, sub);
     NetCoreLeave(sub);
     NetCoreFreeConn(sub);
-}
-
-void NetSSLHandShake(conn* c)
-{
-    using NetFramework::CSockStream;
-    using NetFramework::CSslStream;
-    NetFramework::CSslAcceptor* acceptor = getNetCoreSslAcceptor();
-    int fd = c->sock ? c->sock->GetHandle() : -1;
-    CSockStream* tcp = new CSockStream;
-    if (acceptor == nullptr || fd < 0 || tcp->Attach(fd) < 0) {
-        DVRIP_ERROR("%s,%d sock_stream attach sockfd failed!!! conn = %p, sockfd = %d\n", __FILE__, __LINE__,
-                    static_cast<void*>(c), fd);
-        tcp->Detach();
-        delete tcp;
-        connRequestClose(c);
-        return;
-    }
-    CSslStream* tls = new CSslStream;
-    // Accept takes the stream object in every case and closes the descriptor
-    // when the handshake fails.
-    if (acceptor->Accept(tls, tcp) < 0) {
-        DVRIP_ERROR("%s,%d ssl_acceptor Accept failed!!! conn = %p, sockfd = %d\n", __FILE__, __LINE__,
-                    static_cast<void*>(c), fd);
-        c->sock->Detach();
-        delete tls;
-        connRequestClose(c);
-        return;
-    }
-    NetFramework::CSock* old = c->sock;
-    old->Detach();
-    delete old;
-    c->sock = tls;
-    // Anything buffered before the handshake was part of it.
-    c->bufLen = 0;
-    c->bufPos = 0;
-    if (c->buf != nullptr)
-        c->buf[0] = 0;
-    bool sub = c->kind == connKindStaticSubTls || c->kind == connKindDynamicSubTls;
-    if (c->kind == connKindStaticSubTls)
-        c->kind = connKindStaticSub;
-    else if (c->kind == connKindDynamicSubTls)
-        c->kind = connKindDynamicSub;  // handed to its dynamic link when it is bound
-    if (sub)
-        DVRIP_INFO("do_ssl_accept_finished ok!!! sub conn = %p, sub sockfd = %d\n", static_cast<void*>(c), fd);
-    else
-        DVRIP_INFO("do_ssl_accept_finished ok!!! conn = %p, sockfd = %d\n", static_cast<void*>(c), fd);
-    c->tlsPending = 0;
-    c->activity.store(1);
 }
 
 }  // namespace DVRIP

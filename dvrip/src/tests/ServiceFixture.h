@@ -80,9 +80,28 @@ private:
     bool m_offered = false;
 };
 
+// The 0xF1 link type by which the fake control handler stands in for a
+// dynamic sub-link request that asks for TLS ("Encrypt:1"); the link id
+// comes in bytes 16..19.
+constexpr uint8_t kFakeDynamicTlsLink = 0xDD;
+
+inline int fakeDynamicTlsRequest(conn* c, uint32_t sequence, uint32_t connId)
+{
+    if (c->kind != connKindMain || c->loggedIn)
+        return 2;
+    if (!LoggedInSeqRegistry::find(sequence))
+        return 1;
+    c->kind = connKindDynamicSubTls;
+    c->tlsPending = 1;
+    c->ulConnSequenceFlag = sequence;
+    c->connId = connId;
+    return 0;
+}
+
 // Stands in for the control handler: 0xF1 runs the sub-connection request
-// and answers its result in byte 14; 0x10 sends its extension as a media
-// piece on the general media link.
+// (or the dynamic one of kFakeDynamicTlsLink) and answers its result in
+// byte 14; 0x10 sends its extension as a media piece on the general media
+// link.
 class CFakeCtrl : public CFakeOperation {
 public:
     explicit CFakeCtrl(conn* c) : CFakeOperation(c) {}
@@ -100,7 +119,8 @@ protected:
             return 0;
         }
         uint32_t sequence = readLE32(h + 8);
-        int result = NetCoreSubConnRequest(m_OprConn, sequence, h[12], h[13]);
+        int result = h[12] == kFakeDynamicTlsLink ? fakeDynamicTlsRequest(m_OprConn, sequence, readLE32(h + 16))
+                                                  : NetCoreSubConnRequest(m_OprConn, sequence, h[12], h[13]);
         fillReplyHead(0xF1);
         m_sendHead[2] = h[2];
         std::memcpy(m_sendHead + 8, h + 8, 6);

@@ -296,13 +296,66 @@ def tls_context():
     return ctx
 
 
-def tls_login(s):
+def tls_offer(s):
+    """Asks for TLS in a login; the offer must come back in plain."""
     s.sendall(header(0xA0, flags=2))
     h, _ = read_message(s)
     if h[0] != 0xB0 or h[8] != 1 or h[9] != 15:
         fail("no TLS offer: %r" % h)
+
+
+def tls_login(s):
+    tls_offer(s)
     t = tls_context().wrap_socket(s, server_hostname="device")
     return t, login_seq(t)
+
+
+def closed_by_server(s, what):
+    """The device closes the connection within the wait (a time-out fails)."""
+    s.settimeout(WAIT)
+    try:
+        while True:
+            if not s.recv(4096):
+                return
+    except socket.timeout:
+        fail(what + ": still open after %.0f s" % WAIT)
+    except (ConnectionResetError, ssl.SSLError, OSError):
+        return
+
+
+def still_open(s, what):
+    """Nothing came and the device has not closed the connection."""
+    s.setblocking(False)
+    try:
+        data = s.recv(1)
+        fail(what + (": closed" if not data else ": unexpected bytes %r" % data))
+    except BlockingIOError:
+        pass
+    except OSError as e:
+        fail(what + ": %r" % e)
+    finally:
+        s.setblocking(True)
+        s.settimeout(WAIT)
+
+
+# The service's handshake limit.
+HANDSHAKE_LIMIT = 5.0
+# The start of a ClientHello record, whose body never follows.
+RECORD_HEAD = b"\x16\x03\x01\x02\x00"
+
+
+def service_cpu_seconds(pid):
+    """CPU time so far of the process's thread "NetWorkService"."""
+    for tid in os.listdir("/proc/%d/task" % pid):
+        base = "/proc/%d/task/%s/" % (pid, tid)
+        try:
+            if open(base + "comm").read().strip() != "NetWorkService":
+                continue
+            fields = open(base + "stat").read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    fail("no thread NetWorkService in process %d" % pid)
 
 
 def scenario_tls():
@@ -318,24 +371,101 @@ def scenario_tls():
     time.sleep(0.3)
     media_echo(main, b"SECRET-MEDIA")
     expect_media(tsub, b"SECRET-MEDIA")
+    # A dynamic sub-link of the TLS session likewise; its link greets it
+    # over TLS once it holds the socket.
+    dyn = connect()
+    if sub_request_dynamic(dyn, seq, 4242) != 0:
+        fail("dynamic TLS sub-link refused")
+    tdyn = tls_context().wrap_socket(dyn, server_hostname="device")
+    expect_media(tdyn, b"DYNAMIC-4242")
     main.close()
 
 
-def scenario_tlsstall():
-    a = connect()
-    a.sendall(header(0xA0, flags=2))
-    h, _ = read_message(a)
-    if h[8] != 1 or h[9] != 15:
-        fail("no TLS offer")
-    # The start of a ClientHello record, then silence.
-    a.sendall(b"\x16\x03\x01\x02\x00")
-    time.sleep(0.5)
-    b = connect()
-    started = time.time()
-    login_seq(b)
-    expect_closed(a, "stalled handshake")
-    b.close()
-    print("second login answered after %.1f s" % (time.time() - started))
+def sub_request_dynamic(s, seq, conn_id):
+    s.sendall(header(0xF1, params={**le32_params(seq), 12: DYNAMIC_TLS_LINK, **le32_params(conn_id, 16)}))
+    h, _ = read_message(s)
+    if h[0] != 0xF1:
+        fail("dynamic sub-link reply %r" % h)
+    return h[14]
+
+
+# The link type by which the test's control handler stands in for a
+# dynamic sub-link request that asks for TLS.
+DYNAMIC_TLS_LINK = 0xDD
+
+
+def scenario_tlsstall(count, pid):
+    """Handshakes stalled after the head of a record hold only themselves:
+    another address logs in every 0.2 s while all of them are still open,
+    the service thread does not spin meanwhile, and each is closed at the
+    handshake limit."""
+    count, pid = int(count), int(pid)
+    stalled = []
+    for i in range(count):
+        s = connect(source="127.0.0.5")
+        tls_offer(s)
+        offered = time.time()
+        s.sendall(RECORD_HEAD)
+        stalled.append((s, offered))
+    cpu = service_cpu_seconds(pid)
+    window = time.time()
+    for i in range(5):
+        b = connect(source="127.0.0.6")
+        started = time.time()
+        login_seq(b)
+        print("login %d answered after %.3f s" % (i, time.time() - started))
+        b.close()
+        for j, (s, _) in enumerate(stalled):
+            still_open(s, "stalled handshake %d after login %d" % (j, i))
+        time.sleep(0.2)
+    used = service_cpu_seconds(pid) - cpu
+    window = time.time() - window
+    if used > window / 4:
+        fail("the service thread used %.2f s of CPU in %.2f s of stalled handshakes" % (used, window))
+    for j, (s, offered) in enumerate(stalled):
+        closed_by_server(s, "stalled handshake %d" % j)
+        took = time.time() - offered
+        if took < HANDSHAKE_LIMIT - 0.5:
+            fail("stalled handshake %d closed after %.1f s, before its limit" % (j, took))
+    # The address logs in over TLS afterwards: the context that the failed
+    # handshakes dropped is built again.
+    main, _ = tls_login(connect(source="127.0.0.5"))
+    main.close()
+
+
+def scenario_tlsbad():
+    """A peer that goes away in its handshake and one that sends no TLS
+    are closed; a real client in the middle of its own handshake, and a
+    logged-in connection, go on."""
+    logged = connect(source="127.0.0.7")
+    login_seq(logged)
+    pending = connect(source="127.0.0.7")
+    tls_offer(pending)
+    t = tls_context().wrap_socket(pending, server_hostname="device", do_handshake_on_connect=False)
+    t.setblocking(False)
+    try:
+        t.do_handshake()
+        fail("handshake done before the device answered")
+    except ssl.SSLWantReadError:
+        pass  # its hello is on its way
+
+    gone = connect(source="127.0.0.8")
+    tls_offer(gone)
+    gone.sendall(RECORD_HEAD + b"\x01")
+    gone.shutdown(socket.SHUT_WR)
+    closed_by_server(gone, "peer gone in its handshake")
+    junk = connect(source="127.0.0.8")
+    tls_offer(junk)
+    junk.sendall(b"GET / HTTP/1.0\r\n\r\n" + bytes(range(256)) * 4)
+    closed_by_server(junk, "handshake with bytes that are no TLS")
+
+    t.setblocking(True)
+    t.settimeout(WAIT)
+    t.do_handshake()
+    login_seq(t)
+    login_seq(logged)
+    t.close()
+    logged.close()
 
 
 def scenario_peercap(channels):
@@ -399,6 +529,7 @@ def main():
             "subrepeat": scenario_subrepeat,
             "tls": scenario_tls,
             "tlsstall": scenario_tlsstall,
+            "tlsbad": scenario_tlsbad,
             "peercap": scenario_peercap,
             "logintimeout": scenario_logintimeout,
         }[scenario](*args)

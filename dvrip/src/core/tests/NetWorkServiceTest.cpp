@@ -4,6 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "dvrip/src/DVRIP.h"
@@ -120,16 +124,43 @@ TEST_F(NetWorkServiceTest, ConnectionsWithoutLoginEndAtTheLoginTimeOut)
     runClient("logintimeout 2");
 }
 
+// Stands in for the dynamic link manager: greets the link over the socket
+// it is handed and keeps it.
+std::vector<std::unique_ptr<NetFramework::CSock>> g_dynamicLinks;
+
+bool attachDynamicLink(uint32_t connId, NetFramework::CSock* sock)
+{
+    if (sock->GetType() != NetFramework::CSock::SOCK_KIND_SSL)
+        return false;
+    const std::string hello = "DYNAMIC-" + std::to_string(connId);
+    if (sockSend(sock, reinterpret_cast<const uint8_t*>(hello.data()), static_cast<uint32_t>(hello.size())) !=
+        static_cast<int>(hello.size()))
+        return false;
+    g_dynamicLinks.emplace_back(sock);
+    return true;
+}
+
+// A real TLS client logs in over the in-band handshake; a static and a
+// dynamic sub-link of its session run their own handshakes and are bound.
 TEST_F(NetWorkServiceTest, InBandTls)
 {
     startService(2, true);
+    setNetCoreDynamicAttachProc(&attachDynamicLink);
     runClient("tls");
+    m_service->stop();
+    g_dynamicLinks.clear();
 }
 
-TEST_F(NetWorkServiceTest, StalledHandshakeEnds)
+TEST_F(NetWorkServiceTest, StalledHandshakesHoldOnlyThemselves)
 {
     startService(2, true);
-    runClient("tlsstall");
+    runClient("tlsstall 16 " + std::to_string(::getpid()));
+}
+
+TEST_F(NetWorkServiceTest, BrokenHandshakesEndOnlyThemselves)
+{
+    startService(2, true);
+    runClient("tlsbad");
 }
 
 // A raw client: connects and waits until the service registered it.
