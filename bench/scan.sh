@@ -4,7 +4,7 @@
 # frame cutter) whole, in 1,400-byte pieces and in 1-byte pieces
 # (build-bench/bench/vl_bench_scan, process CPU time). Prints each time and
 # its ratio to the whole feed of the same bytes.
-#   bench/scan.sh [--benchmark_filter=REGEX]
+#   bench/scan.sh [--benchmark_filter=REGEX] [--benchmark_repetitions=N]
 # Target: a ratio close to 1 (the same bytes cost the same however they
 # arrive); the per-call cost of 1-byte pieces makes that feed dearer.
 set -euo pipefail
@@ -15,8 +15,12 @@ bench_scratch
   --benchmark_out_format=json "$@" >/dev/null
 python3 - "$bench_work/scan.json" <<'PY'
 import json, sys
-results = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if not b.get("error_occurred")]
-times = {b["name"].split("/process_time")[0]: b["cpu_time"] for b in results}
+# With --benchmark_repetitions, the median of the repetitions.
+times = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("error_occurred") or (b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median"):
+        continue
+    times[b["run_name"].split("/process_time")[0]] = b["cpu_time"]
 for name, ms in times.items():
     kind, size, piece = name.split("/")
     whole = times.get("%s/%s/whole" % (kind, size))
