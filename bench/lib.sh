@@ -30,7 +30,11 @@ bench_isolate() {
   fi
 }
 
+# Builds the targets given, or the program and every load client.
 bench_make() {
+  local targets=("$@")
+  [ ${#targets[@]} -gt 0 ] || targets=(Vellicor vl_bench_rpc_load vl_bench_live_viewers vl_bench_idle vl_bench_zvav
+    vl_bench_scan)
   "$bench_root/scripts/setup" >&2 || { bench_log "setup failed"; exit 1; }
   local launcher=()
   if command -v ccache >/dev/null 2>&1; then
@@ -41,8 +45,8 @@ bench_make() {
     cmake -S "$bench_root" -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLICOR_BENCH=ON \
       -DVELLICOR_TESTS=OFF -DVELLICOR_SANITIZE=OFF "${launcher[@]}" >&2 || exit 1
   fi
-  cmake --build "$bench_build" -j "${VELLICOR_JOBS:-$(nproc)}" --target Vellicor vl_bench_rpc_load \
-    vl_bench_live_viewers vl_bench_idle vl_bench_zvav >&2 || { bench_log "build failed"; exit 1; }
+  cmake --build "$bench_build" -j "${VELLICOR_JOBS:-$(nproc)}" --target "${targets[@]}" >&2 ||
+    { bench_log "build failed"; exit 1; }
 }
 
 bench_cleanup() {

@@ -114,6 +114,7 @@ void CCutFrames::startOver()
 {
     m_frame.reset();
     m_picture = false;
+    m_pictureChecked = 0;
     m_structure = 0;
 }
 
@@ -259,12 +260,19 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
     return false;
 }
 
-bool CCutFrames::bufferHasPicture() const
+bool CCutFrames::bufferHasPicture()
 {
-    const uint8_t* d = m_frame.data();
+    // A picture is told by a start code and the byte behind it. The bytes
+    // looked at before held none, so only start codes that end in the bytes
+    // added since can: the search begins three bytes before those.
+    const int size = m_frame.size();
+    const int from = std::max(std::min(m_pictureChecked, size) - 3, 0);
+    m_pictureChecked = size;
+    const uint8_t* d = m_frame.data() + from;
+    const int n = size - from;
     if (m_type == kTypeMPEG2)
-        return anyNalUnit(d, m_frame.size(), [&](int at) { return d[at] == 0; });
-    return m_parser && m_parser->HasPicture(d, m_frame.size());
+        return anyNalUnit(d, n, [&](int at) { return d[at] == 0; });
+    return m_parser && m_parser->HasPicture(d, n);
 }
 
 bool CCutFrames::isBoundary(const uint8_t* sc, bool& force) const
@@ -451,6 +459,14 @@ int CCutFrames::input(const PESPayload& payload)
     if (!createESParser())
         return kSPNoMemory;
     return appendFrame(d, n) ? kSPOk : kSPNoMemory;
+}
+
+void CCutFrames::discard()
+{
+    startOver();
+    m_markedDelivered = false;
+    m_detection.reset();
+    m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
 }
 
 int CCutFrames::flush()

@@ -50,6 +50,10 @@ public:
     int input(const PESPayload& payload);
     // End of input: delivers what the frame buffer holds.
     int flush();
+    // The stream was cut off (its owner's window cleared): what was kept
+    // of it, the pending frame and the detection blocks, is dropped; the
+    // codec stays as it is.
+    void discard();
     // Detection on one payload of an unknown stream: true once the codec is
     // known and the frame buffer starts at a sequence header.
     bool DetectEncodeType(const uint8_t* data, int length);
@@ -59,7 +63,7 @@ private:
     int scanForCodec(const uint8_t* data, int length, uint8_t& svac, uint8_t& h264, uint8_t& h265) const;
     int findSequenceStart(const uint8_t* data, int length) const;
     bool appendFrame(const uint8_t* data, int length);
-    bool bufferHasPicture() const;
+    bool bufferHasPicture();
     bool isBoundary(const uint8_t* startCode, bool& force) const;
     bool isPicture(const uint8_t* startCode) const;
     int cutPayload(const uint8_t* data, int length, const PESPayload& payload);
@@ -80,6 +84,9 @@ private:
     uint8_t m_h264Evidence = 0;
     uint8_t m_h265Evidence = 0;
     bool m_picture = false;
+    // Bytes of the frame buffer already looked at for a picture: while none
+    // is found, each payload's bytes are looked at once.
+    int m_pictureChecked = 0;
     // The marked frame in the buffer went out already.
     bool m_markedDelivered = false;
 };

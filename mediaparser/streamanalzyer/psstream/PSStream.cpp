@@ -116,6 +116,17 @@ CPSStream::CPSStream()
 
 CPSStream::~CPSStream() = default;
 
+int CPSStream::ParseData(CLogicData* data, IFrameCallBack* sink)
+{
+    if (data && data->clearCount() != m_cutterClears) {
+        // The window was cleared (the analyzer's reset): the payloads the
+        // cutter holds belong to a stream that is gone.
+        m_cutterClears = data->clearCount();
+        m_cutter.discard();
+    }
+    return CStreamParseBase::ParseData(data, sink);
+}
+
 bool CPSStream::SetOption(const char* name, int64_t value)
 {
     if (!name)

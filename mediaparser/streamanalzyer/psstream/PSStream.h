@@ -49,6 +49,7 @@ public:
     CPSStream();
     ~CPSStream() override;
 
+    int ParseData(CLogicData* data, IFrameCallBack* sink) override;
     int GetStreamType() override { return m_streamType; }
     // "drop_frames_before_i" and "auto_detect_video_encode_type"; false for
     // any other name.
@@ -150,6 +151,9 @@ private:
     uint32_t m_resumeWindow = 0xFFFFFFFFu;
     int64_t m_resumePack = -1;
     uint32_t m_resumeClears = 0;
+    // The window's clear count at the last ParseData: when it changes, what
+    // the cutter holds belongs to a stream that is gone.
+    uint32_t m_cutterClears = 0;
     CCutFrames m_cutter;
     OwnedBufferList m_frameCopies;
     std::map<uint32_t, uint8_t> m_streamMap;

@@ -1,5 +1,7 @@
 #include "mediaparser/streamanalzyer/rawstream/RawH265Stream.h"
 
+#include <algorithm>
+
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/utils/ParserLog.h"
 
@@ -28,54 +30,92 @@ int CRawH265Stream::FlushData(CLogicData* data, IFrameCallBack* sink)
     return kSPOk;
 }
 
+void CRawH265Stream::startOver()
+{
+    m_next = 0;
+    m_word = 0xFFFFFFFFu;
+    m_started = false;
+    m_havePicture = false;
+    m_frameStart = 0;
+}
+
 int CRawH265Stream::scan(CLogicData* data, IFrameCallBack* sink, bool final)
 {
     if (!data || !sink)
         return kSPBadParam;
     m_frameCallBack = sink;
+    if (data->clearCount() != m_clears || m_next > data->size()) {
+        // The window was cleared (the analyzer's reset, a new stream): the
+        // positions kept refer to bytes that are gone.
+        startOver();
+        m_clears = data->clearCount();
+    }
     BeginParse();
     const int size = data->size();
-    int frameStart = 0;
-    bool started = false;
-    bool havePicture = false;
-    uint32_t word = 0xFFFFFFFFu;
-    for (int i = 0; i < size; ++i) {
+    uint32_t word = m_word;
+    int i = m_next;
+    for (; i < size; ++i) {
+        // A start code is judged by the unit header and the slice's first
+        // byte, up to three bytes behind the one that completes it: the scan
+        // waits for them, so it never judges one twice. At the end of the
+        // data, missing bytes read as 0.
+        if (i + 3 >= size && !final)
+            break;
+        if (m_started && i - 3 - m_frameStart > m_maxPendingFrame) {
+            // A frame that never ends is given up; the scan goes on from
+            // here, and the next start code starts a frame.
+            SP_LOG(2, "pending frame exceeds %d bytes, dropped\n", m_maxPendingFrame);
+            m_started = false;
+            m_havePicture = false;
+        }
         word = word << 8 | data->byteAt(i);
         if (!IsFrameHeader(word))
             continue;
-        if (!started) {
-            frameStart = i - 3;
-            started = true;
+        const int s = i - 3;
+        if (!m_started) {
+            m_frameStart = s;
+            m_started = true;
         }
         const int header = word == 1 ? i + 1 : i;
         const int type = (data->byteAt(header) >> 1) & 0x3F;
-        const int s = i - 3;
         if (CH265ESParser::isSliceType(type)) {
-            if (havePicture && data->byteAt(header + 2) >= 0x80) {
-                deliver(data, frameStart, s);
-                frameStart = s;
+            if (m_havePicture && data->byteAt(header + 2) >= 0x80) {
+                deliver(data, m_frameStart, s);
+                m_frameStart = s;
             }
-            havePicture = true;
-        } else if (type >= 32 && type <= 34 && havePicture) {
-            deliver(data, frameStart, s);
-            frameStart = s;
-            havePicture = false;
+            m_havePicture = true;
+        } else if (type >= 32 && type <= 34 && m_havePicture) {
+            deliver(data, m_frameStart, s);
+            m_frameStart = s;
+            m_havePicture = false;
         }
         word = 0xFFFFFFFFu;
     }
+    m_next = i;
+    m_word = word;
     EndParse();
-    if (final && started && havePicture && size > frameStart) {
-        deliver(data, frameStart, size);
-        frameStart = size;
+    // Kept: the pending frame, or the bytes the next start code may begin
+    // with.
+    int keep = m_started ? m_frameStart : std::max(m_next - 3, 0);
+    if (final) {
+        if (m_started && m_havePicture && size > m_frameStart) {
+            deliver(data, m_frameStart, size);
+            keep = size;
+        }
+        // What the end of the data decided with bytes that were not there
+        // is not kept: data that follows is scanned again from the frame
+        // start.
+        startOver();
+        return data->consume(keep);
     }
-    if (!started) {
-        // No start code yet: only the bytes that may begin one are kept.
-        frameStart = size > 3 ? size - 3 : 0;
-    } else if (size - frameStart > kMaxPendingFrame) {
-        SP_LOG(2, "pending frame exceeds %d bytes, dropped\n", kMaxPendingFrame);
-        frameStart = size - 3;
+    const int r = data->consume(keep);
+    if (r != kSPOk) {
+        startOver();
+        return r;
     }
-    return data->consume(frameStart);
+    m_next -= keep;
+    m_frameStart = m_started ? m_frameStart - keep : 0;
+    return kSPOk;
 }
 
 void CRawH265Stream::deliver(CLogicData* data, int start, int end)

@@ -1,7 +1,11 @@
 // CRawH265Stream: cuts an H.265 Annex B byte stream into frames. A frame
 // runs from its first start code up to the first slice of the next picture
-// or the next VPS, SPS or PPS behind a picture. Keeps no scan state between
-// calls: each call rescans the pending frame from its first byte.
+// or the next VPS, SPS or PPS behind a picture.
+//
+// Scans every byte once: the scan state (the word being read, the pending
+// frame and whether it holds a picture) is kept across calls, positions
+// relative to the first byte the window keeps. Frames point into the logic
+// data.
 #pragma once
 
 #include "mediaparser/esparse/H265ESParser.h"
@@ -30,9 +34,19 @@ protected:
 private:
     int scan(CLogicData* data, IFrameCallBack* sink, bool final);
     void deliver(CLogicData* data, int start, int end);
+    void startOver();
 
     CFrameHelper m_helper;
     CH265ESParser m_parser;
+
+    // Scan state between calls.
+    int m_next = 0;
+    uint32_t m_word = 0xFFFFFFFFu;
+    bool m_started = false;
+    bool m_havePicture = false;
+    int m_frameStart = 0;
+    // The window's clear count when the positions above were taken.
+    uint32_t m_clears = 0;
 };
 
 } // namespace StreamParser

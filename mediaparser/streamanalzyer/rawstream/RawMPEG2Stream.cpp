@@ -1,16 +1,112 @@
 #include "mediaparser/streamanalzyer/rawstream/RawMPEG2Stream.h"
 
+#include <algorithm>
+
 #include "mediaparser/streamanalzyer/LogicData.h"
+#include "mediaparser/utils/ParserLog.h"
 
 namespace Zolva {
 namespace StreamParser {
 
 namespace {
 const uint8_t kNoBytes[1] = {0};
+constexpr uint32_t kPictureStart = 0x100;
 }
 
 CRawMPEG2Stream::CRawMPEG2Stream() = default;
 CRawMPEG2Stream::~CRawMPEG2Stream() = default;
+
+void CRawMPEG2Stream::startOver()
+{
+    m_next = 0;
+    m_word = 0xFFFFFFFFu;
+    m_inFrame = false;
+    m_picture = false;
+    m_frameStart = 0;
+}
+
+int CRawMPEG2Stream::ParseData(CLogicData* data, IFrameCallBack* sink)
+{
+    if (!data || !sink)
+        return kSPBadParam;
+    m_frameCallBack = sink;
+    if (data->clearCount() != m_clears || m_next > data->size()) {
+        // The window was cleared (the analyzer's reset, a new stream): the
+        // positions kept refer to bytes that are gone.
+        startOver();
+        m_clears = data->clearCount();
+    }
+    const int size = data->size();
+    BeginParse();
+    // Byte j completes the word that begins at j - 3. Only that word is
+    // new with each byte, so a start code across two inputs is found once.
+    uint32_t word = m_word;
+    int j = m_next;
+    for (; j < size; ++j) {
+        // A frame is looked at once enough bytes lie behind its start; at
+        // the end of the data, whatever is there.
+        if (m_inFrame && size - m_frameStart < kMinFrame && !m_flushing)
+            break;
+        const uint32_t w = word << 8 | data->byteAt(j);
+        const int at = j - 3;
+        if (m_inFrame && at - m_frameStart > m_maxPendingFrame) {
+            // A frame that never ends is given up; the scan goes on from
+            // here, and the next header starts a frame.
+            SP_LOG(2, "pending frame exceeds %d bytes, dropped\n", m_maxPendingFrame);
+            m_inFrame = false;
+        }
+        if (!m_inFrame) {
+            if (isSync(w)) {
+                m_inFrame = true;
+                m_picture = w == kPictureStart;
+                m_frameStart = at;
+            }
+        } else if (!m_picture) {
+            m_picture = w == kPictureStart;
+        } else if (isSync(w)) {
+            if (!deliver(data, at))
+                break;
+            m_picture = w == kPictureStart;
+            m_frameStart = at;
+        }
+        word = w;
+    }
+    m_next = j;
+    m_word = word;
+    EndParse();
+    if (m_flushing && j == size && m_inFrame && m_picture && deliver(data, size)) {
+        // The end of the data ended the last frame.
+        startOver();
+        return data->consume(size);
+    }
+
+    // Kept: the pending frame, or the bytes the next header may begin with.
+    const int keep = m_inFrame ? m_frameStart : std::max(m_next - 3, 0);
+    const int r = data->consume(keep);
+    if (r != kSPOk) {
+        startOver();
+        return r;
+    }
+    m_next -= keep;
+    m_frameStart = m_inFrame ? m_frameStart - keep : 0;
+    return kSPOk;
+}
+
+bool CRawMPEG2Stream::deliver(CLogicData* data, int end)
+{
+    SP_FRAME_INFO info{};
+    SP_FRAME_INFO_EX ex{};
+    info.framedatalen = end - m_frameStart;
+    if (!BuildFrame(data, m_frameStart, &info, &ex))
+        return false;
+    // A picture start code right behind another start code is no frame of
+    // its own: it is passed over and the frame starts at that start code.
+    if (info.framedatalen < 4)
+        return true;
+    data->markFrame(m_frameStart, m_frameStart);
+    DeliverFrame(&info, &ex);
+    return true;
+}
 
 int CRawMPEG2Stream::FlushData(CLogicData* data, IFrameCallBack* sink)
 {
@@ -27,31 +123,10 @@ int CRawMPEG2Stream::FlushData(CLogicData* data, IFrameCallBack* sink)
 
 bool CRawMPEG2Stream::BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX*)
 {
-    const int size = data->size();
-    if (size - pos < kMinFrame && !m_flushing)
-        return false;
+    const int length = info->framedatalen;
     info->frametype = 1;
     info->framesubtype = 0;
     info->encodetype = 9;
-    uint32_t w = 0xFFFFFFFFu;
-    bool picture = false;
-    int length = -1;
-    for (int j = pos; j < size; ++j) {
-        w = w << 8 | data->byteAt(j);
-        if (j - 3 < pos)
-            continue;
-        if (!picture) {
-            picture = w == 0x100;
-        } else if (isSync(w)) {
-            length = j - 3 - pos;
-            break;
-        }
-    }
-    if (length < 0) {
-        if (!m_flushing || !picture)
-            return false;
-        length = size - pos;
-    }
     info->framedatalen = length;
     info->frameseq = nextCounterValue();
     info->framebodylen = length;

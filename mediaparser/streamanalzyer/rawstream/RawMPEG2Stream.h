@@ -1,7 +1,13 @@
-// CRawMPEG2Stream: cuts an MPEG-2 video elementary stream into frames with
-// the base's scan. A frame starts at a sequence header, GOP header or
-// picture start code and ends before the first picture, sequence or GOP
-// start code behind its own picture start code.
+// CRawMPEG2Stream: cuts an MPEG-2 video elementary stream into frames. A
+// frame starts at a sequence header, GOP header or picture start code and
+// ends before the first picture, sequence or GOP start code behind its own
+// picture start code.
+//
+// Scans every byte once: the scan state (the word being read, the pending
+// frame and whether its picture was seen) is kept across calls, positions
+// relative to the first byte the window keeps. Frames point into the logic
+// data. Owns its parser, which keeps the size and rate of the last sequence
+// header.
 #pragma once
 
 #include "mediaparser/esparse/MPEG2ESParser.h"
@@ -19,21 +25,36 @@ public:
     CRawMPEG2Stream();
     ~CRawMPEG2Stream() override;
 
+    int ParseData(CLogicData* data, IFrameCallBack* sink) override;
     int GetStreamType() override { return 25; }
     // End of input: a pending frame that holds a picture is delivered.
     int FlushData(CLogicData* data, IFrameCallBack* sink) override;
 
 protected:
     bool IsFrameHeader(uint32_t window) override { return isSync(window); }
+    // The frame [pos, pos + framedatalen), whose length the scan found.
     bool BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex) override;
     void CheckFrameEnd(CLogicData*, int, SP_FRAME_INFO*, SP_FRAME_INFO_EX*) override {}
     bool IsHeaderWord(uint32_t window) override { return isSync(window); }
 
 private:
     static bool isSync(uint32_t w) { return w == 0x100 || w == 0x1B3 || w == 0x1B8; }
+    // The pending frame ends where `end` begins; false when the window
+    // cannot hand out its bytes (the end is then read again next time).
+    bool deliver(CLogicData* data, int end);
+    void startOver();
 
     CMPEG2ESParser m_parser;
     bool m_flushing = false;
+
+    // Scan state between calls.
+    int m_next = 0;
+    uint32_t m_word = 0xFFFFFFFFu;
+    bool m_inFrame = false;
+    bool m_picture = false;
+    int m_frameStart = 0;
+    // The window's clear count when the positions above were taken.
+    uint32_t m_clears = 0;
 };
 
 } // namespace StreamParser

@@ -2,7 +2,7 @@
 // codec found without being told, frames equal to ffprobe's), on hand-made
 // H.264 payloads (parameter sets in small packets, start codes split over
 // two packets, field pairs and lone fields), on marker-framed streams, and
-// on a stream whose frames never end.
+// on streams whose frames never end, with and without a picture.
 #include <gtest/gtest.h>
 
 #include "mediaparser/streamanalzyer/IStreamAnalzyer.h"
@@ -387,6 +387,48 @@ TEST(CutFrames, AFrameThatNeverEndsIsDroppedAtTheCap)
     const Bytes& last = c.sink.frames.back().bytes;
     ASSERT_GE(last.size(), au2.size());
     EXPECT_TRUE(std::equal(au2.begin(), au2.end(), last.end() - long(au2.size())));
+}
+
+TEST(CutFrames, ARunWithoutAPictureIsDroppedAtTheCapAndTheFramesBehindItComeOut)
+{
+    // MPEG-2 sequence headers and user data, well past the cap, with no
+    // picture the frame could end behind: the cutter waits for one.
+    const Bytes sequence = {0, 0, 1, 0xB3, 0x16, 0x01, 0x20, 0x23, 0xFF, 0xFF, 0xE0, 0x18};
+    Bytes chunk = sequence;
+    append(chunk, {0, 0, 1, 0xB2});
+    while (chunk.size() < 60000)
+        chunk.push_back(uint8_t(0x11 + chunk.size() % 0xE0));
+    auto picture = [](uint8_t type, size_t size) {
+        Bytes b = {0, 0, 1, 0x00, 0x00, uint8_t(type << 3), 0xFF, 0xF8, 0, 0, 1, 0x01};
+        while (b.size() < size)
+            b.push_back(uint8_t(0x21 + b.size() % 0xD0));
+        return b;
+    };
+    Bytes first = sequence;
+    append(first, picture(1, 900));
+    const Bytes second = picture(2, 500), third = picture(2, 400);
+
+    Cutter c;
+    for (int64_t fed = 0; fed <= CCutFrames::kMaxFrame + 200000; fed += int64_t(chunk.size()))
+        EXPECT_EQ(c.feed(chunk), 0);
+    EXPECT_EQ(c.cut.type(), 9);
+    EXPECT_TRUE(c.sink.frames.empty());
+    c.feed(first);
+    c.feed(second);
+    c.feed(third);
+    c.cut.flush();
+
+    // What the cap dropped stays lost; the pictures behind it are frames,
+    // the first with the rest of the run in front.
+    const auto& frames = c.sink.frames;
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_LE(frames[0].info.framedatalen, CCutFrames::kMaxFrame + int(first.size()));
+    ASSERT_GE(frames[0].bytes.size(), first.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), frames[0].bytes.end() - long(first.size())));
+    EXPECT_EQ(frames[0].info.framesubtype, 0);
+    EXPECT_EQ(frames[1].bytes, second);
+    EXPECT_EQ(frames[1].info.framesubtype, 1);
+    EXPECT_EQ(frames[2].bytes, third);
 }
 
 } // namespace vl_test_CutFramesTest
