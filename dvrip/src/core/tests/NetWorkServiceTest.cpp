@@ -120,6 +120,16 @@ TEST_F(NetWorkServiceTest, ConnectionsWithoutLoginEndAtTheLoginTimeOut)
     runClient("logintimeout 2");
 }
 
+TEST_F(NetWorkServiceTest, SecondLinkOfALoginCountsAsLoggedInWhileItLasts)
+{
+    startService(2, false);
+    struct Restore {
+        ~Restore() { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
+    } restore;
+    setNetCoreLoginTimeout(2);
+    runClient("secondlink 2 2");
+}
+
 TEST_F(NetWorkServiceTest, InBandTls)
 {
     startService(2, true);
