@@ -22,5 +22,28 @@ TEST_F(F6CallsTest, ConfigCallsOverDvripMatchTheJsonRpcPort)
     EXPECT_EQ(waitExit(pid), 0);
 }
 
+// A second connection that carries the calls of a login is served as that
+// login is: past the login time-out of connections without one, and
+// through a burst of such connections from its address.
+TEST_F(F6CallsTest, SecondLinkOfALoginOutlivesTheLoginTimeOutAndABurst)
+{
+    Json::Value tables;
+    tables["DVRIP"]["TCPPort"] = kDvripTcpPort;
+    tables["DVRIP"]["UDPPort"] = kDvripUdpPort;
+    tables["DVRIP"]["MaxConnections"] = 10;
+    tables["DVRIP"]["LoginTimeout"] = 3;
+    std::ofstream(file("config1")) << tables.toStyledString();
+    const pid_t pid = start(file("Vellicor"), {});
+    ASSERT_NE(waitWindow(kMainTitle), 0u) << "the main window did not show";
+    ASSERT_TRUE(waitUntil([] { return tcpListening(kDvripTcpPort) && tcpListening(kRpcPort); }));
+    // Calls once a second for 10 s; after the first, 70 connections without
+    // login from the same address, beyond what it may hold with one login.
+    const std::string client =
+        std::string("python3 ") + VL_SOURCE_DIR + "/tests/e2e/dvrip_links.py secondlink 37777 admin admin 10 70";
+    EXPECT_EQ(system(client.c_str()), 0) << client;
+    requestClose(waitWindow(kMainTitle));
+    EXPECT_EQ(waitExit(pid), 0);
+}
+
 }  // namespace
 }  // namespace E2e

@@ -36,6 +36,16 @@ struct tagFilterObject;
 // It starts empty and grows with what the peer really sends.
 constexpr size_t kRecvBufSize = 131072;
 constexpr uint32_t kRecvMaxData = kRecvBufSize - 1;
+// The largest message (header included) that may come before login, and so
+// the most a receive buffer holds then. The commands let through before
+// login need little: a login's credential text ("user&&password", each
+// value under 128 bytes, then a tail nobody reads, such as a separator,
+// "Random:" and a random that a 1023-byte challenge bounds: 1,312 bytes
+// with the header), a dynamic link's joining text and a platform's
+// redirect text (a few hundred bytes each); the others are a header alone.
+// The rest leaves an unread tail of another form room. A login's second
+// link is not held to it.
+constexpr uint32_t kPreLoginMaxMessage = 4096;
 // Sub-socket entries: one per channel and the general media link (index N).
 constexpr size_t kMaxSubSocks = 1025;
 
@@ -176,6 +186,12 @@ struct conn {
     uint32_t broken = 0;
     uint32_t accepted = 0;
     uint32_t loggedIn = 0;
+    // Sequence id of the login whose 0xF6 calls this connection carries
+    // without a login of its own (a second link of that client); 0 when
+    // none. While that login lasts the connection counts as logged in for
+    // the admission, the login time-out and the size of its messages, and
+    // for nothing else. Written under the context lock (PeerAdmission.h).
+    uint32_t secondLinkOf = 0;
     int32_t autoRegId = -1;
     char autoRegMark[4] = {};
     uint32_t autoRegSub = 0;

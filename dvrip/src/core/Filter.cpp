@@ -5,6 +5,7 @@
 
 #include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/core/LoggedInSeqRegistry.h"
+#include "dvrip/src/core/NetCore.h"
 #include "dvrip/src/auth/SessionGate.h"
 #include "infra/component/Client.h"
 #include "infra/infra3/Mutex.h"
@@ -60,12 +61,8 @@ bool PreLoginGate(conn* c, tagMsgHdr* message)
     if (c->loggedIn)
         return true;
     uint8_t cmd = message->data[kHdrCmd];
-    if (cmd == 0xF6) {
-        // Calls on behalf of a logged-in main connection named in the
-        // header, from the peer that logged it in: no other connection may
-        // reach that login's JSON-RPC session.
-        return f6SessionAllowed(c, readLE32(message->data + 24));
-    }
+    if (cmd == 0xF6)
+        return PreLoginF6Allowed(c, message->data);
     switch (cmd) {
     case 0xA0:
     case 0xF1:
@@ -81,6 +78,18 @@ bool PreLoginGate(conn* c, tagMsgHdr* message)
         connRequestClose(c);
         return false;
     }
+}
+
+bool PreLoginF6Allowed(conn* c, const uint8_t* header)
+{
+    // Calls on behalf of a logged-in main connection named in the header,
+    // from the peer that logged it in: no other connection may reach that
+    // login's JSON-RPC session.
+    const uint32_t session = readLE32(header + 24);
+    if (!f6SessionAllowed(c, session))
+        return false;
+    NetCoreSecondLink(c, session);
+    return true;
 }
 
 int DvrNetRunFilters(conn* c, tagMsgHdr* message)

@@ -50,6 +50,10 @@ int DvrNetRunFilters(conn* c, tagMsgHdr* message);
 // True to dispatch, false to drop (a refused command also closes the
 // connection).
 bool PreLoginGate(conn* c, tagMsgHdr* message);
+// For a connection that is not logged in: whether the 0xF6 call whose
+// header is at `header` may use the session it names (the session gate).
+// One that may is that login's second link from then on (NetCoreSecondLink).
+bool PreLoginF6Allowed(conn* c, const uint8_t* header);
 
 // History of the last five request headers (0xA1 is not kept).
 class CommandHistory {

@@ -56,6 +56,7 @@ struct CoreGlobals {
     NetCoreSettings settings;
     NetFramework::CSslAcceptor* sslAcceptor = nullptr;
     NetCoreDynamicAttachProc dynamicAttach = nullptr;
+    NetCoreUnboundLinksProc unboundLinks = nullptr;
     NetCoreSessionEndProc sessionEnd[8] = {};
 };
 
@@ -170,12 +171,14 @@ void updateWatches(NetCoreContext* ctx, conn* c, uint64_t nowMs)
         return;
     c->mainWatch.owner = c;
     c->mediaWatch.owner = c;
+    const size_t general = static_cast<size_t>(channelCount());
     int fd = -1;
     uint32_t events = 0;
-    bool mediaPending = false;
+    int mediaFd = -1;
     {
+        // The sub-sockets too: a binding may make the table or replace the
+        // general link meanwhile.
         Infra::CGuard guard(*c->connLock);
-        mediaPending = c->mediaQ.head != nullptr;
         if (c->sock != nullptr && c->sock->IsValid() && !connCloseRequested(c) && c->kind != connKindStaticSub &&
             c->kind != connKindDynamicSub) {
             fd = c->sock->GetHandle();
@@ -183,14 +186,15 @@ void updateWatches(NetCoreContext* ctx, conn* c, uint64_t nowMs)
                 events = NetCorePoller::eventOut;
             else if (c->tlsPending == 1)
                 events = c->tlsWants;  // what its handshake waits for
-            else if (connInputHeldFor(c, nowMs) == 0 && c->bufLen < kRecvMaxData)
+            else if (connInputHeldFor(c, nowMs) == 0 && c->bufLen < NetCoreRecvLimit(c))
                 events = NetCorePoller::eventIn;
         }
+        CSock* media = c->mediaQ.head != nullptr && general < kMaxSubSocks ? c->subsock.get(general) : nullptr;
+        if (media != nullptr && media->IsValid())
+            mediaFd = media->GetHandle();
     }
     applyWatch(ctx, c->mainWatch, fd, events);
-    CSock* media = mediaPending ? c->subsock.get(static_cast<size_t>(channelCount())) : nullptr;
-    applyWatch(ctx, c->mediaWatch, media != nullptr && media->IsValid() ? media->GetHandle() : -1,
-               NetCorePoller::eventOut);
+    applyWatch(ctx, c->mediaWatch, mediaFd, NetCorePoller::eventOut);
 }
 
 void forgetWatches(conn* c)
@@ -318,6 +322,28 @@ NetCoreDynamicAttachProc getNetCoreDynamicAttachProc()
     return g.dynamicAttach;
 }
 
+void setNetCoreUnboundLinksProc(NetCoreUnboundLinksProc proc)
+{
+    CoreGlobals& g = globals();
+    Infra::CGuard guard(g.lock);
+    g.unboundLinks = proc;
+}
+
+void NetCoreSecondLink(conn* c, uint32_t sequence)
+{
+    if (c->secondLinkOf == sequence)
+        return;
+    NetCoreContext* ctx = c->ctx;
+    if (ctx == nullptr) {
+        c->secondLinkOf = sequence;
+        return;
+    }
+    Infra::CGuard guard(ctx->lock);
+    if (!ctx->admission.secondLink(c, sequence))
+        DVRIP_WARN("%s,%d login %u holds too many second links, conn = %p stays without login\n", __FILE__,
+                   __LINE__, sequence, static_cast<void*>(c));
+}
+
 conn* NetCoreNewConn()
 {
     // Every member has its initial value: nothing more is cleared.
@@ -363,8 +389,15 @@ NetCoreContext* NetCoreInit(void*, void*)
 void add_conn_to_ctx(NetCoreContext* ctx, conn* c)
 {
     // Each login of an address may open its media links (one per channel
-    // and the general one) before any of them names the login.
-    const uint32_t mediaLinks = static_cast<uint32_t>(channelCount()) + 1;
+    // and the general one) and the dynamic links it asked for before any
+    // of them names the login.
+    CPeerAdmission::LinkAllowance allowance;
+    allowance.mediaLinks = static_cast<size_t>(channelCount()) + 1;
+    {
+        CoreGlobals& g = globals();
+        Infra::CGuard guard(g.lock);
+        allowance.unboundLinks = g.unboundLinks;
+    }
     std::vector<conn*> evict;
     {
         Infra::CGuard guard(ctx->lock);
@@ -376,7 +409,7 @@ void add_conn_to_ctx(NetCoreContext* ctx, conn* c)
         ctx->conns = c;
         ++ctx->nactive;
         if (c->accepted == 1)
-            ctx->admission.admit(c, Infra::CTime::getCurrentMilliSecond(), mediaLinks, evict);
+            ctx->admission.admit(c, Infra::CTime::getCurrentMilliSecond(), allowance, evict);
     }
     for (conn* old : evict) {
         DVRIP_WARN("%s,%d too many connections without login from %s, closing the oldest (conn = %p)\n", __FILE__,
@@ -787,6 +820,10 @@ void DestroyConn(conn* c)
     if (c->loggedIn == 1 && c->ulConnSequenceFlag != 0) {
         LoggedInSeqRegistry::erase(c->ulConnSequenceFlag);
         sessionEnded(c->ulConnSequenceFlag);
+        if (c->ctx != nullptr) {
+            Infra::CGuard guard(c->ctx->lock);
+            c->ctx->admission.loginEnded(c->peerIp, c->ulConnSequenceFlag, Infra::CTime::getCurrentMilliSecond());
+        }
     }
     if (c->onFini)
         c->onFini(c);

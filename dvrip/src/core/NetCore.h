@@ -93,6 +93,11 @@ typedef bool (*NetCoreDynamicAttachProc)(uint32_t connId, NetFramework::CSock* s
 void setNetCoreDynamicAttachProc(NetCoreDynamicAttachProc proc);
 NetCoreDynamicAttachProc getNetCoreDynamicAttachProc();
 
+// Dynamic links that the login `sequence` asked for and no connection has
+// joined yet: connections of its address may be on their way to them.
+typedef size_t (*NetCoreUnboundLinksProc)(uint32_t sequence);
+void setNetCoreUnboundLinksProc(NetCoreUnboundLinksProc proc);
+
 NetCoreContext* NetCoreInit(void* unused1 = nullptr, void* unused2 = nullptr);
 // Opens the listener on 0.0.0.0:tcpPort (retrying every 500 ms until it
 // opens, or until `keepTrying` returns false), opens the UDP socket `dgram`
@@ -127,6 +132,16 @@ void NetCoreLeave(conn* c);
 // beyond bufLen (and the zero behind them), never beyond kRecvBufSize.
 // False when memory is short.
 bool NetCoreReserveRecv(conn* c, uint32_t more);
+
+// Bytes of data the receive buffer of c may hold: kRecvMaxData once it is
+// logged in or carries a login's calls, kPreLoginMaxMessage before.
+uint32_t NetCoreRecvLimit(const conn* c);
+// A connection without a login whose 0xF6 call passed the session gate for
+// the login `sequence`: it counts as logged in for the admission, the login
+// time-out and its receive buffer until that login ends (within the second
+// links a login may hold, CPeerAdmission). Network service thread; takes
+// the context lock.
+void NetCoreSecondLink(conn* c, uint32_t sequence);
 
 // The read handler of client connections: one read, then every complete
 // message goes to the filters (DvrNetRunFilters).

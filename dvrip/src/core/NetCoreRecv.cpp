@@ -35,19 +35,24 @@ void connHoldInput(conn* c, uint32_t ms)
     }
 }
 
-bool NetCoreReserveRecv(conn* c, uint32_t more)
+namespace {
+
+// Grows the buffer for `more` bytes beyond bufLen, to at most `limit` bytes
+// of data and the zero behind them.
+bool reserveRecv(conn* c, uint32_t more, uint32_t limit)
 {
+    const uint64_t size = static_cast<uint64_t>(limit) + 1;
     uint64_t want = static_cast<uint64_t>(c->bufLen) + more + 1;
-    if (want > kRecvBufSize)
-        want = kRecvBufSize;
+    if (want > size)
+        want = size;
     if (want <= c->bufCap)
         return true;
     // At least doubled, so that a large message costs few moves.
     uint64_t cap = static_cast<uint64_t>(c->bufCap) * 2;
     if (cap < want)
         cap = want;
-    if (cap > kRecvBufSize)
-        cap = kRecvBufSize;
+    if (cap > size)
+        cap = size;
     // Bytes beyond bufLen are written before they are read: not cleared.
     auto* grown = static_cast<uint8_t*>(std::realloc(c->buf, static_cast<size_t>(cap)));
     if (grown == nullptr)
@@ -57,7 +62,34 @@ bool NetCoreReserveRecv(conn* c, uint32_t more)
     return true;
 }
 
+}  // namespace
+
+bool NetCoreReserveRecv(conn* c, uint32_t more)
+{
+    return reserveRecv(c, more, kRecvMaxData);
+}
+
+uint32_t NetCoreRecvLimit(const conn* c)
+{
+    return c->loggedIn != 0 || c->secondLinkOf != 0 ? kRecvMaxData : kPreLoginMaxMessage;
+}
+
 namespace {
+
+// The data the buffer may hold for the message at its front. A call of a
+// login from its second link may be as large as the login's own; the gate
+// that lets it through makes the connection that second link.
+uint32_t frontLimit(conn* c)
+{
+    const uint32_t limit = NetCoreRecvLimit(c);
+    if (limit == kRecvMaxData || c->bufLen - c->bufPos < kDvripHeaderSize)
+        return limit;
+    const uint8_t* header = c->buf + c->bufPos;
+    const uint64_t extent = kDvripHeaderSize + static_cast<uint64_t>(hdrExtLen(header));
+    if (extent > limit && header[kHdrCmd] == 0xF6 && c->loggedIn == 0 && PreLoginF6Allowed(c, header))
+        return NetCoreRecvLimit(c);
+    return limit;
+}
 
 // Room for the next read: the rest of the message whose header is at the
 // front, else a step.
@@ -93,15 +125,26 @@ int NetCoreIoProcess(conn* c)
         return 0;
 
     // As one read into all the free space of a full-size buffer: the
-    // buffer grows while reads fill it, up to its size.
-    while (c->bufLen < kRecvMaxData) {
-        if (!NetCoreReserveRecv(c, readRoomWanted(c))) {
+    // buffer grows while reads fill it, up to its size (before login, up to
+    // the largest message that may come then).
+    for (;;) {
+        const uint32_t limit = frontLimit(c);
+        if (c->bufLen >= limit)
+            break;
+        uint32_t room = readRoomWanted(c);
+        if (room > limit - c->bufLen)
+            room = limit - c->bufLen;
+        if (!reserveRecv(c, room, limit)) {
             DVRIP_ERROR("%s,%d no memory for the receive buffer, conn = %p\n", __FILE__, __LINE__,
                         static_cast<void*>(c));
             markClosed(c);
             return -1;
         }
-        const uint32_t room = c->bufCap - 1 - c->bufLen;
+        // A buffer made larger earlier (bytes handed over with an adopted
+        // socket) is filled only to the limit.
+        room = c->bufCap - 1 - c->bufLen;
+        if (room > limit - c->bufLen)
+            room = limit - c->bufLen;
         int n = sockRecv(c->sock, c->buf + c->bufLen, room);
         if (n > 0) {
             c->bufLen += static_cast<uint32_t>(n);
@@ -125,11 +168,12 @@ int NetCoreIoProcess(conn* c)
     while (available >= kDvripHeaderSize && !connCloseRequested(c)) {
         const uint8_t* header = c->buf + c->bufPos;
         uint64_t extent = kDvripHeaderSize + static_cast<uint64_t>(hdrExtLen(header));
-        if (extent > kRecvMaxData) {
-            // Can never fit into the buffer: nothing more of this peer can be
-            // understood.
-            DVRIP_WARN("%s,%d message of %llu bytes exceeds the limit, conn = %p\n", __FILE__, __LINE__,
-                       static_cast<unsigned long long>(extent), static_cast<void*>(c));
+        const uint32_t limit = frontLimit(c);
+        if (extent > limit) {
+            // Can never fit into the buffer, or is no message this peer may
+            // send before login: nothing more of it can be understood.
+            DVRIP_WARN("%s,%d message of %llu bytes exceeds the limit of %u, conn = %p\n", __FILE__, __LINE__,
+                       static_cast<unsigned long long>(extent), limit, static_cast<void*>(c));
             markClosed(c);
             break;
         }

@@ -7,10 +7,10 @@ namespace DVRIP {
 
 bool CPeerAdmission::unauthenticated(const conn* c)
 {
-    return c->kind == connKindMain && c->loggedIn == 0 && !connCloseRequested(c);
+    return c->kind == connKindMain && c->loggedIn == 0 && c->secondLinkOf == 0 && !connCloseRequested(c);
 }
 
-void CPeerAdmission::admit(conn* c, uint64_t nowMs, uint32_t mediaLinksPerLogin, std::vector<conn*>& evict)
+void CPeerAdmission::admit(conn* c, uint64_t nowMs, const LinkAllowance& allowance, std::vector<conn*>& evict)
 {
     if (c->peerGroup != nullptr)
         return;
@@ -25,26 +25,26 @@ void CPeerAdmission::admit(conn* c, uint64_t nowMs, uint32_t mediaLinksPerLogin,
     peer.tail = c;
     ++peer.size;
 
-    c->acceptedMs = nowMs;
-    c->loginQueued = true;
-    c->loginPrev = m_loginTail;
-    c->loginNext = nullptr;
-    if (m_loginTail != nullptr)
-        m_loginTail->loginNext = c;
-    else
-        m_loginHead = c;
-    m_loginTail = c;
+    linkLogin(c, nowMs);
 
-    // The walk stays short: a flood keeps its address at the bound.
+    // The walks stay short: a flood keeps its address at the bound.
     size_t waiting = 0;
-    size_t logins = 0;
     for (conn* p = peer.head; p != nullptr; p = p->peerNext) {
         if (unauthenticated(p))
             ++waiting;
-        else if (p->kind == connKindMain && p->loggedIn == 1)
-            ++logins;
     }
-    const size_t bound = kMaxUnauthenticatedPerPeer + logins * mediaLinksPerLogin;
+    if (waiting <= kMaxUnauthenticatedPerPeer)
+        return;
+    // Asked only beyond the bare bound: a flood without a login costs no
+    // look at the links of others.
+    size_t bound = kMaxUnauthenticatedPerPeer;
+    for (conn* p = peer.head; p != nullptr; p = p->peerNext) {
+        if (p->kind != connKindMain || p->loggedIn != 1)
+            continue;
+        bound += allowance.mediaLinks;
+        if (allowance.unboundLinks != nullptr)
+            bound += allowance.unboundLinks(p->ulConnSequenceFlag);
+    }
     for (conn* p = peer.head; p != nullptr && waiting > bound; p = p->peerNext) {
         if (!unauthenticated(p))
             continue;
@@ -73,6 +73,54 @@ void CPeerAdmission::remove(conn* c)
     unlinkLogin(c);
 }
 
+bool CPeerAdmission::secondLink(conn* c, uint32_t sequence)
+{
+    if (c->secondLinkOf == sequence)
+        return true;
+    if (c->peerGroup != nullptr) {
+        size_t links = 0;
+        for (conn* p = static_cast<Peer*>(c->peerGroup)->head; p != nullptr; p = p->peerNext) {
+            if (p->secondLinkOf == sequence && !connCloseRequested(p))
+                ++links;
+        }
+        if (links >= kMaxSecondLinksPerLogin)
+            return false;
+    }
+    c->secondLinkOf = sequence;
+    return true;
+}
+
+void CPeerAdmission::loginEnded(const char* peer, uint32_t sequence, uint64_t nowMs)
+{
+    if (peer == nullptr || sequence == 0)
+        return;
+    auto it = m_peers.find(peer);
+    if (it == m_peers.end())
+        return;
+    for (conn* p = it->second.head; p != nullptr; p = p->peerNext) {
+        if (p->secondLinkOf != sequence)
+            continue;
+        p->secondLinkOf = 0;
+        // One that logged in itself meanwhile is passed over when due.
+        unlinkLogin(p);
+        linkLogin(p, nowMs);
+    }
+}
+
+void CPeerAdmission::linkLogin(conn* c, uint64_t nowMs)
+{
+    // Times only grow: the tail stays the one due last.
+    c->acceptedMs = nowMs;
+    c->loginQueued = true;
+    c->loginPrev = m_loginTail;
+    c->loginNext = nullptr;
+    if (m_loginTail != nullptr)
+        m_loginTail->loginNext = c;
+    else
+        m_loginHead = c;
+    m_loginTail = c;
+}
+
 void CPeerAdmission::unlinkLogin(conn* c)
 {
     if (!c->loginQueued)
@@ -98,7 +146,8 @@ void CPeerAdmission::expire(uint64_t nowMs, uint64_t limitMs, std::vector<conn*>
                 return;
             expired.push_back(c);
         }
-        // Logged in, bound for a media link or closing: never due again.
+        // Logged in, a login's second link, bound for a media link or
+        // closing: not due (a second link whose login ends is queued anew).
         unlinkLogin(c);
     }
 }

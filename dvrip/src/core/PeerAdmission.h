@@ -25,26 +25,50 @@ public:
     // Connections one address may hold without a login; ample for a
     // recorder, which logs in on its first.
     static constexpr size_t kMaxUnauthenticatedPerPeer = 64;
+    // Second links one login may hold (a client uses one or two): those
+    // beyond count as connections without a login, so that a login cannot
+    // lift the bound of its address.
+    static constexpr size_t kMaxSecondLinksPerLogin = 64;
 
     CPeerAdmission() = default;
     CPeerAdmission(const CPeerAdmission&) = delete;
     CPeerAdmission& operator=(const CPeerAdmission&) = delete;
 
-    // A main connection that has not logged in and is not closing. A
-    // sub-connection whose request named a live login of its address is
-    // not one: it is waiting for its binding (or its TLS handshake).
+    // The links a login may open before any of them names it: its media
+    // links (one per channel and the general one) and the dynamic links it
+    // asked for that no connection has joined yet (`unboundLinks` of its
+    // sequence id; none when null).
+    struct LinkAllowance {
+        size_t mediaLinks = 0;
+        size_t (*unboundLinks)(uint32_t sequence) = nullptr;
+    };
+
+    // A main connection that has not logged in, carries no login's calls
+    // and is not closing. A sub-connection whose request named a live
+    // login of its address is not one: it is waiting for its binding (or
+    // its TLS handshake).
     static bool unauthenticated(const conn* c);
 
     // Enters a connection accepted at `nowMs`. An address may hold
     // kMaxUnauthenticatedPerPeer connections without a login, and as many
-    // again as the media links (`mediaLinksPerLogin`) of each login it
-    // holds, which it may open all at once before any names its login.
-    // The oldest of its connections beyond that are appended to `evict`.
-    void admit(conn* c, uint64_t nowMs, uint32_t mediaLinksPerLogin, std::vector<conn*>& evict);
+    // again as the links of each login it holds (`allowance`), which it may
+    // open all at once before any names its login. The oldest of its
+    // connections beyond that are appended to `evict`.
+    void admit(conn* c, uint64_t nowMs, const LinkAllowance& allowance, std::vector<conn*>& evict);
     // Forgets a connection that goes away; nothing for one never admitted.
     void remove(conn* c);
-    // Appends the connections accepted `limitMs` or longer before `nowMs`
-    // that still have not logged in. Each is reported once.
+    // A connection without a login of its own whose 0xF6 call passed the
+    // session gate for the login `sequence` (of its address): it counts as
+    // logged in until that login ends. False when the login already holds
+    // kMaxSecondLinksPerLogin others; the connection stays as it was.
+    bool secondLink(conn* c, uint32_t sequence);
+    // The login `sequence` of address `peer` ended at `nowMs`: its second
+    // links count as connections without a login again, their login
+    // time-out running from now.
+    void loginEnded(const char* peer, uint32_t sequence, uint64_t nowMs);
+    // Appends the connections accepted (or left by the login they served)
+    // `limitMs` or longer before `nowMs` that still have not logged in.
+    // Each is reported once.
     void expire(uint64_t nowMs, uint64_t limitMs, std::vector<conn*>& expired);
 
     size_t peerCount() const { return m_peers.size(); }
@@ -58,6 +82,7 @@ private:
         size_t size = 0;
     };
 
+    void linkLogin(conn* c, uint64_t nowMs);
     void unlinkLogin(conn* c);
 
     std::unordered_map<std::string, Peer> m_peers;

@@ -51,6 +51,12 @@ bool attachProc(uint32_t connId, NetFramework::CSock* sock)
     return CNetDynamicManager::instance()->AttachSubConnSock(connId, sock) == 1;
 }
 
+size_t unboundLinksProc(uint32_t sequence)
+{
+    const int n = CNetDynamicManager::instance()->unboundLinks(static_cast<int>(sequence));
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
 void sessionEndProc(uint32_t sequence)
 {
     CNetDynamicManager::instance()->DeleteSession(static_cast<int>(sequence));
@@ -337,6 +343,18 @@ int CNetDynamicManager::sessionLinks(int sessionId)
     return count;
 }
 
+int CNetDynamicManager::unboundLinks(int sessionId)
+{
+    Infra::CRecursiveGuard guard(m_mapLock);
+    int count = 0;
+    for (const auto& entry : m_dynamic) {
+        const tagNetDynamicInfo& info = entry.second;
+        if (info.sessionId == sessionId && info.registered == 0 && info.proc->protocol() == CNetDynamicProc::protoTcp)
+            ++count;
+    }
+    return count;
+}
+
 bool CNetDynamicManager::GetConnMaxNum(int sessionId)
 {
     Infra::CRecursiveGuard guard(m_mapLock);
@@ -565,6 +583,7 @@ void CNetDynamicManager::threadProc()
 void initDynamicLinks()
 {
     setNetCoreDynamicAttachProc(&attachProc);
+    setNetCoreUnboundLinksProc(&unboundLinksProc);
     addNetCoreSessionEndProc(&sessionEndProc);
     CAutoRegisterManager::setRegSubConnQueue(&takeRegSubConn, &addRegSubConn);
     CTalkBackProcess::setMainConnFinder(&talkMainConn);

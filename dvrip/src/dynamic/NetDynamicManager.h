@@ -77,6 +77,8 @@ public:
     bool GetConnMaxNum(int sessionId);
     // Links of the session in the map.
     int sessionLinks(int sessionId);
+    // TCP links of the session that no connection has joined yet.
+    int unboundLinks(int sessionId);
     void PushRegSubConn(unsigned connId, const std::string& address, int port);
     int PopRegSubConn(unsigned* connId, std::string* address, int* port);
     int initSubLinkTransmiter(unsigned connId);

@@ -40,7 +40,8 @@ CVideoCaptureHelper* CVideoCaptureAdapter::getCaptureHelper(int channel, int str
     NetFramework::CSock* sock;
     {
         Infra::CGuard guard(*m_conn->connLock);
-        sock = m_conn->subsock[channel];
+        // A look only: a connection without media links gets no table.
+        sock = m_conn->subsock.get(static_cast<size_t>(channel));
     }
     CVideoCaptureHelper*& helper = slot(channel, streamType);
     // A media link bound again replaces the old one, which the core has

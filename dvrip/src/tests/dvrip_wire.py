@@ -515,6 +515,32 @@ def scenario_logintimeout(seconds):
     logged.close()
 
 
+def scenario_secondlink(seconds, channels):
+    """A connection whose 0xF6 calls name a login of its address counts as
+    logged in while that login lasts: past the login time-out, and through
+    a burst of connections without login; once the login ends, its own
+    time-out runs."""
+    seconds = float(seconds)
+    main = connect()
+    seq = login_seq(main)
+    link = connect()
+    link.sendall(header(0xF6, b"{}", params=le32_params(seq, 24)))
+    idle = connect()
+    expect_closed(idle, "connection without login")
+    expect_open(link, "second link past the login time-out")
+    burst = [connect() for _ in range(PEER_BOUND + int(channels) + 2)]
+    expect_closed(burst[0], "oldest of the burst")
+    expect_open(link, "second link after a burst from its address")
+    main.close()
+    started = time.time()
+    expect_closed(link, "second link of an ended login")
+    took = time.time() - started
+    if took < seconds - 0.5:
+        fail("closed %.1f s after its login ended, before the time-out of %.1f s" % (took, seconds))
+    for s in burst + [link, idle]:
+        s.close()
+
+
 def main():
     global PORT
     PORT = int(sys.argv[1])
@@ -532,6 +558,7 @@ def main():
             "tlsbad": scenario_tlsbad,
             "peercap": scenario_peercap,
             "logintimeout": scenario_logintimeout,
+            "secondlink": scenario_secondlink,
         }[scenario](*args)
     except dvrip_msg.Failure as e:
         fail(str(e))

@@ -1,5 +1,8 @@
+#include <tuple>
+
 #include <gtest/gtest.h>
 
+#include "dvrip/src/core/LoggedInSeqRegistry.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 
 namespace Zolva {
@@ -137,6 +140,70 @@ TEST_F(FramingTest, PeerCloseMarksTheConnection)
     NetCoreIoProcess(p.c);
     EXPECT_TRUE(connCloseRequested(p.c));
     EXPECT_EQ(cap.messages.size(), 1u);
+}
+
+// Before login a connection receives no message larger than the largest one
+// the commands of that time need, and its buffer never grows beyond it;
+// calls of a login on its second link are that login's, of any size.
+TEST(PreLoginFramingTest, MessagesBeforeLoginAreHeldToTheirLimit)
+{
+    NetCoreContext ctx;
+    // Logins of this address and of another.
+    conn* own = NetCoreNewConn();
+    conn* other = NetCoreNewConn();
+    for (auto [c, peer, sequence] : {std::tuple{own, "127.0.0.1", 7100u}, std::tuple{other, "10.2.2.2", 7200u}}) {
+        std::snprintf(c->peerIp, sizeof c->peerIp, "%s", peer);
+        c->loggedIn = 1;
+        c->ulConnSequenceFlag = sequence;
+        add_conn_to_ctx(&ctx, c);
+        LoggedInSeqRegistry::insert(sequence);
+    }
+    struct Case {
+        const char* label;
+        uint8_t cmd;
+        uint32_t extent;   // header included
+        uint32_t session;  // header bytes 24..27
+        bool dispatched;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"login at the limit", 0xA0, kPreLoginMaxMessage, 0, true, false},
+        {"login beyond it", 0xA0, kPreLoginMaxMessage + 1, 0, false, true},
+        {"text beyond it", 0xF4, kPreLoginMaxMessage + 1, 0, false, true},
+        {"whole buffer claimed", 0xA0, kRecvMaxData, 0, false, true},
+        {"call of a login of this address", 0xF6, 100000, 7100, true, false},
+        {"largest call of a login of this address", 0xF6, kRecvMaxData, 7100, true, false},
+        {"small call of nobody's session", 0xF6, 200, 7999, false, false},
+        {"large call of nobody's session", 0xF6, 100000, 7999, false, true},
+        {"large call of another address's login", 0xF6, 100000, 7200, false, true},
+    };
+    for (const Case& k : cases) {
+        PairConn q;
+        q.c->ctx = &ctx;
+        Capture capture;
+        capture.install(q.c);
+        std::vector<uint8_t> m = message(k.cmd, std::string(k.extent - kDvripHeaderSize, 'q'));
+        writeLE32(m.data() + 24, k.session);
+        // In pieces, each read before the next; none once it is closing.
+        for (size_t sent = 0; sent < m.size() && !connCloseRequested(q.c);) {
+            const size_t n = std::min<size_t>(16384, m.size() - sent);
+            feed(q, std::vector<uint8_t>(m.begin() + static_cast<std::ptrdiff_t>(sent),
+                                         m.begin() + static_cast<std::ptrdiff_t>(sent + n)));
+            sent += n;
+        }
+        EXPECT_EQ(capture.messages.size(), k.dispatched ? 1u : 0u) << k.label;
+        EXPECT_EQ(connCloseRequested(q.c), k.closed) << k.label;
+        const bool secondLink = k.cmd == 0xF6 && k.dispatched;
+        EXPECT_EQ(q.c->secondLinkOf, secondLink ? k.session : 0u) << k.label;
+        if (!secondLink) {
+            EXPECT_LE(q.c->bufCap, kPreLoginMaxMessage + 1) << k.label;
+        }
+    }
+    for (conn* c : {own, other}) {
+        LoggedInSeqRegistry::erase(c->ulConnSequenceFlag);
+        del_conn_from_ctx(&ctx, c);
+        NetCoreFreeConn(c);
+    }
 }
 
 TEST(DvripHeaderTest, VersionByteFollowsTheProtocolVersion)

@@ -124,6 +124,16 @@ TEST_F(NetWorkServiceTest, ConnectionsWithoutLoginEndAtTheLoginTimeOut)
     runClient("logintimeout 2");
 }
 
+TEST_F(NetWorkServiceTest, SecondLinkOfALoginCountsAsLoggedInWhileItLasts)
+{
+    startService(2, false);
+    struct Restore {
+        ~Restore() { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
+    } restore;
+    setNetCoreLoginTimeout(2);
+    runClient("secondlink 2 2");
+}
+
 // Stands in for the dynamic link manager: greets the link over the socket
 // it is handed and keeps it.
 std::vector<std::unique_ptr<NetFramework::CSock>> g_dynamicLinks;

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,9 +15,24 @@ namespace vl_test_PeerAdmissionTest {
 constexpr size_t kBound = CPeerAdmission::kMaxUnauthenticatedPerPeer;
 constexpr uint32_t kMediaLinks = 3;  // two channels and the general link
 
+// Dynamic links each login (by sequence id) asked for and has not bound.
+std::map<uint32_t, size_t> g_unbound;
+
+size_t unboundLinks(uint32_t sequence)
+{
+    auto it = g_unbound.find(sequence);
+    return it == g_unbound.end() ? 0 : it->second;
+}
+
 // Records of accepted connections, as the core makes them.
 class PeerAdmissionTest : public ::testing::Test {
 protected:
+    PeerAdmissionTest()
+    {
+        g_unbound.clear();
+        allowance.mediaLinks = kMediaLinks;
+        allowance.unboundLinks = &unboundLinks;
+    }
     ~PeerAdmissionTest() override
     {
         for (conn* c : m_conns) {
@@ -32,10 +48,19 @@ protected:
         c->accepted = 1;
         m_conns.push_back(c);
         evicted.clear();
-        admission.admit(c, atMs, kMediaLinks, evicted);
+        admission.admit(c, atMs, allowance, evicted);
         return c;
     }
 
+    conn* login(const char* peer, uint32_t sequence, uint64_t atMs = 0)
+    {
+        conn* c = accept(peer, atMs);
+        c->loggedIn = 1;
+        c->ulConnSequenceFlag = sequence;
+        return c;
+    }
+
+    CPeerAdmission::LinkAllowance allowance;
     CPeerAdmission admission;
     std::vector<conn*> evicted;
 
@@ -108,6 +133,105 @@ TEST_F(PeerAdmissionTest, LoginTimeOutTakesOnlyThoseStillWaiting)
     admission.remove(early);
     EXPECT_EQ(admission.connectionsOf("10.0.0.1"), 0u);
     EXPECT_EQ(admission.peerCount(), 2u);
+}
+
+// A client that asked for dynamic links opens their connections at once:
+// they are not taken for a flood while its logins wait for them.
+TEST_F(PeerAdmissionTest, DynamicLinksOnTheirWayCountForTheirLogin)
+{
+    login("10.0.0.1", 7);
+    login("10.0.0.1", 8);
+    g_unbound[7] = 100;
+    g_unbound[8] = 20;
+    g_unbound[9] = 500;  // a login of another address lends nothing
+    login("10.0.0.2", 9);
+    const size_t bound = kBound + 2 * kMediaLinks + 100 + 20;
+    std::vector<conn*> links;
+    for (size_t i = 0; i < bound; ++i) {
+        links.push_back(accept("10.0.0.1"));
+        EXPECT_TRUE(evicted.empty()) << i;
+    }
+    accept("10.0.0.1");
+    ASSERT_EQ(evicted.size(), 1u);
+    EXPECT_EQ(evicted[0], links[0]);
+    connRequestClose(evicted[0]);
+
+    // 60 of them joined their links: no longer waiting, and no longer on
+    // their way. The address stays at its bound.
+    for (size_t i = 1; i <= 60; ++i)
+        links[i]->kind = connKindDynamicSub;
+    g_unbound[7] = 40;
+    accept("10.0.0.1");
+    ASSERT_EQ(evicted.size(), 1u);
+    EXPECT_EQ(evicted[0], links[61]);
+
+    // An address without a login keeps the bare bound.
+    for (size_t i = 0; i < kBound; ++i)
+        accept("10.0.0.3");
+    EXPECT_TRUE(evicted.empty());
+    accept("10.0.0.3");
+    EXPECT_EQ(evicted.size(), 1u);
+}
+
+// A connection that carries a login's calls counts as logged in while that
+// login lasts: a burst from its address takes the others, and the login
+// time-out passes it by; when the login ends, its time-out starts.
+TEST_F(PeerAdmissionTest, SecondLinkCountsAsLoggedInWhileItsLoginLasts)
+{
+    login("10.0.0.1", 7, 1000);
+    conn* second = accept("10.0.0.1", 1000);
+    conn* otherSecond = accept("10.0.0.1", 1000);
+    admission.secondLink(second, 7);
+    admission.secondLink(otherSecond, 8);  // of another login of the address
+    std::vector<conn*> burst;
+    for (size_t i = 0; i < kBound + kMediaLinks + 1; ++i)
+        burst.push_back(accept("10.0.0.1", 2000));
+    ASSERT_EQ(evicted.size(), 1u);
+    EXPECT_EQ(evicted[0], burst[0]);
+    for (conn* c : burst)
+        connRequestClose(c);
+
+    std::vector<conn*> expired;
+    admission.expire(1000000, 60000, expired);
+    EXPECT_TRUE(expired.empty());
+
+    admission.loginEnded("10.0.0.1", 7, 2000000);
+    EXPECT_EQ(second->secondLinkOf, 0u);
+    EXPECT_EQ(otherSecond->secondLinkOf, 8u);
+    admission.expire(2059999, 60000, expired);
+    EXPECT_TRUE(expired.empty());
+    admission.expire(2060000, 60000, expired);
+    ASSERT_EQ(expired.size(), 1u);
+    EXPECT_EQ(expired[0], second);
+
+    // Without its login it is the oldest waiting again.
+    for (size_t i = 0; i < kBound + kMediaLinks - 1; ++i)
+        accept("10.0.0.1", 2000000);
+    EXPECT_TRUE(evicted.empty());
+    accept("10.0.0.1", 2000000);
+    ASSERT_EQ(evicted.size(), 1u);
+    EXPECT_EQ(evicted[0], second);
+}
+
+// A login cannot lift the bound of its address through second links: those
+// beyond its share stay connections without a login.
+TEST_F(PeerAdmissionTest, ALoginHoldsABoundedNumberOfSecondLinks)
+{
+    login("10.0.0.1", 7);
+    std::vector<conn*> links;
+    for (size_t i = 0; i < CPeerAdmission::kMaxSecondLinksPerLogin; ++i) {
+        links.push_back(accept("10.0.0.1"));
+        EXPECT_TRUE(admission.secondLink(links.back(), 7)) << i;
+    }
+    conn* beyond = accept("10.0.0.1");
+    EXPECT_FALSE(admission.secondLink(beyond, 7));
+    EXPECT_EQ(beyond->secondLinkOf, 0u);
+    EXPECT_TRUE(CPeerAdmission::unauthenticated(beyond));
+    EXPECT_TRUE(admission.secondLink(beyond, 8));  // another login has its own share
+    // One that is closing leaves its place.
+    conn* more = accept("10.0.0.1");
+    connRequestClose(links[0]);
+    EXPECT_TRUE(admission.secondLink(more, 7));
 }
 
 }  // namespace

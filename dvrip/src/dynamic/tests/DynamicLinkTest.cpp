@@ -460,6 +460,22 @@ TEST_F(DynamicLinkTest, RegistrationRefusals)
     EXPECT_EQ(manager().sessionLinks(kSession), 1024);
 }
 
+// The links a session's connections may still be on their way to: its TCP
+// links that no connection joined yet.
+TEST_F(DynamicLinkTest, UnboundLinksAreTcpLinksNoConnectionJoined)
+{
+    const unsigned first = addLink();
+    addLink();
+    addLink(CNetDynamicProc::protoUdp);
+    addLink(0, kSession + 1);
+    EXPECT_EQ(manager().unboundLinks(kSession), 2);
+    std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(first);
+    EXPECT_EQ(manager().unboundLinks(kSession), 1);
+    EXPECT_EQ(manager().unboundLinks(kSession + 1), 1);
+    manager().DeleteSession(kSession + 1);
+    EXPECT_EQ(manager().unboundLinks(kSession + 1), 0);
+}
+
 TEST_F(DynamicLinkTest, SessionEndDeletesItsLinksOnly)
 {
     const unsigned mine = addLink();

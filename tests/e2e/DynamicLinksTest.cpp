@@ -1,0 +1,33 @@
+// Dynamic sub-links of a logged-in client on the running program, driven by
+// the independent Python client.
+#include "tests/e2e/E2eFixture.h"
+
+namespace E2e {
+namespace vl_test_DynamicLinksTest {
+
+constexpr const char* kMainTitle = "Quorvane";
+
+class DynamicLinksTest : public E2eTest {};
+
+// A client that asks for its links and then opens all their connections at
+// once keeps every one of them: none is taken for a connection that never
+// logs in before it names its link.
+TEST_F(DynamicLinksTest, ABurstOfLinksAllBind)
+{
+    // The address the links are offered on: a network of its own may have
+    // no adapter for the program to take it from.
+    Json::Value tables;
+    tables["Network"]["eth0"]["IPAddress"] = "127.0.0.1";
+    std::ofstream(file("config1")) << tables.toStyledString();
+    const pid_t pid = start(file("Vellicor"), {});
+    ASSERT_NE(waitWindow(kMainTitle), 0u) << "the main window did not show";
+    ASSERT_TRUE(waitUntil([] { return tcpListening(kDvripTcpPort); })) << "DVRIP TCP";
+    const std::string client =
+        std::string("python3 ") + VL_SOURCE_DIR + "/tests/e2e/dvrip_links.py burst 37777 admin admin 100";
+    EXPECT_EQ(system(client.c_str()), 0) << client;
+    requestClose(waitWindow(kMainTitle));
+    EXPECT_EQ(waitExit(pid), 0);
+}
+
+}  // namespace
+}  // namespace E2e

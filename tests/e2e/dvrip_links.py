@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Further connections of a logged-in DVRIP client on the running program:
+a second link that carries the login's JSON-RPC calls (0xF6, session id in
+header bytes 24..27), and dynamic sub-links opened in a burst.
+
+Written from the message layouts: the 0xA0 login with a "user&&password"
+text (sequence id in reply bytes 16..19); 0xF6 calls as in dvrip_f6.py;
+0xF4 "key:value" texts: "AddObject" of
+"Zolva.Device.Network.ControlConnection.Passive" with "ConnectProtocol:0"
+answers "FaultCode:OK" and the link's "ConnectionID", and a new connection
+joins that link with "GetParameterNames" of
+"Zolva.Device.Network.ControlConnection.AckSubChannel" naming "SessionID"
+and "ConnectionID".
+
+usage:
+  dvrip_links.py secondlink PORT USER PASSWORD SECONDS BURST
+      calls on a second link once a second for SECONDS; after the first,
+      BURST connections from the same address that never log in
+  dvrip_links.py burst PORT USER PASSWORD LINKS
+      LINKS dynamic links asked for, their connections opened at once, then
+      each joins its link
+exit status 0 when every check holds; failures are printed.
+"""
+import os
+import socket
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+import dvrip_config  # noqa: E402
+from dvrip_f6 import f6_call  # noqa: E402
+from dvrip_msg import Failure, check, read_message, text_login  # noqa: E402
+
+HOST = "127.0.0.1"
+WAIT = 60.0
+
+
+def connect(port):
+    return socket.create_connection((HOST, port), timeout=WAIT)
+
+
+def closed_by_peer(s):
+    """True once the program has closed the connection; never waits."""
+    s.setblocking(False)
+    try:
+        return s.recv(1) == b""
+    except BlockingIOError:
+        return False
+    except OSError:
+        return True
+    finally:
+        s.settimeout(WAIT)
+
+
+def wait_all_closed(socks, what):
+    deadline = time.time() + WAIT
+    while True:
+        left = sum(1 for s in socks if not closed_by_peer(s))
+        if left == 0:
+            return
+        check(time.time() < deadline, "%d of %d %s still open" % (left, len(socks), what))
+        time.sleep(0.1)
+
+
+def scenario_secondlink(port, user, password, seconds, burst):
+    seconds, burst = float(seconds), int(burst)
+    main = connect(port)
+    seq = text_login(main, user, password)
+    link = connect(port)
+    started = time.time()
+    flood = []
+    calls = 0
+    while True:
+        request = {"method": "configManager.getConfig", "id": calls + 1, "session": seq,
+                   "params": {"name": "DVRIP"}}
+        try:
+            reply = f6_call(link, 100 + calls, seq, request)
+        except (Failure, OSError) as e:
+            raise Failure("call %d on the second link, %.1f s after it connected: %r" %
+                          (calls + 1, time.time() - started, e))
+        check(reply.get("id") == calls + 1 and reply.get("result") is True, "reply %r" % reply)
+        calls += 1
+        if calls == 1 and burst:
+            flood = [connect(port) for _ in range(burst)]
+        elapsed = time.time() - started
+        if elapsed >= seconds:
+            break
+        time.sleep(min(1.0, seconds - elapsed))
+    print("%d calls answered on the second link over %.1f s" % (calls, time.time() - started), flush=True)
+    # The connections that never log in still end at their time-out.
+    wait_all_closed(flood, "connections without login")
+    for s in flood + [link, main]:
+        s.close()
+
+
+def text_reply(s):
+    h, ext = read_message(s)
+    check(h[0] == 0xF4, "0xF4 reply %s" % h.hex())
+    return ext.decode(errors="replace")
+
+
+def value_of(text, key):
+    for line in text.split("\r\n"):
+        if line.startswith(key + ":"):
+            return line[len(key) + 1:]
+    return None
+
+
+def scenario_burst(port, user, password, count):
+    count = int(count)
+    main = connect(port)
+    seq = text_login(main, user, password)
+    ids = []
+    for i in range(count):
+        main.sendall(dvrip_config.text_request([
+            ("TransactionID", i + 1), ("Method", "AddObject"),
+            ("ParameterName", "Zolva.Device.Network.ControlConnection.Passive"), ("ConnectProtocol", 0)]))
+        text = text_reply(main)
+        check(value_of(text, "FaultCode") == "OK" and value_of(text, "ConnectionID"), "link %d: %r" % (i, text))
+        ids.append(int(value_of(text, "ConnectionID")))
+    # All connected before any names its link.
+    links = [connect(port) for _ in range(count)]
+    refused = []
+    for i, (s, link_id) in enumerate(zip(links, ids)):
+        try:
+            s.sendall(dvrip_config.text_request([
+                ("TransactionID", 1), ("Method", "GetParameterNames"),
+                ("ParameterName", "Zolva.Device.Network.ControlConnection.AckSubChannel"),
+                ("SessionID", seq), ("ConnectionID", link_id)]))
+            text = text_reply(s)
+            if value_of(text, "FaultCode") != "OK":
+                refused.append(i)
+        except (Failure, OSError):
+            refused.append(i)
+    check(not refused, "%d of %d links refused or closed before they joined (first %r)" %
+          (len(refused), count, refused[:5]))
+    # One exchange on the main connection: every join handled before it has
+    # been bound.
+    text, _ = dvrip_config.text_item(main, "DeleteObject", "Zolva.Device.Network.ControlConnection.Port",
+                                     [("ConnectionID", 1)])
+    check(value_of(text, "FaultCode") == "OK", "delete of no link: %r" % text)
+    open_links = [s for s in links if not closed_by_peer(s)]
+    check(len(open_links) == count, "%d of %d bound links closed" % (count - len(open_links), count))
+    # The session's end takes its links with it.
+    main.close()
+    wait_all_closed(links, "links of the ended session")
+    for s in links:
+        s.close()
+    print("%d links bound" % count, flush=True)
+
+
+def main():
+    scenario, args = sys.argv[1], sys.argv[2:]
+    port = int(args[0])
+    try:
+        {"secondlink": scenario_secondlink, "burst": scenario_burst}[scenario](port, *args[1:])
+    except (Failure, OSError, ValueError, KeyError) as e:
+        print("FAIL:", repr(e), flush=True)
+        return 1
+    print("ok", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
