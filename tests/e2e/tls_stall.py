@@ -49,7 +49,7 @@ def main():
             raw.still_open(t, "stalled handshake %d after login %d" % (j, i))
         time.sleep(0.2)
     for j, (t, offered) in enumerate(stalled):
-        raw.closed_by_server(t, "stalled handshake %d" % j)
+        raw.expect_closed(t, "stalled handshake %d" % j)
         took = time.time() - offered
         w.check(took >= raw.HANDSHAKE_LIMIT - 0.5, "stalled handshake %d closed after %.1f s" % (j, took))
     s = w.connect(STALLING)

@@ -47,12 +47,14 @@ def connect(source=None):
 
 
 def expect_closed(s, what):
+    """The device closes the connection within the wait (a time-out fails)."""
     s.settimeout(WAIT)
     try:
         while True:
-            data = s.recv(4096)
-            if not data:
+            if not s.recv(4096):
                 return
+    except socket.timeout:
+        fail(what + ": still open after %.0f s" % WAIT)
     except (ConnectionResetError, ssl.SSLError, OSError):
         return
 
@@ -310,19 +312,6 @@ def tls_login(s):
     return t, login_seq(t)
 
 
-def closed_by_server(s, what):
-    """The device closes the connection within the wait (a time-out fails)."""
-    s.settimeout(WAIT)
-    try:
-        while True:
-            if not s.recv(4096):
-                return
-    except socket.timeout:
-        fail(what + ": still open after %.0f s" % WAIT)
-    except (ConnectionResetError, ssl.SSLError, OSError):
-        return
-
-
 def still_open(s, what):
     """Nothing came and the device has not closed the connection."""
     s.setblocking(False)
@@ -423,7 +412,7 @@ def scenario_tlsstall(count, pid):
     if used > window / 4:
         fail("the service thread used %.2f s of CPU in %.2f s of stalled handshakes" % (used, window))
     for j, (s, offered) in enumerate(stalled):
-        closed_by_server(s, "stalled handshake %d" % j)
+        expect_closed(s, "stalled handshake %d" % j)
         took = time.time() - offered
         if took < HANDSHAKE_LIMIT - 0.5:
             fail("stalled handshake %d closed after %.1f s, before its limit" % (j, took))
@@ -453,11 +442,11 @@ def scenario_tlsbad():
     tls_offer(gone)
     gone.sendall(RECORD_HEAD + b"\x01")
     gone.shutdown(socket.SHUT_WR)
-    closed_by_server(gone, "peer gone in its handshake")
+    expect_closed(gone, "peer gone in its handshake")
     junk = connect(source="127.0.0.8")
     tls_offer(junk)
     junk.sendall(b"GET / HTTP/1.0\r\n\r\n" + bytes(range(256)) * 4)
-    closed_by_server(junk, "handshake with bytes that are no TLS")
+    expect_closed(junk, "handshake with bytes that are no TLS")
 
     t.setblocking(True)
     t.settimeout(WAIT)
