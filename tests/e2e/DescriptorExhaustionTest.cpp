@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include "tests/e2e/E2eFixture.h"
+#include "tests/e2e/IdleClients.h"
 
 namespace E2e {
 namespace vl_test_DescriptorExhaustionTest {
@@ -20,20 +21,6 @@ constexpr int kPerAddress = 60;
 constexpr int kAddresses = 8;
 // What the program may use of one processor while its descriptors are out.
 constexpr double kRestingShare = 0.1;
-
-int openDescriptors(pid_t pid)
-{
-    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
-    if (dir == nullptr)
-        return -1;
-    int n = 0;
-    while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] != '.')
-            ++n;
-    }
-    closedir(dir);
-    return n;
-}
 
 // Processor time the process has used, user and system, in seconds.
 double processorSeconds(pid_t pid)
@@ -67,46 +54,6 @@ std::pair<long, long> descriptorLimits(pid_t pid)
     }
     return {-1, -1};
 }
-
-// Connections that send nothing; closed with the object.
-class Flood {
-public:
-    Flood() = default;
-    Flood(const Flood&) = delete;
-    Flood& operator=(const Flood&) = delete;
-    ~Flood() { end(); }
-
-    bool open(int port, const std::string& source, int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            if (fd < 0)
-                return false;
-            m_fds.push_back(fd);
-            sockaddr_in local{};
-            local.sin_family = AF_INET;
-            inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-            sockaddr_in remote{};
-            remote.sin_family = AF_INET;
-            remote.sin_port = htons(uint16_t(port));
-            remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-                (connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS))
-                return false;
-        }
-        return true;
-    }
-
-    void end()
-    {
-        for (int fd : m_fds)
-            close(fd);
-        m_fds.clear();
-    }
-
-private:
-    std::vector<int> m_fds;
-};
 
 class DescriptorExhaustionTest : public E2eTest {
 protected:
@@ -159,11 +106,11 @@ TEST_F(DescriptorExhaustionTest, ProgramRestsWhileOutOfDescriptorsAndServesLogin
     EXPECT_EQ(limits.first, kHardLimit) << "the soft limit was not raised";
     EXPECT_EQ(limits.second, kHardLimit);
 
-    Flood flood;
+    IdleClients flood;
     for (int a = 1; a <= kAddresses; ++a) {
         const std::string source = "127.0.3." + std::to_string(a);
-        ASSERT_TRUE(flood.open(kDvripTcpPort, source, kPerAddress));
-        ASSERT_TRUE(flood.open(kRpcPort, source, kPerAddress));
+        ASSERT_TRUE(flood.open(kDvripTcpPort, kPerAddress, [&](int) { return source; }));
+        ASSERT_TRUE(flood.open(kRpcPort, kPerAddress, [&](int) { return source; }));
     }
     ASSERT_TRUE(waitUntil([&] { return openDescriptors(pid) >= limits.first; }))
         << "the program holds " << openDescriptors(pid) << " descriptors";

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include "tests/e2e/E2eFixture.h"
+#include "tests/e2e/IdleClients.h"
 
 namespace E2e {
 namespace vl_test_IdleConnectionsTest {
@@ -23,70 +24,6 @@ long residentKb(pid_t pid)
     }
     return -1;
 }
-
-int openDescriptors(pid_t pid)
-{
-    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
-    if (dir == nullptr)
-        return -1;
-    int n = 0;
-    while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] != '.')
-            ++n;
-    }
-    closedir(dir);
-    return n;
-}
-
-// Connections that send nothing, each from `source(i)`; they are closed
-// with the object.
-class IdleClients {
-public:
-    IdleClients() = default;
-    IdleClients(const IdleClients&) = delete;
-    IdleClients& operator=(const IdleClients&) = delete;
-    ~IdleClients()
-    {
-        for (int fd : m_fds)
-            close(fd);
-    }
-
-    bool open(int port, int count, const std::function<std::string(int)>& source)
-    {
-        for (int i = 0; i < count; ++i) {
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            if (fd < 0)
-                return false;
-            m_fds.push_back(fd);
-            sockaddr_in local{};
-            local.sin_family = AF_INET;
-            inet_pton(AF_INET, source(i).c_str(), &local.sin_addr);
-            sockaddr_in remote{};
-            remote.sin_family = AF_INET;
-            remote.sin_port = htons(uint16_t(port));
-            remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-                (connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS))
-                return false;
-        }
-        return true;
-    }
-
-    // Those the program has closed.
-    int closedByPeer() const
-    {
-        int n = 0;
-        for (int fd : m_fds) {
-            char b;
-            if (recv(fd, &b, 1, MSG_DONTWAIT) == 0)
-                ++n;
-        }
-        return n;
-    }
-
-private:
-    std::vector<int> m_fds;
-};
 
 class IdleConnectionsTest : public E2eTest {
 protected:

@@ -30,30 +30,18 @@ int CRawH265Stream::FlushData(CLogicData* data, IFrameCallBack* sink)
     return kSPOk;
 }
 
-void CRawH265Stream::startOver()
-{
-    m_next = 0;
-    m_word = 0xFFFFFFFFu;
-    m_started = false;
-    m_havePicture = false;
-    m_frameStart = 0;
-}
-
 int CRawH265Stream::scan(CLogicData* data, IFrameCallBack* sink, bool final)
 {
     if (!data || !sink)
         return kSPBadParam;
     m_frameCallBack = sink;
-    if (data->clearCount() != m_clears || m_next > data->size()) {
-        // The window was cleared (the analyzer's reset, a new stream): the
-        // positions kept refer to bytes that are gone.
-        startOver();
-        m_clears = data->clearCount();
-    }
+    // A cleared window (the analyzer's reset, a new stream) takes the
+    // positions kept with it.
+    m_scan.follow(*data);
     BeginParse();
     const int size = data->size();
-    uint32_t word = m_word;
-    int i = m_next;
+    uint32_t word = m_scan.word;
+    int i = m_scan.next;
     for (; i < size; ++i) {
         // A start code is judged by the unit header and the slice's first
         // byte, up to three bytes behind the one that completes it: the scan
@@ -61,61 +49,54 @@ int CRawH265Stream::scan(CLogicData* data, IFrameCallBack* sink, bool final)
         // data, missing bytes read as 0.
         if (i + 3 >= size && !final)
             break;
-        if (m_started && i - 3 - m_frameStart > m_maxPendingFrame) {
+        if (m_scan.inFrame && i - 3 - m_scan.frameStart > m_maxPendingFrame) {
             // A frame that never ends is given up; the scan goes on from
             // here, and the next start code starts a frame.
             SP_LOG(2, "pending frame exceeds %d bytes, dropped\n", m_maxPendingFrame);
-            m_started = false;
-            m_havePicture = false;
+            m_scan.inFrame = false;
+            m_scan.picture = false;
         }
         word = word << 8 | data->byteAt(i);
         if (!IsFrameHeader(word))
             continue;
         const int s = i - 3;
-        if (!m_started) {
-            m_frameStart = s;
-            m_started = true;
+        if (!m_scan.inFrame) {
+            m_scan.frameStart = s;
+            m_scan.inFrame = true;
         }
         const int header = word == 1 ? i + 1 : i;
         const int type = (data->byteAt(header) >> 1) & 0x3F;
         if (CH265ESParser::isSliceType(type)) {
-            if (m_havePicture && data->byteAt(header + 2) >= 0x80) {
-                deliver(data, m_frameStart, s);
-                m_frameStart = s;
+            if (m_scan.picture && data->byteAt(header + 2) >= 0x80) {
+                deliver(data, m_scan.frameStart, s);
+                m_scan.frameStart = s;
             }
-            m_havePicture = true;
-        } else if (type >= 32 && type <= 34 && m_havePicture) {
-            deliver(data, m_frameStart, s);
-            m_frameStart = s;
-            m_havePicture = false;
+            m_scan.picture = true;
+        } else if (type >= 32 && type <= 34 && m_scan.picture) {
+            deliver(data, m_scan.frameStart, s);
+            m_scan.frameStart = s;
+            m_scan.picture = false;
         }
         word = 0xFFFFFFFFu;
     }
-    m_next = i;
-    m_word = word;
+    m_scan.next = i;
+    m_scan.word = word;
     EndParse();
-    // Kept: the pending frame, or the bytes the next start code may begin
-    // with.
-    int keep = m_started ? m_frameStart : std::max(m_next - 3, 0);
     if (final) {
-        if (m_started && m_havePicture && size > m_frameStart) {
-            deliver(data, m_frameStart, size);
+        int keep = m_scan.inFrame ? m_scan.frameStart : std::max(m_scan.next - 3, 0);
+        if (m_scan.inFrame && m_scan.picture && size > m_scan.frameStart) {
+            deliver(data, m_scan.frameStart, size);
             keep = size;
         }
         // What the end of the data decided with bytes that were not there
         // is not kept: data that follows is scanned again from the frame
         // start.
-        startOver();
+        m_scan.startOver();
         return data->consume(keep);
     }
-    const int r = data->consume(keep);
-    if (r != kSPOk) {
-        startOver();
-        return r;
-    }
-    m_next -= keep;
-    m_frameStart = m_started ? m_frameStart - keep : 0;
-    return kSPOk;
+    // Kept: the pending frame, or the bytes the next start code may begin
+    // with.
+    return m_scan.dropBehind(*data);
 }
 
 void CRawH265Stream::deliver(CLogicData* data, int start, int end)

@@ -11,6 +11,7 @@
 #include "mediaparser/esparse/H265ESParser.h"
 #include "mediaparser/streamanalzyer/FrameHelper.h"
 #include "mediaparser/streamanalzyer/StreamParseBase.h"
+#include "mediaparser/streamanalzyer/rawstream/ScanState.h"
 
 namespace Zolva {
 namespace StreamParser {
@@ -34,19 +35,11 @@ protected:
 private:
     int scan(CLogicData* data, IFrameCallBack* sink, bool final);
     void deliver(CLogicData* data, int start, int end);
-    void startOver();
 
     CFrameHelper m_helper;
     CH265ESParser m_parser;
 
-    // Scan state between calls.
-    int m_next = 0;
-    uint32_t m_word = 0xFFFFFFFFu;
-    bool m_started = false;
-    bool m_havePicture = false;
-    int m_frameStart = 0;
-    // The window's clear count when the positions above were taken.
-    uint32_t m_clears = 0;
+    ScanState m_scan;
 };
 
 } // namespace StreamParser

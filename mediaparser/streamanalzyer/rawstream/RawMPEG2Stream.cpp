@@ -1,7 +1,5 @@
 #include "mediaparser/streamanalzyer/rawstream/RawMPEG2Stream.h"
 
-#include <algorithm>
-
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/utils/ParserLog.h"
 
@@ -16,94 +14,74 @@ constexpr uint32_t kPictureStart = 0x100;
 CRawMPEG2Stream::CRawMPEG2Stream() = default;
 CRawMPEG2Stream::~CRawMPEG2Stream() = default;
 
-void CRawMPEG2Stream::startOver()
-{
-    m_next = 0;
-    m_word = 0xFFFFFFFFu;
-    m_inFrame = false;
-    m_picture = false;
-    m_frameStart = 0;
-}
-
 int CRawMPEG2Stream::ParseData(CLogicData* data, IFrameCallBack* sink)
 {
     if (!data || !sink)
         return kSPBadParam;
     m_frameCallBack = sink;
-    if (data->clearCount() != m_clears || m_next > data->size()) {
-        // The window was cleared (the analyzer's reset, a new stream): the
-        // positions kept refer to bytes that are gone.
-        startOver();
-        m_clears = data->clearCount();
-    }
+    // A cleared window (the analyzer's reset, a new stream) takes the
+    // positions kept with it.
+    m_scan.follow(*data);
     const int size = data->size();
     BeginParse();
     // Byte j completes the word that begins at j - 3. Only that word is
     // new with each byte, so a start code across two inputs is found once.
-    uint32_t word = m_word;
-    int j = m_next;
+    uint32_t word = m_scan.word;
+    int j = m_scan.next;
     for (; j < size; ++j) {
         // A frame is looked at once enough bytes lie behind its start; at
         // the end of the data, whatever is there.
-        if (m_inFrame && size - m_frameStart < kMinFrame && !m_flushing)
+        if (m_scan.inFrame && size - m_scan.frameStart < kMinFrame && !m_flushing)
             break;
         const uint32_t w = word << 8 | data->byteAt(j);
         const int at = j - 3;
-        if (m_inFrame && at - m_frameStart > m_maxPendingFrame) {
+        if (m_scan.inFrame && at - m_scan.frameStart > m_maxPendingFrame) {
             // A frame that never ends is given up; the scan goes on from
             // here, and the next header starts a frame.
             SP_LOG(2, "pending frame exceeds %d bytes, dropped\n", m_maxPendingFrame);
-            m_inFrame = false;
+            m_scan.inFrame = false;
         }
-        if (!m_inFrame) {
+        if (!m_scan.inFrame) {
             if (isSync(w)) {
-                m_inFrame = true;
-                m_picture = w == kPictureStart;
-                m_frameStart = at;
+                m_scan.inFrame = true;
+                m_scan.picture = w == kPictureStart;
+                m_scan.frameStart = at;
             }
-        } else if (!m_picture) {
-            m_picture = w == kPictureStart;
+        } else if (!m_scan.picture) {
+            m_scan.picture = w == kPictureStart;
         } else if (isSync(w)) {
             if (!deliver(data, at))
                 break;
-            m_picture = w == kPictureStart;
-            m_frameStart = at;
+            m_scan.picture = w == kPictureStart;
+            m_scan.frameStart = at;
         }
         word = w;
     }
-    m_next = j;
-    m_word = word;
+    m_scan.next = j;
+    m_scan.word = word;
     EndParse();
-    if (m_flushing && j == size && m_inFrame && m_picture && deliver(data, size)) {
+    if (m_flushing && j == size && m_scan.inFrame && m_scan.picture && deliver(data, size)) {
         // The end of the data ended the last frame.
-        startOver();
+        m_scan.startOver();
         return data->consume(size);
     }
 
     // Kept: the pending frame, or the bytes the next header may begin with.
-    const int keep = m_inFrame ? m_frameStart : std::max(m_next - 3, 0);
-    const int r = data->consume(keep);
-    if (r != kSPOk) {
-        startOver();
-        return r;
-    }
-    m_next -= keep;
-    m_frameStart = m_inFrame ? m_frameStart - keep : 0;
-    return kSPOk;
+    return m_scan.dropBehind(*data);
 }
 
 bool CRawMPEG2Stream::deliver(CLogicData* data, int end)
 {
     SP_FRAME_INFO info{};
     SP_FRAME_INFO_EX ex{};
-    info.framedatalen = end - m_frameStart;
-    if (!BuildFrame(data, m_frameStart, &info, &ex))
+    info.framedatalen = end - m_scan.frameStart;
+    if (!BuildFrame(data, m_scan.frameStart, &info, &ex))
         return false;
     // A picture start code right behind another start code is no frame of
     // its own: it is passed over and the frame starts at that start code.
     if (info.framedatalen < 4)
         return true;
-    data->markFrame(m_frameStart, m_frameStart);
+    data->markFrame(m_scan.frameStart, m_scan.frameStart);
     DeliverFrame(&info, &ex);
     return true;
 }

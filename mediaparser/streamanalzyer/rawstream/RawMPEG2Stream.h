@@ -13,6 +13,7 @@
 #include "mediaparser/esparse/MPEG2ESParser.h"
 #include "mediaparser/streamanalzyer/FrameHelper.h"
 #include "mediaparser/streamanalzyer/StreamParseBase.h"
+#include "mediaparser/streamanalzyer/rawstream/ScanState.h"
 
 namespace Zolva {
 namespace StreamParser {
@@ -42,19 +43,11 @@ private:
     // The pending frame ends where `end` begins; false when the window
     // cannot hand out its bytes (the end is then read again next time).
     bool deliver(CLogicData* data, int end);
-    void startOver();
 
     CMPEG2ESParser m_parser;
     bool m_flushing = false;
 
-    // Scan state between calls.
-    int m_next = 0;
-    uint32_t m_word = 0xFFFFFFFFu;
-    bool m_inFrame = false;
-    bool m_picture = false;
-    int m_frameStart = 0;
-    // The window's clear count when the positions above were taken.
-    uint32_t m_clears = 0;
+    ScanState m_scan;
 };
 
 } // namespace StreamParser
