@@ -120,8 +120,7 @@ void CMediaFileService::open(Call& c)
 void CMediaFileService::withInfo(Call& c, bool (IMediaFile::*op)(const MediaFileInfo&))
 {
     const Json::Value& request = c.request;
-    MediaFileInfo info;
-    std::memset(&info, 0, sizeof info);
+    MediaFileInfo info{};
     info.channel = getParam<int>(request, ".params.info.Channel", -1);
     const std::string type = getParam<std::string>(request, ".params.info.Type", "dav");
     const Json::Value events = getParam<Json::Value>(request, ".params.info.Events", Json::Value());

@@ -18,6 +18,7 @@
 #include "infra/utils/JsonRead.h"
 
 namespace vl_test_ConfigManagerTest {
+namespace {
 
 using namespace Zolva;
 using Manager::CConfigManager;
@@ -26,8 +27,6 @@ using LocalTest::TempDir;
 using LocalTest::readFile;
 using LocalTest::writeFile;
 using LocalTest::fileExists;
-
-namespace {
 
 struct ManagerDeleter
 {
@@ -80,8 +79,6 @@ Json::Value object(const char* key, const Json::Value& value)
     v[key] = value;
     return v;
 }
-
-} // namespace
 
 TEST_F(ConfigManagerTest, MissingFileStartsEmpty)
 {
@@ -391,4 +388,5 @@ TEST_F(ConfigManagerLookup, OneObjectForTheProcess)
     EXPECT_EQ(version.revision, 0);
 }
 
+} // namespace
 } // namespace vl_test_ConfigManagerTest

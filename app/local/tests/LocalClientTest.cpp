@@ -12,14 +12,13 @@
 #include "infra/infra3/Version.h"
 
 namespace vl_test_LocalClientTest {
+namespace {
 
 using namespace Zolva;
 using Component::IClient;
 using Component::LoginChallenge;
 using Component::ServerInfo;
 using Component::TComPtr;
-
-namespace {
 
 class LocalClientTest : public LocalTest::LocalDeviceFixture
 {
@@ -48,8 +47,6 @@ protected:
         return info;
     }
 };
-
-} // namespace
 
 TEST_F(LocalClientTest, IdsCountUp)
 {
@@ -150,4 +147,5 @@ TEST_F(LocalClientTest, OtherOperations)
     EXPECT_FALSE(c->reservedOp2());
 }
 
+} // namespace
 } // namespace vl_test_LocalClientTest

@@ -9,13 +9,12 @@
 #include "app/local/tests/LocalDeviceFixture.h"
 
 namespace vl_test_LogicDeviceManagerTest {
+namespace {
 
 using namespace Zolva;
 using Component::TComPtr;
 using DeviceManager::CLogicDeviceManager;
 using DeviceManager::ILogicDeviceManager;
-
-namespace {
 
 class LogicDeviceManagerTest : public LocalTest::LocalDeviceFixture
 {
@@ -73,8 +72,6 @@ protected:
         return ok ? s : -100;
     }
 };
-
-} // namespace
 
 TEST_F(LogicDeviceManagerTest, ConstructionWritesTheLocalInputs)
 {
@@ -329,4 +326,5 @@ TEST_F(LogicDeviceManagerTest, DeviceIdsAreUnique)
     EXPECT_EQ(CLogicDeviceManager::uniqueDeviceId(all), "uuid:device12345");
 }
 
+} // namespace
 } // namespace vl_test_LogicDeviceManagerTest

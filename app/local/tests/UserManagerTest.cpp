@@ -9,14 +9,13 @@
 #include "infra/infra3/Error.h"
 
 namespace vl_test_UserManagerTest {
+namespace {
 
 using namespace Zolva;
 using Component::ServerInfo;
 using Component::TComPtr;
 using Manager::IUserManager;
 using Manager::IUserManagerEx;
-
-namespace {
 
 class UserManagerTest : public LocalTest::LocalDeviceFixture
 {
@@ -48,8 +47,6 @@ protected:
         return u && u->login(info);
     }
 };
-
-} // namespace
 
 TEST_F(UserManagerTest, StoredPasswordIsServedPlain)
 {
@@ -269,4 +266,5 @@ TEST_F(UserManagerTest, LoginModeAndFailDetail)
     EXPECT_FALSE(Manager::getLoginFailDetail("admin"));
 }
 
+} // namespace
 } // namespace vl_test_UserManagerTest

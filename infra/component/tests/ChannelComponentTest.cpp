@@ -7,6 +7,7 @@
 #include "infra/component/tests/ComponentFakes.h"
 
 namespace vl_test_ChannelComponentTest {
+namespace {
 
 using namespace Zolva::Component;
 using namespace Zolva::Component::Testing;
@@ -30,14 +31,12 @@ TEST(ClassName, NamesAndChannelServers)
     }
 }
 
-namespace {
 class ChannelLookup : public ::testing::Test {
 protected:
     CFakeClientFactory clients{"Local"};
     CFakeFactory shared{"Local", FakeMode::shared};
     CFakeFactory sub{"Local.Sub", FakeMode::fresh};
 };
-}  // namespace
 
 TEST_F(ChannelLookup, DefaultSelectionIsTheLocalLookup)
 {
@@ -100,4 +99,5 @@ TEST_F(ChannelLookup, ClientIdMakesTheLoginsClientTheOwner)
     EXPECT_EQ(getLastError(), 0x1003000Eu);
 }
 
+} // namespace
 } // namespace vl_test_ChannelComponentTest

@@ -13,13 +13,13 @@
 #include "tests/support/TestSupport.h"
 
 namespace vl_test_ClientTest {
+namespace {
 
 using namespace Zolva::Component;
 using namespace Zolva::Component::Testing;
 using Zolva::Infra::getLastError;
 using Zolva::Infra::setLastError;
 
-namespace {
 std::atomic<uint64_t> g_now{1000000};
 uint64_t fakeNow()
 {
@@ -69,7 +69,6 @@ protected:
     void SetUp() override { Detail::setClientClock(&fakeNow); }
     void TearDown() override { Detail::setClientClock(nullptr); }
 };
-}  // namespace
 
 TEST(Client, SameAsComparesTheServerFieldsThatNameAServer)
 {
@@ -331,10 +330,8 @@ TEST_F(ClientClock, FoundClientRetriesItsLogin)
     EXPECT_EQ(c->logins.load(), 3);
 }
 
-namespace {
 void onStatus(void*, ClassID, TComPtr<IClient>, IClient::Status, int) {}
 void onOtherStatus(void*, ClassID, TComPtr<IClient>, IClient::Status, int) {}
-}  // namespace
 
 TEST(Client, StatusProceduresAreStoredOnce)
 {
@@ -355,4 +352,5 @@ TEST(ClientDeath, OperationsOnAClientWithoutRecordStop)
     c->destroy();
 }
 
+} // namespace
 } // namespace vl_test_ClientTest

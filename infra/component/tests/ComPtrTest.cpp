@@ -8,13 +8,13 @@
 #include "infra/component/tests/ComponentFakes.h"
 
 namespace vl_test_ComPtrTest {
+namespace {
 
 using namespace Zolva::Component;
 using namespace Zolva::Component::Testing;
 
 static_assert(!std::is_convertible_v<TComPtr<IFake>, int>, "tests as a boolean only");
 
-namespace {
 // A component and a listed client held by the test, each at count 1.
 class ComPtrFixture : public ::testing::Test {
 protected:
@@ -29,7 +29,6 @@ protected:
     CFake* object = nullptr;
     IClient* client = nullptr;
 };
-}  // namespace
 
 TEST_F(ComPtrFixture, EmptyPointer)
 {
@@ -124,4 +123,5 @@ TEST(ComPtrDeath, CallThroughAnEmptyPointerStops)
     EXPECT_DEATH(p->value(), "m_ptr != NULL");
 }
 
+} // namespace
 } // namespace vl_test_ComPtrTest

@@ -13,10 +13,9 @@
 #include "tests/support/TestSupport.h"
 
 namespace vl_test_FileTest {
+namespace {
 
 using namespace Zolva::Infra;
-
-namespace {
 
 class FileTest : public ::testing::Test {
 protected:
@@ -49,8 +48,6 @@ protected:
 };
 
 const uint64_t kFourGiB = uint64_t(1) << 32;
-
-} // namespace
 
 TEST_F(FileTest, OpenModes)
 {
@@ -261,8 +258,6 @@ TEST_F(FileTest, DefaultFileSystemOperations)
     EXPECT_NE(fs->stat(path("nothing").c_str(), &info), 0);
 }
 
-namespace {
-
 // Serves "<prefix>name" from a folder through the C runtime and counts what
 // reached it.
 class FolderFileSystem : public FileDefaultOpt {
@@ -291,8 +286,6 @@ private:
     std::string map(const char* p) const { return m_folder + "/" + (p + m_prefix.size()); }
     std::string m_prefix, m_folder;
 };
-
-} // namespace
 
 TEST_F(FileTest, MountedFileSystemsServeTheirPrefixes)
 {
@@ -347,4 +340,5 @@ TEST_F(FileTest, MountedFileSystemsServeTheirPrefixes)
     EXPECT_FALSE(lfs.reserved1() || lfs.reserved2() || lfs.reserved3() || lfs.reserved4());
 }
 
+} // namespace
 } // namespace vl_test_FileTest

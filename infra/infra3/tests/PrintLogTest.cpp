@@ -50,7 +50,6 @@ protected:
     Capture capture;
 };
 
-} // namespace
 
 TEST_F(PrintLogTest, PrefixesOfPrintLogAndLevelFunctions)
 {
@@ -136,7 +135,6 @@ TEST_F(PrintLogTest, ListenersAttachOnceAndDetach)
     EXPECT_TRUE(attachPrint(listener()));
 }
 
-namespace {
 struct SelfDetacher {
     int calls = 0;
     bool onText(const char*)
@@ -146,7 +144,6 @@ struct SelfDetacher {
         return true;
     }
 };
-} // namespace
 
 TEST_F(PrintLogTest, ListenerMayDetachItself)
 {
@@ -158,7 +155,6 @@ TEST_F(PrintLogTest, ListenerMayDetachItself)
     EXPECT_EQ(capture.lines.size(), 2u);
 }
 
-namespace {
 // Holds its first call until released.
 struct Holder {
     std::atomic<bool> entered{false};
@@ -174,7 +170,6 @@ struct Holder {
         return true;
     }
 };
-} // namespace
 
 // Once detachPrint returns, the listener runs nowhere any more, so its owner
 // may go: a call in progress on another thread is waited for.
@@ -205,12 +200,16 @@ TEST_F(PrintLogTest, DetachWaitsForACallInProgress)
     delete h;
 }
 
+} // namespace
+
 namespace Zolva::Infra {
 struct CLogProbe {
     static constexpr int kLine = __LINE__ + 1;
     void log() { INFRA_LOG(printLevelWarn, this, "value %d\n", 5); }
 };
 } // namespace Zolva::Infra
+
+namespace {
 
 TEST_F(PrintLogTest, InfraLogCarriesPositionObjectAndThread)
 {
@@ -264,3 +263,5 @@ TEST(AssertDeathTest, AssertionPrintsAndEndsProcess)
     EXPECT_DEATH(ZOLVA_ASSERT_MSG(false, "why"), "assertion \\(false\\) failed in .*\\([0-9]+\\): why\n");
     ZOLVA_ASSERT(true);
 }
+
+} // namespace

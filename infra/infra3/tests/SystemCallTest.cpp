@@ -11,10 +11,9 @@
 #include "tests/support/TestSupport.h"
 
 namespace vl_test_SystemCallTest {
+namespace {
 
 using Zolva::Infra::systemCall;
-
-namespace {
 
 class SystemCallTest : public ::testing::Test {
 protected:
@@ -29,8 +28,6 @@ protected:
     Zolva::TestSupport::CTempDir tmp{"syscall"};
     const std::string dir = tmp.path();
 };
-
-} // namespace
 
 TEST_F(SystemCallTest, LengthLimit)
 {
@@ -68,4 +65,5 @@ TEST_F(SystemCallTest, ChildInheritsNoDescriptors)
     ::close(fd);
 }
 
+} // namespace
 } // namespace vl_test_SystemCallTest

@@ -9,12 +9,11 @@
 #include "infra/memory/ScopedArray.h"
 
 namespace vl_test_SharedPtrTest {
+namespace {
 
 using Zolva::Memory::scoped_array;
 using Zolva::Memory::TSharedPtr;
 using Zolva::Memory::XArrayDeleter;
-
-namespace {
 
 // Counts live objects and deletions, so each test sees exactly when and how
 // often an object goes.
@@ -59,8 +58,6 @@ protected:
         Tracked::deleted = 0;
     }
 };
-
-} // namespace
 
 TEST_F(SharedPtr, EmptyPointerHoldsNothing)
 {
@@ -220,13 +217,11 @@ TEST_F(SharedPtr, MisuseRaisesTheAssertion)
     EXPECT_DEATH(p.reset(raw), "assertion \\(p == 0 \\|\\| p != px\\) failed");
 }
 
-namespace {
 struct Element {
     static inline int deleted = 0;
     int v = 5;
     ~Element() { ++deleted; }
 };
-} // namespace
 
 TEST(ScopedArray, OwnsAndIndexesTheArray)
 {
@@ -244,4 +239,5 @@ TEST(ScopedArray, OwnsAndIndexesTheArray)
     EXPECT_EQ(Element::deleted, 5);
 }
 
+} // namespace
 } // namespace vl_test_SharedPtrTest

@@ -10,11 +10,10 @@
 #include "tests/support/MediaTools.h"
 
 namespace vl_test_ESParserFfmpegTest {
+namespace {
 
 using namespace Zolva::StreamParser;
 using namespace MediaTools;
-
-namespace {
 
 enum class Codec { H264, H265, MPEG2 };
 
@@ -104,8 +103,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ESParserFfmpeg, H264MatchesFfprobe)
 {
     static const Variant kVariants[] = {
@@ -146,4 +143,5 @@ TEST_F(ESParserFfmpeg, Mpeg2MatchesFfprobe)
         checkVariant(v);
 }
 
+} // namespace
 } // namespace vl_test_ESParserFfmpegTest

@@ -317,8 +317,9 @@ TEST(SvacESParser, SequenceHeaderCutAnywhereIsReadOnlyAsFarAsItGoes)
         SP_FRAME_INFO info{};
         info.width = -5;
         p.ParseFrame(copy.get(), int(n), info);
-        if (n <= 7)
+        if (n <= 7) {
             EXPECT_EQ(info.width, -5) << n;
+        }
     }
 }
 

@@ -17,18 +17,15 @@
 #include "tests/support/TestSupport.h"
 
 namespace vl_test_FileAccessTest {
+namespace {
 
 using namespace Zolva::StreamParser;
 using Zolva::TestSupport::CTempDir;
-
-namespace {
 
 void writeText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
 }
-
-} // namespace
 
 TEST(FileAccess, NothingToOpenGivesTheNullObject)
 {
@@ -78,16 +75,12 @@ TEST(FileAccess, LocalFileReadsSeeksAndRefusesUnknownModes)
     EXPECT_EQ(createFileManipulate(path.c_str(), 0)->getLength(), 2);
 }
 
-namespace {
-
 int g_deleted = 0;
 
 class CountedFile : public CNullFileManip {
 public:
     ~CountedFile() override { ++g_deleted; }
 };
-
-} // namespace
 
 TEST(FileAccess, SharedFilePointersCountAndTheLastOneDeletes)
 {
@@ -159,8 +152,6 @@ TEST(FileAccess, WQFPathsParseIntoTheirParts)
     EXPECT_FALSE(parseWQFPath(nullptr, p));
 }
 
-namespace {
-
 std::mutex g_logLock;
 std::vector<std::string> g_lines;
 
@@ -214,8 +205,6 @@ protected:
     LibraryHandle m_library = nullptr;
     FakeWqfControlFn m_control = nullptr;
 };
-
-} // namespace
 
 TEST_F(WQFAdapter, OpensThroughTheAdapterWithTheParsedConnection)
 {
@@ -299,4 +288,5 @@ TEST_F(WQFAdapter, WithoutTheLibraryEveryOperationFails)
     EXPECT_FALSE(f.seek(0, 0));
 }
 
+} // namespace
 } // namespace vl_test_FileAccessTest

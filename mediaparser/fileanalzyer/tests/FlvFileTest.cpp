@@ -14,11 +14,10 @@
 #include "tests/support/MediaTools.h"
 
 namespace vl_test_FlvFileTest {
+namespace {
 
 using namespace Zolva::StreamParser;
 using namespace FileTest;
-
-namespace {
 
 struct Variant {
     const char* name;
@@ -75,8 +74,6 @@ Bytes avcFrame(bool key, const std::vector<Bytes>& units)
     return d;
 }
 
-} // namespace
-
 TEST_F(FlvFileTest, FramesAreFfprobesPacketsAtTheirTags)
 {
     const std::string sources = "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 -t 4 ";
@@ -129,15 +126,17 @@ TEST_F(FlvFileTest, FramesAreFfprobesPacketsAtTheirTags)
                     EXPECT_EQ(f.info.framedatalen, p.size + extra);
                     video.insert(video.end(), f.bytes.begin(), f.bytes.end());
                 } else {
-                    if (v.audioType)
+                    if (v.audioType) {
                         EXPECT_EQ(f.info.encodetype, v.audioType);
+                    }
                     EXPECT_EQ(f.info.framedatalen, p.size + v.audioPrefix);
                     audio.insert(audio.end(), f.bytes.begin(), f.bytes.end());
                 }
             }
         }
-        if (v.videoType == 4)
+        if (v.videoType == 4) {
             EXPECT_GT(prefix, 0);
+        }
 
         for (size_t n = 0; n < rec.frames.size(); ++n) {
             IndexedFrame back;
@@ -267,4 +266,5 @@ TEST_F(FlvFileTest, DamagedCopiesEndCleanly)
     survivesDamage([] { return createFileAnalyzer(18); }, MediaTools::readFile(path), m_dir.path());
 }
 
+} // namespace
 } // namespace vl_test_FlvFileTest

@@ -19,12 +19,11 @@
 #include "tests/support/MediaTools.h"
 
 namespace vl_test_IfvFileTest {
+namespace {
 
 using namespace Zolva::StreamParser;
 using namespace FileTest;
 using namespace IfvTest;
-
-namespace {
 
 class IfvFileTest : public ::testing::Test {
 protected:
@@ -52,8 +51,6 @@ protected:
 };
 
 std::vector<Picture>* IfvFileTest::s_pictures = nullptr;
-
-} // namespace
 
 TEST_F(IfvFileTest, IndexesFromTheIndexObjectsAndReadsFramesBack)
 {
@@ -228,4 +225,5 @@ TEST_F(IfvFileTest, StreamReaderCutsTheMediaUnderTheIfvType)
     EXPECT_TRUE(std::equal(media.begin(), media.end(), joined.end() - long(media.size())));
 }
 
+} // namespace
 } // namespace vl_test_IfvFileTest

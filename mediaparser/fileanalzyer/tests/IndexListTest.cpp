@@ -63,8 +63,9 @@ TEST(IndexList, LookupsAndGrowthKeepEveryEntry)
     EXPECT_EQ(list.getIndex(0, &e, &f, nullptr), 14);
     for (int32_t i = 0; i < 1025; ++i) {
         ASSERT_EQ(add(list, frameOf(1, 1, i), int64_t(i) * 1000), 0);
-        if (i == 1023)
+        if (i == 1023) {
             EXPECT_EQ(list.capacity(), 1024);
+        }
     }
     EXPECT_EQ(list.capacity(), 2048);
     for (int32_t i = 0; i < 1025; ++i) {

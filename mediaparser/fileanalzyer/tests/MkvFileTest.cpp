@@ -22,6 +22,7 @@
 #include "tests/support/MediaTools.h"
 
 namespace vl_test_MkvFileTest {
+namespace {
 
 using namespace Zolva::StreamParser;
 using namespace FileTest;
@@ -29,8 +30,6 @@ using MkvBuild::be;
 using MkvBuild::cat;
 using MkvBuild::element;
 using MkvBuild::text;
-
-namespace {
 
 struct InfoFrame {
     bool key;
@@ -84,8 +83,6 @@ protected:
     }
     MediaTools::TempDir m_dir;
 };
-
-} // namespace
 
 TEST_F(MkvFileTest, FramesLieWhereMkvinfoPutsThem)
 {
@@ -226,8 +223,6 @@ TEST_F(MkvFileTest, FramesLieWhereMkvinfoPutsThem)
     }
 }
 
-namespace {
-
 const Bytes kSpsA{0x67, 0x42, 0x00, 0x1E, 0xAA};
 const Bytes kPpsA{0x68, 0xAA};
 const Bytes kSpsB{0x67, 0x42, 0x00, 0x1E, 0xBB, 0xBB};
@@ -296,8 +291,6 @@ Bytes file(const Bytes& children)
 {
     return cat({kEbmlHeader, element(MkvId::Segment, children)});
 }
-
-} // namespace
 
 TEST_F(MkvFileTest, FramesAreAssembledFromTheirBlocks)
 {
@@ -436,8 +429,9 @@ TEST_F(MkvFileTest, TheWalkCoversEveryLayoutAndNeverLoops)
             IndexedFrame back;
             ASSERT_EQ(readBack(*analyzer, int32_t(n), back), 0) << n;
             EXPECT_TRUE(back.bytes == rec.frames[n].bytes) << n;
-            if (rec.frames[n].info.framedatalen > 3 * 1024 * 1024)
+            if (rec.frames[n].info.framedatalen > 3 * 1024 * 1024) {
                 EXPECT_EQ(back.bytes.back(), 0x33);
+            }
         }
     }
 }
@@ -485,4 +479,5 @@ TEST_F(MkvFileTest, FramesReadWhileIndexingAndDamagedCopies)
     survivesDamage([] { return createFileAnalyzer(19); }, MediaTools::readFile(path), m_dir.path());
 }
 
+} // namespace
 } // namespace vl_test_MkvFileTest

@@ -17,14 +17,13 @@
 #include "tests/support/MediaTools.h"
 
 namespace vl_test_AVIStreamTest {
+namespace {
 
 using namespace Zolva::StreamParser;
 using namespace MediaTools;
 using ReaderTest::Driver;
 using ReaderTest::Frame;
 using Bytes = std::vector<uint8_t>;
-
-namespace {
 
 std::vector<Frame> readAvi(const Bytes& data, size_t piece)
 {
@@ -105,8 +104,6 @@ protected:
     TempDir dir;
 };
 
-} // namespace
-
 TEST_F(AviFfmpeg, VideoAndAudioAsFfmpegReadsThem)
 {
     static const Variant kVariants[] = {
@@ -149,8 +146,9 @@ TEST_F(AviFfmpeg, VideoAndAudioAsFfmpegReadsThem)
             EXPECT_TRUE(std::equal(chunk.begin() + 8, chunk.end(), audio[k]->body.begin() + long(header)));
         }
         // 16 bits as bit rate / sample rate; the AAC bodies carry their ADTS header.
-        if (v.audioEncodeType == 16)
+        if (v.audioEncodeType == 16) {
             EXPECT_EQ(audio[0]->info.bitspersample, 16);
+        }
         const std::string copy = dir.file("audio.copy");
         int rc = 0;
         runCommand("ffmpeg -nostdin -v error -y -i '" + avi + "' -map 0:a -c copy -f " + v.audioCopy + " '" + copy +
@@ -176,8 +174,9 @@ TEST_F(AviFfmpeg, VideoAndAudioAsFfmpegReadsThem)
                 // An ADTS body lies in a copy of its own, not behind the
                 // chunk header.
                 const bool adts = frames[k].info.frametype == 2 && v.audioEncodeType == 26;
-                if (!adts)
+                if (!adts) {
                     EXPECT_EQ(parsed[k].map.at("headerlen"), frames[k].info.valid == 0 ? 8 : 0);
+                }
                 EXPECT_EQ(parsed[k].map.at("framebodylen"), int64_t(frames[k].body.size()));
             }
         }
@@ -231,8 +230,6 @@ TEST_F(AviFfmpeg, LastChunkOfAFileWithoutIndex)
     expectVideo(avi, ofType(frames, 1), 3, 25);
     EXPECT_EQ(ofType(frames, 2).size(), probePackets(avi, "a:0").size());
 }
-
-namespace {
 
 Bytes le(uint32_t v, int n)
 {
@@ -288,8 +285,6 @@ Bytes headerList(const Bytes& streams, uint32_t declared = 0)
 {
     return list("hdrl", chunk("avih", Bytes(56, 0)) + streams, declared);
 }
-
-} // namespace
 
 TEST(AVIStream, HeaderFormatsStayInsideTheirChunks)
 {
@@ -393,4 +388,5 @@ TEST(AVIStream, VideoEncodeTypes)
     }
 }
 
+} // namespace
 } // namespace vl_test_AVIStreamTest

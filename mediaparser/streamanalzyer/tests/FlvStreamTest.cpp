@@ -16,14 +16,13 @@
 #include "tests/support/MediaTools.h"
 
 namespace vl_test_FlvStreamTest {
+namespace {
 
 using namespace Zolva::StreamParser;
 using namespace MediaTools;
 using ReaderTest::Driver;
 using ReaderTest::Frame;
 using Bytes = std::vector<uint8_t>;
-
-namespace {
 
 // Every input is fed in the pieces between these cut positions.
 std::vector<Frame> readInPieces(const Bytes& data, std::vector<size_t> cuts)
@@ -130,8 +129,6 @@ protected:
 
     TempDir dir;
 };
-
-} // namespace
 
 TEST_F(FlvFfmpeg, H264AndAac)
 {
@@ -240,8 +237,6 @@ TEST_F(FlvFfmpeg, SorensonAndALaw)
     }
 }
 
-namespace {
-
 Bytes be(uint32_t v, int n)
 {
     Bytes b;
@@ -305,8 +300,6 @@ std::vector<Frame> readAll(const Bytes& data)
     d.flush();
     return d.sink.frames;
 }
-
-} // namespace
 
 TEST(FlvStream, SequenceHeadersReplaceTheStoredSets)
 {
@@ -404,4 +397,5 @@ TEST(FlvStream, TagFields)
     EXPECT_EQ(f[n + 2].bytes, (Bytes{0xFF, 0xF1, 0xC0, 0x00, 0x01, 0x3F, 0xFC, 0x21, 0x10}));
 }
 
+} // namespace
 } // namespace vl_test_FlvStreamTest

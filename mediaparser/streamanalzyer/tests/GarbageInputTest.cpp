@@ -124,8 +124,9 @@ void run(CStreamAnalyzer& a, const Bytes& data, std::mt19937& rng)
                 ASSERT_GE(info.framebodylen, 0);
                 // Some readers carry a converted body behind the vendor
                 // frame, in the same copy; any other body lies inside it.
-                if (info.bodyptr != info.frameptr + info.framedatalen)
+                if (info.bodyptr != info.frameptr + info.framedatalen) {
                     ASSERT_LE(info.bodyptr + info.framebodylen, info.frameptr + info.framedatalen);
+                }
                 // Touch every byte so the sanitizer sees a bad range.
                 volatile uint8_t x = 0;
                 for (int i = 0; i < info.framedatalen; ++i)

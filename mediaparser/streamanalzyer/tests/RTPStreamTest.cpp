@@ -274,8 +274,10 @@ TEST(RTPStream, RandomPacketsForEveryContainer)
             b[3] = uint8_t(sequence);
             r.feed(b);
         }
-        if (encode != 3)  // random payloads hardly hold a JPEG SOF
+        // Random payloads hardly hold a JPEG SOF.
+        if (encode != 3) {
             EXPECT_FALSE(r.frames().empty()) << encode;
+        }
         for (const ReaderTest::Frame& f : r.frames())
             EXPECT_EQ(f.bytes.size(), size_t(f.info.framedatalen));
     }

@@ -11,12 +11,11 @@
 #include "tests/support/MediaTools.h"
 
 namespace vl_test_RawStreamFfmpegTest {
+namespace {
 
 using namespace Zolva::StreamParser;
 using namespace MediaTools;
 using ReaderTest::Driver;
-
-namespace {
 
 struct Variant {
     const char* name;
@@ -101,8 +100,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(RawStreamFfmpeg, H264)
 {
     static const Variant kVariants[] = {
@@ -149,4 +146,5 @@ TEST_F(RawStreamFfmpeg, Mpeg2)
         checkVariant(v);
 }
 
+} // namespace
 } // namespace vl_test_RawStreamFfmpegTest

@@ -135,8 +135,9 @@ TEST(TSStream, OwnWriterGivesItsFramesBack)
         PsBuilder::append(expected, video[k].bytes);
         EXPECT_TRUE(v[k]->body == expected) << k;
         EXPECT_EQ(v[k]->info.frameseq, int(k + 1));
-        if (k > 0)
+        if (k > 0) {
             EXPECT_EQ(v[k]->info.timestamp - v[k - 1]->info.timestamp, 40) << k;
+        }
     }
     for (size_t k = 0; k < a.size(); ++k)
         EXPECT_EQ(a[k]->body, audio[k].bytes) << k;

@@ -26,6 +26,7 @@
 #include "tests/support/MediaTools.h"
 
 namespace vl_test_ContainerFileParserTest {
+namespace {
 
 using namespace Zolva;
 using FileParserTest::Bytes;
@@ -34,8 +35,6 @@ using StreamParser::FrameInfoMap;
 using StreamParser::IFileParser;
 using StreamParser::IStreamParserData;
 using TestSupport::waitFor;
-
-namespace {
 
 struct Container {
     const char* typeName;
@@ -87,8 +86,6 @@ protected:
     MediaTools::TempDir m_dir;
     std::vector<Container> m_files;
 };
-
-} // namespace
 
 TEST_F(ContainerFileParser, TheTypeNameAndDetectionGiveTheSameIndex)
 {
@@ -166,8 +163,6 @@ TEST_F(ContainerFileParser, FramesAreReadFromAnotherThreadWhileIndexing)
     }
 }
 
-namespace {
-
 // The ADTS frames of a stream ffmpeg copied AAC into, one by one.
 std::vector<Bytes> adtsFrames(const Bytes& s)
 {
@@ -181,8 +176,6 @@ std::vector<Bytes> adtsFrames(const Bytes& s)
     }
     return out;
 }
-
-} // namespace
 
 // An AVI with AAC sound: the reader rebuilds each AAC body as an ADTS frame
 // in a block of its own. Wherever a client gets the frame (the index, a
@@ -290,4 +283,5 @@ TEST(ContainerFileParserAvi, AacBodiesAreFfmpegsAdtsFramesWhereTheMapPutsThem)
     EXPECT_EQ(streamAudio, aacFrames.size());
 }
 
+} // namespace
 } // namespace vl_test_ContainerFileParserTest

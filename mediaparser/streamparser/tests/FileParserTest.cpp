@@ -24,6 +24,7 @@
 #include "streampackage/PackageModule.h"
 
 namespace vl_test_FileParserTest {
+namespace {
 
 using namespace Zolva;
 using Component::TComPtr;
@@ -34,8 +35,6 @@ using StreamParser::IStreamParserData;
 using TestSupport::waitFor;
 using Bytes = std::vector<uint8_t>;
 using FileParserTest::Collector;
-
-namespace {
 
 template <class I>
 TComPtr<I> create(const char* type)
@@ -148,8 +147,6 @@ protected:
 };
 
 Recording* FileParser::s_recording = nullptr;
-
-} // namespace
 
 TEST_F(FileParser, IndexesAZvavRecordingWithTheTypeGivenOrDetected)
 {
@@ -326,4 +323,5 @@ TEST_F(FileParser, PathsAndFilesThatCannotBeParsed)
     EXPECT_TRUE(ps->setParam("anything", key, 16));
 }
 
+} // namespace
 } // namespace vl_test_FileParserTest

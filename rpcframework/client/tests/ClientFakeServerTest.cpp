@@ -14,11 +14,10 @@
 #include "rpcframework/client/tests/ClientTestKit.h"
 
 namespace vl_test_ClientFakeServerTest {
+namespace {
 
 using namespace ClientTestKit;
 using Zolva::RPCFramework::CRPCModule;
-
-namespace {
 
 Json::Value request(const char* method, const Json::Value& params = Json::Value())
 {
@@ -56,8 +55,6 @@ protected:
         return module;
     }
 };
-
-} // namespace
 
 // Each challenge form is answered with the proof the server asked for; the
 // first request never carries the password.
@@ -387,8 +384,6 @@ TEST_F(FakeServerClient, CenterManagerLoginType)
     EXPECT_TRUE(closeModule(module));
 }
 
-namespace {
-
 // Tries a blocking logout from inside a reply procedure (a reactor thread).
 class BlockingFromProcedure : public TestModule {
 public:
@@ -402,8 +397,6 @@ public:
     std::atomic<int> blockResult{99};
     std::atomic<unsigned> blockError{0};
 };
-
-} // namespace
 
 TEST_F(FakeServerClient, NoBlockingOnAReactorThread)
 {
@@ -448,4 +441,5 @@ TEST_F(FakeServerClient, LateReplyDuringLogout)
     EXPECT_TRUE(closeModule(module));
 }
 
+} // namespace
 } // namespace vl_test_ClientFakeServerTest

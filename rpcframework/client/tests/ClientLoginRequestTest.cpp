@@ -12,12 +12,11 @@
 #include "rpcframework/common/tests/CipherTools.h"
 
 namespace vl_test_ClientLoginRequestTest {
+namespace {
 
 using namespace ClientTestKit;
 using Zolva::Component::ServerInfo;
 using Zolva::RPCFramework::CRPCModule;
-
-namespace {
 
 std::string md5Upper(const std::string& text)
 {
@@ -52,8 +51,6 @@ protected:
 
     TestModule* module = nullptr;
 };
-
-} // namespace
 
 TEST_F(LoginRequests, FirstRequestByLoginType)
 {
@@ -281,4 +278,5 @@ TEST(ClientKeys, SubscriptionKeyMatch)
     }
 }
 
+} // namespace
 } // namespace vl_test_ClientLoginRequestTest

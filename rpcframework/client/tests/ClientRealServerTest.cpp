@@ -23,6 +23,7 @@
 #include "rpcframework/service/ServiceSupplier.h"
 
 namespace vl_test_ClientRealServerTest {
+namespace {
 
 using namespace ClientTestKit;
 using Zolva::Memory::CPacket;
@@ -33,8 +34,6 @@ using Zolva::RPCFramework::CRPCServer;
 using Zolva::RPCFramework::CRPCServiceBase;
 using Zolva::RPCFramework::CServiceSupplier;
 using Zolva::RPCServer::CRPCEncrypt;
-
-namespace {
 
 class TestService : public CRPCServiceBase {
 public:
@@ -162,8 +161,6 @@ protected:
 
     int port = 0;
 };
-
-} // namespace
 
 TEST_P(RealServer, DigestLogin)
 {
@@ -321,4 +318,5 @@ INSTANTIATE_TEST_SUITE_P(Link, RealServer, ::testing::Values(false, true),
                              return info.param ? "InProcess" : "Tcp";
                          });
 
+} // namespace
 } // namespace vl_test_ClientRealServerTest

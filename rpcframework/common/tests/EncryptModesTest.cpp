@@ -16,13 +16,12 @@
 #include "rpcframework/common/tests/CipherTools.h"
 
 namespace vl_test_EncryptModesTest {
+namespace {
 
 using namespace Zolva::Encrypt;
 using CipherTools::fromHex;
 using CipherTools::toHex;
 using Zolva::Memory::CPacket;
-
-namespace {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -63,8 +62,6 @@ const Mode kModes[] = {
     {"cbc", &CCrypto::AesCbcEncrypt, &CCrypto::AesCbcDecrypt, true},
     {"cfb", &CCrypto::AesCfbEncrypt, &CCrypto::AesCfbDecrypt, false},
 };
-
-} // namespace
 
 // SP 800-38A F.2.1 and F.3.13, first block.
 TEST(Crypto, AesCbcAndCfbPublishedVectors)
@@ -137,8 +134,6 @@ TEST(Crypto, AesCbcAndCfbRefuseBadArguments)
     EXPECT_EQ(-1, c.AesEcbEncrypt(key, 128, 0x7FFFFFFF, in, out)); // rounding would overflow
 }
 
-namespace {
-
 class KeyNumbers : public ::testing::Test {
 protected:
     void SetUp() override
@@ -168,8 +163,6 @@ std::string textBlock(const std::string& text, const std::string& label)
         hex.erase(0, 2);
     return hex;
 }
-
-} // namespace
 
 TEST_F(KeyNumbers, PublicKeyTextAndExponentsMatchOpenssl)
 {
@@ -251,4 +244,5 @@ TEST(Codec, PacketEncodeAndDecode)
     EXPECT_FALSE(out.valid());
 }
 
+} // namespace
 } // namespace vl_test_EncryptModesTest

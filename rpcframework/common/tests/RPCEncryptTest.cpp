@@ -13,6 +13,7 @@
 #include "rpcframework/common/tests/CipherTools.h"
 
 namespace vl_test_RPCEncryptTest {
+namespace {
 
 using Zolva::Memory::CPacket;
 using Zolva::RPCServer::CRPCEncrypt;
@@ -26,8 +27,6 @@ TEST(RPCEncryptSettings, KeyFilesDefaultAndSet)
     EXPECT_EQ("/a/cert.pem", CRPCEncrypt::certificateFile());
     EXPECT_EQ("/a/key.pem", CRPCEncrypt::privateKeyFile());
 }
-
-namespace {
 
 // A plain handler of a service: counts its calls and echoes its params.
 struct EchoService {
@@ -89,8 +88,6 @@ protected:
     CPacket requestExt;
     CPacket responseExt;
 };
-
-} // namespace
 
 TEST_F(SecureCall, SchemesByCipherName)
 {
@@ -217,4 +214,5 @@ TEST_F(SecureCall, WithoutKeysEveryCallFailsAtTheSalt)
     EXPECT_FALSE(response["result"].asBool());
 }
 
+} // namespace
 } // namespace vl_test_RPCEncryptTest

@@ -16,14 +16,13 @@
 #include "streampackage/tool/PackTime.h"
 
 namespace vl_test_DavPacketTest {
+namespace {
 
 using namespace Zolva::StreamPackage;
 using Zolva::Memory::CPacket;
 using Zolva::Memory::CPacketManager;
 
 using Bytes = std::vector<uint8_t>;
-
-namespace {
 
 // 2021-03-04 05:06:07 UTC, packed 0x54C85187.
 constexpr uint32_t kFrameTime = 1614834367;
@@ -149,8 +148,6 @@ protected:
     CDavPacket writer;
     std::vector<Frame> frames;
 };
-
-}  // namespace
 
 TEST_F(DavPacketTest, GoldenVideoAndAudioFrames)
 {
@@ -631,4 +628,5 @@ TEST_F(DavPacketTest, ParsedH264FrameThroughMapAndDescriptor)
     EXPECT_EQ(f.body(), unit);
 }
 
+} // namespace
 } // namespace vl_test_DavPacketTest

@@ -116,10 +116,11 @@ public:
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         size_t n = 0;
         for (const Bytes& p : packets) {
-            if (n++ % 16 == 0)
+            if (n++ % 16 == 0) {
                 EXPECT_TRUE(Zolva::TestSupport::waitFor([&] { return udpReceiveQueue(m_port) < 64 * 1024; },
                                                         std::chrono::seconds(60), std::chrono::milliseconds(1)))
                     << "ffmpeg stopped reading";
+            }
             ::sendto(m_socket, p.data(), p.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
         }
     }

@@ -191,8 +191,9 @@ TEST_F(ControlDeviceFixture, RestartFlagRules)
         EXPECT_EQ(flag, c.flagAfter) << c.what;
         const bool restored = std::strcmp(c.table, "General") != 0;
         ASSERT_EQ(m_defaults.submissions.size(), restored ? 1u : 0u) << c.what;
-        if (restored)
+        if (restored) {
             EXPECT_EQ(text(m_defaults.submissions[0].table), text(parse(c.defaults))) << c.what;
+        }
     }
 }
 

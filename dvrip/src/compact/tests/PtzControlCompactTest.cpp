@@ -218,8 +218,9 @@ TEST_F(PtzFixture, RequestSequences)
         EXPECT_EQ(ptz.calls(), s.calls);
         EXPECT_EQ(g_startTimer->starts > 0 ? g_startTimer->lastPeriod : 0u, s.repeatPeriod);
         EXPECT_EQ(g_startTimer->started, s.startTimerRunning);
-        if (g_stopTimer->starts > 0)
+        if (g_stopTimer->starts > 0) {
             EXPECT_EQ(g_stopTimer->lastDelay, 300u);
+        }
         // Every lookup of the PTZ component was for the compact's channel.
         for (const auto& call : factory.calls())
             EXPECT_EQ(std::get<0>(call), kChannel);

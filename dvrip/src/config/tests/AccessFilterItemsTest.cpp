@@ -119,8 +119,9 @@ TEST_F(AccessFilterTest, ChangesRefuseStoredValuesOfAnotherKind)
         const std::string reply = ask("SetParameterValues", c.name, c.lines);
         EXPECT_EQ(reply, c.written ? "FaultCode:OK\r\n\r\n" : "FaultCode:Error\r\n\r\n") << c.what;
         ASSERT_EQ(m_store.spy.changes.size(), c.written ? 1u : 0u) << c.what;
-        if (c.written)
+        if (c.written) {
             EXPECT_TRUE(m_store.spy.changes[0].value.isObject()) << c.what;
+        }
     }
     EXPECT_EQ(m_store.spy.lastChange("AccessFilter"),
               parse(R"({"TrustList": ["1.2.3.4&&00-11-22-33-44-55"]})"));

@@ -287,8 +287,9 @@ TEST_F(ConfigWireTest, DecoderTextMessages)
     scenario("decoder");
     // (The logic device manager keeps its own table as the device does.)
     for (const auto& change : store.spy.changes) {
-        if (change.table == "RemoteDevice")
+        if (change.table == "RemoteDevice") {
             EXPECT_EQ(change.callerWord, 0);
+        }
     }
     Json::Value devices = store.spy.lastChange("RemoteDevice");
     EXPECT_EQ(devices["uuid:System_CONFIG_NETCAMERA_INFO_3"]["Address"], "10.0.0.9");

@@ -184,8 +184,9 @@ TEST_F(DeviceCommandTest, LocalAlarmSubCommands)
                 want[10] = 1;
             EXPECT_EQ(reply, want) << int(c.sub) << " ok " << ok;
             EXPECT_EQ(alarm.calls, c.call >= 0 ? std::vector<int>{c.call} : std::vector<int>{}) << int(c.sub);
-            if (c.call >= 0)
+            if (c.call >= 0) {
                 EXPECT_EQ(alarm.offered, 20);
+            }
             if (c.call == 2 || c.call == 3 || c.call == 6) {
                 std::vector<uint8_t> given(20, 0);
                 given[0] = 1;

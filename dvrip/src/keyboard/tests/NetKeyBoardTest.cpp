@@ -73,8 +73,9 @@ TEST(NetKeyBoard, PtzCommands)
         const uint8_t frame[8] = {0x90, 0xFF, c.code, 1, c.k4, c.k5, 0, 0};
         PtzCommand command{-1, -1, -1, -1, -1};
         EXPECT_EQ(CmdsNetKeyBoard::ptzCommandOf(frame, 11, 22, command), c.found) << int(c.code);
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(command, c.command) << int(c.code) << " " << int(c.k4);
+        }
     }
 }
 

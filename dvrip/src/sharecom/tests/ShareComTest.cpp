@@ -42,8 +42,9 @@ TEST(ShareCom, SetPortCheck)
         CommAttribute line{};
         EXPECT_EQ(CmdsShareCom::parseShareCommConfig(header, line), c.valid)
             << int(c.type) << " " << int(c.baud) << " " << int(c.bits) << " " << int(c.parity);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(line.stopBits, 7);
+        }
     }
 }
 
@@ -65,8 +66,9 @@ TEST(ShareCom, InformationText)
     for (const Case& c : cases) {
         std::string text;
         EXPECT_EQ(CmdsShareCom::parseShareCommInfo(c.enabled, c.line, text), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(text, c.text);
+        }
     }
 }
 

@@ -13,14 +13,13 @@
 #include "infra/component/tests/ComponentFakes.h"
 
 namespace vl_test_SubscribeTest {
+namespace {
 
 using namespace Zolva::Subscribe;
 using Zolva::Component::TComPtr;
 using Zolva::Infra::TFunction1;
 using Zolva::Infra::TFunction2;
 using Zolva::Infra::TFunction3;
-
-namespace {
 
 // A component with one event: attach and detach take the notification
 // procedure; each answers what the test sets.
@@ -78,8 +77,6 @@ protected:
     Detector* d2 = new Detector;
     Bound b1{d1}, b2{d2};
 };
-
-}  // namespace
 
 TEST(Subscribe, NothingWorksBeforeTheProceduresAreSet)
 {
@@ -174,7 +171,6 @@ TEST(Subscribe, TeardownDetachesEveryAttachmentOnce)
     d2->release();
 }
 
-namespace {
 // The PTZ shape: an int key (the channel).
 typedef TFunction2<void, int, const Json::Value&> ChannelProc;
 typedef TFunction1<bool, const ChannelProc&> ChannelAttachFn;
@@ -186,7 +182,6 @@ bool invokeChannel(const ChannelAttachFn& fn, const int&, const ChannelProc& pro
     return fn(proc);
 }
 void onChannel(int, const Json::Value&) {}
-}  // namespace
 
 TEST(Subscribe, IntKeySelectsTheAttachmentsOfThatKey)
 {
@@ -220,7 +215,6 @@ TEST(Subscribe, IntKeySelectsTheAttachmentsOfThatKey)
     EXPECT_EQ(sub.detach(4, detach), -1);
 }
 
-namespace {
 // The record-manager shape: a JSON filter as the key, and a predicate.
 typedef TFunction2<void, const Json::Value&, const int&> RecordProc;
 typedef TFunction2<bool, const Json::Value, const RecordProc&> RecordAttachFn;
@@ -250,7 +244,6 @@ bool channelInFilter(const Json::Value& event, const Json::Value& filter)
             return true;
     return false;
 }
-}  // namespace
 
 TEST(Subscribe, JsonKeyWithAPredicate)
 {
@@ -328,8 +321,6 @@ TEST(Subscribe, AttachmentIdsIncreaseAcrossSubscriptions)
     EXPECT_GT(d, c);
 }
 
-namespace {
-
 // A component whose detach waits until the test lets it go, so that the
 // subscription can be used while the component detaches.
 class CSlowDetector : public Zolva::Component::Testing::CountedObject {
@@ -377,8 +368,6 @@ private:
 };
 
 typedef TSubscribe<EventProc, EventAttachFn, TComPtr<CSlowDetector>> SlowSubscribe;
-
-}  // namespace
 
 // While the component runs the detach of an attachment's last use, other
 // subscriptions to the same object come and go; the attachment stays
@@ -431,4 +420,5 @@ TEST(Subscribe, UsesAddedWhileTheLastDetachRunsAreKept)
     }
 }
 
+} // namespace
 } // namespace vl_test_SubscribeTest

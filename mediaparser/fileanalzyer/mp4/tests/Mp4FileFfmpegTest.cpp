@@ -25,6 +25,7 @@
 #include "tests/support/MediaTools.h"
 
 namespace vl_test_Mp4FileFfmpegTest {
+namespace {
 
 using namespace Zolva::StreamParser;
 using namespace FileTest;
@@ -36,8 +37,6 @@ int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, siz
 size_t __sanitizer_get_allocated_size(const volatile void*);
 }
 #endif
-
-namespace {
 
 constexpr int64_t kGiB = int64_t(1) << 30;
 
@@ -256,8 +255,9 @@ protected:
             ASSERT_EQ(f.bytes.size(), size_t(f.info.framedatalen));
             video.insert(video.end(), f.bytes.begin(), f.bytes.end());
         }
-        if (v.videoType != 3)
+        if (v.videoType != 3) {
             EXPECT_EQ(prefix > 0, v.keyPrefix);
+        }
 
         Bytes audio;
         for (size_t k = 0; k < ix->audio.size(); ++k) {
@@ -323,8 +323,6 @@ protected:
 
     MediaTools::TempDir m_dir;
 };
-
-} // namespace
 
 TEST_F(Mp4FileFfmpeg, FramesAreFfprobesPacketsAndDecodeLikeTheFile)
 {
@@ -795,4 +793,5 @@ TEST_F(Mp4FileFfmpeg, ClaimsOfMoreSamplesThanTheIndexHoldsTakeNoGigabyte)
     EXPECT_EQ(r, 0);
 }
 
+} // namespace
 } // namespace vl_test_Mp4FileFfmpegTest

@@ -356,8 +356,9 @@ TEST(FixedHeaderStreams, DamagedHeadersGiveInvalidBytesUpToTheNextHeader)
             const std::vector<Frame> frames = run(c.type, c.stream, piece);
             ASSERT_EQ(frames.size(), c.lengths.size()) << piece;
             for (size_t k = 0; k < frames.size(); ++k) {
-                if (c.lengths[k] >= 0)
+                if (c.lengths[k] >= 0) {
                     EXPECT_EQ(frames[k].info.framedatalen, c.lengths[k]) << k << " piece " << piece;
+                }
                 EXPECT_EQ(frames[k].info.valid, c.valid[k]) << k;
             }
             EXPECT_EQ(frames.back().body, p1);
@@ -429,8 +430,9 @@ TEST(FixedHeaderStreams, FormatFields)
             append(s, hengyi(p1, 2, uint32_t(p1.size() + 4)));
             const auto frames = run(129, s, 5);
             ASSERT_EQ(frames.size(), 3u);
-            if (withHeader)
+            if (withHeader) {
                 EXPECT_EQ(frames[0].info.rate, 10);
+            }
             EXPECT_EQ(frames[1].info.frametype, 2);
             EXPECT_EQ(frames[1].info.frameseq, 1);
             EXPECT_EQ(frames[1].info.samplespersec, withHeader ? 16000 : 0);

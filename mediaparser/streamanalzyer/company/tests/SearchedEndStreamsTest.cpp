@@ -238,8 +238,9 @@ TEST(SearchedEndStreams, DaliModesFollowTheFileTag)
         EXPECT_EQ(i.encodetype, 1);
         // Only the first VOP carries the stream headers; a later I frame
         // without them tells no picture size.
-        if (k < 6)
+        if (k < 6) {
             EXPECT_EQ(i.width, 64);
+        }
         EXPECT_EQ(i.frameseq, int(4 + k));
     }
     EXPECT_EQ(frames.back().body, units()[6].bytes);

@@ -123,8 +123,9 @@ TEST(StarStreamEx, UnitLengthsAndHeads)
         unit(data, p);
         const auto frames = VendorFixtures::runPieces(new CStarStreamEx(), data, {}, false);
         ASSERT_EQ(frames.size(), c.delivered ? 1u : 0u);
-        if (c.delivered)
+        if (c.delivered) {
             EXPECT_EQ(frames[0].body.size(), c.bodyLength);
+        }
     }
 
     // A word FF FF FF FF followed by kind 2 is no head and ends nothing; a
