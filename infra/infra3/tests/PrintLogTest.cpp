@@ -225,6 +225,8 @@ TEST_F(PrintLogTest, InfraLogCarriesPositionObjectAndThread)
                       "] this:" + object + " " + tid().substr(0, tid().size() - 1) + ", value 5\n");
 }
 
+} // namespace
+
 TEST(PrintFunctionNameTest, QualifiedNameFromSignature)
 {
     struct Case {
@@ -263,5 +265,3 @@ TEST(AssertDeathTest, AssertionPrintsAndEndsProcess)
     EXPECT_DEATH(ZOLVA_ASSERT_MSG(false, "why"), "assertion \\(false\\) failed in .*\\([0-9]+\\): why\n");
     ZOLVA_ASSERT(true);
 }
-
-} // namespace
