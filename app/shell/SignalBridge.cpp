@@ -28,7 +28,10 @@ void onSignal(int signal)
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void performFault()
 {
-    *static_cast<volatile int*>(nullptr) = 0;
+    // The address is read at run time: a store the compiler can see goes
+    // to null is one it may take for unreachable and drop with the call.
+    int* volatile address = nullptr;
+    *static_cast<volatile int*>(address) = 0;
 }
 
 } // namespace

@@ -201,7 +201,9 @@ void CmdsDownloadFile::sendFileBack(int result)
     const std::string text = std::string("Type:") + listNameOf(m_path) +
                              "\r\nFileLength:" + std::to_string(m_fileLength) + "\r\n\r\n";
     DVRIP_TRACE("CmdsDownloadFile::AckData() ackdata.c_str(): %s\n", text.c_str());
-    std::vector<uint8_t> message(header, header + kDvripHeaderSize);
+    std::vector<uint8_t> message;
+    message.reserve(kDvripHeaderSize + text.size());
+    message.assign(header, header + kDvripHeaderSize);
     writeLE32(message.data() + kHdrExtLen, static_cast<uint32_t>(text.size()));
     message.insert(message.end(), text.begin(), text.end());
     queue(message.data(), static_cast<uint32_t>(message.size()));
