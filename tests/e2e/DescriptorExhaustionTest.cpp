@@ -3,8 +3,6 @@
 // lasts the program rests instead of trying its listeners again and again;
 // once the flood ends, logins on both protocols succeed. The program raises
 // its soft limit to the hard one when it starts.
-#include <sys/resource.h>
-
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/IdleClients.h"
 
@@ -69,10 +67,7 @@ protected:
 #endif
         E2eTest::SetUp();
         // The flood's sockets live in this process.
-        rlimit r{};
-        getrlimit(RLIMIT_NOFILE, &r);
-        r.rlim_cur = r.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &r);
+        allowAllDescriptors();
     }
 
     // The program under descriptor limits of its own, through a shell that

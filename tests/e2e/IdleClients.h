@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,15 @@
 #include <vector>
 
 namespace E2e {
+
+// Lets this process open as many sockets as its hard limit allows.
+inline void allowAllDescriptors()
+{
+    rlimit r{};
+    getrlimit(RLIMIT_NOFILE, &r);
+    r.rlim_cur = r.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &r);
+}
 
 // Descriptors the process holds; -1 when it is gone.
 inline int openDescriptors(pid_t pid)

@@ -2,8 +2,6 @@
 // them from one address and more from addresses within their bound leave
 // the logins of another address answered and the program's memory small;
 // a DVRIP connection that does not log in is closed at its time-out.
-#include <sys/resource.h>
-
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/IdleClients.h"
 
@@ -31,10 +29,7 @@ protected:
     {
         E2eTest::SetUp();
         // Thousands of sockets in this process.
-        rlimit r{};
-        getrlimit(RLIMIT_NOFILE, &r);
-        r.rlim_cur = r.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &r);
+        allowAllDescriptors();
     }
 
     pid_t startProgram()
