@@ -91,7 +91,9 @@ protected:
     {
         std::vector<uint8_t> m = header(cmd);
         writeLE32(m.data() + kHdrExtLen, static_cast<uint32_t>(text.size()));
-        m.insert(m.end(), text.begin(), text.end());
+        m.resize(kDvripHeaderSize + text.size());
+        if (!text.empty())
+            std::memcpy(m.data() + kDvripHeaderSize, text.data(), text.size());
         return m;
     }
 
