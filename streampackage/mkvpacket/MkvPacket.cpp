@@ -31,6 +31,10 @@ constexpr size_t kBlockHead = 16;
 constexpr char kAvcCodec[] = "V_MPEG4/ISO/AVC";  // written with its terminating zero
 constexpr char kAspCodec[] = "V_MPEG4/ISO/ASP";
 constexpr char kAacCodec[] = "A_AAC";
+// How far a block may lie after and before its cluster: its time is a
+// signed 16-bit offset from the cluster's.
+constexpr uint64_t kReachAfter = 32767;
+constexpr uint64_t kReachBefore = 32768;
 
 bool isKeyFrame(int32_t subType)
 {
@@ -136,6 +140,7 @@ int CMkvPacket::PackageBegin(const SGPackageParam*, Memory::CPacket*)
     m_sampleRate = 0;
     m_videoFrames = m_audioFrames = 0;
     m_lastKeyTime = m_audioStart = 0;
+    m_lastVideoTime = m_lastAudioTime = 0;
     m_clusterIndex = -1;
     m_clusterOffset = kFirstCluster;
     m_clusterTimecode = m_clusterHead = m_clusterBlocks = m_closedClusters = 0;
@@ -260,12 +265,9 @@ int CMkvPacket::inputVideo(const SGFrameInfo& frame)
     }
 
     // The video clock runs from the frame count; a cluster holds a second.
-    // Audio may have moved the cluster time past the video (its clock counts
-    // samples, and it may run on alone): the second's cluster then starts at
-    // the time it has reached, as clusters never go back.
     const uint64_t time = m_videoFrames * 1000 / m_frameRate;
     if (m_videoFrames % m_frameRate == 0) {
-        startCluster(std::max(time, m_clusterTimecode));
+        startCluster(clusterTime(time, 1));
     }
     const int16_t timecode = blockTimecode(time, 1);
     if (key) {
@@ -330,20 +332,56 @@ int CMkvPacket::inputAudio(const SGFrameInfo& frame)
     return kSGOk;
 }
 
+uint64_t CMkvPacket::clusterTime(uint64_t time, uint8_t track) const
+{
+    // Video times count frames and audio times count samples, so one track
+    // may run far ahead of the other (audio that went on while the video
+    // paused, a source that drops frames). A cluster time is chosen that
+    // every block still to come can reach through its signed 16-bit offset:
+    // this block, the later ones of its track, and those of the other track,
+    // which lie at or after its last time. As close to this block's own time
+    // as that allows, so that its track runs on in the cluster.
+    uint64_t low = time > kReachAfter ? time - kReachAfter : 0;
+    if (m_clusterIndex >= 0) {
+        low = std::max(low, m_clusterTimecode);  // clusters never go back
+    }
+    uint64_t high = time + kReachBefore;
+    // The counters hold the blocks placed (audio's the one being placed too).
+    const bool otherPlaced = track == 1 ? m_audioFrames > 0 : m_videoFrames > 0;
+    if (otherPlaced) {
+        high = std::min(high, (track == 1 ? m_lastAudioTime : m_lastVideoTime) + kReachBefore);
+    }
+    if (low > high) {
+        // The tracks lie further apart than one cluster reaches: this block
+        // keeps its time, and the cluster stays as near the other track as
+        // it can, so that its blocks take the offset nearest their times.
+        return low;
+    }
+    if (track == 1 && !otherPlaced) {
+        // Audio that has not begun will start at the last key frame's time;
+        // when that cannot be kept too, video that may never get audio
+        // keeps its own clusters.
+        const uint64_t reach = (m_hasAudio ? m_audioStart : m_lastKeyTime) + kReachBefore;
+        if (reach >= low) {
+            high = std::min(high, reach);
+        }
+    }
+    return std::clamp(time, low, high);
+}
+
 int16_t CMkvPacket::blockTimecode(uint64_t time, uint8_t track)
 {
-    // A block's time is a signed 16-bit offset from its cluster's. Audio that
-    // runs on more than 32.7 s after the last video frame gets clusters of
-    // its own, or all of it would be stamped with one time. A block that far
-    // before its cluster gets none: a cluster behind the current one would put
-    // the file out of order (and each track would pull the clusters its own
-    // way from then on), so it stays in this one at the earliest time the
-    // offset can give.
-    const int64_t relative = int64_t(time) - int64_t(m_clusterTimecode);
+    // A block later than its cluster by more than the offset reaches starts
+    // a new one. A block that far before its cluster only happens when the
+    // tracks lie more than 65.5 s apart; it cannot get a cluster of its own
+    // (one behind the current would put the file out of order), so it takes
+    // the earliest time the offset can give.
+    int64_t relative = int64_t(time) - int64_t(m_clusterTimecode);
     if (relative > INT16_MAX) {
-        startCluster(time);
-        return 0;
+        startCluster(clusterTime(time, track));
+        relative = int64_t(time) - int64_t(m_clusterTimecode);
     }
+    (track == 1 ? m_lastVideoTime : m_lastAudioTime) = time;
     if (relative < INT16_MIN) {
         if (!m_lateBlockLogged) {
             m_lateBlockLogged = true;

@@ -3,11 +3,11 @@
 // is laid out ahead: a fixed 1000-byte area behind the segment start holds the
 // seek head, the segment information and the track list; one-second clusters
 // of SimpleBlocks follow (with one more wherever a block's time lies too far
-// past its cluster's for the 16-bit offset; cluster times never decrease, and
-// a block too far before its cluster takes the earliest offset); the cues
-// come at the end. Every block goes out through the positioned write at its
-// absolute file offset and sizes are rewritten in place, so the output must
-// be seekable.
+// past its cluster's for the 16-bit offset; cluster times never decrease and
+// are chosen so that the blocks of both tracks keep their times, unless the
+// tracks lie more than 65.5 s apart); the cues come at the end. Every block
+// goes out through the positioned write at its absolute file offset and
+// sizes are rewritten in place, so the output must be seekable.
 //
 // Owns a 2 MiB work buffer (from the allocation callback) in which every
 // element is built, and the cue table; the caller's frame bytes are only
@@ -68,9 +68,13 @@ private:
     void writeBlock(size_t payload, uint8_t track, int16_t timecode, bool key);
     // A new cluster at `timecode` (milliseconds) behind the current one.
     void startCluster(uint64_t timecode);
-    // The block's time relative to its cluster: a new cluster at `time` when
-    // the block lies too far past the cluster for the 16-bit offset, the
-    // earliest offset (logged once per file) when it lies too far before.
+    // The time of a cluster that a block of `track` at `time` opens: one
+    // that this block and every later block of both tracks can reach while
+    // the tracks lie no more than 65.5 s apart; never before the current one.
+    uint64_t clusterTime(uint64_t time, uint8_t track) const;
+    // The block's time relative to its cluster: a new cluster when the block
+    // lies too far past the cluster for the 16-bit offset, the earliest
+    // offset (logged once per file) when it lies too far before.
     int16_t blockTimecode(uint64_t time, uint8_t track);
     uint64_t trackEntriesSize(const MkvTrack& track) const;
     uint64_t cuesOffset() const;
@@ -100,6 +104,8 @@ private:
     uint64_t m_audioFrames = 0;
     uint64_t m_lastKeyTime = 0;
     uint64_t m_audioStart = 0;  // the key frame time the first audio frame met
+    uint64_t m_lastVideoTime = 0;  // own times of each track's last block
+    uint64_t m_lastAudioTime = 0;
 
     int64_t m_clusterIndex = -1;
     uint64_t m_clusterOffset = 0;

@@ -1,9 +1,9 @@
 // Matroska files of ffmpeg-made video and audio, judged by mkvtoolnix,
 // ffprobe, ffmpeg and mediainfo: 70 s of H.264 with B frames and AAC (cluster
 // times past 65.5 s, key flags only where they belong), audio long past the
-// last video frame and video that goes on 41 s behind the audio (cluster
-// times that never go back), sliced pictures with 3-byte start codes, MPEG-4
-// part 2, and a file without frames.
+// last video frame, video that falls tens of seconds behind the audio
+// (packet times kept, cluster times that never go back), sliced pictures
+// with 3-byte start codes, MPEG-4 part 2, and a file without frames.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -69,6 +69,28 @@ std::vector<Packet> packets(const std::string& path)
                        p["flags"].asString().find('K') != std::string::npos});
     }
     return out;
+}
+
+// Cluster times as mkvinfo reads them, in milliseconds.
+std::vector<int64_t> clusterTimes(const std::string& path)
+{
+    int rc = -1;
+    std::istringstream lines(run("mkvinfo -v '" + path + "'", &rc));
+    EXPECT_EQ(rc, 0);
+    std::vector<int64_t> clusters;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("Cluster timestamp: ");
+        if (at == std::string::npos) {
+            continue;
+        }
+        int h = 0;
+        int m = 0;
+        int s = 0;
+        long nanos = 0;
+        EXPECT_EQ(std::sscanf(line.c_str() + at, "Cluster timestamp: %d:%d:%d.%ld", &h, &m, &s, &nanos), 4) << line;
+        clusters.push_back((int64_t(h) * 3600 + m * 60 + s) * 1000 + nanos / 1000000);
+    }
+    return clusters;
 }
 
 Json::Value identify(const std::string& path)
@@ -200,84 +222,84 @@ TEST(MkvFfmpeg, AudioFortySecondsBehindTheLastVideoFrame)
     EXPECT_EQ(probed.back(), times.back());
 }
 
-// One second of video at 5 fps, audio alone for 41 s, then 26 s more of both:
-// the video's clock (its frame count) stays 41 s behind the audio's, and
-// from 65.5 s on further behind the clusters the audio needs than a block's
-// offset reaches. mkvinfo reads cluster times that never go back, and
-// ffprobe every frame of both tracks, the audio at its own times and the
-// video in order; the pictures decode as given.
-TEST(MkvFfmpeg, VideoGoesOnFortySecondsBehindTheAudio)
+// The video's times count its frames and the audio's its samples: video
+// that pauses while the audio runs on, or that drops frames, falls behind the
+// audio by the time it missed. Up to 65.5 s apart, every packet keeps the
+// time its track's clock gives it and mkvinfo reads cluster times that never
+// go back; further apart, the video behind takes the nearest time its
+// cluster reaches (with one warning), never earlier than its own, and every
+// packet is still read.
+TEST(MkvFfmpeg, PacketTimesWhenTheVideoFallsBehindTheAudio)
 {
     if (!haveTools()) {
         GTEST_SKIP() << "ffmpeg, mediainfo or mkvtoolnix not installed";
     }
-    MediaTools::TempDir dir;
-    VideoInput input;
-    input.rate = 5;
-    input.frames = 136;
-    std::vector<MediaFrame> video = videoFrames(dir.path(), input);
-    ASSERT_EQ(video.size(), 135u);
-    ASSERT_EQ(video[0].map.at("rate"), 5);
-    for (size_t k = 5; k < video.size(); ++k) {
-        video[k].map["timestamp"] += 41000;
-    }
-    const std::vector<MediaFrame> audio = aacFrames(dir.path(), 68.0);
-    const std::string path = dir.file("behind.mkv");
-    packFile("MKV", video, audio, path);
-    expectClean("mkvinfo -v", path);
-
-    int rc = -1;
-    std::istringstream lines(run("mkvinfo -v '" + path + "'", &rc));
-    ASSERT_EQ(rc, 0);
-    std::vector<int64_t> clusters;  // milliseconds
-    for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find("Cluster timestamp: ");
-        if (at == std::string::npos) {
-            continue;
+    struct Case {
+        const char* name;
+        int videoFrames;      // at 25 fps, a key frame every second
+        int64_t pause;        // ms the video stops after its first second
+        bool dropEveryFifth;  // of the frames that arrive at 25 fps
+        double audioSeconds;
+        int64_t excess;       // ms the tracks lie more than 65.5 s apart
+    } const cases[] = {
+        {"the video pauses 41 s, then both go on for 180 s", 25 + 4500, 41000, false, 222.0, 0},
+        {"the video drops 20% of its frames over 250 s", 5000, 0, true, 250.0, 0},
+        {"the video pauses 70 s, then both go on for 20 s", 25 + 500, 70000, false, 91.0, 70000 - 65535},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MediaTools::TempDir dir;
+        VideoInput input;
+        input.frames = c.videoFrames + 1;
+        std::vector<MediaFrame> video = videoFrames(dir.path(), input);
+        ASSERT_EQ(video.size(), size_t(c.videoFrames));
+        for (size_t k = 0; k < video.size(); ++k) {
+            // When the frame arrives: it sets the order of the two tracks.
+            const int64_t slot = c.dropEveryFifth ? int64_t(k + k / 4) : int64_t(k);
+            video[k].map["timestamp"] = 40 * slot + (k >= 25 ? c.pause : 0);
         }
-        int h = 0;
-        int m = 0;
-        int s = 0;
-        long nanos = 0;
-        ASSERT_EQ(std::sscanf(line.c_str() + at, "Cluster timestamp: %d:%d:%d.%ld", &h, &m, &s, &nanos), 4) << line;
-        clusters.push_back((int64_t(h) * 3600 + m * 60 + s) * 1000 + nanos / 1000000);
-    }
-    ASSERT_GE(clusters.size(), 27u);  // a cluster a video second at least
-    EXPECT_LE(clusters.size(), 30u);
-    size_t backwards = 0;
-    for (size_t k = 1; k < clusters.size(); ++k) {
-        backwards += clusters[k] < clusters[k - 1];
-    }
-    EXPECT_EQ(backwards, 0u);
-    EXPECT_GE(clusters.back(), 65536);
+        const std::vector<MediaFrame> audio = aacFrames(dir.path(), c.audioSeconds);
+        const std::string path = dir.file("behind.mkv");
+        LogCapture log;
+        packFile("MKV", video, audio, path);
+        // One warning for each of the two files packFile writes.
+        EXPECT_EQ(log.count("before its cluster"), c.excess > 0 ? 2u : 0u);
+        expectClean("mkvinfo -v", path);
 
-    const Json::Value counted = MediaTools::parseJson(MediaTools::runCommand(
-        "ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets -of json '" + path + "'"));
-    ASSERT_EQ(counted["streams"].size(), 2u);
-    EXPECT_EQ(counted["streams"][0]["codec_type"].asString(), "video");
-    EXPECT_EQ(counted["streams"][0]["nb_read_packets"].asString(), std::to_string(video.size()));
-    EXPECT_EQ(counted["streams"][1]["codec_type"].asString(), "audio");
-    EXPECT_EQ(counted["streams"][1]["nb_read_packets"].asString(), std::to_string(audio.size()));
+        const std::vector<int64_t> clusters = clusterTimes(path);
+        ASSERT_GE(clusters.size(), video.size() / 25);
+        for (size_t k = 1; k < clusters.size(); ++k) {
+            ASSERT_GE(clusters[k], clusters[k - 1]) << k;
+        }
+        if (c.excess == 0) {
+            // A cluster a video second, and one more now and then for the audio ahead.
+            EXPECT_LE(clusters.size(), video.size() / 25 + 10);
+        }
 
-    const std::vector<int64_t> sound = packetTimes(path, "a:0");
-    ASSERT_EQ(sound.size(), audio.size());
-    for (size_t n = 0; n < sound.size(); ++n) {
-        ASSERT_EQ(sound[n], int64_t(n) * 1024 * 1000 / 48000) << n;
-    }
-    // The video frames at their own times until they fall too far behind,
-    // then at the earliest time their clusters allow.
-    const std::vector<int64_t> pictures = packetTimes(path, "v:0");
-    ASSERT_EQ(pictures.size(), video.size());
-    size_t own = 0;
-    for (size_t k = 0; k < pictures.size(); ++k) {
-        own += pictures[k] == int64_t(k) * 200;
-        if (k > 0) {
-            EXPECT_GE(pictures[k], pictures[k - 1]) << k;
+        const std::vector<int64_t> sound = packetTimes(path, "a:0");
+        ASSERT_EQ(sound.size(), audio.size());
+        for (size_t n = 0; n < sound.size(); ++n) {
+            ASSERT_EQ(sound[n], int64_t(n) * 1024 * 1000 / 48000) << n;
+        }
+        const std::vector<int64_t> pictures = packetTimes(path, "v:0");
+        ASSERT_EQ(pictures.size(), video.size());
+        size_t off = 0;
+        for (size_t k = 0; k < pictures.size(); ++k) {
+            const int64_t error = pictures[k] - 40 * int64_t(k);
+            off += error != 0;
+            ASSERT_GE(error, 0) << k;
+            ASSERT_LE(error, c.excess) << k;
+            if (k > 0) {
+                ASSERT_GE(pictures[k], pictures[k - 1]) << k;
+            }
+        }
+        if (c.excess > 0) {
+            EXPECT_GT(off, 0u);
+            EXPECT_EQ(decodedMd5(path), inputMd5(dir.path(), video));
+        } else {
+            EXPECT_EQ(off, 0u);
         }
     }
-    EXPECT_GE(own, 115u);
-    EXPECT_LT(own, video.size());
-    EXPECT_EQ(decodedMd5(path), inputMd5(dir.path(), video));
 }
 
 // x264's slices behind 3-byte start codes: the blocks decode to the same

@@ -430,27 +430,36 @@ TEST(MkvPacket, AudioLongAfterTheLastVideoFrame)
 }
 
 // Video times count frames and audio times count samples, so one track can
-// fall more than 32.7 s behind the other: audio that ran on alone while the
-// video paused, or a video source that drops frames. The clusters still only
-// move forward; a block too far before its cluster carries the earliest time
-// the cluster allows, and every other block its own. The same writer then
-// writes the other case as a new file, which reports its own late blocks.
-TEST(MkvPacket, ClusterTimesNeverGoBack)
+// fall tens of seconds behind the other: audio that ran on alone while the
+// video paused, audio that arrives slower than it plays, audio that starts
+// at an old key frame's time. The clusters only move forward, and are placed
+// so that every block keeps its own time while the tracks lie no more than
+// 65.5 s apart; further apart, the blocks behind take the earliest time their
+// cluster allows, as near their own as the leading track leaves (with one
+// warning a file). One writer writes every case, each as a new file.
+TEST(MkvPacket, ClusterTimesNeverGoBackAndBlocksKeepTheirTimes)
 {
     struct Case {
         const char* name;
         int videoFrames;
         int64_t videoPause;  // ms the video stops for after its first second
+        int keyEvery;        // video frames
         int audioFrames;
         double audioEvery;   // ms between audio frames as they arrive
-        uint64_t lateTrack;  // whose blocks fall too far behind
+        int64_t audioFrom;   // ms at which the first audio frame arrives
+        uint64_t lateTrack;  // whose blocks fall too far behind, 0 for none
+        int64_t excess;      // the most a late block may lie past its own time
     } const cases[] = {
-        {"audio runs 41 s ahead", 800, 41000, 72 * 48000 / 1024, 1024.0 / 48, 1},
-        {"audio falls behind", 1500, 0, 750, 80.0, 2},
+        {"audio runs 41 s ahead", 800, 41000, 50, 72 * 48000 / 1024, 1024.0 / 48, 0, 0, 0},
+        {"audio falls 44 s behind", 1500, 0, 50, 750, 80.0, 0, 0, 0},
+        {"audio starts 45 s into a 50 s group of pictures", 1500, 0, 1250, 700, 1024.0 / 48, 45000, 0, 0},
+        {"video alone, one key frame in 80 s", 2000, 0, 2000, 0, 0, 0, 0, 0},
+        {"audio runs 70 s ahead", 600, 70000, 50, 94 * 48000 / 1024, 1024.0 / 48, 0, 1, 70000 - 65535},
     };
     LogCapture log;
     Writer w;
     size_t files = 0;
+    size_t warned = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (files++) {
@@ -462,8 +471,10 @@ TEST(MkvPacket, ClusterTimesNeverGoBack)
         int a = 0;
         while (v < c.videoFrames || a < c.audioFrames) {
             const double videoAt = v < 25 ? 40.0 * v : 40.0 * v + double(c.videoPause);
-            if (a == c.audioFrames || (v < c.videoFrames && videoAt <= a * c.audioEvery)) {
-                ASSERT_EQ(w.video(h264Frame(20, v % 50 == 0), v % 50 == 0 ? 0 : 1), kSGOk);
+            const double audioAt = double(c.audioFrom) + a * c.audioEvery;
+            if (a == c.audioFrames || (v < c.videoFrames && videoAt <= audioAt)) {
+                const bool key = v % c.keyEvery == 0;
+                ASSERT_EQ(w.video(h264Frame(20, key), key ? 0 : 1), kSGOk);
                 ++v;
             } else {
                 ASSERT_EQ(w.audio(adts(30, 30)), kSGOk);
@@ -471,28 +482,32 @@ TEST(MkvPacket, ClusterTimesNeverGoBack)
             }
         }
         const Bytes& f = w.finish();
-        EXPECT_EQ(log.count("before its cluster"), files);
+        warned += c.lateTrack != 0;
+        EXPECT_EQ(log.count("before its cluster"), warned);
         const Parsed p = parse(f);
         EXPECT_EQ(p.segmentSize, f.size() - S);
         for (size_t k = 1; k < p.clusterTimecodes.size(); ++k) {
             ASSERT_GE(p.clusterTimecodes[k], p.clusterTimecodes[k - 1]) << k;
         }
-        // A cluster a video second, and a few more where audio ran ahead.
-        EXPECT_LE(p.clusters.size(), size_t(c.videoFrames / 25 + 3));
+        if (c.lateTrack == 0) {
+            // A cluster a video second, and a few more where one track runs ahead.
+            EXPECT_LE(p.clusters.size(), size_t(c.videoFrames / 25 + 5));
+        }
 
+        // Audio starts at the time of the key frame before it.
+        const int64_t audioStart = c.audioFrom / (40 * c.keyEvery) * (40 * c.keyEvery);
         std::map<size_t, int64_t> keyTimes;  // by block offset
         int seen[3] = {};
         int late = 0;
         for (const Block& b : p.blocks) {
             ASSERT_TRUE(b.track == 1 || b.track == 2);
             const int n = seen[b.track]++;
-            const int64_t own = b.track == 1 ? 40 * n : int64_t(n) * 1024 * 1000 / 48000;
-            const int64_t earliest = int64_t(p.clusterTimecodes[b.cluster]) - 32768;
-            if (own >= earliest) {
-                EXPECT_EQ(b.time, own) << b.track << " " << n;
-            } else {
-                EXPECT_EQ(b.track, c.lateTrack) << n;
-                EXPECT_EQ(b.time, earliest) << b.track << " " << n;
+            const int64_t own = b.track == 1 ? 40 * n : audioStart + int64_t(n) * 1024 * 1000 / 48000;
+            if (b.time != own) {
+                ASSERT_EQ(b.track, c.lateTrack) << n << " at " << b.time << " for " << own;
+                EXPECT_EQ(b.time, int64_t(p.clusterTimecodes[b.cluster]) - 32768) << n;
+                EXPECT_GT(b.time, own) << n;
+                EXPECT_LE(b.time - own, c.excess) << n;
                 ++late;
             }
             if (b.track == 1 && b.key) {
@@ -501,13 +516,13 @@ TEST(MkvPacket, ClusterTimesNeverGoBack)
         }
         EXPECT_EQ(seen[1], c.videoFrames);
         EXPECT_EQ(seen[2], c.audioFrames);
-        EXPECT_GT(late, 0);
+        EXPECT_EQ(late > 0, c.lateTrack != 0);
 
         // A cue point per key frame, with the time its block carries.
         const Element* cues = find(p.segment, 0x1C53BB6B);
         ASSERT_NE(cues, nullptr);
         const std::vector<Element> points = children(f, *cues);
-        ASSERT_EQ(points.size(), size_t((c.videoFrames + 49) / 50));
+        ASSERT_EQ(points.size(), size_t((c.videoFrames + c.keyEvery - 1) / c.keyEvery));
         for (const Element& point : points) {
             const std::vector<Element> parts = children(f, point);
             ASSERT_EQ(parts.size(), 2u);
