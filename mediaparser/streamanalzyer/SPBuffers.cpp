@@ -1,5 +1,6 @@
 #include "mediaparser/streamanalzyer/SPBuffers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -8,10 +9,31 @@ namespace StreamParser {
 
 namespace {
 constexpr uint32_t kFirstBlock = 16384;
-constexpr uint32_t kDoubleUpTo = 256000;
-constexpr uint32_t kLinearStep = 65536;
 constexpr uint32_t kMaxCapacity = 0x7FFFFFFF;
+constexpr uint32_t kReportedDoublesUpTo = 256000;
+constexpr uint32_t kReportedStep = 65536;
 } // namespace
+
+uint32_t SPGrowBuffer::nextReportedCapacity(uint32_t capacity)
+{
+    if (capacity == 0)
+        return kFirstBlock;
+    const uint64_t next =
+        capacity > kReportedDoublesUpTo ? uint64_t(capacity) + kReportedStep : uint64_t(capacity) * 2;
+    return uint32_t(std::min(next, uint64_t(kMaxCapacity)));
+}
+
+uint32_t SPGrowBuffer::nextCapacity(uint32_t capacity)
+{
+    if (capacity == 0)
+        return kFirstBlock;
+    if (capacity >= kMaxCapacity)
+        return 0;
+    // Doubling at every size: a buffer that grows a piece at a time copies
+    // what it holds a logarithmic number of times, so the copies cost at
+    // most as much again as the bytes themselves.
+    return uint32_t(std::min(uint64_t(capacity) * 2, uint64_t(kMaxCapacity)));
+}
 
 SPGrowBuffer::~SPGrowBuffer()
 {
@@ -29,6 +51,8 @@ void SPGrowBuffer::freeSuperseded()
 int SPGrowBuffer::reserve(uint32_t n)
 {
     m_used = 0;
+    if (n > m_reported)
+        m_reported = n;
     if (n <= m_capacity)
         return kSPOk;
     if (n > kMaxCapacity)
@@ -37,6 +61,7 @@ int SPGrowBuffer::reserve(uint32_t n)
     m_data = new (std::nothrow) uint8_t[n];
     if (!m_data) {
         m_capacity = 0;
+        m_reported = 0;
         return kSPNoMemory;
     }
     m_capacity = n;
@@ -55,6 +80,8 @@ int SPGrowBuffer::write(const uint8_t* data, int n)
     if (n > 0)
         std::memcpy(m_data + m_used, data, size_t(n));
     m_used += n;
+    while (uint32_t(m_used) > m_reported)
+        m_reported = nextReportedCapacity(m_reported);
     return kSPOk;
 }
 
@@ -62,8 +89,8 @@ int SPGrowBuffer::grow(bool keep)
 {
     if (m_capacity == 0)
         return reserve(kFirstBlock);
-    uint64_t next = m_capacity > kDoubleUpTo ? uint64_t(m_capacity) + kLinearStep : uint64_t(m_capacity) * 2;
-    if (next > kMaxCapacity)
+    const uint32_t next = nextCapacity(m_capacity);
+    if (next == 0)
         return kSPNoMemory;
     if (keep) {
         try {
@@ -82,7 +109,7 @@ int SPGrowBuffer::grow(bool keep)
     else
         delete[] m_data;
     m_data = block;
-    m_capacity = uint32_t(next);
+    m_capacity = next;
     return kSPOk;
 }
 
