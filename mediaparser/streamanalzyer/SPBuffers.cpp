@@ -1,6 +1,7 @@
 #include "mediaparser/streamanalzyer/SPBuffers.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -38,13 +39,13 @@ uint32_t SPGrowBuffer::nextCapacity(uint32_t capacity)
 SPGrowBuffer::~SPGrowBuffer()
 {
     freeSuperseded();
-    delete[] m_data;
+    std::free(m_data);
 }
 
 void SPGrowBuffer::freeSuperseded()
 {
     for (uint8_t* b : m_superseded)
-        delete[] b;
+        std::free(b);
     m_superseded.clear();
 }
 
@@ -57,8 +58,8 @@ int SPGrowBuffer::reserve(uint32_t n)
         return kSPOk;
     if (n > kMaxCapacity)
         return kSPNoMemory;
-    delete[] m_data;
-    m_data = new (std::nothrow) uint8_t[n];
+    std::free(m_data);
+    m_data = static_cast<uint8_t*>(std::malloc(n));
     if (!m_data) {
         m_capacity = 0;
         m_reported = 0;
@@ -99,15 +100,21 @@ int SPGrowBuffer::grow(bool keep)
             return kSPNoMemory;
         }
     }
-    uint8_t* block = new (std::nothrow) uint8_t[next];
-    if (!block)
-        return kSPNoMemory;
-    if (m_used > 0)
-        std::memcpy(block, m_data, size_t(m_used));
-    if (keep)
+    uint8_t* block;
+    if (keep) {
+        block = static_cast<uint8_t*>(std::malloc(next));
+        if (!block)
+            return kSPNoMemory;
+        if (m_used > 0)
+            std::memcpy(block, m_data, size_t(m_used));
         m_superseded.push_back(m_data);
-    else
-        delete[] m_data;
+    } else {
+        // Nothing points into the block any more: it may grow where it
+        // lies, or have its pages moved instead of copied.
+        block = static_cast<uint8_t*>(std::realloc(m_data, next));
+        if (!block)
+            return kSPNoMemory;
+    }
     m_data = block;
     m_capacity = next;
     return kSPOk;

@@ -21,7 +21,8 @@ enum SPResult : int {
 
 // Growable byte buffer. A growth can keep the block it replaces, so that
 // pointers handed out into it stay backed; every kept block lives until the
-// next reset(). Owns all its blocks.
+// next reset(). A growth that keeps nothing reallocates in place, so large
+// blocks have their pages moved, not copied. Owns all its blocks.
 class SPGrowBuffer {
 public:
     SPGrowBuffer() = default;
