@@ -284,7 +284,8 @@ TEST(PieceSizeScan, AResetStartsTheScanOver)
             after.push_back(std::move(f));
             f = ReaderTest::ParsedFrame();
         }
-        // The frame numbers go on; everything else is the fresh parser's.
+        // The raw readers' frame numbers go on (the program stream's start
+        // over); everything else is the fresh parser's.
         ASSERT_EQ(after.size(), fresh.size());
         for (size_t k = 0; k < after.size(); ++k) {
             SCOPED_TRACE("frame " + std::to_string(k));
