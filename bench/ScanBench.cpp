@@ -9,8 +9,9 @@
 //          an MPEG-2 sequence header and user data but no picture, so the
 //          frame cutter waits for one.
 // Each is fed whole, in 1,400-byte pieces (a network packet) and in 1-byte
-// pieces. The same bytes should cost about the same however they arrive:
-// bench/scan.sh prints each time against the whole feed. Process CPU time.
+// pieces, and a 16 MiB frame whole and in 1,400-byte pieces. The same bytes
+// should cost about the same however they arrive: bench/scan.sh prints each
+// time against the whole feed. Process CPU time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -165,8 +166,12 @@ int main(int argc, char** argv)
         size_t piece; // 0: whole
     };
     // 1-byte pieces of 64 KiB too: a reader that rescans the pending frame
-    // with every piece needs hours for 2 MiB that way.
-    const Feed feeds[] = {{2 << 20, 0}, {2 << 20, 1400}, {2 << 20, 1}, {64 << 10, 0}, {64 << 10, 1}};
+    // with every piece needs hours for 2 MiB that way. 16 MiB whole and in
+    // 1,400-byte pieces: a window that copies all it holds whenever it grows
+    // by a fixed step costs the square of the frame that way.
+    const Feed feeds[] = {{2 << 20, 0},   {2 << 20, 1400}, {2 << 20, 1},
+                          {64 << 10, 0},  {64 << 10, 1},   {16 << 20, 0},
+                          {16 << 20, 1400}};
     for (const Kind& kind : kKinds) {
         for (const Feed& f : feeds) {
             const std::string name = std::string(kind.name) + "/" + std::to_string(f.size >> 10) + "KiB/" +

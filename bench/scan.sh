@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A frame that has not ended yet, fed to the readers that cut elementary
 # streams by their start codes (raw MPEG-2, raw H.265, the program stream's
-# frame cutter) whole, in 1,400-byte pieces and in 1-byte pieces
+# frame cutter) whole, in 1,400-byte pieces and in 1-byte pieces, and a
+# 16 MiB one whole and in 1,400-byte pieces
 # (build-bench/bench/vl_bench_scan, process CPU time). Prints each time and
 # its ratio to the whole feed of the same bytes.
 #   bench/scan.sh [--benchmark_filter=REGEX] [--benchmark_repetitions=N]

@@ -65,7 +65,7 @@ int CLogicData::size() const
 
 int CLogicData::capacityWithInput() const
 {
-    return int(m_parse.capacity()) + m_inputLen;
+    return int(std::min<int64_t>(int64_t(m_parse.reportedCapacity()) + m_inputLen, 0x7FFFFFFF));
 }
 
 uint8_t CLogicData::byteAt(int pos) const

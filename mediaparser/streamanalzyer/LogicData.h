@@ -30,6 +30,8 @@ public:
     // negative length, 12 when the window would exceed 2 GiB.
     int setInput(const uint8_t* data, int length);
     int size() const;
+    // The carried part's reported capacity (SPGrowBuffer::reportedCapacity)
+    // plus the piece's length.
     int capacityWithInput() const;
     // 0 without input or outside the window.
     uint8_t byteAt(int pos) const;

@@ -1,5 +1,7 @@
 #include "mediaparser/streamanalzyer/SPBuffers.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -8,35 +10,59 @@ namespace StreamParser {
 
 namespace {
 constexpr uint32_t kFirstBlock = 16384;
-constexpr uint32_t kDoubleUpTo = 256000;
-constexpr uint32_t kLinearStep = 65536;
 constexpr uint32_t kMaxCapacity = 0x7FFFFFFF;
+constexpr uint32_t kReportedDoublesUpTo = 256000;
+constexpr uint32_t kReportedStep = 65536;
 } // namespace
+
+uint32_t SPGrowBuffer::nextReportedCapacity(uint32_t capacity)
+{
+    if (capacity == 0)
+        return kFirstBlock;
+    const uint64_t next =
+        capacity > kReportedDoublesUpTo ? uint64_t(capacity) + kReportedStep : uint64_t(capacity) * 2;
+    return uint32_t(std::min(next, uint64_t(kMaxCapacity)));
+}
+
+uint32_t SPGrowBuffer::nextCapacity(uint32_t capacity)
+{
+    if (capacity == 0)
+        return kFirstBlock;
+    if (capacity >= kMaxCapacity)
+        return 0;
+    // Doubling at every size: a buffer that grows a piece at a time copies
+    // what it holds a logarithmic number of times, so the copies cost at
+    // most as much again as the bytes themselves.
+    return uint32_t(std::min(uint64_t(capacity) * 2, uint64_t(kMaxCapacity)));
+}
 
 SPGrowBuffer::~SPGrowBuffer()
 {
     freeSuperseded();
-    delete[] m_data;
+    std::free(m_data);
 }
 
 void SPGrowBuffer::freeSuperseded()
 {
     for (uint8_t* b : m_superseded)
-        delete[] b;
+        std::free(b);
     m_superseded.clear();
 }
 
 int SPGrowBuffer::reserve(uint32_t n)
 {
     m_used = 0;
+    if (n > m_reported)
+        m_reported = n;
     if (n <= m_capacity)
         return kSPOk;
     if (n > kMaxCapacity)
         return kSPNoMemory;
-    delete[] m_data;
-    m_data = new (std::nothrow) uint8_t[n];
+    std::free(m_data);
+    m_data = static_cast<uint8_t*>(std::malloc(n));
     if (!m_data) {
         m_capacity = 0;
+        m_reported = 0;
         return kSPNoMemory;
     }
     m_capacity = n;
@@ -55,6 +81,8 @@ int SPGrowBuffer::write(const uint8_t* data, int n)
     if (n > 0)
         std::memcpy(m_data + m_used, data, size_t(n));
     m_used += n;
+    while (uint32_t(m_used) > m_reported)
+        m_reported = nextReportedCapacity(m_reported);
     return kSPOk;
 }
 
@@ -62,8 +90,8 @@ int SPGrowBuffer::grow(bool keep)
 {
     if (m_capacity == 0)
         return reserve(kFirstBlock);
-    uint64_t next = m_capacity > kDoubleUpTo ? uint64_t(m_capacity) + kLinearStep : uint64_t(m_capacity) * 2;
-    if (next > kMaxCapacity)
+    const uint32_t next = nextCapacity(m_capacity);
+    if (next == 0)
         return kSPNoMemory;
     if (keep) {
         try {
@@ -72,17 +100,23 @@ int SPGrowBuffer::grow(bool keep)
             return kSPNoMemory;
         }
     }
-    uint8_t* block = new (std::nothrow) uint8_t[next];
-    if (!block)
-        return kSPNoMemory;
-    if (m_used > 0)
-        std::memcpy(block, m_data, size_t(m_used));
-    if (keep)
+    uint8_t* block;
+    if (keep) {
+        block = static_cast<uint8_t*>(std::malloc(next));
+        if (!block)
+            return kSPNoMemory;
+        if (m_used > 0)
+            std::memcpy(block, m_data, size_t(m_used));
         m_superseded.push_back(m_data);
-    else
-        delete[] m_data;
+    } else {
+        // Nothing points into the block any more: it may grow where it
+        // lies, or have its pages moved instead of copied.
+        block = static_cast<uint8_t*>(std::realloc(m_data, next));
+        if (!block)
+            return kSPNoMemory;
+    }
     m_data = block;
-    m_capacity = uint32_t(next);
+    m_capacity = next;
     return kSPOk;
 }
 

@@ -21,7 +21,8 @@ enum SPResult : int {
 
 // Growable byte buffer. A growth can keep the block it replaces, so that
 // pointers handed out into it stay backed; every kept block lives until the
-// next reset(). Owns all its blocks.
+// next reset(). A growth that keeps nothing reallocates in place, so large
+// blocks have their pages moved, not copied. Owns all its blocks.
 class SPGrowBuffer {
 public:
     SPGrowBuffer() = default;
@@ -33,10 +34,19 @@ public:
     int reserve(uint32_t n);
     // Appends without growing: 12 when it does not fit.
     int write(const uint8_t* data, int n);
-    // First block 16384 bytes; doubles up to 256000, then adds 65536. With
-    // keep the replaced block stays allocated until reset(). On failure
-    // nothing changes (13).
+    // To nextCapacity(capacity()). With keep the replaced block stays
+    // allocated until reset(). On failure nothing changes (13).
     int grow(bool keep);
+    // First block 16384 bytes; then twice the capacity, at most 2 GiB - 1;
+    // 0 when the buffer cannot grow any more.
+    static uint32_t nextCapacity(uint32_t capacity);
+    // The capacity a buffer that grows in the readers' fixed steps (16384
+    // bytes doubling up to 256000, then 65536 more at a time) would have
+    // after the same reserves and appends. Readers of the older private
+    // streams judge a frame length from the data against it, so the frames
+    // they hand out do not depend on how this buffer's blocks grow.
+    uint32_t reportedCapacity() const { return m_reported; }
+    static uint32_t nextReportedCapacity(uint32_t capacity);
     int append(const uint8_t* data, int n, bool keep);
     // Empties the buffer (the block is reused) and frees the kept blocks.
     int reset();
@@ -48,6 +58,7 @@ public:
         std::swap(m_data, other.m_data);
         m_superseded.swap(other.m_superseded);
         std::swap(m_capacity, other.m_capacity);
+        std::swap(m_reported, other.m_reported);
         std::swap(m_used, other.m_used);
     }
     // Keeps the first n bytes (n at most size()).
@@ -68,6 +79,7 @@ private:
     uint8_t* m_data = nullptr;
     std::vector<uint8_t*> m_superseded;
     uint32_t m_capacity = 0;
+    uint32_t m_reported = 0;
     int m_used = 0;
 };
 

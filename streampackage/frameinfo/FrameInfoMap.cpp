@@ -74,10 +74,11 @@ int32_t readLE32(const uint8_t* p)
 // Where the body lies, counted from the frame's first byte: inside the
 // frame's bytes, or right behind them where a reader (or a front end)
 // carries a converted body in one block with the frame. A body anywhere else
-// (no pointer, another buffer) cannot be reached from the frame's bytes: the
-// map then says there is none ("framebodylen" 0, "headerlen" 0) instead of
-// giving the distance between two unrelated buffers or a mark a caller
-// would take for a place.
+// (no pointer, another buffer, or one that begins inside the frame and runs
+// past its end) cannot be reached from the frame's bytes: the map then says
+// there is none ("framebodylen" 0, "headerlen" 0) instead of giving the
+// distance between two unrelated buffers, a length beyond the bytes handed
+// out, or a mark a caller would take for a place.
 struct BodyPlace
 {
     int64_t header = 0;
@@ -94,8 +95,14 @@ BodyPlace bodyPlace(const SP_FRAME_INFO& f)
     const uintptr_t body = uintptr_t(f.bodyptr);
     if (body < frame || body - frame > uintptr_t(f.framedatalen))
         return place;
-    place.header = int64_t(body - frame);
-    place.length = f.framebodylen > 0 ? f.framebodylen : 0;
+    const int64_t header = int64_t(body - frame);
+    const int64_t length = f.framebodylen > 0 ? f.framebodylen : 0;
+    // At the frame's end is where a carried body starts; any earlier start
+    // is inside the frame, and the body must end there too.
+    if (header < f.framedatalen && header + length > f.framedatalen)
+        return place;
+    place.header = header;
+    place.length = length;
     return place;
 }
 

@@ -25,6 +25,15 @@ int CHikPsStream::ParseData(CLogicData* d, IFrameCallBack* sink)
     if (!d || !sink)
         return kSPBadParam;
     m_copies.clear();
+    if (d->clearCount() != m_clears) {
+        // A reset: the next stream is read as a new reader reads it, from
+        // its own media header on.
+        m_clears = d->clearCount();
+        m_started = false;
+    }
+    // Before the media header goes to the program-stream reader, which
+    // forgets what it had of the stream before.
+    m_ps.followWindow(*d);
     if (!m_started) {
         const int size = d->size();
         uint32_t window = 0xFFFFFFFFu;

@@ -49,6 +49,8 @@ private:
     int feedDemux(const SP_FRAME_INFO* info);
 
     bool m_started = false;
+    // The window's clear count when the stream began.
+    uint32_t m_clears = 0;
     bool m_demuxReady = false;
     CPSStream m_ps;
     CMPEG2PSDemux m_demux;

@@ -116,17 +116,56 @@ void CCutFrames::startOver()
     m_picture = false;
     m_pictureChecked = 0;
     m_structure = 0;
+    m_dropping = false;
 }
 
 bool CCutFrames::appendFrame(const uint8_t* data, int length)
 {
     if (length <= 0)
         return true;
-    if (int64_t(m_frame.size()) + length > kMaxFrame) {
+    if (!m_dropping && int64_t(m_frame.size()) + length > kMaxFrame) {
         SP_LOG(2, "Frame grows past %d bytes without an end, %d bytes dropped.\n", kMaxFrame, m_frame.size());
-        startOver();
+        // What follows belongs to the dropped frame until the next frame
+        // starts: the rest of a picture is no frame of its own.
+        m_picture = false;
+        m_pictureChecked = 0;
+        m_structure = 0;
+        m_dropping = true;
+    }
+    if (m_dropping) {
+        keepTail(data, length);
+        return true;
     }
     return m_frame.append(data, length, false) == kSPOk;
+}
+
+void CCutFrames::keepTail(const uint8_t* data, int length)
+{
+    uint8_t tail[kProbe];
+    const int fromData = std::min(length, kProbe);
+    const int fromFrame = std::min(kProbe - fromData, m_frame.size());
+    if (fromFrame > 0)
+        std::memcpy(tail, m_frame.data() + m_frame.size() - fromFrame, size_t(fromFrame));
+    std::memcpy(tail + fromFrame, data + length - fromData, size_t(fromData));
+    m_frame.reset();
+    if (m_frame.append(tail, fromFrame + fromData, false) != kSPOk)
+        m_frame.reset();
+}
+
+int CCutFrames::endDrop(int cut, const uint8_t* before, int beforeLength)
+{
+    // The next frame starts at the cut; a start code that began in the
+    // previous payload takes its first bytes from the tail kept.
+    uint8_t carried[kProbe];
+    int carriedLength = 0;
+    if (cut < 0) {
+        carriedLength = std::min(-cut, beforeLength);
+        std::memcpy(carried, before + beforeLength - carriedLength, size_t(carriedLength));
+    }
+    startOver();
+    if (carriedLength > 0 && !appendFrame(carried, carriedLength))
+        return -1;
+    return std::max(cut, 0);
 }
 
 int CCutFrames::scanForCodec(const uint8_t* d, int n, uint8_t& svac, uint8_t& h264, uint8_t& h265) const
@@ -367,6 +406,12 @@ int CCutFrames::cutAt(const uint8_t* d, int segmentStart, int cut, bool force, c
         carriedLength = std::min(-cut, beforeLength);
         std::memcpy(carried, before + beforeLength - carriedLength, size_t(carriedLength));
         m_frame.truncate(m_frame.size() - carriedLength);
+    } else if (int64_t(m_frame.size()) + (cut - segmentStart) > kMaxFrame) {
+        // The frame ends here, but past the cap: it goes, and the next one
+        // starts at the cut.
+        SP_LOG(2, "Frame longer than %d bytes, %lld bytes dropped.\n", kMaxFrame,
+               static_cast<long long>(m_frame.size()) + (cut - segmentStart));
+        startOver();
     } else if (!appendFrame(d + segmentStart, cut - segmentStart)) {
         return -1;
     }
@@ -379,7 +424,7 @@ int CCutFrames::cutAt(const uint8_t* d, int segmentStart, int cut, bool force, c
 
 int CCutFrames::cutPayload(const uint8_t* d, int n, const PESPayload& payload)
 {
-    if (!m_picture)
+    if (!m_picture && !m_dropping)
         m_picture = bufferHasPicture();
     // The last bytes of the previous payload, for start codes across the seam.
     uint8_t before[kProbe];
@@ -400,17 +445,18 @@ int CCutFrames::cutPayload(const uint8_t* d, int n, const PESPayload& payload)
         for (int k = 0; k < kProbe; ++k)
             sc[k] = at(s + k);
         bool force = false;
-        if (m_picture && isBoundary(sc, force)) {
+        if ((m_picture || m_dropping) && isBoundary(sc, force)) {
             int cut = s;
             // The zero of a four-byte start code belongs to the new unit.
             if (nalCodec && cut - 1 >= -beforeLength && at(cut - 1) == 0)
                 --cut;
-            const int next = cutAt(d, segmentStart, cut, force, payload, before, beforeLength);
+            const int next = m_dropping ? endDrop(cut, before, beforeLength)
+                                        : cutAt(d, segmentStart, cut, force, payload, before, beforeLength);
             if (next < 0)
                 return kSPNoMemory;
             segmentStart = next;
         }
-        if (isPicture(sc))
+        if (!m_dropping && isPicture(sc))
             m_picture = true;
         s += 2;
     }
@@ -432,7 +478,7 @@ int CCutFrames::collectMarked(const uint8_t* d, int n, const PESPayload& payload
     if (!appendFrame(d, n))
         return kSPNoMemory;
     // Bit 0: more payloads of this frame follow.
-    if (!(payload.headerTail & 1) && m_frame.size() > 0) {
+    if (!(payload.headerTail & 1) && m_frame.size() > 0 && !m_dropping) {
         SP_FRAME_INFO info{};
         info.encodetype = m_type;
         deliver(info);
@@ -444,34 +490,55 @@ int CCutFrames::collectMarked(const uint8_t* d, int n, const PESPayload& payload
 int CCutFrames::input(const PESPayload& payload)
 {
     const uint8_t* d = payload.data;
-    const int n = int(payload.length);
+    int n = int(payload.length);
     if (!d || n < 0)
         return kSPNoMemory;
     if (m_type > kMaxParsedType)
         return collectMarked(d, n, payload);
-    if (m_parser)
-        return cutPayload(d, n, payload);
-    if (m_type == kTypeUnknown) {
-        if (DetectEncodeType(d, n) && !createESParser())
+    if (!m_parser) {
+        if (m_type == kTypeUnknown) {
+            if (!DetectEncodeType(d, n))
+                return kSPOk;
+            // The payload went into the frame buffer behind what detection
+            // kept of the payloads before it.
+            n = 0;
+        }
+        if (!createESParser())
             return kSPNoMemory;
-        return kSPOk;
+        const int r = cutCollected(payload);
+        if (r != kSPOk)
+            return r;
     }
-    if (!createESParser())
-        return kSPNoMemory;
-    return appendFrame(d, n) ? kSPOk : kSPNoMemory;
+    return cutPayload(d, n, payload);
 }
 
-void CCutFrames::discard()
+int CCutFrames::cutCollected(const PESPayload& payload)
+{
+    // What was collected before the codec was known may hold more than one
+    // access unit: it is cut like any payload.
+    if (m_frame.size() == 0)
+        return kSPOk;
+    SPGrowBuffer collected;
+    collected.swap(m_frame);
+    startOver();
+    if (m_frame.reserve(kReservedBytes) != kSPOk)
+        return kSPNoMemory;
+    return cutPayload(collected.data(), collected.size(), payload);
+}
+
+void CCutFrames::restart()
 {
     startOver();
     m_markedDelivered = false;
+    m_parser.reset();
+    m_type = kTypeUnknown;
     m_detection.reset();
     m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
 }
 
 int CCutFrames::flush()
 {
-    if (m_frame.size() > 0 && !m_markedDelivered) {
+    if (m_frame.size() > 0 && !m_markedDelivered && !m_dropping) {
         SP_FRAME_INFO info{};
         info.deinterlace = 2;
         info.encodetype = m_type;

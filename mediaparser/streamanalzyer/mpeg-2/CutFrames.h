@@ -28,7 +28,8 @@ struct SP_FRAME_INFO;
 
 class CCutFrames {
 public:
-    // A frame that grows past this without ending is dropped.
+    // A frame that grows past this without ending is dropped, with the rest
+    // of it up to where the next frame begins.
     static constexpr int kMaxFrame = 0x800000;
     // Small payloads kept while the codec is unknown, at most.
     static constexpr int kMaxDetection = 0x300000;
@@ -50,10 +51,9 @@ public:
     int input(const PESPayload& payload);
     // End of input: delivers what the frame buffer holds.
     int flush();
-    // The stream was cut off (its owner's window cleared): what was kept
-    // of it, the pending frame and the detection blocks, is dropped; the
-    // codec stays as it is.
-    void discard();
+    // A new stream follows (its owner was reset): everything kept of the
+    // last one goes, the codec and its parser included; the sink stays.
+    void restart();
     // Detection on one payload of an unknown stream: true once the codec is
     // known and the frame buffer starts at a sequence header.
     bool DetectEncodeType(const uint8_t* data, int length);
@@ -63,6 +63,9 @@ private:
     int scanForCodec(const uint8_t* data, int length, uint8_t& svac, uint8_t& h264, uint8_t& h265) const;
     int findSequenceStart(const uint8_t* data, int length) const;
     bool appendFrame(const uint8_t* data, int length);
+    void keepTail(const uint8_t* data, int length);
+    int cutCollected(const PESPayload& payload);
+    int endDrop(int cut, const uint8_t* before, int beforeLength);
     bool bufferHasPicture();
     bool isBoundary(const uint8_t* startCode, bool& force) const;
     bool isPicture(const uint8_t* startCode) const;
@@ -89,6 +92,10 @@ private:
     int m_pictureChecked = 0;
     // The marked frame in the buffer went out already.
     bool m_markedDelivered = false;
+    // A frame went past kMaxFrame: its bytes are passed over up to the next
+    // frame start, the frame buffer keeps only the last bytes seen (a start
+    // code may straddle two payloads).
+    bool m_dropping = false;
 };
 
 } // namespace StreamParser

@@ -118,13 +118,48 @@ CPSStream::~CPSStream() = default;
 
 int CPSStream::ParseData(CLogicData* data, IFrameCallBack* sink)
 {
-    if (data && data->clearCount() != m_cutterClears) {
-        // The window was cleared (the analyzer's reset): the payloads the
-        // cutter holds belong to a stream that is gone.
-        m_cutterClears = data->clearCount();
-        m_cutter.discard();
-    }
+    if (data)
+        followWindow(*data);
     return CStreamParseBase::ParseData(data, sink);
+}
+
+void CPSStream::followWindow(const CLogicData& data)
+{
+    if (data.clearCount() == m_clears)
+        return;
+    // The window was cleared (the analyzer's reset): what follows is
+    // another stream, read as a new reader reads it.
+    m_clears = data.clearCount();
+    startStreamOver();
+}
+
+void CPSStream::startStreamOver()
+{
+    m_streamType = 7;
+    m_iFrameSeen = false;
+    m_previousVideoPts = m_currentVideoPts = 0;
+    m_lastVideoTimestamp = m_lastAudioTimestamp = m_lastDataTimestamp = 0;
+    m_elapsedVideo = m_elapsedAudio = m_elapsedData = 0;
+    m_pZVVideoInfo.reset();
+    m_pZVAudioInfo.reset();
+    m_pHIKStream.reset();
+    m_pHIKDevice.reset();
+    m_pHIKVideo.reset();
+    m_pHIKAudio.reset();
+    m_hikMediaInfo.reset();
+    m_streamTime = m_frameTime = m_keyFrameTime = SPCalendar{};
+    m_keyFrame = SP_FRAME_INFO{};
+    m_videoSeq = m_audioSeq = m_dataSeq = 1;
+    m_ptsFrameRate = 0;
+    m_audioEncodeType = m_videoEncodeType = 0;
+    m_resumeOffset = 0;
+    m_resumeWindow = 0xFFFFFFFFu;
+    m_resumePack = -1;
+    m_cutter.restart();
+    m_frameCopies.clear();
+    m_streamMap.clear();
+    m_privateSubType = 1;
+    m_truncated = 0;
 }
 
 bool CPSStream::SetOption(const char* name, int64_t value)

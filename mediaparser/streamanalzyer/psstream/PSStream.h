@@ -59,6 +59,11 @@ public:
 
     // Audio parameters of the other vendor's header in front of its stream.
     void setHIKMediaInfo(const uint8_t* header);
+    // After the window was cleared (a reset), forgets everything of the
+    // stream before: tables, descriptors, clocks, counters, the cutter's
+    // codec. The options stay. ParseData does it too; an owner that hands
+    // the reader stream information first calls it before.
+    void followWindow(const CLogicData& data);
 
 protected:
     bool IsFrameHeader(uint32_t window) override;
@@ -115,10 +120,17 @@ private:
     void deliverCutFrame(SP_FRAME_INFO* info);
     void advanceFrameTime(SP_FRAME_INFO& info);
     void emit(SP_FRAME_INFO& info);
+    void startStreamOver();
 
-    int32_t m_streamType = 7;
+    // Options: they stay for the next stream.
     bool m_autoDetect = false;
     bool m_dropBeforeI = false;
+    // The window's clear count at the last ParseData: when it changes, the
+    // stream before is gone.
+    uint32_t m_clears = 0;
+
+    // State of the stream, which startStreamOver() sets back as it is here.
+    int32_t m_streamType = 7;
     bool m_iFrameSeen = false;
     uint64_t m_previousVideoPts = 0;
     uint64_t m_currentVideoPts = 0;
@@ -151,9 +163,6 @@ private:
     uint32_t m_resumeWindow = 0xFFFFFFFFu;
     int64_t m_resumePack = -1;
     uint32_t m_resumeClears = 0;
-    // The window's clear count at the last ParseData: when it changes, what
-    // the cutter holds belongs to a stream that is gone.
-    uint32_t m_cutterClears = 0;
     CCutFrames m_cutter;
     OwnedBufferList m_frameCopies;
     std::map<uint32_t, uint8_t> m_streamMap;

@@ -50,24 +50,36 @@ int CRawH265Stream::scan(CLogicData* data, IFrameCallBack* sink, bool final)
         if (i + 3 >= size && !final)
             break;
         if (m_scan.inFrame && i - 3 - m_scan.frameStart > m_maxPendingFrame) {
-            // A frame that never ends is given up; the scan goes on from
-            // here, and the next start code starts a frame.
+            // A frame that never ends is given up, and with it the rest of
+            // its picture: the next frame starts where a frame can start.
             SP_LOG(2, "pending frame exceeds %d bytes, dropped\n", m_maxPendingFrame);
             m_scan.inFrame = false;
             m_scan.picture = false;
+            m_scan.dropped = true;
         }
         word = word << 8 | data->byteAt(i);
         if (!IsFrameHeader(word))
             continue;
         const int s = i - 3;
+        const int header = word == 1 ? i + 1 : i;
+        const int type = (data->byteAt(header) >> 1) & 0x3F;
+        const bool firstSlice = CH265ESParser::isSliceType(type) && data->byteAt(header + 2) >= 0x80;
+        if (m_scan.dropped) {
+            // Further slice segments of the given-up picture, and the units
+            // between them, are no frame: a picture's first slice segment or
+            // parameter sets begin the next.
+            if (!firstSlice && !(type >= 32 && type <= 34)) {
+                word = 0xFFFFFFFFu;
+                continue;
+            }
+            m_scan.dropped = false;
+        }
         if (!m_scan.inFrame) {
             m_scan.frameStart = s;
             m_scan.inFrame = true;
         }
-        const int header = word == 1 ? i + 1 : i;
-        const int type = (data->byteAt(header) >> 1) & 0x3F;
         if (CH265ESParser::isSliceType(type)) {
-            if (m_scan.picture && data->byteAt(header + 2) >= 0x80) {
+            if (m_scan.picture && firstSlice) {
                 deliver(data, m_scan.frameStart, s);
                 m_scan.frameStart = s;
             }

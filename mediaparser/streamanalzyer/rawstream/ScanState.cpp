@@ -15,6 +15,7 @@ void ScanState::startOver()
     inFrame = false;
     picture = false;
     frameStart = 0;
+    dropped = false;
 }
 
 void ScanState::follow(const CLogicData& data)

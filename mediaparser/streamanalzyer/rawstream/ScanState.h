@@ -19,6 +19,10 @@ struct ScanState {
     bool inFrame = false;
     bool picture = false;
     int frameStart = 0;
+    // A frame was given up at the pending-frame cap: for a reader whose
+    // pictures come in several units, the rest of that picture is passed
+    // over up to where a frame can begin.
+    bool dropped = false;
     // The window's clear count when the positions were taken.
     uint32_t clears = 0;
 

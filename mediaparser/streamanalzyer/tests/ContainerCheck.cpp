@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
+#include "streampackage/frameinfo/FrameInfoMap.h"
 #include "tests/support/MediaTools.h"
 
 namespace ContainerCheck {
@@ -120,6 +122,76 @@ void expectVideoLikeFfprobe(const std::vector<const ReaderTest::Frame*>& video, 
         EXPECT_EQ(f.height, codedSize ? ref.stream.codedHeight : probed[k].height);
     }
     EXPECT_TRUE(joinedBodies(video) == ref.raw);
+}
+
+std::vector<Bytes> startCodeUnits(const Bytes& d)
+{
+    std::vector<Bytes> units;
+    size_t begin = 0;
+    bool inUnit = false;
+    auto close = [&](size_t end) {
+        while (end > begin && d[end - 1] == 0)
+            --end;
+        units.emplace_back(d.begin() + long(begin), d.begin() + long(end));
+    };
+    for (size_t i = 0; i + 3 <= d.size(); ++i) {
+        if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1)
+            continue;
+        if (inUnit)
+            close(i);
+        begin = i + 3;
+        inUnit = true;
+        i += 2;
+    }
+    if (inUnit)
+        close(d.size());
+    return units;
+}
+
+void expectFramesArePackets(const std::vector<const ReaderTest::Frame*>& video, const std::string& path,
+                            const std::string& rawFormat, int videoIndex)
+{
+    const VideoReference& ref = videoReference(path, rawFormat, videoIndex);
+    MediaTools::TempDir dir;
+    const std::string raw = dir.file("video." + rawFormat);
+    {
+        FILE* f = std::fopen(raw.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(ref.raw.data(), 1, ref.raw.size(), f);
+        std::fclose(f);
+    }
+    const std::vector<MediaTools::ProbePacket> packets = MediaTools::probePackets(raw, "v:0");
+    ASSERT_FALSE(packets.empty());
+    ASSERT_EQ(video.size(), packets.size());
+    for (size_t k = 0; k < video.size(); ++k) {
+        const MediaTools::ProbePacket& p = packets[k];
+        ASSERT_GE(p.pos, 0);
+        ASSERT_LE(size_t(p.pos) + size_t(p.size), ref.raw.size());
+        const Bytes packet(ref.raw.begin() + long(p.pos), ref.raw.begin() + long(p.pos + p.size));
+        EXPECT_TRUE(startCodeUnits(video[k]->body) == startCodeUnits(packet))
+            << "frame " << k << ": " << video[k]->body.size() << " bytes, packet " << p.size << " bytes";
+    }
+}
+
+void expectSameFrames(const std::vector<ReaderTest::Frame>& got, const std::vector<ReaderTest::Frame>& want)
+{
+    using namespace Zolva::StreamParser;
+    ASSERT_EQ(got.size(), want.size());
+    // Everything a client sees of the record, the bytes aside.
+    auto mapOf = [](SP_FRAME_INFO f) {
+        f.frameptr = f.bodyptr = nullptr;
+        FrameInfoMap map;
+        FrameDataRef ref;
+        fillFrameProperties(ref, &f, nullptr, nullptr, map);
+        map["truncated"] = f.truncated;
+        return map;
+    };
+    for (size_t k = 0; k < got.size(); ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        EXPECT_TRUE(got[k].bytes == want[k].bytes);
+        EXPECT_TRUE(got[k].body == want[k].body);
+        EXPECT_EQ(mapOf(got[k].info), mapOf(want[k].info));
+    }
 }
 
 } // namespace ContainerCheck

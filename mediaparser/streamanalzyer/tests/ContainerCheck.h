@@ -34,4 +34,19 @@ Bytes joinedBodies(const std::vector<const ReaderTest::Frame*>& frames);
 void expectVideoLikeFfprobe(const std::vector<const ReaderTest::Frame*>& video, const std::string& path,
                             bool codedSize, const std::string& rawFormat, int videoIndex = 0);
 
+// The units of a video byte run: each from the byte behind its start code
+// (00 00 01) up to the next start code, without trailing zero bytes (the
+// first zero of a four-byte start code belongs to no unit).
+std::vector<Bytes> startCodeUnits(const Bytes& data);
+
+// Each video frame against the packet in the same place of ffmpeg's copy
+// of video stream `videoIndex` in `rawFormat`, as ffprobe lists the
+// packets: the same units (start codes may differ in length).
+void expectFramesArePackets(const std::vector<const ReaderTest::Frame*>& video, const std::string& path,
+                            const std::string& rawFormat, int videoIndex = 0);
+
+// Frames that two readers handed out: the same bytes, body and record
+// (pointers aside).
+void expectSameFrames(const std::vector<ReaderTest::Frame>& got, const std::vector<ReaderTest::Frame>& want);
+
 } // namespace ContainerCheck

@@ -1,8 +1,9 @@
 // The frame cutter on the video payloads of ffmpeg program streams (each
 // codec found without being told, frames equal to ffprobe's), on hand-made
 // H.264 payloads (parameter sets in small packets, start codes split over
-// two packets, field pairs and lone fields), on marker-framed streams, and
-// on streams whose frames never end, with and without a picture.
+// two packets, field pairs and lone fields, the payload that tells the
+// codec), on marker-framed streams, and on streams whose frames never end,
+// with and without a picture, or whose picture runs past the cap.
 #include <gtest/gtest.h>
 
 #include "mediaparser/streamanalzyer/IStreamAnalzyer.h"
@@ -273,6 +274,46 @@ TEST(CutFrames, ParameterSetsInSmallPacketsStartTheFirstFrame)
     EXPECT_EQ(e.sink.frames[0].bytes, withSei);
 }
 
+// The payload that tells the codec is cut like any other: access units in
+// it, or in it and the small payloads kept before it, are frames of their
+// own. So is the first payload of a codec its owner names.
+TEST(CutFrames, ThePayloadThatTellsTheCodecIsCutToo)
+{
+    const Bytes s = sps(true), p = pps();
+    const Bytes idr = slice(true, true, 0, 400);
+    const Bytes au2 = slice(false, false, 0, 300), au3 = slice(false, false, 0, 200);
+    Bytes au1 = s;
+    append(au1, p);
+    append(au1, idr);
+    Bytes twoUnits = au1;
+    append(twoUnits, au2);
+    Bytes idrAndNext = idr;
+    append(idrAndNext, au2);
+    struct Case {
+        const char* name;
+        int32_t type;
+        std::vector<Bytes> payloads;
+    } cases[] = {
+        {"detected in the payload", 0, {twoUnits, au3}},
+        {"detected with the small payloads before", 0, {s, p, idrAndNext, au3}},
+        {"named by the owner", 4, {twoUnits, au3}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Cutter c;
+        c.cut.setType(k.type);
+        for (const Bytes& payload : k.payloads)
+            EXPECT_EQ(c.feed(payload), 0);
+        c.cut.flush();
+        EXPECT_EQ(c.cut.type(), 4);
+        ASSERT_EQ(c.sink.frames.size(), 3u);
+        EXPECT_EQ(c.sink.frames[0].bytes, au1);
+        EXPECT_EQ(c.sink.frames[0].info.framesubtype, 0);
+        EXPECT_EQ(c.sink.frames[1].bytes, au2);
+        EXPECT_EQ(c.sink.frames[2].bytes, au3);
+    }
+}
+
 TEST(CutFrames, StartCodesSplitOverTwoPayloads)
 {
     // Three access units cut at every position around the second and third
@@ -387,6 +428,39 @@ TEST(CutFrames, AFrameThatNeverEndsIsDroppedAtTheCap)
     const Bytes& last = c.sink.frames.back().bytes;
     ASSERT_GE(last.size(), au2.size());
     EXPECT_TRUE(std::equal(au2.begin(), au2.end(), last.end() - long(au2.size())));
+}
+
+// A picture whose slices run past the cap is dropped whole: its further
+// slices (first_mb_in_slice above 0) are no frame of their own, and the
+// next picture starts the next frame, wherever the payloads are cut.
+TEST(CutFrames, APictureDroppedAtTheCapTakesItsLaterSlicesAlong)
+{
+    Bytes au1 = sps(true);
+    append(au1, pps());
+    append(au1, slice(true, true, 0, 200));
+    const Bytes au2 = slice(false, false, 0, 150), au3 = slice(false, false, 0, 120);
+    // Slices of one picture: the first, then many with first_mb_in_slice 1.
+    Bytes picture = slice(false, false, 0, 1000);
+    while (picture.size() <= size_t(CCutFrames::kMaxFrame) + 200000) {
+        Bytes later = nal({0x41}, {0x40});
+        later.resize(30000, 0x5A);
+        append(picture, later);
+    }
+    Bytes rest = picture;
+    append(rest, au2);
+    append(rest, au3);
+    for (size_t piece : {size_t(7), size_t(1400), size_t(65536)}) {
+        SCOPED_TRACE(piece);
+        Cutter c;
+        c.feed(au1);
+        for (size_t at = 0; at < rest.size(); at += piece)
+            ASSERT_EQ(c.feed(Bytes(rest.begin() + long(at), rest.begin() + long(std::min(at + piece, rest.size())))), 0);
+        c.cut.flush();
+        ASSERT_EQ(c.sink.frames.size(), 3u);
+        EXPECT_EQ(c.sink.frames[0].bytes, au1);
+        EXPECT_EQ(c.sink.frames[1].bytes, au2);
+        EXPECT_EQ(c.sink.frames[2].bytes, au3);
+    }
 }
 
 TEST(CutFrames, ARunWithoutAPictureIsDroppedAtTheCapAndTheFramesBehindItComeOut)

@@ -197,8 +197,32 @@ TEST(LogicData, GrowthPolicy)
     ASSERT_EQ(b.reserve(256000), 0);
     ASSERT_EQ(b.grow(false), 0);
     EXPECT_EQ(b.capacity(), 512000u);
+    // Past 256,000 bytes too the capacity doubles: a frame that arrives a
+    // piece at a time is copied a logarithmic number of times, not once per
+    // fixed step.
     ASSERT_EQ(b.grow(true), 0);
-    EXPECT_EQ(b.capacity(), 577536u);
+    EXPECT_EQ(b.capacity(), 1024000u);
+    EXPECT_EQ(SPGrowBuffer::nextCapacity(0), 16384u);
+    EXPECT_EQ(SPGrowBuffer::nextCapacity(16u << 20), 32u << 20);
+    // The last step stops at the largest window there is, and it is the last.
+    EXPECT_EQ(SPGrowBuffer::nextCapacity(0x60000000u), 0x7FFFFFFFu);
+    EXPECT_EQ(SPGrowBuffer::nextCapacity(0x7FFFFFFFu), 0u);
+
+    // What the readers are told is the capacity of the fixed steps, 65,536
+    // bytes at a time past 256,000, whatever the blocks are: the older
+    // private streams judge frame lengths against it.
+    SPGrowBuffer pieces;
+    ASSERT_EQ(pieces.reserve(16384), 0);
+    const std::string piece(1400, 'x');
+    for (int k = 0; k < 430; ++k)
+        ASSERT_EQ(pieces.append(u(piece), 1400, false), 0);
+    EXPECT_EQ(pieces.size(), 602000);
+    EXPECT_EQ(pieces.capacity(), 1048576u);
+    EXPECT_EQ(pieces.reportedCapacity(), 655360u);
+    pieces.reset();
+    EXPECT_EQ(pieces.reportedCapacity(), 655360u);
+    EXPECT_EQ(SPGrowBuffer::nextReportedCapacity(256000), 512000u);
+    EXPECT_EQ(SPGrowBuffer::nextReportedCapacity(512000), 577536u);
     std::string s = "abc";
     EXPECT_EQ(b.append(nullptr, 3, false), 6);
     EXPECT_EQ(b.append(u(s), 0, false), 0);
@@ -207,7 +231,7 @@ TEST(LogicData, GrowthPolicy)
     EXPECT_EQ(b.byteAt(2), 'c');
     b.reset();
     EXPECT_EQ(b.size(), 0);
-    EXPECT_EQ(b.capacity(), 577536u);
+    EXPECT_EQ(b.capacity(), 1024000u);
 
     SPGrowBuffer small;
     ASSERT_EQ(small.reserve(4), 0);

@@ -2,7 +2,8 @@
 // MPEG-2 video, H.265; MPEG audio), fed in pieces of many sizes: the video
 // frames are ffprobe's frames and ffmpeg's stream copy byte for byte, the
 // audio frames (one per PES packet) are ffmpeg's audio copy, each stamped
-// with its packet's PTS in milliseconds.
+// with its packet's PTS in milliseconds; H.265 with a key frame every third
+// picture gives ffmpeg's packets one by one.
 #include <gtest/gtest.h>
 
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
@@ -100,6 +101,33 @@ TEST(PSStreamFfmpeg, VobFilesInPiecesOfEverySize)
             for (size_t k = 0; k < audio.size(); ++k)
                 EXPECT_EQ(audio[k]->info.timestamp, pts[k] < 0 ? 0 : pts[k] / 90) << k;
         }
+    }
+}
+
+// H.265 with a key frame every third picture, coded small: the first key
+// frame's slice and the parameter sets and SEI of the next access unit
+// share a PES packet, the one that lets the cutter tell the codec. Every
+// frame is ffmpeg's packet, unit for unit.
+TEST(PSStreamFfmpeg, EveryH265FrameIsOneAccessUnit)
+{
+    if (!MediaTools::haveTool("ffmpeg") || !MediaTools::haveTool("ffprobe"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    MediaTools::TempDir dir;
+    const std::string path = dir.file("g3.vob");
+    ASSERT_TRUE(makeStream("-f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -c:v libx265 -x265-params log-level=error "
+                           "-crf 40 -g 3 -f vob",
+                           path));
+    const Bytes data = MediaTools::readFile(path);
+    std::mt19937 rng(89);
+    for (size_t piece : {size_t(188), size_t(0), data.size()}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
+        feedPieces(driver, data, piece, rng);
+        driver.flush();
+        const auto video = framesOfType(driver, 1);
+        ASSERT_GE(video.size(), 40u);
+        expectFramesArePackets(video, path, "hevc");
+        expectVideoLikeFfprobe(video, path, true, "hevc");
     }
 }
 

@@ -1,7 +1,8 @@
 // The program-stream reader with our own writers ("ps", "zvps", "gdps") and
 // with hand-built packs: the writer's frames come back byte for byte, the
 // ZVES and the other vendor's descriptors give their fields, the options
-// work, and the payload extractor stays inside its buffer.
+// work, a reset forgets the stream before, and the payload extractor stays
+// inside its buffer.
 #include <gtest/gtest.h>
 
 #include "infra/infra3/PrintLog.h"
@@ -300,6 +301,85 @@ TEST(PSStream, OtherVendorDescriptors)
     EXPECT_EQ(framesOfType(*again, 1)[0]->info.year, 0);
     EXPECT_TRUE(log.contains("Wrong compony mark, need:'HK', actual:'HX'."));
     EXPECT_TRUE(log.contains("Descriptor len is too small, MAYBE not HIK Video descriptor."));
+}
+
+// A reset ends one stream and begins another: whatever the first one was
+// (H.265, maps and descriptors of the device family or the other vendor,
+// a media header in front), the second comes out as from a new reader.
+TEST(PSStream, AResetForgetsTheStreamBefore)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    using ContainerCheck::ffmpegBytes;
+    MediaTools::TempDir dir;
+    const std::string av = "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 -t 1 ";
+    const Bytes mpeg2 = ffmpegBytes(av + "-c:v mpeg2video -c:a mp2 -f vob");
+    const Bytes h265 = ffmpegBytes(av + "-c:v libx265 -x265-params log-level=error -g 3 -c:a mp2 -f vob");
+    const auto video = WriterTest::h264Frames(dir.path(), 6);
+    const Bytes zvps = WriterTest::packStream("zvps", video, WriterTest::aacFrames(dir.path(), 0.3));
+    const Bytes map = streamMap(hikTime(2021, 3, 4, 5, 6, 7, 8),
+                                {{0x1B, 0xE0, hikVideo(704, 576, 3600)}, {0x90, 0xC0, hikAudio(8000, 64000)}});
+    Bytes hik = pack({map, videoPes(90000, video[0].bytes), audioPes(90000, {1, 2, 3})});
+    for (size_t k = 1; k < video.size(); ++k)
+        append(hik, pack({videoPes(90000 + 3600 * k, video[k].bytes)}));
+    // The other vendor's media header: one channel of 16 bits at 48000 Hz.
+    Bytes header(40, 0);
+    std::copy_n("IMKH", 4, header.begin());
+    header[14] = 1;
+    header[15] = 16;
+    header[16] = 0x80;
+    header[17] = 0xBB;
+    Bytes headed = header;
+    append(headed, mpeg2);
+    ASSERT_FALSE(mpeg2.empty());
+    ASSERT_FALSE(h265.empty());
+
+    // Frames of one analyzer, copied as they are popped.
+    auto feed = [](CStreamAnalyzer& a, const Bytes& data, size_t end, std::vector<ReaderTest::Frame>& out) {
+        for (size_t at = 0; at < end; at += 1000) {
+            a.input(data.data() + at, int(std::min<size_t>(1000, end - at)));
+            SP_FRAME_INFO info{};
+            while (a.pop(&info, nullptr) == 0) {
+                ReaderTest::Frame f;
+                f.info = info;
+                f.bytes.assign(info.frameptr, info.frameptr + info.framedatalen);
+                if (info.bodyptr && info.framebodylen > 0)
+                    f.body.assign(info.bodyptr, info.bodyptr + info.framebodylen);
+                out.push_back(std::move(f));
+            }
+        }
+    };
+    struct Case {
+        const char* name;
+        int32_t streamType;
+        const Bytes& first;
+        const Bytes& second;
+    } cases[] = {
+        {"H.265, then MPEG-2", 7, h265, mpeg2},
+        {"ZVES descriptors, then none", 7, zvps, mpeg2},
+        {"the other vendor's descriptors, then none", 7, hik, mpeg2},
+        {"MPEG-2, then H.265", 7, mpeg2, h265},
+        {"behind a media header, then without", 145, headed, mpeg2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStreamAnalyzer fresh;
+        fresh.prepare(c.streamType);
+        std::vector<ReaderTest::Frame> want;
+        feed(fresh, c.second, c.second.size(), want);
+        ASSERT_GT(want.size(), 10u);
+
+        CStreamAnalyzer reset;
+        reset.prepare(c.streamType);
+        std::vector<ReaderTest::Frame> before;
+        // The first stream stops in the middle of a frame.
+        feed(reset, c.first, c.first.size() * 3 / 5, before);
+        ASSERT_FALSE(before.empty());
+        ASSERT_EQ(reset.reset(), 0);
+        std::vector<ReaderTest::Frame> got;
+        feed(reset, c.second, c.second.size(), got);
+        ContainerCheck::expectSameFrames(got, want);
+    }
 }
 
 TEST(PSStream, PayloadExtractor)

@@ -4,8 +4,9 @@
 // component hands out the same frames with the same maps whatever the size
 // of the pieces a stream arrives in, and after a reset a new stream comes
 // out as from a new parser. A frame that runs on past the pending-frame cap
-// is given up with what the window held of it, and the frames behind it come
-// out as they would without it, again for every piece size.
+// is given up with what the window held of it (the rest of its picture with
+// it), and the frames behind it come out as they would without it, again
+// for every piece size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,7 +100,37 @@ struct CapCase {
     // Where the run is put in: the start of an access unit.
     size_t insertAt;
     Bytes run;
+    // Whether a frame begins its picture (no part of a picture goes out
+    // without the picture's start).
+    bool (*whole)(const Bytes& frame) = nullptr;
 };
+
+// No slice of an MPEG-2 frame comes before its picture header.
+bool slicesBehindThePicture(const Bytes& f)
+{
+    for (size_t i = 0; i + 3 < f.size(); ++i) {
+        if (f[i] != 0 || f[i + 1] != 0 || f[i + 2] != 1)
+            continue;
+        if (f[i + 3] == 0x00)
+            return true;
+        if (f[i + 3] >= 0x01 && f[i + 3] <= 0xAF)
+            return false;
+    }
+    return true;
+}
+
+// The first slice segment of an H.265 frame is the first of its picture.
+bool beginsItsPicture(const Bytes& f)
+{
+    for (size_t i = 0; i + 5 < f.size(); ++i) {
+        if (f[i] != 0 || f[i + 1] != 0 || f[i + 2] != 1)
+            continue;
+        const int type = (f[i + 3] >> 1) & 0x3F;
+        if (type <= 9 || (type >= 16 && type <= 21))
+            return f[i + 5] >= 0x80;
+    }
+    return true;
+}
 
 // `c.stream` with `c.run` put in at `c.insertAt`, for every piece size:
 // the frames that end before the run and those that begin behind it are the
@@ -149,6 +180,10 @@ void expectGivenUpAndGoneOn(const CapCase& c)
         const size_t after = frames.size() - (plain.size() - before);
         for (size_t k = before; k < after; ++k)
             EXPECT_LE(frames[k].info.framedatalen, kCap + 4) << k;
+        if (c.whole) {
+            for (size_t k = 0; k < frames.size(); ++k)
+                EXPECT_TRUE(c.whole(frames[k].bytes)) << "frame " << k << " lacks the start of its picture";
+        }
         for (size_t k = after; k < frames.size(); ++k)
             EXPECT_TRUE(frames[k].bytes == plain[k - after + before].bytes) << k;
     }
@@ -249,7 +284,8 @@ TEST(PieceSizeScan, AResetStartsTheScanOver)
             after.push_back(std::move(f));
             f = ReaderTest::ParsedFrame();
         }
-        // The frame numbers go on; everything else is the fresh parser's.
+        // The raw readers' frame numbers go on (the program stream's start
+        // over); everything else is the fresh parser's.
         ASSERT_EQ(after.size(), fresh.size());
         for (size_t k = 0; k < after.size(); ++k) {
             SCOPED_TRACE("frame " + std::to_string(k));
@@ -267,7 +303,7 @@ TEST(PieceSizeScan, Mpeg2FrameLongerThanTheCapIsGivenUpAndTheStreamGoesOn)
     if (!MediaTools::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
     MediaTools::TempDir dir;
-    CapCase c{"sequence headers without a picture", {}, 0, {}};
+    CapCase c{"sequence headers without a picture", {}, 0, {}, slicesBehindThePicture};
     c.stream = ffmpegStream(dir, "m.m2v", "-frames:v 40 -c:v mpeg2video -g 12 -bf 2 -f mpeg2video");
     const std::vector<size_t> sequences = startCodes(c.stream, 0xB3);
     ASSERT_GE(sequences.size(), 3u);
@@ -302,7 +338,7 @@ TEST(PieceSizeScan, H265FrameLongerThanTheCapIsGivenUpAndTheStreamGoesOn)
     if (!MediaTools::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
     MediaTools::TempDir dir;
-    CapCase c{"slice segments that continue a picture", {}, 0, {}};
+    CapCase c{"slice segments that continue a picture", {}, 0, {}, beginsItsPicture};
     c.stream = ffmpegStream(dir, "h.hevc",
                             "-frames:v 40 -pix_fmt yuv420p -c:v libx265 -x265-params log-level=none -g 10 -bf 0 "
                             "-f hevc");

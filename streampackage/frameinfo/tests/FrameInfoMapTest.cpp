@@ -154,7 +154,8 @@ TEST(FillFrameProperties, VideoFrameGroupsAndData)
 // "headerlen" is where the body starts in the bytes handed out, inside them
 // or right behind them; a body kept in another buffer has no such place,
 // and neither the distance between two unrelated buffers nor a mark may
-// pass for one: such a body is written as none.
+// pass for one: such a body is written as none, and so is one that begins
+// inside the frame but runs past its end.
 TEST(FillFrameProperties, ABodyOutsideTheFrameIsWrittenAsNone)
 {
     // Two buffers a known distance apart (128 bytes): two arrays of their
@@ -175,6 +176,11 @@ TEST(FillFrameProperties, ABodyOutsideTheFrameIsWrittenAsNone)
         {frame, frame + 64, 64, 16, 64, 16}, // a converted body right behind the frame
         {frame, frame + 8, 64, 0, 8, 0},
         {frame, frame + 8, 64, -5, 8, 0},
+        {frame, frame + 8, 64, 56, 8, 56}, // up to the frame's last byte
+        // A body that begins inside the frame and runs past its end.
+        {frame, frame + 8, 64, 57, 0, 0},
+        {frame, frame + 63, 64, 2, 0, 0},
+        {frame, frame, 64, 0x7FFFFFFF, 0, 0},
         {frame, frame + 65, 64, 16, 0, 0},
         {frame + 8, frame, 56, 16, 0, 0},
         {frame, elsewhere, 64, 16, 0, 0},
