@@ -141,8 +141,10 @@ TEST_F(DescriptorExhaustionTest, ProgramRestsWhileOutOfDescriptorsAndServesLogin
     const Window main = waitWindow(kMainTitle);
     XWindowAttributes before{};
     ASSERT_TRUE(XGetWindowAttributes(m_xlib, main, &before));
-    const int width = before.width + 100;
-    XResizeWindow(m_xlib, main, unsigned(width), unsigned(before.height));
+    // At the screen's left edge, so that the pixel looked at is on screen.
+    const int width = std::min(before.width + 100, DisplayWidth(m_xlib, DefaultScreen(m_xlib)) - 10);
+    ASSERT_GT(width, before.width);
+    XMoveResizeWindow(m_xlib, main, 0, 0, unsigned(width), unsigned(before.height));
     XSync(m_xlib, False);
     EXPECT_TRUE(waitUntil([&] { return painted(main, width - 10, 10); }))
         << "the window was not painted at its new width";
