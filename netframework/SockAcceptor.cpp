@@ -1,7 +1,9 @@
 #include "netframework/SockAcceptor.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +13,25 @@
 
 namespace Zolva {
 namespace NetFramework {
+
+namespace {
+
+// True when the number the next accept would take lies within the reserve
+// at the top of the soft limit (or none is free at all).
+bool descriptorsReserved(int fd) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  rlim_t reserve = static_cast<rlim_t>(CSockAcceptor::kReservedDescriptors);
+  if (reserve > limit.rlim_cur / 4) reserve = limit.rlim_cur / 4;
+  // Descriptors are numbered lowest free first: the duplicate takes the
+  // number the connection would.
+  const int probe = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (probe < 0) return errno == EMFILE || errno == ENFILE;
+  ::close(probe);
+  return static_cast<rlim_t>(probe) + reserve >= limit.rlim_cur;
+}
+
+}  // namespace
 
 CSockAcceptor::CSockAcceptor() : CSock(-1, SOCK_KIND_ACCEPTOR) {}
 CSockAcceptor::~CSockAcceptor() = default;
@@ -54,6 +75,10 @@ int CSockAcceptor::Accept(CSockStream& stream, CSockAddr* remote) {
       NF_LOG_OBJ(NetLogError, "%s : invalid local addresst type!\n", __func__);
       return -1;
     }
+  }
+  if (descriptorsReserved(m_handle)) {
+    errno = EMFILE;
+    return -1;
   }
   sockaddr_storage ss{};
   socklen_t len = sizeof ss;

@@ -18,6 +18,9 @@ class CSockAcceptor : public CSock {
   int Open(const CSockAddr& local);
   // Accepts one connection into stream (which must hold no handle: the new
   // connection is closed and -1 returned otherwise) and fills remote when given.
+  // Leaves the connection queued and fails with EMFILE once the descriptors
+  // free below the soft limit are down to kReservedDescriptors: those stay
+  // with the rest of the process.
   int Accept(CSockStream& stream, CSockAddr* remote = nullptr);
   // A new stream owned by the caller, or null.
   CSockStream* Accept(CSockAddr* remote = nullptr);
@@ -28,6 +31,12 @@ class CSockAcceptor : public CSock {
   // for kPauseMs instead of trying again in a loop.
   static bool OutOfResources(int error);
   static constexpr int kPauseMs = 100;
+  // Descriptors that connections never take (a quarter of the soft limit
+  // when that is less): a flood of connections must leave the process what
+  // it needs meanwhile, such as the shared-memory segments of its window
+  // (the X client library waits without end for a reply whose descriptor
+  // it cannot receive), its files and its crash report.
+  static constexpr int kReservedDescriptors = 64;
 };
 
 }  // namespace NetFramework

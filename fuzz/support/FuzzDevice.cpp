@@ -56,6 +56,15 @@ const DevicePorts& startDevice()
     tables["DVRIP"]["TCPPort"] = 0;
     tables["DVRIP"]["UDPPort"] = 0;
     tables["DVRIP"]["MaxConnections"] = 64;
+    // A certificate makes the device offer TLS: a login asking for it goes
+    // on into the in-band handshake, with whatever the input sends after.
+    const std::string makeCertificate = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+                                        "-days 2 -subj /CN=localhost -keyout '" + dir + "/privkey.pem' -out '" + dir +
+                                        "/cacert.pem' >/dev/null 2>&1";
+    if (std::system(makeCertificate.c_str()) == 0)
+        tables["DVRIP"]["TLSCertPath"] = dir;
+    else
+        std::fprintf(stderr, "fuzz device: no certificate (openssl failed), TLS is not offered\n");
     tables["Service"]["Name"] = "admin";
     // The table keeps the password in its stored (scrambled) form.
     tables["Service"]["Password"] = Manager::scramblePassword("admin");

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -163,6 +164,45 @@ TEST(SockAcceptor, AcceptIntoAHeldStreamClosesTheNewConnection) {
   char buf[4];
   ASSERT_TRUE(waitFd(second.GetHandle(), POLLIN));
   EXPECT_EQ(-1, second.Recv(buf, sizeof buf));
+}
+
+// Connections never take the last descriptors below the soft limit: with
+// only the reserve left, the connection waits in the backlog and Accept
+// fails as when none is left; it is taken once descriptors come free.
+TEST(SockAcceptor, ConnectionsLeaveTheReserveToTheProcess) {
+  Loopback lb;
+  lb.open();
+  CSockStream client;
+  ASSERT_EQ(0, client.Connect(CSockAddrIPv4("127.0.0.1", lb.port)));
+  ASSERT_TRUE(waitFd(lb.acceptor.GetHandle(), POLLIN));
+
+  rlimit original{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &original));
+  rlimit lowered = original;
+  lowered.rlim_cur = 256;
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &lowered));
+  const int reserve = CSockAcceptor::kReservedDescriptors;
+  // Every number below the reserve taken; the reserve itself free but for
+  // the one number a probe would take.
+  std::vector<int> taken;
+  for (;;) {
+    const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    taken.push_back(fd);
+    if (fd >= 256 - reserve - 1) break;
+  }
+  CSockStream in;
+  errno = 0;
+  EXPECT_EQ(-1, lb.acceptor.Accept(in, nullptr));
+  EXPECT_EQ(EMFILE, errno);
+  EXPECT_FALSE(in.IsValid());
+  // One number below the reserve comes free: the waiting connection takes it.
+  close(taken.back());
+  taken.pop_back();
+  EXPECT_EQ(0, lb.acceptor.Accept(in, nullptr));
+  EXPECT_LT(in.GetHandle(), 256 - reserve);
+  for (int fd : taken) close(fd);
+  setrlimit(RLIMIT_NOFILE, &original);
 }
 
 TEST(SockAcceptor, AddressKindChecks) {

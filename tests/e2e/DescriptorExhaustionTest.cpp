@@ -1,8 +1,12 @@
-// The running program out of descriptors: a flood of idle connections on
-// both protocols takes every descriptor its limit allows, and while it
-// lasts the program rests instead of trying its listeners again and again;
-// once the flood ends, logins on both protocols succeed. The program raises
-// its soft limit to the hard one when it starts.
+// The running program under a flood of idle connections on both protocols,
+// far more than its descriptor limit allows: the listeners take connections
+// until only the descriptors kept for the rest of the program are left, and
+// then rest instead of trying again and again; the rest of the program goes
+// on meanwhile (its window grows, which takes a descriptor from the X
+// server), and once the flood ends, logins on both protocols succeed and
+// the window closes the program. The program raises its soft limit to the
+// hard one when it starts.
+#include "netframework/SockAcceptor.h"
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/IdleClients.h"
 
@@ -17,8 +21,10 @@ constexpr int kHardLimit = 256;
 // without a login on either protocol, and together far beyond the limit.
 constexpr int kPerAddress = 60;
 constexpr int kAddresses = 8;
-// What the program may use of one processor while its descriptors are out.
+// What the program may use of one processor while its listeners rest.
 constexpr double kRestingShare = 0.1;
+// Descriptors the listeners leave to the rest of the program.
+constexpr long kReserve = std::min<long>(Zolva::NetFramework::CSockAcceptor::kReservedDescriptors, kHardLimit / 4);
 
 // Processor time the process has used, user and system, in seconds.
 double processorSeconds(pid_t pid)
@@ -57,17 +63,34 @@ class DescriptorExhaustionTest : public E2eTest {
 protected:
     void SetUp() override
     {
-#if defined(__SANITIZE_ADDRESS__)
-        // A sanitized program cannot live without descriptors: UBSan checks
-        // the type of the object behind a call, and when its small cache
-        // does not know the type it reads the vtable through a pipe; with
-        // no pipe to be had it takes a sound object for a wrong one and ends
-        // the process. The release build runs this test.
-        GTEST_SKIP() << "a sanitized program ends at its first type check without descriptors";
-#endif
         E2eTest::SetUp();
         // The flood's sockets live in this process.
         allowAllDescriptors();
+    }
+
+    void TearDown() override
+    {
+        // What the program said, and its crash report: a failure here may
+        // come from anywhere in it.
+        if (HasFailure() && !m_dir.empty()) {
+            std::printf("program's standard error:\n%s\n", readFile(file("stderr.txt")).c_str());
+            const std::string report = readFile(file("Vellicor.RPT"));
+            if (!report.empty())
+                std::printf("crash report:\n%s\n", report.c_str());
+        }
+        E2eTest::TearDown();
+    }
+
+    // True once the pixel of the window is not black: the program painted
+    // it (a window's new area shows black until then).
+    bool painted(Window w, int x, int y)
+    {
+        XImage* image = XGetImage(m_xlib, w, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return false;
+        const bool lit = XGetPixel(image, 0, 0) != 0;
+        XDestroyImage(image);
+        return lit;
     }
 
     // The program under descriptor limits of its own, through a shell that
@@ -79,7 +102,7 @@ protected:
                               << "ulimit -n " << kHardLimit << " && ulimit -S -n " << kSoftLimit
                               << " && exec -a Vellicor ./Vellicor\n";
         chmod(script.c_str(), 0755);
-        const pid_t pid = start(script, {}, "Vellicor");
+        const pid_t pid = start(script, {}, "Vellicor", file("stderr.txt"));
         EXPECT_NE(waitWindow(kMainTitle), 0u) << "the main window did not show";
         EXPECT_TRUE(waitUntil([] { return tcpListening(kDvripTcpPort) && tcpListening(kRpcPort); }));
         return pid;
@@ -107,8 +130,24 @@ TEST_F(DescriptorExhaustionTest, ProgramRestsWhileOutOfDescriptorsAndServesLogin
         ASSERT_TRUE(flood.open(kDvripTcpPort, kPerAddress, [&](int) { return source; }));
         ASSERT_TRUE(flood.open(kRpcPort, kPerAddress, [&](int) { return source; }));
     }
-    ASSERT_TRUE(waitUntil([&] { return openDescriptors(pid) >= limits.first; }))
+    // The listeners stop where the reserve begins.
+    const long listenersShare = limits.first - kReserve;
+    ASSERT_TRUE(waitUntil([&] { return openDescriptors(pid) >= listenersShare; }))
         << "the program holds " << openDescriptors(pid) << " descriptors";
+
+    // A wider window needs a larger shared-memory segment, whose descriptor
+    // the X server passes to the program: without one left, the window's
+    // thread would wait for it for ever, and never paint or close.
+    const Window main = waitWindow(kMainTitle);
+    XWindowAttributes before{};
+    ASSERT_TRUE(XGetWindowAttributes(m_xlib, main, &before));
+    // At the screen's left edge, so that the pixel looked at is on screen.
+    const int width = std::min(before.width + 100, DisplayWidth(m_xlib, DefaultScreen(m_xlib)) - 10);
+    ASSERT_GT(width, before.width);
+    XMoveResizeWindow(m_xlib, main, 0, 0, unsigned(width), unsigned(before.height));
+    XSync(m_xlib, False);
+    EXPECT_TRUE(waitUntil([&] { return painted(main, width - 10, 10); }))
+        << "the window was not painted at its new width";
 
     // A process that tries its listeners again at once uses most of a
     // processor even on a loaded machine; a resting one almost nothing.
@@ -117,10 +156,12 @@ TEST_F(DescriptorExhaustionTest, ProgramRestsWhileOutOfDescriptorsAndServesLogin
     std::this_thread::sleep_for(std::chrono::seconds(5));
     const double used = processorSeconds(pid) - usedBefore;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    std::printf("out of descriptors: %.2f s of processor time in %.2f s (%.0f%% of one processor)\n", used, seconds,
+    std::printf("listeners resting: %.2f s of processor time in %.2f s (%.0f%% of one processor)\n", used, seconds,
                 100 * used / seconds);
     EXPECT_LT(used / seconds, kRestingShare);
-    EXPECT_GE(openDescriptors(pid), limits.first) << "the descriptors came free during the measure";
+    const int held = openDescriptors(pid);
+    EXPECT_GE(held, listenersShare) << "the descriptors came free during the measure";
+    EXPECT_LT(held, limits.first) << "the connections took the descriptors kept for the rest of the program";
 
     // Once the flood has gone, the listeners take connections again.
     flood.end();
@@ -131,7 +172,7 @@ TEST_F(DescriptorExhaustionTest, ProgramRestsWhileOutOfDescriptorsAndServesLogin
     EXPECT_EQ(system(client.c_str()), 0) << client;
 
     requestClose(waitWindow(kMainTitle));
-    EXPECT_EQ(waitExit(pid), 0);
+    EXPECT_EQ(waitExit(pid), 0) << "the window did not close the program";
 }
 
 }  // namespace vl_test_DescriptorExhaustionTest

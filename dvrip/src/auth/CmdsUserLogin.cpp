@@ -174,13 +174,14 @@ bool CmdsUserLogin::offerTLS()
     head[kHdrVer] = dvripVersionByte();
     head[8] = 1;
     head[9] = 15;
+    // Before the offer: from its offer on, nothing plain but the offer may
+    // reach the peer, whichever thread sends. The core runs the handshake
+    // on this socket before its next read.
+    NetCoreAwaitTls(m_OprConn);
     if (SendBackHead(0, head) < 0) {
         DVRIP_ERROR("Send 0xb0 Detect pack back error!!! conn = %p, sockfd = %d\n", static_cast<void*>(m_OprConn),
                     -1);
         connRequestClose(m_OprConn);
-    } else {
-        // The core runs the handshake on this socket before its next read.
-        m_OprConn->tlsPending = 1;
     }
     m_tlsOffered = 1;
     return true;

@@ -14,6 +14,7 @@
 
 #include "dvrip/src/core/Conn.h"
 #include "dvrip/src/core/DvripLog.h"
+#include "dvrip/src/core/NetCore.h"
 #include "dvrip/src/core/NetWorkService.h"
 #include "dvrip/src/auth/SessionGate.h"
 #include "dvrip/src/config/CmdsConfigUpdate.h"
@@ -150,8 +151,8 @@ int onAckSubChannel(F4Request& request)
         c->connId = static_cast<uint32_t>(id);
         if (f4Value(request.whole, "Encrypt:") == "1") {
             if (calls().supportSSL()) {
-                c->tlsPending = 1;
                 c->kind = connKindDynamicSubTls;
+                NetCoreAwaitTls(c);
             } else {
                 DVRIP_ERROR("%s,%d device is not support ssl!!! session = %d, connid = %d\n", __FILE__, __LINE__,
                             session, id);

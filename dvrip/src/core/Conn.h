@@ -5,9 +5,10 @@
 // sockets belong to them.
 //
 // Fields written from other threads: `flags` (close requests) and
-// `activity` (the idle timer) are atomic; the send queues and the slot pool
-// are guarded by `connLock`; the list by the context's `lock`. Everything
-// else belongs to the network service thread.
+// `activity` (the idle timer) are atomic; the send queues, the slot pool
+// and the TLS hold of sends (`tlsPending`, `tlsPlainEnd`) are guarded by
+// `connLock`; the list by the context's `lock`. Everything else belongs to
+// the network service thread.
 #pragma once
 
 #include <atomic>
@@ -202,7 +203,16 @@ struct conn {
     char peerIp[128] = {};
     uint8_t logoutMark = 0;
     uint32_t connId = 0;
+    // 1 from the request for TLS (NetCoreAwaitTls) until the handshake has
+    // ended: nothing plain goes out then but the replies of that request.
+    // Written on the network service thread under connLock; other threads
+    // read it under connLock.
     uint32_t tlsPending = 0;
+    // While tlsPending: the last queued control record that still goes out
+    // plain (queued before the request, or a reply of it); null once every
+    // plain byte is out. The records behind it wait for the handshake and go
+    // out over TLS. Under connLock.
+    tagMsgHdr* tlsPlainEnd = nullptr;
     // The in-band handshake while tlsPending is 1 (NetSSLHandShake): its
     // session once begun, the readiness it waits for (NetCorePoller bits)
     // and the monotonic millisecond at which it is given up (0: its clock

@@ -6,6 +6,7 @@
 #include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/core/LoggedInSeqRegistry.h"
 #include "dvrip/src/core/NetCore.h"
+#include "dvrip/src/core/SendQueue.h"
 #include "dvrip/src/auth/SessionGate.h"
 #include "infra/component/Client.h"
 #include "infra/infra3/Mutex.h"
@@ -94,6 +95,9 @@ bool PreLoginF6Allowed(conn* c, const uint8_t* header)
 
 int DvrNetRunFilters(conn* c, tagMsgHdr* message)
 {
+    // What this thread sends to c meanwhile answers this message (plain
+    // even when the message asks for TLS).
+    ConnRequestScope scope(c);
     if (!PreLoginGate(c, message))
         return filterConsumed;
     // Components see the client of this request only: a login's client left

@@ -182,10 +182,16 @@ void updateWatches(NetCoreContext* ctx, conn* c, uint64_t nowMs)
         if (c->sock != nullptr && c->sock->IsValid() && !connCloseRequested(c) && c->kind != connKindStaticSub &&
             c->kind != connKindDynamicSub) {
             fd = c->sock->GetHandle();
-            if (c->ctrlQ.head != nullptr)
+            if (c->tlsPending == 1) {
+                // Plain bytes still to write, or a handshake to begin now
+                // that they are out; then what the handshake waits for.
+                // What waits for the handshake does not count.
+                if (c->tlsPlainEnd != nullptr || c->tlsSession == nullptr)
+                    events = NetCorePoller::eventOut;
+                else
+                    events = c->tlsWants;
+            } else if (c->ctrlQ.head != nullptr)
                 events = NetCorePoller::eventOut;
-            else if (c->tlsPending == 1)
-                events = c->tlsWants;  // what its handshake waits for
             else if (connInputHeldFor(c, nowMs) == 0 && c->bufLen < NetCoreRecvLimit(c))
                 events = NetCorePoller::eventIn;
         }

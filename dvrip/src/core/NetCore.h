@@ -170,13 +170,21 @@ conn* NetCoreFindLoginConn(NetCoreContext* ctx, uint32_t sequence);
 int BindSubConn(conn* sub, int linkType, int channel, uint32_t sequence);
 void ReleaseBoundSubConn(conn* sub);
 
+// Asks for the in-band TLS handshake on c, from a handler of one of its
+// messages (network service thread). Call it before the request's replies
+// (the TLS offer): they and what was queued before are the last plain bytes
+// of the connection. Anything else sent to c from then on, from any thread,
+// waits for the handshake and goes out over TLS (or is refused once the
+// handshake failed), and nothing more of its input is handled in plain.
+void NetCoreAwaitTls(conn* c);
 // The in-band TLS handshake (NetCoreTls.cpp), run by the poll cycle in
 // place of reads while tlsPending is 1: each call takes it as far as it
 // goes without blocking, once the connection's plain replies (the TLS
 // offer) have gone out. It leaves the watch it needs in tlsWants; done, the
-// socket is a TLS stream and a sub-connection waiting for TLS is ready to
-// be bound; failed or past the acceptor's handshake time-out (counted from
-// the first call), the connection is marked closed.
+// socket is a TLS stream, what waited is sent over it and a sub-connection
+// waiting for TLS is ready to be bound; failed, past the acceptor's
+// handshake time-out (counted from the first call), or with plain bytes
+// received behind the request, the connection is marked closed.
 void NetSSLHandShake(conn* c);
 // Ends a handshake in progress without counting it as failed (the
 // connection goes away for another reason).

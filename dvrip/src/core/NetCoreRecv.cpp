@@ -198,7 +198,7 @@ int NetCoreIoProcess(conn* c)
             break;
         }
         if (c->tlsPending == 1)
-            break;  // the bytes behind belong to the TLS handshake
+            break;  // nothing more is handled before the TLS handshake
         if (c->inputHeldUntilMs != 0 && connInputHeldFor(c, Infra::CTime::getCurrentMilliSecond()) > 0)
             break;  // the rest waits for the end of the hold
     }

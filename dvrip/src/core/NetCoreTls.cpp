@@ -7,6 +7,7 @@
 
 #include "dvrip/src/core/DvripLog.h"
 #include "dvrip/src/core/NetCore.h"
+#include "dvrip/src/core/SendQueue.h"
 #include "infra/infra3/Time.h"
 #include "netframework/Sock.h"
 #include "netframework/SslAcceptor.h"
@@ -52,30 +53,31 @@ void failHandshake(conn* c, int fd)
 }
 
 // The offer (and any other plain reply) must be on its way before the
-// handshake reads or writes a byte of its own.
+// handshake reads or writes a byte of its own; what was sent after the
+// request waits behind them for the handshake.
 bool plainRepliesSent(conn* c)
 {
     Infra::CGuard guard(*c->connLock);
-    return c->ctrlQ.head == nullptr;
+    return c->tlsPlainEnd == nullptr;
 }
 
 void finishHandshake(conn* c, int fd)
 {
     auto* tls = new NetFramework::CSslStream;
     {
-        // Senders on other threads pick the socket under this lock.
+        // Senders on other threads pick the socket, and learn whether they
+        // may write, under this lock.
         Infra::CGuard guard(*c->connLock);
         // The descriptor (and with it the poller's watch) stays the same.
         CSslAcceptor::CompleteAccept(tls, c->tlsSession, c->sock);
         c->sock = tls;
+        c->tlsPending = 0;
+        c->tlsPlainEnd = nullptr;
+        // What was sent meanwhile goes out now, over TLS.
+        DvrNetFlushLocked(c, 0);
     }
     c->tlsSession = nullptr;
     stopClock(c);
-    // Anything buffered before the handshake was part of it.
-    c->bufLen = 0;
-    c->bufPos = 0;
-    if (c->buf != nullptr)
-        c->buf[0] = 0;
     const bool sub = c->kind == connKindStaticSubTls || c->kind == connKindDynamicSubTls;
     // A sub-connection is bound (or handed to its dynamic link) at the end
     // of this poll cycle.
@@ -87,7 +89,6 @@ void finishHandshake(conn* c, int fd)
         DVRIP_INFO("do_ssl_accept_finished ok!!! sub conn = %p, sub sockfd = %d\n", static_cast<void*>(c), fd);
     else
         DVRIP_INFO("do_ssl_accept_finished ok!!! conn = %p, sockfd = %d\n", static_cast<void*>(c), fd);
-    c->tlsPending = 0;
     c->activity.store(1);
 }
 
@@ -107,6 +108,15 @@ void NetSSLHandShake(conn* c)
     const uint64_t now = Infra::CTime::getCurrentMilliSecond();
     if (c->tlsDeadlineMs == 0)
         startClock(c, now + static_cast<uint64_t>(acceptor->HandshakeTimeoutMs()));
+    if (c->tlsSession == nullptr && c->bufLen > c->bufPos) {
+        // Bytes behind the request came in plain before the handshake: a
+        // peer that asked for TLS sends nothing else first, and nothing of
+        // it may be taken for protected input.
+        DVRIP_WARN("%s,%d %u plain bytes after the request for TLS, conn = %p\n", __FILE__, __LINE__,
+                   c->bufLen - c->bufPos, static_cast<void*>(c));
+        failHandshake(c, fd);
+        return;
+    }
     if (c->tlsSession == nullptr && plainRepliesSent(c)) {
         c->tlsSession = acceptor->BeginAccept(fd);
         if (c->tlsSession == nullptr) {
@@ -140,6 +150,17 @@ void NetSSLHandShake(conn* c)
         c->tlsSession = nullptr;
         failHandshake(c, fd);
     }
+}
+
+void NetCoreAwaitTls(conn* c)
+{
+    Infra::CGuard guard(*c->connLock);
+    if (c->tlsPending == 1)
+        return;
+    c->tlsPending = 1;
+    // What is queued now was sent before the request: plain, ahead of the
+    // handshake.
+    c->tlsPlainEnd = c->ctrlQ.tail;
 }
 
 void NetCoreDropTlsHandshake(conn* c)

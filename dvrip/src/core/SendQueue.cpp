@@ -16,6 +16,9 @@ namespace DVRIP {
 
 namespace {
 
+// The connection whose message this thread is handling (ConnRequestScope).
+thread_local conn* t_requestConn = nullptr;
+
 SendQueue& queueOf(conn* c, uint32_t cmd)
 {
     return isMediaCommand(cmd) ? c->mediaQ : c->ctrlQ;
@@ -78,11 +81,28 @@ void releaseSlot(conn* c, MsgSlot* s)
         c->slotFree = s;
 }
 
-int enqueue(conn* c, SendQueue& q, tagMsgHdr* record)
+// Puts `h` behind `pos` (at the head when pos is null).
+void linkAfter(SendQueue& q, tagMsgHdr* pos, tagMsgHdr* h)
+{
+    if (pos == nullptr) {
+        h->next = q.head;
+        q.head = h;
+        q.headSec = h->timeSec;
+    } else {
+        h->next = pos->next;
+        pos->next = h;
+    }
+    if (q.tail == pos)
+        q.tail = h;
+}
+
+// A slot copy of the record, queued behind `pos` (at the head when pos is
+// null); null when it is dropped (no slot or no memory).
+tagMsgHdr* enqueueAfter(conn* c, SendQueue& q, tagMsgHdr* pos, tagMsgHdr* record)
 {
     MsgSlot* s = takeSlot(c);
     if (s == nullptr)
-        return -1;
+        return nullptr;
     tagMsgHdr& h = s->hdr;
     h.data = record->data;
     h.len = record->len;
@@ -101,7 +121,7 @@ int enqueue(conn* c, SendQueue& q, tagMsgHdr* record)
             Memory::CPacket copy(record->len);
             if (!copy.valid() || copy.size() < record->len) {
                 releaseSlot(c, s);
-                return -1;
+                return nullptr;
             }
             std::memcpy(copy.getBuffer(), record->data, record->len);
             h.packet = copy;
@@ -113,20 +133,22 @@ int enqueue(conn* c, SendQueue& q, tagMsgHdr* record)
     h.timeSec = now;
     q.lastSec = now;
     q.bytes += h.len;
-    if (q.tail)
-        q.tail->next = &h;
-    else
-        q.head = &h;
-    if (q.head == &h)
-        q.headSec = now;
-    q.tail = &h;
-    return 0;
+    linkAfter(q, pos, &h);
+    return &h;
 }
 
-// Writes records from `first` for as long as each is written whole; the
-// first one written only in part is advanced by what was written. Answers
-// that record (null when all were written) and the bytes written.
-tagMsgHdr* writeRecords(conn* c, tagMsgHdr* first, uint64_t& written, bool releaseWritten)
+tagMsgHdr* enqueue(conn* c, SendQueue& q, tagMsgHdr* record)
+{
+    return enqueueAfter(c, q, q.tail, record);
+}
+
+// Writes records from `first` for as long as each is written whole, and
+// not beyond `last` (when given); the first one written only in part is
+// advanced by what was written. Answers the first record not written whole
+// (null when none is left), the bytes written, and whether `last` was
+// written whole.
+tagMsgHdr* writeRecords(conn* c, tagMsgHdr* first, uint64_t& written, bool releaseWritten,
+                        const tagMsgHdr* last = nullptr, bool* lastWritten = nullptr)
 {
     written = 0;
     tagMsgHdr* r = first;
@@ -139,19 +161,39 @@ tagMsgHdr* writeRecords(conn* c, tagMsgHdr* first, uint64_t& written, bool relea
             return r;
         }
         tagMsgHdr* next = r->next;
+        const bool wasLast = r == last;
         if (releaseWritten && r->slot)
             releaseSlot(c, r->slot);
         r = next;
+        if (wasLast) {
+            if (lastWritten != nullptr)
+                *lastWritten = true;
+            break;
+        }
     }
-    return nullptr;
+    return r;
+}
+
+// The plain bytes before a handshake are out: it begins in the next cycle
+// (the service thread may have looked before this send emptied them).
+void plainBytesOut(conn* c)
+{
+    c->tlsPlainEnd = nullptr;
+    NetCoreNotice(c);
 }
 
 void flushQueue(conn* c, SendQueue& q)
 {
     if (q.bytes == 0 || q.head == nullptr)
         return;
+    // While the connection waits for its TLS handshake only the plain
+    // records go out; those behind them wait for TLS.
+    const bool tlsHold = &q == &c->ctrlQ && c->tlsPending == 1;
+    if (tlsHold && c->tlsPlainEnd == nullptr)
+        return;
     uint64_t written = 0;
-    tagMsgHdr* rest = writeRecords(c, q.head, written, true);
+    bool plainDone = false;
+    tagMsgHdr* rest = writeRecords(c, q.head, written, true, tlsHold ? c->tlsPlainEnd : nullptr, &plainDone);
     q.bytes = written >= q.bytes ? 0 : q.bytes - written;
     q.head = rest;
     if (rest == nullptr) {
@@ -160,6 +202,42 @@ void flushQueue(conn* c, SendQueue& q)
     } else {
         q.headSec = rest->timeSec;
     }
+    if (plainDone)
+        plainBytesOut(c);
+}
+
+// A control chain while the connection waits for its TLS handshake.
+int sendAwaitingTls(conn* c, tagMsgHdr* chain)
+{
+    SendQueue& q = c->ctrlQ;
+    // The handshake failed, or the connection goes: nothing more goes out.
+    if (connCloseRequested(c))
+        return -1;
+    if (t_requestConn != c) {
+        // Behind everything plain, for the handshake to end.
+        for (tagMsgHdr* r = chain; r; r = r->next)
+            enqueue(c, q, r);
+        flushQueue(c, q);
+        return 0;
+    }
+    // A reply of the request that asked for TLS (its offer): the last plain
+    // bytes, ahead of whatever already waits for the handshake.
+    tagMsgHdr* rest = chain;
+    if (c->tlsPlainEnd == nullptr) {
+        uint64_t written = 0;
+        rest = writeRecords(c, chain, written, false);
+    }
+    tagMsgHdr* pos = c->tlsPlainEnd;
+    for (tagMsgHdr* r = rest; r; r = r->next) {
+        if (tagMsgHdr* h = enqueueAfter(c, q, pos, r))
+            pos = h;
+    }
+    if (pos != c->tlsPlainEnd) {
+        c->tlsPlainEnd = pos;
+        // The poll cycle watches the socket for room from now on.
+        NetCoreNotice(c);
+    }
+    return 0;
 }
 
 void releaseQueue(conn* c, SendQueue& q)
@@ -244,6 +322,8 @@ int DvrNetSendChain(conn* c, tagMsgHdr* chain)
             return -1;
         }
     }
+    if (&q == &c->ctrlQ && c->tlsPending == 1)
+        return sendAwaitingTls(c, chain);
     if (q.head != nullptr) {
         for (tagMsgHdr* r = chain; r; r = r->next)
             enqueue(c, q, r);
@@ -305,8 +385,19 @@ int DvrNetFreeSlots(conn* c)
     return n * static_cast<int>(kSlotsPerChannel) - static_cast<int>(c->slotsUsed);
 }
 
+ConnRequestScope::ConnRequestScope(conn* c) : m_previous(t_requestConn)
+{
+    t_requestConn = c;
+}
+
+ConnRequestScope::~ConnRequestScope()
+{
+    t_requestConn = m_previous;
+}
+
 void DvrNetReleaseQueuesLocked(conn* c)
 {
+    c->tlsPlainEnd = nullptr;
     releaseQueue(c, c->ctrlQ);
     releaseQueue(c, c->mediaQ);
     delete[] c->slotBase;

@@ -38,7 +38,11 @@ bool isMediaCommand(uint32_t cmd);
 
 // 0 when every record was written or queued; -1 when a control chain is
 // refused (over 65536 bytes, over the byte budget or over the free slots;
-// nothing of it is sent then).
+// nothing of it is sent then), or when the connection's TLS handshake
+// failed. While the connection waits for its handshake (conn::tlsPending),
+// a control chain waits for it and goes out over TLS, unless it is a reply
+// of the request that asked for TLS (ConnRequestScope): those are the last
+// plain bytes before the handshake.
 int DvrNetSendChain(conn* c, tagMsgHdr* chain);
 // Writes one record now; the bytes written (0 when none).
 int conn_send(conn* c, tagMsgHdr* record);
@@ -56,6 +60,20 @@ int DvrNetMediaCongested(conn* c);
 int DvrNetFreeSlots(conn* c);
 // Releases every queued record and frees the pool (connLock held).
 void DvrNetReleaseQueuesLocked(conn* c);
+
+// While it lives, the calling thread handles a message of `c` (the read
+// handler holds one around the filters): what the thread sends to `c` then
+// is a reply of that message.
+class ConnRequestScope {
+public:
+    explicit ConnRequestScope(conn* c);
+    ~ConnRequestScope();
+    ConnRequestScope(const ConnRequestScope&) = delete;
+    ConnRequestScope& operator=(const ConnRequestScope&) = delete;
+
+private:
+    conn* m_previous;
+};
 
 }  // namespace DVRIP
 }  // namespace Zolva

@@ -64,15 +64,17 @@ int NetCoreSubConnRequest(conn* c, uint32_t sequence, int linkType, int channel)
     c->subLinkType = linkType;
     c->kind = connKindStaticSub;
     conn* main = nullptr;
+    bool tls = false;
     if (c->ctx != nullptr && LoggedInSeqRegistry::find(sequence) && channelFits(linkType, channel)) {
         Infra::CGuard guard(c->ctx->lock);
         // Media of a session go only to the address that logged it in.
         main = findMainLocked(c->ctx, sequence, c, c->peerIp);
-        if (main != nullptr && main->sock != nullptr && main->sock->GetType() == NetFramework::CSock::SOCK_KIND_SSL) {
-            DVRIP_INFO("%s,%d use ssl do_accept\n", __FILE__, __LINE__);
-            c->kind = connKindStaticSubTls;
-            c->tlsPending = 1;
-        }
+        tls = main != nullptr && main->sock != nullptr && main->sock->GetType() == NetFramework::CSock::SOCK_KIND_SSL;
+    }
+    if (tls) {
+        DVRIP_INFO("%s,%d use ssl do_accept\n", __FILE__, __LINE__);
+        c->kind = connKindStaticSubTls;
+        NetCoreAwaitTls(c);
     }
     if (main == nullptr) {
         DVRIP_WARN("%s,%d not find conn by ulSequencFlag %u!!!\n", __FILE__, __LINE__, sequence);

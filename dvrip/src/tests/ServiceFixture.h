@@ -53,9 +53,8 @@ protected:
             fillReplyHead(0xB0);
             m_sendHead[8] = 1;
             m_sendHead[9] = 15;
-            if (SendBackHead(0, m_sendHead) == 0)
-                c->tlsPending = 1;
-            else
+            NetCoreAwaitTls(c);
+            if (SendBackHead(0, m_sendHead) != 0)
                 connRequestClose(c);
             return 0;
         }
@@ -92,7 +91,7 @@ inline int fakeDynamicTlsRequest(conn* c, uint32_t sequence, uint32_t connId)
     if (!LoggedInSeqRegistry::find(sequence))
         return 1;
     c->kind = connKindDynamicSubTls;
-    c->tlsPending = 1;
+    NetCoreAwaitTls(c);
     c->ulConnSequenceFlag = sequence;
     c->connId = connId;
     return 0;
