@@ -224,8 +224,8 @@ void NetCoreReleaseSubSock(conn* c, NetFramework::CSock* sock)
 void ReleaseBoundSubConn(conn* sub)
 {
     DVRIP_INFO("%s,%d >>> delete sub conn[%p] of sub-link\n", __FILE__, __LINE__, static_cast<void*>(sub));
-    if (sub->ulConnSequenceFlag != 0)
-        LoggedInSeqRegistry::erase(sub->ulConnSequenceFlag);
+    // Nothing of its login goes with it: the logged-in registry and the
+    // user-id map are the login connection's own.
     if (sub->onFini)
         sub->onFini(sub);
     {
