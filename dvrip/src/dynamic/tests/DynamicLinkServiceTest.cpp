@@ -1,4 +1,5 @@
-// Dynamic links beside the running network service: the lock order of the
+// Dynamic links beside the running network service: the allowance their
+// requests lend an address and its end with them, and the lock order of the
 // core where admission, link binding and auto-registration meet.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -100,6 +101,58 @@ protected:
         return reply.size() == 32 ? readLE32(reply.data() + 16) : 0;
     }
 };
+
+// The links a login asked for lend its address room for their connections
+// only while they may still come: once the login time-out has passed the
+// address is back at its own bound.
+TEST_F(DynamicLinkServiceTest, UnjoinedLinksLendTheirAddressRoomUntilTheLoginTimeOut)
+{
+    startService(2, false);
+    initDynamicLinks();
+    // Nothing expires while the bursts are counted.
+    setNetCoreLoginTimeout(3600);
+    const int main = Loopback::connectTo(m_port);
+    const uint32_t sequence = login(main);
+    ASSERT_NE(sequence, 0u);
+    constexpr size_t kLinks = 20;
+    const int session = static_cast<int>(sequence);
+    for (size_t i = 0; i < kLinks; ++i) {
+        unsigned id = 0;
+        int port = 0;
+        ASSERT_EQ(CNetDynamicManager::instance()->AddConnection(0, &id, &port, nullptr, &session), 1);
+    }
+    const size_t bound = kPeerBound + kMediaLinks + kLinks;
+    std::vector<int> first;
+    for (size_t i = 0; i <= bound; ++i)
+        first.push_back(Loopback::connectTo(m_port));
+    // One beyond: the oldest goes, the others stay.
+    EXPECT_TRUE(closedWithin(first[0], 10000));
+    EXPECT_EQ(login(main), sequence);
+    for (size_t i = 1; i < first.size(); ++i)
+        EXPECT_FALSE(closedWithin(first[i], 0)) << i;
+
+    // The time-out passes: the links and the connections that never came
+    // to them end.
+    setNetCoreLoginTimeout(1);
+    for (size_t i = 1; i < first.size(); ++i)
+        EXPECT_TRUE(closedWithin(first[i], 10000)) << i;
+    ASSERT_TRUE(TestSupport::waitFor([&] { return CNetDynamicManager::instance()->sessionLinks(session) == 0; }));
+
+    setNetCoreLoginTimeout(3600);
+    std::vector<int> second;
+    for (size_t i = 0; i < bound; ++i)
+        second.push_back(Loopback::connectTo(m_port));
+    for (size_t i = 0; i < kLinks; ++i)
+        EXPECT_TRUE(closedWithin(second[i], 10000)) << i;
+    EXPECT_EQ(login(main), sequence);
+    for (size_t i = kLinks; i < second.size(); ++i)
+        EXPECT_FALSE(closedWithin(second[i], 0)) << i;
+    for (int fd : first)
+        ::close(fd);
+    for (int fd : second)
+        ::close(fd);
+    ::close(main);
+}
 
 // Three threads on the three paths that once formed a cycle of locks: an
 // admission beyond the bound of an address with a login (handed-over
