@@ -29,5 +29,29 @@ TEST_F(DynamicLinksTest, ABurstOfLinksAllBind)
     EXPECT_EQ(waitExit(pid), 0);
 }
 
+// Links a login asks for and never joins end at the login time-out: from
+// then on its address holds no more connections without login than its
+// bound and the login's media links (two channels and the general link).
+TEST_F(DynamicLinksTest, LinksNobodyJoinsLendTheirAddressNothingAfterTheLoginTimeOut)
+{
+    Json::Value tables;
+    tables["DVRIP"]["TCPPort"] = kDvripTcpPort;
+    tables["DVRIP"]["UDPPort"] = kDvripUdpPort;
+    tables["DVRIP"]["MaxConnections"] = 10;
+    tables["DVRIP"]["LoginTimeout"] = 3;
+    tables["Network"]["eth0"]["IPAddress"] = "127.0.0.1";
+    std::ofstream(file("config1")) << tables.toStyledString();
+    const pid_t pid = start(file("Vellicor"), {});
+    ASSERT_NE(waitWindow(kMainTitle), 0u) << "the main window did not show";
+    ASSERT_TRUE(waitUntil([] { return tcpListening(kDvripTcpPort); })) << "DVRIP TCP";
+    // 600 links never joined; after the time-out, 100 connections without
+    // login: 64 and the 3 media links stay.
+    const std::string client =
+        std::string("python3 ") + VL_SOURCE_DIR + "/tests/e2e/dvrip_links.py unjoined 37777 admin admin 600 3 100 67";
+    EXPECT_EQ(system(client.c_str()), 0) << client;
+    requestClose(waitWindow(kMainTitle));
+    EXPECT_EQ(waitExit(pid), 0);
+}
+
 }  // namespace
 }  // namespace E2e

@@ -45,5 +45,20 @@ TEST_F(F6CallsTest, SecondLinkOfALoginOutlivesTheLoginTimeOutAndABurst)
     EXPECT_EQ(waitExit(pid), 0);
 }
 
+// A connection beside a login that names sessions not its address's is
+// closed after its first call: it cannot go on guessing. The login's own
+// session still serves a second link.
+TEST_F(F6CallsTest, AWrongSessionClosesItsConnectionAtOnce)
+{
+    const pid_t pid = start(file("Vellicor"), {});
+    ASSERT_NE(waitWindow(kMainTitle), 0u) << "the main window did not show";
+    ASSERT_TRUE(waitUntil([] { return tcpListening(kDvripTcpPort) && tcpListening(kRpcPort); }));
+    const std::string client =
+        std::string("python3 ") + VL_SOURCE_DIR + "/tests/e2e/dvrip_links.py guess 37777 admin admin 2000";
+    EXPECT_EQ(system(client.c_str()), 0) << client;
+    requestClose(waitWindow(kMainTitle));
+    EXPECT_EQ(waitExit(pid), 0);
+}
+
 }  // namespace
 }  // namespace E2e

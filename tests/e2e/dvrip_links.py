@@ -19,6 +19,14 @@ usage:
   dvrip_links.py burst PORT USER PASSWORD LINKS
       LINKS dynamic links asked for, their connections opened at once, then
       each joins its link
+  dvrip_links.py guess PORT USER PASSWORD CALLS
+      a fresh connection beside a login sends up to CALLS calls naming
+      sessions that are not that login's: the program closes it after the
+      first; a second link naming the login's session is served
+  dvrip_links.py unjoined PORT USER PASSWORD LINKS TIMEOUT BURST HELD
+      LINKS dynamic links asked for and never joined; once the login
+      time-out of TIMEOUT seconds has passed three times, BURST connections
+      without login from the same address: HELD of them stay
 exit status 0 when every check holds; failures are printed.
 """
 import os
@@ -29,7 +37,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
 import dvrip_config  # noqa: E402
 from dvrip_f6 import f6_call  # noqa: E402
-from dvrip_msg import Failure, check, read_message, text_login  # noqa: E402
+from dvrip_msg import Failure, check, header, le32_params, read_message, text_login  # noqa: E402
 
 HOST = "127.0.0.1"
 WAIT = 60.0
@@ -149,11 +157,78 @@ def scenario_burst(port, user, password, count):
     print("%d links bound" % count, flush=True)
 
 
+def scenario_guess(port, user, password, calls):
+    calls = int(calls)
+    main = connect(port)
+    seq = text_login(main, user, password)
+    guesser = connect(port)
+    started = time.time()
+    sent = 0
+    for i in range(calls):
+        wrong = (seq + 1 + i) & 0x7FFFFFFF or 1
+        try:
+            guesser.sendall(header(0xF6, b"{}", params=le32_params(wrong, 24)))
+        except OSError:
+            break
+        sent += 1
+        if sent == 1:
+            # The first guess is its last: the program says so at once,
+            # long before any login time-out.
+            deadline = time.time() + 2.0
+            while not closed_by_peer(guesser) and time.time() < deadline:
+                time.sleep(0.02)
+        if closed_by_peer(guesser):
+            break
+    closed = closed_by_peer(guesser)
+    print("%d wrong-session calls sent in %.1f s, connection %s" %
+          (sent, time.time() - started, "closed" if closed else "still open"), flush=True)
+    check(closed and sent == 1, "%d calls sent, connection %s" % (sent, "closed" if closed else "open"))
+    # The login's own session on a further connection of its address.
+    link = connect(port)
+    reply = f6_call(link, 1, seq, {"method": "configManager.getConfig", "id": 1, "session": seq,
+                                   "params": {"name": "DVRIP"}})
+    check(reply.get("id") == 1 and reply.get("result") is True, "second link reply %r" % reply)
+    for s in (guesser, link, main):
+        s.close()
+
+
+def scenario_unjoined(port, user, password, links, timeout, burst, held):
+    links, timeout, burst, held = int(links), float(timeout), int(burst), int(held)
+    main = connect(port)
+    seq = text_login(main, user, password)
+    for i in range(links):
+        main.sendall(dvrip_config.text_request([
+            ("TransactionID", i + 1), ("Method", "AddObject"),
+            ("ParameterName", "Zolva.Device.Network.ControlConnection.Passive"), ("ConnectProtocol", 0)]))
+        text = text_reply(main)
+        check(value_of(text, "FaultCode") == "OK", "link %d: %r" % (i, text))
+    time.sleep(3 * timeout + 0.5)
+    flood = [connect(port) for _ in range(burst)]
+    # Counted while their own login time-out still runs, once the oldest
+    # beyond the bound are gone.
+    deadline = time.time() + timeout / 2
+    while True:
+        kept = sum(1 for s in flood if not closed_by_peer(s))
+        if kept <= held or time.time() > deadline:
+            break
+        time.sleep(0.05)
+    print("%d of %d connections without login held beside a login with %d unjoined links, %.0f s on" %
+          (kept, burst, links, 3 * timeout), flush=True)
+    check(kept == held, "%d connections held, %d expected" % (kept, held))
+    # The login is served all along, its session (and seq) the same.
+    text, _ = dvrip_config.text_item(main, "DeleteObject", "Zolva.Device.Network.ControlConnection.Port",
+                                     [("ConnectionID", 1)])
+    check(value_of(text, "FaultCode") == "OK", "delete of no link: %r" % text)
+    for s in flood + [main]:
+        s.close()
+
+
 def main():
     scenario, args = sys.argv[1], sys.argv[2:]
     port = int(args[0])
     try:
-        {"secondlink": scenario_secondlink, "burst": scenario_burst}[scenario](port, *args[1:])
+        {"secondlink": scenario_secondlink, "burst": scenario_burst, "guess": scenario_guess,
+         "unjoined": scenario_unjoined}[scenario](port, *args[1:])
     except (Failure, OSError, ValueError, KeyError) as e:
         print("FAIL:", repr(e), flush=True)
         return 1

@@ -1,7 +1,5 @@
 #include "dvrip/src/auth/SessionGate.h"
 
-#include <cstring>
-
 #include "dvrip/src/core/Conn.h"
 #include "dvrip/src/core/LoggedInSeqRegistry.h"
 #include "dvrip/src/core/NetCore.h"
@@ -15,8 +13,7 @@ bool f6SessionAllowed(const conn* c, uint32_t session)
         return false;
     if (c->loggedIn)
         return session == c->ulConnSequenceFlag;
-    conn* main = NetCoreFindLoginConn(c->ctx, session);
-    return main != nullptr && std::strncmp(main->peerIp, c->peerIp, sizeof c->peerIp) == 0;
+    return NetCoreLoginFrom(c->ctx, session, c->peerIp);
 }
 
 }  // namespace DVRIP

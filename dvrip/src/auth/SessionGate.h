@@ -2,7 +2,8 @@
 // 0xF6 calls: a logged-in connection only its own; a connection that is
 // not logged in (a second link of the client) only the session of a
 // logged-in main connection from the same peer address. Runs on the DVRIP
-// service thread, which owns the connection list.
+// service thread (and on the thread of a hand-over, for the bytes it
+// brings); looks the login up under the context lock.
 #pragma once
 
 #include <cstdint>

@@ -239,6 +239,10 @@ struct conn {
     // In the context's notices: something another thread changed waits
     // for the next poll cycle.
     std::atomic<bool> noticed{false};
+    // In the context's list (written under the context lock). Until then
+    // the poll cycle must not take the record up: whoever makes it (the
+    // thread of a hand-over) still works on it.
+    std::atomic<bool> listed{false};
 
     // Admission (PeerAdmission.h), under the context lock.
     void* peerGroup = nullptr;

@@ -62,8 +62,16 @@ bool PreLoginGate(conn* c, tagMsgHdr* message)
     if (c->loggedIn)
         return true;
     uint8_t cmd = message->data[kHdrCmd];
-    if (cmd == 0xF6)
-        return PreLoginF6Allowed(c, message->data);
+    if (cmd == 0xF6) {
+        if (PreLoginF6Allowed(c, message->data))
+            return true;
+        // A session the gate refuses is no mistake a client of that login
+        // makes: a connection left open could go on guessing.
+        DVRIP_WARN("%s,%d 0xF6 call of session %u refused before login, closing the connection\n", __FILE__,
+                   __LINE__, readLE32(message->data + 24));
+        connRequestClose(c);
+        return false;
+    }
     switch (cmd) {
     case 0xA0:
     case 0xF1:

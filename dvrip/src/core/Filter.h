@@ -47,8 +47,9 @@ void DvrNetUnRegisterAllFilters(conn* c);
 // The last filter result; 2 when the gate refused the message; 0 for an
 // empty chain.
 int DvrNetRunFilters(conn* c, tagMsgHdr* message);
-// True to dispatch, false to drop (a refused command also closes the
-// connection).
+// True to dispatch; false for a refused message (a command not let through
+// before login, or a 0xF6 call of a session the gate refuses), whose
+// connection is closed.
 bool PreLoginGate(conn* c, tagMsgHdr* message);
 // For a connection that is not logged in: whether the 0xF6 call whose
 // header is at `header` may use the session it names (the session gate).

@@ -249,7 +249,8 @@ NetCoreContext::~NetCoreContext()
 void NetCoreNotice(conn* c)
 {
     NetCoreContext* ctx = c->ctx;
-    if (ctx == nullptr || c->noticed.exchange(true))
+    // A record not yet listed is noticed when it is added to the list.
+    if (ctx == nullptr || !c->listed.load() || c->noticed.exchange(true))
         return;
     {
         Infra::CGuard guard(ctx->noticeLock);
@@ -392,6 +393,21 @@ NetCoreContext* NetCoreInit(void*, void*)
     return ctx;
 }
 
+namespace {
+
+// Closes the connections the admission chose. Context lock held: each is
+// still in the list, so no other thread has freed it.
+void closeEvicted(const std::vector<conn*>& evict)
+{
+    for (conn* old : evict) {
+        DVRIP_WARN("%s,%d too many connections without login from %s, closing the oldest (conn = %p)\n", __FILE__,
+                   __LINE__, old->peerIp, static_cast<void*>(old));
+        connRequestClose(old);
+    }
+}
+
+}  // namespace
+
 void add_conn_to_ctx(NetCoreContext* ctx, conn* c)
 {
     // Each login of an address may open its media links (one per channel
@@ -399,11 +415,14 @@ void add_conn_to_ctx(NetCoreContext* ctx, conn* c)
     // of them names the login.
     CPeerAdmission::LinkAllowance allowance;
     allowance.mediaLinks = static_cast<size_t>(channelCount()) + 1;
+    NetCoreUnboundLinksProc unboundLinks;
     {
         CoreGlobals& g = globals();
         Infra::CGuard guard(g.lock);
-        allowance.unboundLinks = g.unboundLinks;
+        unboundLinks = g.unboundLinks;
     }
+    const std::string peer = c->peerIp;
+    std::vector<uint32_t> logins;
     std::vector<conn*> evict;
     {
         Infra::CGuard guard(ctx->lock);
@@ -414,16 +433,37 @@ void add_conn_to_ctx(NetCoreContext* ctx, conn* c)
             ctx->conns->prev = c;
         ctx->conns = c;
         ++ctx->nactive;
-        if (c->accepted == 1)
-            ctx->admission.admit(c, Infra::CTime::getCurrentMilliSecond(), allowance, evict);
+        c->listed.store(true);
+        if (c->accepted == 1) {
+            // Calls a handed-over connection made before it got here
+            // named a login that may have ended since: the mark holds only
+            // for one that still lasts, and counts among its second links
+            // from now on (the end of that login finds it here).
+            const uint32_t marked = c->secondLinkOf;
+            c->secondLinkOf = 0;
+            ctx->admission.admit(c, Infra::CTime::getCurrentMilliSecond());
+            if (marked != 0 && LoggedInSeqRegistry::find(marked) && !ctx->admission.secondLink(c, marked))
+                DVRIP_WARN("%s,%d login %u holds too many second links, conn = %p stays without login\n", __FILE__,
+                           __LINE__, marked, static_cast<void*>(c));
+            if (ctx->admission.beyondBareBound(peer, logins) && logins.empty()) {
+                ctx->admission.trim(peer, allowance, evict);
+                closeEvicted(evict);
+            }
+        }
+        // The poll cycle watches it from the next wait on. Noticed while
+        // the lock keeps it listed: from here on another thread may end it.
+        NetCoreNotice(c);
     }
-    for (conn* old : evict) {
-        DVRIP_WARN("%s,%d too many connections without login from %s, closing the oldest (conn = %p)\n", __FILE__,
-                   __LINE__, old->peerIp, static_cast<void*>(old));
-        connRequestClose(old);
-    }
-    // The poll cycle watches it from the next wait on.
-    NetCoreNotice(c);
+    if (logins.empty())
+        return;
+    // The dynamic links of the address's logins are asked for without the
+    // context lock (the lock order); the address is trimmed by what they
+    // were. A login that came meanwhile lends its media links only.
+    for (uint32_t sequence : logins)
+        allowance.unboundLinks.emplace_back(sequence, unboundLinks != nullptr ? unboundLinks(sequence) : 0);
+    Infra::CGuard guard(ctx->lock);
+    ctx->admission.trim(peer, allowance, evict);
+    closeEvicted(evict);
 }
 
 void del_conn_from_ctx(NetCoreContext* ctx, conn* c)
@@ -432,6 +472,7 @@ void del_conn_from_ctx(NetCoreContext* ctx, conn* c)
     ctx->admission.remove(c);
     if (ctx->conns != c && c->prev == nullptr)
         return;  // not in the list
+    c->listed.store(false);
     if (c->prev != nullptr)
         c->prev->next = c->next;
     else
@@ -740,8 +781,15 @@ void NetCorePoll(NetCoreContext* ctx, int timeoutMs)
         for (conn* c : noticed)
             c->noticed.store(false);
     }
-    for (conn* c : noticed)
+    for (conn* c : noticed) {
         take(c);
+        // Held before it was listed (connHoldInput): from now on the hold
+        // is this cycle's to end.
+        if (c->inputHeldUntilMs != 0 && !c->inHeldList) {
+            c->inHeldList = true;
+            ctx->held.push_back(c);
+        }
+    }
     for (conn* c : released) {
         take(c);
         if (c->bufLen - c->bufPos >= kDvripHeaderSize)

@@ -30,6 +30,24 @@ class CSslAcceptor;
 
 namespace DVRIP {
 
+// Lock order of the DVRIP core. A thread holding one of these takes only
+// those further down the list, never one above it:
+//   1. the auto-register task mutex (CAutoRegisterManager), held while it
+//      calls registreAutoRegConn, closeAutoRegConn and sendAutoRegConn;
+//   2. the dynamic link map lock (CNetDynamicManager), then a link
+//      processor's lock: an operation on a link looks its login up;
+//   3. the network service's connection registry lock
+//      (CNetWorkService::m_connLock);
+//   4. the context lock (NetCoreContext::lock), which guards the admission
+//      too;
+//   5. a connection's connLock;
+//   6. the context's noticeLock.
+// Under 3 to 6 nothing calls into another subsystem (the dynamic link
+// manager above all, which would take 2): what the admission or a binding
+// needs of it is taken before the context lock, or after it is released.
+// Only leaf locks, which take nothing further, may be taken beneath any of
+// them: the logged-in registry's, the user count's, the core's settings'
+// and the log's.
 struct NetCoreContext {
     NetCoreContext();
     ~NetCoreContext();
@@ -41,7 +59,7 @@ struct NetCoreContext {
     // Newest first.
     conn* conns = nullptr;
     // Guards the list, nactive, the binding of sub-connections and the
-    // admission.
+    // admission (4 in the lock order above).
     Infra::CMutex lock;
     CPeerAdmission admission;
 
@@ -55,8 +73,8 @@ struct NetCoreContext {
     // Connections in their in-band TLS handshake (conn::tlsDeadlineMs).
     std::vector<conn*> handshakes;
 
-    // Connections another thread changed (conn::noticed); a leaf lock,
-    // taken after any other.
+    // Connections another thread changed (conn::noticed); last in the lock
+    // order.
     Infra::CMutex noticeLock;
     std::vector<conn*> notices;
 };
@@ -119,7 +137,14 @@ void NetCoreFini(NetCoreContext* ctx);
 void DestroyConn(conn* c);
 void NotifyDownNVR(conn* c);
 void del_conn_from_ctx(NetCoreContext* ctx, conn* c);
-// Adds a connection made elsewhere (auto-registration) at the head.
+// Adds a connection at the head of the list and, when it was accepted,
+// admits it (which may choose older connections of its address to close).
+// An admission beyond the bare bound of an address asks the dynamic links
+// of its logins without the context lock: the caller holds none of the
+// core's locks then (an auto-register link, never admitted, may be added
+// under the registry lock). Once this returns, another thread may end the
+// connection: a caller on another thread than the network service's must
+// not touch it any more.
 void add_conn_to_ctx(NetCoreContext* ctx, conn* c);
 // A new zeroed record with its own lock; null when memory is short.
 conn* NetCoreNewConn();
@@ -139,8 +164,9 @@ uint32_t NetCoreRecvLimit(const conn* c);
 // A connection without a login whose 0xF6 call passed the session gate for
 // the login `sequence`: it counts as logged in for the admission, the login
 // time-out and its receive buffer until that login ends (within the second
-// links a login may hold, CPeerAdmission). Network service thread; takes
-// the context lock.
+// links a login may hold, CPeerAdmission). Takes the context lock. A
+// connection marked before it is added to the list (a handed-over one)
+// keeps the mark only when that login still lasts as it is added.
 void NetCoreSecondLink(conn* c, uint32_t sequence);
 
 // The read handler of client connections: one read, then every complete
@@ -164,9 +190,9 @@ void NetCorePeerAddress(int fd, char* out, size_t size, uint16_t* port = nullptr
 // The caller answers, and closes the connection for 1 only: a 2 leaves the
 // connection what it was.
 int NetCoreSubConnRequest(conn* c, uint32_t sequence, int linkType, int channel);
-// The logged-in main connection with that sequence id, or null. Takes the
-// context lock.
-conn* NetCoreFindLoginConn(NetCoreContext* ctx, uint32_t sequence);
+// Whether the list holds the logged-in main connection with that sequence
+// id, and one of address `peer`. Takes the context lock; any thread.
+bool NetCoreLoginFrom(NetCoreContext* ctx, uint32_t sequence, const char* peer);
 int BindSubConn(conn* sub, int linkType, int channel, uint32_t sequence);
 void ReleaseBoundSubConn(conn* sub);
 

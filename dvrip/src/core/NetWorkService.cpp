@@ -509,7 +509,11 @@ void CNetWorkService::NetCoreIoFini(conn* c)
 {
     DvrNetUnRegisterAllFilters(c);
     CNetWorkService* self = instance();
-    self->deleteConnSeqUsrID(c->ulConnSequenceFlag);
+    // The user-id entry is the login connection's: a sub-link that carries
+    // its login's sequence id until it is bound (and fails before that),
+    // or an auto-register link with its mark, leaves it to the login.
+    if (c->loggedIn == 1 && c->kind == connKindMain && c->ulConnSequenceFlag != 0)
+        self->deleteConnSeqUsrID(c->ulConnSequenceFlag);
     self->UnRegisterConn(c);
     SesionInfo_t* session = static_cast<SesionInfo_t*>(c->context);
     if (session != nullptr && session->user != nullptr) {

@@ -10,7 +10,7 @@ bool CPeerAdmission::unauthenticated(const conn* c)
     return c->kind == connKindMain && c->loggedIn == 0 && c->secondLinkOf == 0 && !connCloseRequested(c);
 }
 
-void CPeerAdmission::admit(conn* c, uint64_t nowMs, const LinkAllowance& allowance, std::vector<conn*>& evict)
+void CPeerAdmission::admit(conn* c, uint64_t nowMs)
 {
     if (c->peerGroup != nullptr)
         return;
@@ -26,26 +26,50 @@ void CPeerAdmission::admit(conn* c, uint64_t nowMs, const LinkAllowance& allowan
     ++peer.size;
 
     linkLogin(c, nowMs);
+}
 
+bool CPeerAdmission::beyondBareBound(const std::string& peer, std::vector<uint32_t>& logins) const
+{
+    logins.clear();
+    auto it = m_peers.find(peer);
+    if (it == m_peers.end())
+        return false;
     // The walks stay short: a flood keeps its address at the bound.
     size_t waiting = 0;
-    for (conn* p = peer.head; p != nullptr; p = p->peerNext) {
+    for (conn* p = it->second.head; p != nullptr; p = p->peerNext) {
         if (unauthenticated(p))
             ++waiting;
     }
     if (waiting <= kMaxUnauthenticatedPerPeer)
+        return false;
+    for (conn* p = it->second.head; p != nullptr; p = p->peerNext) {
+        if (p->kind == connKindMain && p->loggedIn == 1)
+            logins.push_back(p->ulConnSequenceFlag);
+    }
+    return true;
+}
+
+void CPeerAdmission::trim(const std::string& peer, const LinkAllowance& allowance, std::vector<conn*>& evict) const
+{
+    auto it = m_peers.find(peer);
+    if (it == m_peers.end())
         return;
-    // Asked only beyond the bare bound: a flood without a login costs no
-    // look at the links of others.
+    size_t waiting = 0;
     size_t bound = kMaxUnauthenticatedPerPeer;
-    for (conn* p = peer.head; p != nullptr; p = p->peerNext) {
+    for (conn* p = it->second.head; p != nullptr; p = p->peerNext) {
+        if (unauthenticated(p))
+            ++waiting;
         if (p->kind != connKindMain || p->loggedIn != 1)
             continue;
         bound += allowance.mediaLinks;
-        if (allowance.unboundLinks != nullptr)
-            bound += allowance.unboundLinks(p->ulConnSequenceFlag);
+        for (const auto& links : allowance.unboundLinks) {
+            if (links.first == p->ulConnSequenceFlag) {
+                bound += links.second;
+                break;
+            }
+        }
     }
-    for (conn* p = peer.head; p != nullptr && waiting > bound; p = p->peerNext) {
+    for (conn* p = it->second.head; p != nullptr && waiting > bound; p = p->peerNext) {
         if (!unauthenticated(p))
             continue;
         evict.push_back(p);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Zolva {
@@ -36,11 +37,11 @@ public:
 
     // The links a login may open before any of them names it: its media
     // links (one per channel and the general one) and the dynamic links it
-    // asked for that no connection has joined yet (`unboundLinks` of its
-    // sequence id; none when null).
+    // asked for that no connection has joined yet (`unboundLinks`, by its
+    // sequence id; a login missing there has none).
     struct LinkAllowance {
         size_t mediaLinks = 0;
-        size_t (*unboundLinks)(uint32_t sequence) = nullptr;
+        std::vector<std::pair<uint32_t, size_t>> unboundLinks;
     };
 
     // A main connection that has not logged in, carries no login's calls
@@ -49,12 +50,17 @@ public:
     // its TLS handshake).
     static bool unauthenticated(const conn* c);
 
-    // Enters a connection accepted at `nowMs`. An address may hold
-    // kMaxUnauthenticatedPerPeer connections without a login, and as many
-    // again as the links of each login it holds (`allowance`), which it may
-    // open all at once before any names its login. The oldest of its
-    // connections beyond that are appended to `evict`.
-    void admit(conn* c, uint64_t nowMs, const LinkAllowance& allowance, std::vector<conn*>& evict);
+    // Enters a connection accepted at `nowMs`; nothing for one already in.
+    void admit(conn* c, uint64_t nowMs);
+    // An address may hold kMaxUnauthenticatedPerPeer connections without a
+    // login, and as many again as the links of each login it holds, which
+    // it may open all at once before any names its login. True when
+    // `peer` holds more than the first: `logins` then receives the
+    // sequence ids of its logins, whose allowances trim needs.
+    bool beyondBareBound(const std::string& peer, std::vector<uint32_t>& logins) const;
+    // Appends to `evict` the oldest connections of `peer` without a login
+    // beyond its bound under `allowance`.
+    void trim(const std::string& peer, const LinkAllowance& allowance, std::vector<conn*>& evict) const;
     // Forgets a connection that goes away; nothing for one never admitted.
     void remove(conn* c);
     // A connection without a login of its own whose 0xF6 call passed the

@@ -48,12 +48,14 @@ conn* findMainLocked(NetCoreContext* ctx, uint32_t sequence, const conn* except,
 
 }  // namespace
 
-conn* NetCoreFindLoginConn(NetCoreContext* ctx, uint32_t sequence)
+bool NetCoreLoginFrom(NetCoreContext* ctx, uint32_t sequence, const char* peer)
 {
-    if (ctx == nullptr)
-        return nullptr;
+    if (ctx == nullptr || peer == nullptr)
+        return false;
+    // Compared under the lock: on a thread other than the service's the
+    // login may end as soon as it is released.
     Infra::CGuard guard(ctx->lock);
-    return findMainLocked(ctx, sequence, nullptr, nullptr);
+    return findMainLocked(ctx, sequence, nullptr, peer) != nullptr;
 }
 
 int NetCoreSubConnRequest(conn* c, uint32_t sequence, int linkType, int channel)
@@ -90,34 +92,43 @@ int BindSubConn(conn* sub, int linkType, int channel, uint32_t sequence)
     NetCoreContext* ctx = sub->ctx;
     if (ctx == nullptr)
         return 0;
-    Infra::CGuard guard(ctx->lock);
     if (sub->sock == nullptr) {
         DVRIP_ERROR("%s,%d >>> invalid conn, because sock of conn is nul!!!\n", __FILE__, __LINE__);
         return 0;
     }
-    conn* m = findMainLocked(ctx, sequence, sub, sub->peerIp);
-    if (m == nullptr)
-        return 0;
-    int n = CDVRIPMagicBox::instance()->getChannelCount();
+    const int n = CDVRIPMagicBox::instance()->getChannelCount();
     const char* type = "static-link";
-    int subFd = -1;
+    const int subFd = sub->sock->GetHandle();
+    int mainFd = -1;
     if (sub->kind == connKindStaticSub) {
         if (!channelFits(linkType, channel)) {
             DVRIP_WARN("%s,%d sub conn channel %d out of range 1..%d\n", __FILE__, __LINE__, channel, n);
             return 0;
         }
+        Infra::CGuard guard(ctx->lock);
+        conn* m = findMainLocked(ctx, sequence, sub, sub->peerIp);
+        if (m == nullptr)
+            return 0;
+        mainFd = m->sock ? m->sock->GetHandle() : -1;
         size_t index = linkType == 1 ? static_cast<size_t>(channel - 1) : static_cast<size_t>(n);
-        subFd = sub->sock->GetHandle();
         NetCoreReplaceSubSock(m, index, sub->sock);
         sub->sock = nullptr;
     } else {
         type = "dynamic-link";
+        {
+            Infra::CGuard guard(ctx->lock);
+            conn* m = findMainLocked(ctx, sequence, sub, sub->peerIp);
+            if (m == nullptr)
+                return 0;
+            mainFd = m->sock ? m->sock->GetHandle() : -1;
+        }
+        // The link manager comes before the context lock in the lock order:
+        // the socket goes to it once that lock is released. The login found
+        // stays meanwhile: connections end only on this thread.
         NetCoreDynamicAttachProc attach = getNetCoreDynamicAttachProc();
-        subFd = sub->sock->GetHandle();
         if (attach == nullptr || !attach(sub->connId, sub->sock)) {
             DVRIP_ERROR("%s,%d bind socket to sub conn failed; [major-fd = %d, sub-fd = %d, connid = %u, suquen = %u]\n",
-                        __FILE__, __LINE__, m->sock ? m->sock->GetHandle() : -1, sub->sock->GetHandle(), sub->connId,
-                        sequence);
+                        __FILE__, __LINE__, mainFd, subFd, sub->connId, sequence);
             return 0;
         }
         sub->sock = nullptr;
@@ -126,7 +137,7 @@ int BindSubConn(conn* sub, int linkType, int channel, uint32_t sequence)
     sub->flags.fetch_and(~static_cast<uint32_t>(connFlagReadable | connFlagWritable));
     DVRIP_INFO("%s,%d >>> move sock to sub-sock-lists [major-fd = %d, sub-fd = %d, chn = %d, connid = %u, "
                "suquen = %u, type = %s]\n",
-               __FILE__, __LINE__, m->sock ? m->sock->GetHandle() : -1, subFd, channel, sub->connId, sequence, type);
+               __FILE__, __LINE__, mainFd, subFd, channel, sub->connId, sequence, type);
     return 1;
 }
 
@@ -215,8 +226,8 @@ void NetCoreReleaseSubSock(conn* c, NetFramework::CSock* sock)
 void ReleaseBoundSubConn(conn* sub)
 {
     DVRIP_INFO("%s,%d >>> delete sub conn[%p] of sub-link\n", __FILE__, __LINE__, static_cast<void*>(sub));
-    if (sub->ulConnSequenceFlag != 0)
-        LoggedInSeqRegistry::erase(sub->ulConnSequenceFlag);
+    // Nothing of its login goes with it: the logged-in registry and the
+    // user-id map are the login connection's own.
     if (sub->onFini)
         sub->onFini(sub);
     {

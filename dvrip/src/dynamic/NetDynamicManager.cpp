@@ -20,6 +20,7 @@
 #include "dvrip/src/dynamic/DyOperation.h"
 #include "dvrip/src/dynamic/NetDynamicProc.h"
 #include "dvrip/src/talk/TalkBackProcess.h"
+#include "infra/infra3/Time.h"
 #include "netframework/Sock.h"
 
 namespace Zolva {
@@ -31,6 +32,13 @@ constexpr int kWaitMs = 5000;
 constexpr uint32_t kRecvSize = 2048;
 constexpr uint8_t kCmdKeepAlive = 0xA1;
 constexpr int kIdTries = 64;
+
+// How long a TCP link waits for its connection: as long as a connection
+// waits for its login. 0: no limit.
+uint64_t joinLimitMs()
+{
+    return static_cast<uint64_t>(getNetCoreLoginTimeout()) * 1000;
+}
 
 void copyText(char* out, size_t size, const char* text)
 {
@@ -188,8 +196,13 @@ int CNetDynamicManager::AddConnection(int protocol, unsigned* connId, int* port,
     info.port = static_cast<uint16_t>(linkPort);
     info.registered = 0;
     info.proc = proc;
+    info.createdMs = Infra::CTime::getCurrentMilliSecond();
     m_dynamic[id] = info;
-    if (protocol == CNetDynamicProc::protoMulticast)
+    const uint64_t limit = joinLimitMs();
+    // The thread drops it if nobody joins it in time: it looks again by
+    // then.
+    if (protocol == CNetDynamicProc::protoMulticast ||
+        (protocol == CNetDynamicProc::protoTcp && limit > 0 && info.createdMs + limit < m_waitUntilMs))
         wake();
     return 1;
 }
@@ -200,6 +213,12 @@ int CNetDynamicManager::RegisterSubConn(int sessionId, unsigned connId, NetFrame
     auto it = m_dynamic.find(connId);
     if (it == m_dynamic.end()) {
         DVRIP_WARN("%s,%d not find iConnID %d!!!\n", __FILE__, __LINE__, static_cast<int>(connId));
+        return 0;
+    }
+    // Late: the link is as good as gone (the thread drops it).
+    if (unjoinedPast(it->second, Infra::CTime::getCurrentMilliSecond(), joinLimitMs())) {
+        DVRIP_WARN("%s,%d iConnID %d was not joined in time\n", __FILE__, __LINE__, static_cast<int>(connId));
+        wake();
         return 0;
     }
     const int handle = sock != nullptr ? sock->GetHandle() : -1;
@@ -346,13 +365,53 @@ int CNetDynamicManager::sessionLinks(int sessionId)
 int CNetDynamicManager::unboundLinks(int sessionId)
 {
     Infra::CRecursiveGuard guard(m_mapLock);
+    const uint64_t now = Infra::CTime::getCurrentMilliSecond();
+    const uint64_t limit = joinLimitMs();
     int count = 0;
     for (const auto& entry : m_dynamic) {
         const tagNetDynamicInfo& info = entry.second;
-        if (info.sessionId == sessionId && info.registered == 0 && info.proc->protocol() == CNetDynamicProc::protoTcp)
+        if (info.sessionId == sessionId && info.registered == 0 &&
+            info.proc->protocol() == CNetDynamicProc::protoTcp && !unjoinedPast(info, now, limit))
             ++count;
     }
     return count;
+}
+
+bool CNetDynamicManager::unjoinedPast(const tagNetDynamicInfo& info, uint64_t nowMs, uint64_t limitMs)
+{
+    return limitMs > 0 && info.registered == 0 && info.proc->protocol() == CNetDynamicProc::protoTcp &&
+           nowMs >= info.createdMs + limitMs;
+}
+
+int CNetDynamicManager::dropUnjoined(int waitMs)
+{
+    const uint64_t limit = joinLimitMs();
+    std::vector<uint32_t> dropped;
+    {
+        Infra::CRecursiveGuard guard(m_mapLock);
+        const uint64_t now = Infra::CTime::getCurrentMilliSecond();
+        for (auto it = m_dynamic.begin(); it != m_dynamic.end() && limit > 0;) {
+            auto current = it++;
+            const tagNetDynamicInfo& info = current->second;
+            if (unjoinedPast(info, now, limit)) {
+                DVRIP_WARN("%s,%d iConnID %d not joined within %llu ms, dropped\n", __FILE__, __LINE__,
+                           static_cast<int>(current->first), static_cast<unsigned long long>(limit));
+                dropped.push_back(current->first);
+                deleteLocked(current);
+            } else if (info.registered == 0 && info.proc->protocol() == CNetDynamicProc::protoTcp &&
+                       info.createdMs + limit - now < static_cast<uint64_t>(waitMs)) {
+                waitMs = static_cast<int>(info.createdMs + limit - now);
+            }
+        }
+        m_waitUntilMs = now + static_cast<uint64_t>(waitMs);
+    }
+    if (!dropped.empty()) {
+        // Its outbound registration would only find no link.
+        Infra::CGuard guard(m_pendingLock);
+        for (uint32_t id : dropped)
+            m_pending.erase(id);
+    }
+    return waitMs;
 }
 
 bool CNetDynamicManager::GetConnMaxNum(int sessionId)
@@ -518,6 +577,7 @@ void CNetDynamicManager::threadProc()
     while (looping()) {
         if (DeleteDeadConnection() == 0)
             continue;
+        const int waitMs = dropUnjoined(kWaitMs);
         fds.clear();
         watched.clear();
         fds.push_back(pollfd{m_wake[0], POLLIN, 0});
@@ -536,7 +596,7 @@ void CNetDynamicManager::threadProc()
                 watched.push_back(Watched{entry.first, handle, slot});
             }
         }
-        const int ready = ::poll(fds.data(), fds.size(), kWaitMs);
+        const int ready = ::poll(fds.data(), fds.size(), waitMs);
         if (ready <= 0)
             continue;
         if (fds[0].revents != 0) {

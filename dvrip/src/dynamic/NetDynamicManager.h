@@ -5,8 +5,10 @@
 // (SetConnOperation). The thread "NetDynamicManager" watches every link
 // socket: it answers keep-alives, deletes a link whose peer closed or
 // failed, and removes links whose operation has died. Links also end with
-// their login session (DeleteSession) or on request (DeleteConnection).
-// Outbound sub-link registrations wait here for the auto-register service.
+// their login session (DeleteSession) or on request (DeleteConnection), and
+// a TCP link that no connection joins within the core's login time-out is
+// dropped: its client is not coming. Outbound sub-link registrations wait
+// here for the auto-register service.
 //
 // Process-wide; every call may come from any thread. The map lock guards
 // the links and every processor reached through them, and is held from the
@@ -46,6 +48,8 @@ struct tagNetDynamicInfo {
     uint16_t port = 0;
     int registered = 0;
     CNetDynamicProc* proc = nullptr;
+    // When it was asked for (monotonic milliseconds).
+    uint64_t createdMs = 0;
 };
 
 struct tagRegSubConn {
@@ -77,7 +81,8 @@ public:
     bool GetConnMaxNum(int sessionId);
     // Links of the session in the map.
     int sessionLinks(int sessionId);
-    // TCP links of the session that no connection has joined yet.
+    // TCP links of the session that no connection has joined yet, within
+    // the login time-out.
     int unboundLinks(int sessionId);
     void PushRegSubConn(unsigned connId, const std::string& address, int port);
     int PopRegSubConn(unsigned* connId, std::string* address, int* port);
@@ -104,12 +109,22 @@ private:
     uint32_t AllocConnID();
     // Map lock held.
     void deleteLocked(std::map<uint32_t, tagNetDynamicInfo>::iterator it);
+    // A TCP link that no connection joined within `limitMs` (0: no limit)
+    // of being asked for.
+    static bool unjoinedPast(const tagNetDynamicInfo& info, uint64_t nowMs, uint64_t limitMs);
+    // Drops the links unjoined past the login time-out, with their pending
+    // registrations; the milliseconds until the next one is due (at most
+    // `waitMs`).
+    int dropUnjoined(int waitMs);
 
     std::map<uint32_t, tagNetDynamicInfo> m_dynamic;
     std::map<uint32_t, tagRegSubConn> m_pending;
     Infra::CMutex m_pendingLock;
     Infra::CRecursiveMutex m_mapLock;
     int m_wake[2] = {-1, -1};
+    // When the thread's wait ends (monotonic milliseconds); under the map
+    // lock. A link due earlier wakes it.
+    uint64_t m_waitUntilMs = 0;
 };
 
 // Installs the dynamic links in the DVRIP core: the binding of arrived

@@ -171,18 +171,28 @@ def scenario_gate():
         expect_open(s, "command 0x%02x before login" % cmd)
         login_seq(s)
         s.close()
-    # A JSON-RPC call naming no logged-in connection is only dropped.
-    s = connect()
-    s.sendall(header(0xF6, b"{}", params={24: 0x78, 25: 0x56, 26: 0x34, 27: 0x12}))
-    expect_open(s, "0xF6 of an unknown session")
-    seq = login_seq(s)
+    # A JSON-RPC call naming a session that is no login of this address
+    # closes the connection at once, also beside a login of the address:
+    # a connection that guesses gets one guess.
+    logged = connect()
+    seq = login_seq(logged)
+    for wrong in (0x12345678, seq + 1):
+        s = connect()
+        s.sendall(header(0xF6, b"{}", params=le32_params(wrong, 24)))
+        expect_closed(s, "0xF6 of session 0x%08x before login" % wrong)
+        s.close()
+    # The login's own session is served on a further connection.
+    link = connect()
+    link.sendall(header(0xF6, b"{}", params=le32_params(seq, 24)))
+    expect_open(link, "0xF6 of the login's session")
+    link.close()
     # After login everything reaches the dispatcher; a second login is
     # answered by the same handler with the same session.
-    if login_seq(s) != seq:
+    if login_seq(logged) != seq:
         fail("second login changed the sequence id")
-    s.sendall(header(0x11))
-    expect_open(s, "0x11 after login")
-    s.close()
+    logged.sendall(header(0x11))
+    expect_open(logged, "0x11 after login")
+    logged.close()
 
 
 def scenario_limit(maximum):

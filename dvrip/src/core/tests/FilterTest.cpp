@@ -126,11 +126,13 @@ TEST(PreLoginGateTest, JsonCallsNeedALoggedInMainConnection)
     rec.data = m.data();
     rec.len = 32;
     EXPECT_FALSE(PreLoginGate(p.c, &rec));
-    EXPECT_FALSE(connCloseRequested(p.c));  // only dropped
+    EXPECT_TRUE(connCloseRequested(p.c));  // no further guess
     // A logged-in session is not enough: it must be one that this peer
     // logged in on a main connection, and there is none here.
+    p.c->flags.store(0);
     LoggedInSeqRegistry::insert(0x5A5A1234u);
     EXPECT_FALSE(PreLoginGate(p.c, &rec));
+    EXPECT_TRUE(connCloseRequested(p.c));
     EXPECT_EQ(LoggedInSeqRegistry::erase(0x5A5A1234u), 1);
     EXPECT_EQ(LoggedInSeqRegistry::erase(0x5A5A1234u), 0);
 }

@@ -144,7 +144,8 @@ TEST_F(FramingTest, PeerCloseMarksTheConnection)
 
 // Before login a connection receives no message larger than the largest one
 // the commands of that time need, and its buffer never grows beyond it;
-// calls of a login on its second link are that login's, of any size.
+// calls of a login on its second link are that login's, of any size, and a
+// call of any other session closes the connection.
 TEST(PreLoginFramingTest, MessagesBeforeLoginAreHeldToTheirLimit)
 {
     NetCoreContext ctx;
@@ -173,7 +174,9 @@ TEST(PreLoginFramingTest, MessagesBeforeLoginAreHeldToTheirLimit)
         {"whole buffer claimed", 0xA0, kRecvMaxData, 0, false, true},
         {"call of a login of this address", 0xF6, 100000, 7100, true, false},
         {"largest call of a login of this address", 0xF6, kRecvMaxData, 7100, true, false},
-        {"small call of nobody's session", 0xF6, 200, 7999, false, false},
+        // A session the gate refuses closes the connection: no second guess.
+        {"small call of nobody's session", 0xF6, 200, 7999, false, true},
+        {"small call of another address's login", 0xF6, 200, 7200, false, true},
         {"large call of nobody's session", 0xF6, 100000, 7999, false, true},
         {"large call of another address's login", 0xF6, 100000, 7200, false, true},
     };

@@ -268,6 +268,81 @@ TEST_F(NetWorkServiceTest, KickOutAndAddressChange)
     ::close(c);
 }
 
+// A login's user-id entry goes with its login connection only: a link
+// that carries the login's sequence id without being the login (a sub-link
+// before its binding, an auto-register link) leaves it in place.
+TEST_F(NetWorkServiceTest, OnlyTheLoginConnectionRemovesItsUserEntry)
+{
+    startService(2, false);
+    constexpr uint32_t kSequence = 4242;
+    struct Case {
+        const char* label;
+        int32_t kind;
+        uint32_t loggedIn;
+        uint32_t sequence;
+        bool removes;
+    };
+    const Case cases[] = {
+        {"static sub-link before its binding", connKindStaticSub, 0, kSequence, false},
+        {"dynamic sub-link before its binding", connKindDynamicSub, 0, kSequence, false},
+        {"static sub-link in its TLS handshake", connKindStaticSubTls, 0, kSequence, false},
+        {"dynamic sub-link in its TLS handshake", connKindDynamicSubTls, 0, kSequence, false},
+        {"auto-register link", connKindMain, 0, kSeqAutoRegister, false},
+        {"the login connection", connKindMain, 1, kSequence, true},
+    };
+    for (const Case& k : cases) {
+        ASSERT_TRUE(m_service->insertConnSeqUsrID(7, kSequence)) << k.label;
+        ASSERT_TRUE(m_service->insertConnSeqUsrID(8, kSeqAutoRegister)) << k.label;
+        conn* c = NetCoreNewConn();
+        ASSERT_EQ(CNetWorkService::NetCoreIoInit(c), 0);
+        c->kind = k.kind;
+        c->ulConnSequenceFlag = k.sequence;
+        // The teardown counts a logged-in connection out of the users.
+        if (k.loggedIn == 1) {
+            ASSERT_TRUE(m_service->SetUserConnCount(true));
+        }
+        c->loggedIn = k.loggedIn;
+        CNetWorkService::NetCoreIoFini(c);
+        NetCoreFreeConn(c);
+        uint32_t sequence = 0;
+        EXPECT_EQ(m_service->getConnSeq(7, sequence), !k.removes) << k.label;
+        EXPECT_TRUE(m_service->getConnSeq(8, sequence)) << k.label;
+        m_service->deleteConnSeqUsrID(kSequence);
+        m_service->deleteConnSeqUsrID(kSeqAutoRegister);
+    }
+}
+
+// A dynamic sub-link that asks for TLS the service does not offer fails
+// before it is bound; its login can still be kicked out by user id.
+TEST_F(NetWorkServiceTest, AFailedSubLinkLeavesItsLoginsKickOut)
+{
+    startService(2, false);
+    int main = connectClient(m_service, m_port, 1);
+    CoreTest::writeAll(main, CoreTest::message(0xA0));
+    const std::vector<uint8_t> reply = CoreTest::readExactly(main, 32);
+    ASSERT_EQ(reply.size(), 32u);
+    const uint32_t sequence = readLE32(reply.data() + 16);
+    ASSERT_TRUE(m_service->insertConnSeqUsrID(42, sequence));
+
+    int sub = connectClient(m_service, m_port, 2);
+    std::vector<uint8_t> request = CoreTest::message(0xF1, "", {{12, CoreTest::kFakeDynamicTlsLink}});
+    writeLE32(request.data() + 8, sequence);
+    writeLE32(request.data() + 16, 99);
+    CoreTest::writeAll(sub, request);
+    const std::vector<uint8_t> answer = CoreTest::readExactly(sub, 32);
+    ASSERT_EQ(answer.size(), 32u);
+    EXPECT_EQ(answer[14], 0);
+    EXPECT_TRUE(closedWithin(sub, 10000));
+    for (int i = 0; i < 1000 && m_service->registeredCount() > 1; ++i)
+        ::usleep(10000);
+    ASSERT_EQ(m_service->registeredCount(), 1u);
+
+    EXPECT_TRUE(m_service->kickOutUserID(42));
+    EXPECT_TRUE(closedWithin(main, 10000));
+    ::close(main);
+    ::close(sub);
+}
+
 TEST_F(NetWorkServiceTest, ConfigurationReactions)
 {
     startService(2, false);

@@ -18,21 +18,10 @@ constexpr uint32_t kMediaLinks = 3;  // two channels and the general link
 // Dynamic links each login (by sequence id) asked for and has not bound.
 std::map<uint32_t, size_t> g_unbound;
 
-size_t unboundLinks(uint32_t sequence)
-{
-    auto it = g_unbound.find(sequence);
-    return it == g_unbound.end() ? 0 : it->second;
-}
-
 // Records of accepted connections, as the core makes them.
 class PeerAdmissionTest : public ::testing::Test {
 protected:
-    PeerAdmissionTest()
-    {
-        g_unbound.clear();
-        allowance.mediaLinks = kMediaLinks;
-        allowance.unboundLinks = &unboundLinks;
-    }
+    PeerAdmissionTest() { g_unbound.clear(); }
     ~PeerAdmissionTest() override
     {
         for (conn* c : m_conns) {
@@ -41,6 +30,8 @@ protected:
         }
     }
 
+    // Admits it as the core does: beyond the bare bound its address is
+    // trimmed by the links of the logins it holds.
     conn* accept(const char* peer, uint64_t atMs = 0)
     {
         conn* c = NetCoreNewConn();
@@ -48,7 +39,18 @@ protected:
         c->accepted = 1;
         m_conns.push_back(c);
         evicted.clear();
-        admission.admit(c, atMs, allowance, evicted);
+        admission.admit(c, atMs);
+        std::vector<uint32_t> logins;
+        if (admission.beyondBareBound(peer, logins)) {
+            CPeerAdmission::LinkAllowance allowance;
+            allowance.mediaLinks = kMediaLinks;
+            for (uint32_t sequence : logins) {
+                auto it = g_unbound.find(sequence);
+                if (it != g_unbound.end())
+                    allowance.unboundLinks.emplace_back(sequence, it->second);
+            }
+            admission.trim(peer, allowance, evicted);
+        }
         return c;
     }
 
@@ -60,7 +62,6 @@ protected:
         return c;
     }
 
-    CPeerAdmission::LinkAllowance allowance;
     CPeerAdmission admission;
     std::vector<conn*> evicted;
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "dvrip/src/core/Filter.h"
+#include "dvrip/src/core/LoggedInSeqRegistry.h"
 #include "dvrip/src/core/UserHelper.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 #include "infra/component/Component.h"
+#include "infra/infra3/Time.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -90,6 +93,74 @@ TEST(PortReuseTest, HandedOverBytesAreFramedAtOnce)
     EXPECT_EQ(ctx->nactive, 1);
     EXPECT_EQ(ctx->conns->bufLen, second.size() - 3);
     EXPECT_EQ(NetCoreAddPortReuseHandler(-1, ctx, handlers, nullptr, 0, nullptr), -1);
+    NetCoreFini(ctx);
+}
+
+// The login that the filter of a handed-over connection ends when it sees
+// a message, as the service thread may while the thread of the hand-over
+// frames the bytes it brought.
+conn* g_endingLogin = nullptr;
+
+int32_t endLogin(tagFilterObject*, tagMsgHdr*)
+{
+    if (g_endingLogin != nullptr)
+        DestroyConn(g_endingLogin);
+    g_endingLogin = nullptr;
+    return filterConsumed;
+}
+
+int adoptLinkInit(conn* c)
+{
+    auto* f = new tagFilterObject;
+    f->name = "EndLogin";
+    f->priority = 50;
+    f->callback = &endLogin;
+    f->cleanup = [](tagFilterObject* x) { delete x; };
+    DvrNetRegisterFilter(c, f);
+    return 0;
+}
+
+// A handed-over connection whose bytes carry a call of a login of its
+// address is that login's second link once it is added, unless the login
+// ended in between: then it waits for a login of its own, its time-out
+// running.
+TEST(PortReuseTest, AHandedOverCallMarksASecondLinkOnlyOfALoginThatLasts)
+{
+    NetCoreContext* ctx = NetCoreInit();
+    ASSERT_NE(ctx, nullptr);
+    uint32_t sequence = 7300;
+    for (bool loginEnds : {false, true}) {
+        ++sequence;
+        conn* login = NetCoreNewConn();
+        std::snprintf(login->peerIp, sizeof login->peerIp, "127.0.0.1");
+        login->loggedIn = 1;
+        login->ulConnSequenceFlag = sequence;
+        add_conn_to_ctx(ctx, login);
+        LoggedInSeqRegistry::insert(sequence);
+
+        CoreTest::PairConn pair;  // only for a connected socket of that address
+        const int fd = ::dup(pair.c->sock->GetHandle());
+        std::vector<uint8_t> call = CoreTest::message(0xF6, "{}");
+        writeLE32(call.data() + 24, sequence);
+        g_endingLogin = loginEnds ? login : nullptr;
+        NetCoreIoHandlers handlers;
+        handlers.onInit = &adoptLinkInit;
+        handlers.onRead = &NetCoreIoProcess;
+        ASSERT_EQ(NetCoreAddPortReuseHandler(fd, ctx, handlers, call.data(), call.size(), nullptr), 0);
+        conn* link = ctx->conns;  // newest first
+        EXPECT_FALSE(connCloseRequested(link)) << loginEnds;
+        EXPECT_EQ(link->secondLinkOf, loginEnds ? 0u : sequence) << loginEnds;
+        std::vector<conn*> expired;
+        {
+            Infra::CGuard guard(ctx->lock);
+            ctx->admission.expire(Infra::CTime::getCurrentMilliSecond() + 3600000, 1000, expired);
+        }
+        EXPECT_EQ(expired.size(), loginEnds ? 1u : 0u) << loginEnds;
+        DestroyConn(link);
+        if (!loginEnds)
+            DestroyConn(login);
+        EXPECT_FALSE(LoggedInSeqRegistry::find(sequence));
+    }
     NetCoreFini(ctx);
 }
 

@@ -476,6 +476,46 @@ TEST_F(DynamicLinkTest, UnboundLinksAreTcpLinksNoConnectionJoined)
     EXPECT_EQ(manager().unboundLinks(kSession + 1), 0);
 }
 
+// A TCP link that no connection joins within the login time-out is dropped
+// with its processor and its pending registration: the session's
+// connections are no longer counted as on their way to it, and a late join
+// finds nothing. Joined links, UDP links and, with the time-out off, all
+// links wait for their session's end.
+TEST_F(DynamicLinkTest, LinksNobodyJoinsEndAtTheLoginTimeOut)
+{
+    struct Restore {
+        ~Restore() { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
+    } restore;
+    setNetCoreLoginTimeout(1);
+    const unsigned joined = addLink();
+    const unsigned waiting = addLink();
+    const unsigned late = addLink();
+    const unsigned udp = addLink(CNetDynamicProc::protoUdp);
+    unsigned id = 0;
+    std::string address;
+    int port = 0;
+    while (manager().PopRegSubConn(&id, &address, &port) == 1) {
+    }
+    manager().PushRegSubConn(waiting, "10.0.0.9", 9000);
+    std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(joined);
+    EXPECT_EQ(manager().unboundLinks(kSession), 2);
+
+    ASSERT_TRUE(waitFor([&] { return manager().SearchProc(waiting) == nullptr; }));
+    EXPECT_EQ(manager().SearchProc(late), nullptr);
+    EXPECT_EQ(manager().unboundLinks(kSession), 0);
+    EXPECT_NE(manager().SearchProc(joined), nullptr);
+    EXPECT_NE(manager().SearchProc(udp), nullptr);
+    EXPECT_EQ(manager().PopRegSubConn(&id, &address, &port), 0);
+    CoreTest::PairConn probe;
+    EXPECT_EQ(manager().RegisterSubConn(kSession, late, probe.c->sock, 1), 0);
+
+    setNetCoreLoginTimeout(0);
+    const unsigned kept = addLink();
+    ::usleep(1200000);
+    EXPECT_NE(manager().SearchProc(kept), nullptr);
+    EXPECT_EQ(manager().unboundLinks(kSession), 1);
+}
+
 TEST_F(DynamicLinkTest, SessionEndDeletesItsLinksOnly)
 {
     const unsigned mine = addLink();

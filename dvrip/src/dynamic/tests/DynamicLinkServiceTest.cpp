@@ -1,0 +1,297 @@
+// Dynamic links beside the running network service: the allowance their
+// requests lend an address and its end with them, and the lock order of the
+// core where admission, link binding and auto-registration meet.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dvrip/src/config/CmdsConfigUpdate.h"
+#include "dvrip/src/core/CompatFilter.h"
+#include "dvrip/src/core/NetCore.h"
+#include "dvrip/src/core/NetWorkService.h"
+#include "dvrip/src/dynamic/NetDynamicManager.h"
+#include "dvrip/src/dynamic/NetDynamicProc.h"
+#include "dvrip/src/tests/CoreTestSupport.h"
+#include "dvrip/src/tests/ServiceFixture.h"
+#include "netframework/SockStream.h"
+
+namespace Zolva {
+namespace DVRIP {
+namespace vl_test_DynamicLinkServiceTest {
+
+using CoreTest::ServiceFixture;
+
+constexpr size_t kPeerBound = CPeerAdmission::kMaxUnauthenticatedPerPeer;
+constexpr size_t kMediaLinks = 3;  // two channels and the general link
+
+// A listener of the test's own on the loopback address: connections to it
+// give connected descriptors whose peer is 127.0.0.1.
+class Loopback {
+public:
+    Loopback()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(m_fd, 512), 0);
+        socklen_t len = sizeof a;
+        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+        m_port = ntohs(a.sin_port);
+    }
+    ~Loopback() { ::close(m_fd); }
+
+    // A connected pair: the client's end and the accepted one.
+    std::pair<int, int> pair() const
+    {
+        const int client = connectTo(m_port);
+        return {client, ::accept(m_fd, nullptr, nullptr)};
+    }
+
+    static int connectTo(uint16_t port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return fd;
+    }
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+};
+
+// True when the device closed the connection within the wait.
+bool closedWithin(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) != 1)
+        return false;
+    char b;
+    return ::recv(fd, &b, 1, MSG_DONTWAIT) == 0;
+}
+
+class DynamicLinkServiceTest : public ServiceFixture {
+protected:
+    ~DynamicLinkServiceTest() override { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
+
+    // Logs a new connection in; its sequence id.
+    uint32_t login(int fd)
+    {
+        CoreTest::writeAll(fd, CoreTest::message(0xA0));
+        const std::vector<uint8_t> reply = CoreTest::readExactly(fd, 32);
+        EXPECT_EQ(reply.size(), 32u);
+        return reply.size() == 32 ? readLE32(reply.data() + 16) : 0;
+    }
+};
+
+// The links a login asked for lend its address room for their connections
+// only while they may still come: once the login time-out has passed the
+// address is back at its own bound.
+TEST_F(DynamicLinkServiceTest, UnjoinedLinksLendTheirAddressRoomUntilTheLoginTimeOut)
+{
+    startService(2, false);
+    initDynamicLinks();
+    // Nothing expires while the bursts are counted.
+    setNetCoreLoginTimeout(3600);
+    const int main = Loopback::connectTo(m_port);
+    const uint32_t sequence = login(main);
+    ASSERT_NE(sequence, 0u);
+    constexpr size_t kLinks = 20;
+    const int session = static_cast<int>(sequence);
+    for (size_t i = 0; i < kLinks; ++i) {
+        unsigned id = 0;
+        int port = 0;
+        ASSERT_EQ(CNetDynamicManager::instance()->AddConnection(0, &id, &port, nullptr, &session), 1);
+    }
+    const size_t bound = kPeerBound + kMediaLinks + kLinks;
+    std::vector<int> first;
+    for (size_t i = 0; i <= bound; ++i)
+        first.push_back(Loopback::connectTo(m_port));
+    // One beyond: the oldest goes, the others stay.
+    EXPECT_TRUE(closedWithin(first[0], 10000));
+    EXPECT_EQ(login(main), sequence);
+    for (size_t i = 1; i < first.size(); ++i)
+        EXPECT_FALSE(closedWithin(first[i], 0)) << i;
+
+    // The time-out passes: the links and the connections that never came
+    // to them end.
+    setNetCoreLoginTimeout(1);
+    for (size_t i = 1; i < first.size(); ++i)
+        EXPECT_TRUE(closedWithin(first[i], 10000)) << i;
+    ASSERT_TRUE(TestSupport::waitFor([&] { return CNetDynamicManager::instance()->sessionLinks(session) == 0; }));
+
+    setNetCoreLoginTimeout(3600);
+    std::vector<int> second;
+    for (size_t i = 0; i < bound; ++i)
+        second.push_back(Loopback::connectTo(m_port));
+    for (size_t i = 0; i < kLinks; ++i)
+        EXPECT_TRUE(closedWithin(second[i], 10000)) << i;
+    EXPECT_EQ(login(main), sequence);
+    for (size_t i = kLinks; i < second.size(); ++i)
+        EXPECT_FALSE(closedWithin(second[i], 0)) << i;
+    for (int fd : first)
+        ::close(fd);
+    for (int fd : second)
+        ::close(fd);
+    ::close(main);
+}
+
+// Three threads on the three paths that once formed a cycle of locks: an
+// admission beyond the bound of an address with a login (handed-over
+// connections, which ask the dynamic links of that login), a link
+// registration (which looks the login up in the service's registry) and an
+// auto-register connection (added to the core under that registry's lock).
+// A deadlock stops them: the test fails when they do not all finish.
+TEST_F(DynamicLinkServiceTest, AdmissionLinkBindingAndAutoRegistrationMeetWithoutDeadlock)
+{
+    // The joins are the real 0xF4 requests.
+    setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
+    startService(2, false);
+    initDynamicLinks();
+    setNetCoreLoginTimeout(3600);
+    const int main = Loopback::connectTo(m_port);
+    const uint32_t sequence = login(main);
+    ASSERT_NE(sequence, 0u);
+    conn* logged = m_service->findLoginConnBySeq(sequence);
+    ASSERT_NE(logged, nullptr);
+    NetCoreContext* ctx = logged->ctx;
+    const int session = static_cast<int>(sequence);
+    // Links its connections may be on their way to.
+    for (int i = 0; i < 4; ++i) {
+        unsigned id = 0;
+        int port = 0;
+        ASSERT_EQ(CNetDynamicManager::instance()->AddConnection(0, &id, &port, nullptr, &session), 1);
+    }
+
+    constexpr int kRounds = 300;
+    std::atomic<int> finished{0};
+    std::mutex doneLock;
+    std::condition_variable done;
+    auto finish = [&] {
+        std::lock_guard<std::mutex> guard(doneLock);
+        ++finished;
+        done.notify_all();
+    };
+
+    std::vector<int> handedOverClients;
+    std::thread handOver([&] {
+        Loopback loopback;
+        NetCoreIoHandlers handlers;
+        handlers.onInit = &CNetWorkService::NetCoreIoInit;
+        handlers.onFini = &CNetWorkService::NetCoreIoFini;
+        handlers.onRead = &NetCoreIoProcess;
+        // Every fourth brings a call of a session nobody holds, which
+        // closes it while it is framed, before it is in the list.
+        std::vector<uint8_t> guess = CoreTest::message(0xF6, "{}");
+        writeLE32(guess.data() + 24, sequence + 1);
+        std::deque<int> clients;
+        for (int i = 0; i < kRounds; ++i) {
+            auto [client, fd] = loopback.pair();
+            const bool guessing = i % 4 == 3;
+            EXPECT_EQ(NetCoreAddPortReuseHandler(fd, ctx, handlers, guessing ? guess.data() : nullptr,
+                                                 guessing ? guess.size() : 0, nullptr),
+                      0);
+            clients.push_back(client);
+            // The address stays beyond its bound without running the test
+            // out of descriptors.
+            if (clients.size() > 3 * kPeerBound) {
+                ::close(clients.front());
+                clients.pop_front();
+            }
+        }
+        handedOverClients.assign(clients.begin(), clients.end());
+        finish();
+    });
+    // Joins through the service: the join looks the login up under the link
+    // map lock, and the service thread hands the socket to the link at the
+    // end of its cycle.
+    std::atomic<int> bound{0};
+    std::thread bind([&] {
+        std::deque<std::pair<unsigned, int>> links;
+        for (int i = 0; i < kRounds; ++i) {
+            unsigned id = 0;
+            int port = 0;
+            if (CNetDynamicManager::instance()->AddConnection(0, &id, &port, nullptr, &session) != 1)
+                continue;
+            const int fd = Loopback::connectTo(m_port);
+            const std::string ack =
+                "TransactionID:1\r\nMethod:GetParameterNames\r\n"
+                "ParameterName:Zolva.Device.Network.ControlConnection.AckSubChannel\r\nSessionID:" +
+                std::to_string(sequence) + "\r\nConnectionID:" + std::to_string(id) + "\r\n\r\n";
+            CoreTest::writeAll(fd, CoreTest::message(0xF4, ack));
+            // Its answer, or its close when a burst took it first.
+            CoreTest::readExactly(fd, kDvripHeaderSize);
+            links.emplace_back(id, fd);
+            // Ended a few rounds later: the service has bound it by then.
+            if (links.size() > 4) {
+                CNetDynamicProc* proc = CNetDynamicManager::instance()->SearchProc(links.front().first);
+                if (proc != nullptr && proc->sockHandle() >= 0)
+                    ++bound;
+                CNetDynamicManager::instance()->DeleteConnection(links.front().first);
+                ::close(links.front().second);
+                links.pop_front();
+            }
+        }
+        for (const auto& link : links) {
+            CNetDynamicManager::instance()->DeleteConnection(link.first);
+            ::close(link.second);
+        }
+        finish();
+    });
+    std::thread autoRegister([&] {
+        Loopback loopback;
+        for (int i = 0; i < kRounds; ++i) {
+            auto [client, fd] = loopback.pair();
+            if (!m_service->registreAutoRegConn(5, 1, fd, "127.0.0.1"))
+                ::close(fd);
+            m_service->closeAutoRegConn(5);
+            ::close(client);
+        }
+        finish();
+    });
+
+    bool all = false;
+    {
+        std::unique_lock<std::mutex> guard(doneLock);
+        all = done.wait_for(guard, std::chrono::seconds(180), [&] { return finished.load() == 3; });
+    }
+    if (!all) {
+        ADD_FAILURE() << "admission, link binding and auto-registration stopped: a deadlock";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    handOver.join();
+    bind.join();
+    autoRegister.join();
+
+    // The paths did meet: links were bound, and the address went beyond
+    // its bound. The service still serves.
+    EXPECT_GT(bound.load(), 0);
+    EXPECT_EQ(login(main), sequence);
+    m_service->closeAutoRegConn(-1);
+    for (int fd : handedOverClients)
+        ::close(fd);
+    ::close(main);
+}
+
+}  // namespace
+}  // namespace DVRIP
+}  // namespace Zolva
