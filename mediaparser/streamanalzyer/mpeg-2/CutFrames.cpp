@@ -305,8 +305,11 @@ bool CCutFrames::bufferHasPicture()
 {
     // A picture is told by a start code and the byte behind it. The bytes
     // looked at before held none, so only start codes that end in the bytes
-    // added since can: the search begins three bytes before those.
-    const int size = m_frame.size();
+    // added since can: the search begins three bytes before those. A start
+    // code in the last bytes is not looked at yet: the next payload judges
+    // it, first as the start of a frame, and a picture seen here before
+    // would cut the units in front of it off as a frame of their own.
+    const int size = std::max(m_frame.size() - (kProbe - 1), 0);
     const int from = std::max(std::min(m_pictureChecked, size) - 3, 0);
     m_pictureChecked = size;
     const uint8_t* d = m_frame.data() + from;

@@ -339,6 +339,36 @@ TEST(CutFrames, StartCodesSplitOverTwoPayloads)
     }
 }
 
+// An access unit whose picture comes behind units that are none (an SEI, a
+// delimiter): a payload that ends a few bytes into the picture's first unit
+// does not cut the units before it off as a frame of their own.
+TEST(CutFrames, UnitsBeforeAPictureStayWithItWhereverThePayloadsEnd)
+{
+    Bytes au1 = sps(true);
+    append(au1, pps());
+    append(au1, slice(true, true, 0, 200));
+    for (const Bytes& lead : {nal({0x06}, {0x05, 0x01, 0x00, 0x80}), nal({0x09}, {0xF0})}) {
+        Bytes au2 = lead;
+        append(au2, slice(false, false, 0, 150));
+        const Bytes au3 = slice(false, false, 0, 120);
+        Bytes rest = au2;
+        append(rest, au3);
+        // Around the slice's start code, 00 00 00 01 41 9A.
+        for (size_t cut = lead.size() - 2; cut <= lead.size() + 8; ++cut) {
+            SCOPED_TRACE(cut);
+            Cutter c;
+            c.feed(au1);
+            c.feed(Bytes(rest.begin(), rest.begin() + long(cut)));
+            c.feed(Bytes(rest.begin() + long(cut), rest.end()));
+            c.cut.flush();
+            ASSERT_EQ(c.sink.frames.size(), 3u);
+            EXPECT_EQ(c.sink.frames[0].bytes, au1);
+            EXPECT_EQ(c.sink.frames[1].bytes, au2);
+            EXPECT_EQ(c.sink.frames[2].bytes, au3);
+        }
+    }
+}
+
 TEST(CutFrames, FieldPairsAndLoneFields)
 {
     Cutter c;
