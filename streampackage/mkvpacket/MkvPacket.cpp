@@ -35,6 +35,8 @@ constexpr char kAacCodec[] = "A_AAC";
 // signed 16-bit offset from the cluster's.
 constexpr uint64_t kReachAfter = 32767;
 constexpr uint64_t kReachBefore = 32768;
+// What a cluster holds of its track: a second.
+constexpr uint64_t kClusterSpan = 1000;
 
 bool isKeyFrame(int32_t subType)
 {
@@ -353,9 +355,14 @@ uint64_t CMkvPacket::clusterTime(uint64_t time, uint8_t track) const
     }
     if (low > high) {
         // The tracks lie further apart than one cluster reaches: this block
-        // keeps its time, and the cluster stays as near the other track as
-        // it can, so that its blocks take the offset nearest their times.
-        return low;
+        // keeps its time, and the cluster stays near the other track, so that
+        // its blocks take an offset near their times. Not at the very end of
+        // this block's reach, though: such a cluster holds no later block of
+        // this track, and while the other track stays silent (it may have
+        // ended) every block would get a cluster of its own. A second of
+        // room behind this block keeps to a cluster a second.
+        const uint64_t roomy = time > kReachAfter - kClusterSpan ? time - (kReachAfter - kClusterSpan) : 0;
+        return std::max(low, roomy);
     }
     if (track == 1 && !otherPlaced) {
         // Audio that has not begun will start at the last key frame's time;

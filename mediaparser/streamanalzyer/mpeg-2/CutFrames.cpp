@@ -119,11 +119,13 @@ void CCutFrames::startOver()
     m_dropping = false;
 }
 
-bool CCutFrames::appendFrame(const uint8_t* data, int length)
+bool CCutFrames::appendFrame(const uint8_t* data, int length, int open)
 {
     if (length <= 0)
         return true;
-    if (!m_dropping && int64_t(m_frame.size()) + length > kMaxFrame) {
+    // The last `open` bytes may yet turn out to begin the next frame: they
+    // count against the cap once that is known (at the cut or the next append).
+    if (!m_dropping && int64_t(m_frame.size()) + length - open > kMaxFrame) {
         SP_LOG(2, "Frame grows past %d bytes without an end, %d bytes dropped.\n", kMaxFrame, m_frame.size());
         // What follows belongs to the dropped frame until the next frame
         // starts: the rest of a picture is no frame of its own.
@@ -303,8 +305,11 @@ bool CCutFrames::bufferHasPicture()
 {
     // A picture is told by a start code and the byte behind it. The bytes
     // looked at before held none, so only start codes that end in the bytes
-    // added since can: the search begins three bytes before those.
-    const int size = m_frame.size();
+    // added since can: the search begins three bytes before those. A start
+    // code in the last bytes is not looked at yet: the next payload judges
+    // it, first as the start of a frame, and a picture seen here before
+    // would cut the units in front of it off as a frame of their own.
+    const int size = std::max(m_frame.size() - (kProbe - 1), 0);
     const int from = std::max(std::min(m_pictureChecked, size) - 3, 0);
     m_pictureChecked = size;
     const uint8_t* d = m_frame.data() + from;
@@ -406,6 +411,11 @@ int CCutFrames::cutAt(const uint8_t* d, int segmentStart, int cut, bool force, c
         carriedLength = std::min(-cut, beforeLength);
         std::memcpy(carried, before + beforeLength - carriedLength, size_t(carriedLength));
         m_frame.truncate(m_frame.size() - carriedLength);
+        if (m_frame.size() > kMaxFrame) {
+            // Its last bytes were the frame's after all, and past the cap.
+            SP_LOG(2, "Frame longer than %d bytes, %d bytes dropped.\n", kMaxFrame, m_frame.size());
+            startOver();
+        }
     } else if (int64_t(m_frame.size()) + (cut - segmentStart) > kMaxFrame) {
         // The frame ends here, but past the cap: it goes, and the next one
         // starts at the cut.
@@ -460,7 +470,8 @@ int CCutFrames::cutPayload(const uint8_t* d, int n, const PESPayload& payload)
             m_picture = true;
         s += 2;
     }
-    if (!appendFrame(d + segmentStart, n - segmentStart))
+    // Start codes that end in the last bytes are judged with the next payload.
+    if (!appendFrame(d + segmentStart, n - segmentStart, kProbe))
         return kSPNoMemory;
     return kSPOk;
 }
@@ -538,7 +549,9 @@ void CCutFrames::restart()
 
 int CCutFrames::flush()
 {
-    if (m_frame.size() > 0 && !m_markedDelivered && !m_dropping) {
+    if (m_frame.size() > kMaxFrame)
+        SP_LOG(2, "Frame longer than %d bytes, %d bytes dropped.\n", kMaxFrame, m_frame.size());
+    if (m_frame.size() > 0 && m_frame.size() <= kMaxFrame && !m_markedDelivered && !m_dropping) {
         SP_FRAME_INFO info{};
         info.deinterlace = 2;
         info.encodetype = m_type;

@@ -62,7 +62,7 @@ private:
     bool createESParser();
     int scanForCodec(const uint8_t* data, int length, uint8_t& svac, uint8_t& h264, uint8_t& h265) const;
     int findSequenceStart(const uint8_t* data, int length) const;
-    bool appendFrame(const uint8_t* data, int length);
+    bool appendFrame(const uint8_t* data, int length, int open = 0);
     void keepTail(const uint8_t* data, int length);
     int cutCollected(const PESPayload& payload);
     int endDrop(int cut, const uint8_t* before, int beforeLength);

@@ -339,6 +339,36 @@ TEST(CutFrames, StartCodesSplitOverTwoPayloads)
     }
 }
 
+// An access unit whose picture comes behind units that are none (an SEI, a
+// delimiter): a payload that ends a few bytes into the picture's first unit
+// does not cut the units before it off as a frame of their own.
+TEST(CutFrames, UnitsBeforeAPictureStayWithItWhereverThePayloadsEnd)
+{
+    Bytes au1 = sps(true);
+    append(au1, pps());
+    append(au1, slice(true, true, 0, 200));
+    for (const Bytes& lead : {nal({0x06}, {0x05, 0x01, 0x00, 0x80}), nal({0x09}, {0xF0})}) {
+        Bytes au2 = lead;
+        append(au2, slice(false, false, 0, 150));
+        const Bytes au3 = slice(false, false, 0, 120);
+        Bytes rest = au2;
+        append(rest, au3);
+        // Around the slice's start code, 00 00 00 01 41 9A.
+        for (size_t cut = lead.size() - 2; cut <= lead.size() + 8; ++cut) {
+            SCOPED_TRACE(cut);
+            Cutter c;
+            c.feed(au1);
+            c.feed(Bytes(rest.begin(), rest.begin() + long(cut)));
+            c.feed(Bytes(rest.begin() + long(cut), rest.end()));
+            c.cut.flush();
+            ASSERT_EQ(c.sink.frames.size(), 3u);
+            EXPECT_EQ(c.sink.frames[0].bytes, au1);
+            EXPECT_EQ(c.sink.frames[1].bytes, au2);
+            EXPECT_EQ(c.sink.frames[2].bytes, au3);
+        }
+    }
+}
+
 TEST(CutFrames, FieldPairsAndLoneFields)
 {
     Cutter c;
@@ -460,6 +490,47 @@ TEST(CutFrames, APictureDroppedAtTheCapTakesItsLaterSlicesAlong)
         EXPECT_EQ(c.sink.frames[0].bytes, au1);
         EXPECT_EQ(c.sink.frames[1].bytes, au2);
         EXPECT_EQ(c.sink.frames[2].bytes, au3);
+    }
+}
+
+// A picture of just the cap's length (or a few bytes less) is a frame, also
+// when the payload it ends in carries the first bytes of the next frame's
+// start code: those bytes are not the picture's. One byte more is past the
+// cap, however it arrives.
+TEST(CutFrames, APictureAsLongAsTheCapIsAFrameWhereverThePayloadsEnd)
+{
+    Bytes au1 = sps(true);
+    append(au1, pps());
+    append(au1, slice(true, true, 0, 200));
+    const Bytes au2 = slice(false, false, 0, 150), au3 = slice(false, false, 0, 120);
+    for (size_t length : {size_t(CCutFrames::kMaxFrame) - 3, size_t(CCutFrames::kMaxFrame),
+                          size_t(CCutFrames::kMaxFrame) + 1}) {
+        const Bytes picture = slice(false, false, 0, length);
+        Bytes rest = picture;
+        append(rest, au2);
+        append(rest, au3);
+        std::vector<Bytes> want = {au1, picture, au2, au3};
+        if (length > size_t(CCutFrames::kMaxFrame))
+            want.erase(want.begin() + 1);
+        // Whole, and cut before the picture's last byte and at every byte of
+        // the next start code (00 00 00 01 41) and the one behind it.
+        std::vector<size_t> ends = {rest.size()};
+        for (size_t end = picture.size() - 1; end <= picture.size() + 6; ++end)
+            ends.push_back(end);
+        for (size_t end : ends) {
+            Cutter c;
+            c.feed(au1);
+            EXPECT_EQ(c.feed(Bytes(rest.begin(), rest.begin() + long(end))), 0);
+            if (end < rest.size()) {
+                EXPECT_EQ(c.feed(Bytes(rest.begin() + long(end), rest.end())), 0);
+            }
+            c.cut.flush();
+            std::vector<Bytes> got;
+            for (const auto& f : c.sink.frames)
+                got.push_back(f.bytes);
+            EXPECT_TRUE(got == want) << "a picture of " << length << " bytes, the first payload " << end
+                                     << " bytes long: " << got.size() << " frames";
+        }
     }
 }
 

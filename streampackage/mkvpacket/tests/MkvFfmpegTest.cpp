@@ -226,9 +226,10 @@ TEST(MkvFfmpeg, AudioFortySecondsBehindTheLastVideoFrame)
 // that pauses while the audio runs on, or that drops frames, falls behind the
 // audio by the time it missed. Up to 65.5 s apart, every packet keeps the
 // time its track's clock gives it and mkvinfo reads cluster times that never
-// go back; further apart, the video behind takes the nearest time its
-// cluster reaches (with one warning), never earlier than its own, and every
-// packet is still read.
+// go back; further apart, the video behind takes a time within a second of
+// the nearest its cluster could reach (with one warning), never earlier than
+// its own, and every packet is still read. Either way a cluster holds about
+// a second.
 TEST(MkvFfmpeg, PacketTimesWhenTheVideoFallsBehindTheAudio)
 {
     if (!haveTools()) {
@@ -240,11 +241,13 @@ TEST(MkvFfmpeg, PacketTimesWhenTheVideoFallsBehindTheAudio)
         int64_t pause;        // ms the video stops after its first second
         bool dropEveryFifth;  // of the frames that arrive at 25 fps
         double audioSeconds;
-        int64_t excess;       // ms the tracks lie more than 65.5 s apart
+        int64_t excess;       // the most a video packet may lie past its time
+        size_t clusters;      // at most
     } const cases[] = {
-        {"the video pauses 41 s, then both go on for 180 s", 25 + 4500, 41000, false, 222.0, 0},
-        {"the video drops 20% of its frames over 250 s", 5000, 0, true, 250.0, 0},
-        {"the video pauses 70 s, then both go on for 20 s", 25 + 500, 70000, false, 91.0, 70000 - 65535},
+        {"the video pauses 41 s, then both go on for 180 s", 25 + 4500, 41000, false, 222.0, 0, 4525 / 25 + 10},
+        {"the video drops 20% of its frames over 250 s", 5000, 0, true, 250.0, 0, 5000 / 25 + 10},
+        {"the video pauses 70 s, then both go on for 20 s", 25 + 500, 70000, false, 91.0, 70000 - 65535 + 1000,
+         91 + 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,10 +274,7 @@ TEST(MkvFfmpeg, PacketTimesWhenTheVideoFallsBehindTheAudio)
         for (size_t k = 1; k < clusters.size(); ++k) {
             ASSERT_GE(clusters[k], clusters[k - 1]) << k;
         }
-        if (c.excess == 0) {
-            // A cluster a video second, and one more now and then for the audio ahead.
-            EXPECT_LE(clusters.size(), video.size() / 25 + 10);
-        }
+        EXPECT_LE(clusters.size(), c.clusters);
 
         const std::vector<int64_t> sound = packetTimes(path, "a:0");
         ASSERT_EQ(sound.size(), audio.size());

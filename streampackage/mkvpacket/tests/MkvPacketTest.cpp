@@ -434,9 +434,11 @@ TEST(MkvPacket, AudioLongAfterTheLastVideoFrame)
 // video paused, audio that arrives slower than it plays, audio that starts
 // at an old key frame's time. The clusters only move forward, and are placed
 // so that every block keeps its own time while the tracks lie no more than
-// 65.5 s apart; further apart, the blocks behind take the earliest time their
-// cluster allows, as near their own as the leading track leaves (with one
-// warning a file). One writer writes every case, each as a new file.
+// 65.5 s apart, also after the other track has ended; further apart, the
+// blocks behind take the earliest time their cluster allows, within a second
+// of the nearest the leading track leaves (with one warning a file). Either
+// way a cluster holds about a second. One writer writes every case, each as
+// a new file.
 TEST(MkvPacket, ClusterTimesNeverGoBackAndBlocksKeepTheirTimes)
 {
     struct Case {
@@ -449,12 +451,18 @@ TEST(MkvPacket, ClusterTimesNeverGoBackAndBlocksKeepTheirTimes)
         int64_t audioFrom;   // ms at which the first audio frame arrives
         uint64_t lateTrack;  // whose blocks fall too far behind, 0 for none
         int64_t excess;      // the most a late block may lie past its own time
+        size_t clusters;     // at most: a cluster a second, and a few more
     } const cases[] = {
-        {"audio runs 41 s ahead", 800, 41000, 50, 72 * 48000 / 1024, 1024.0 / 48, 0, 0, 0},
-        {"audio falls 44 s behind", 1500, 0, 50, 750, 80.0, 0, 0, 0},
-        {"audio starts 45 s into a 50 s group of pictures", 1500, 0, 1250, 700, 1024.0 / 48, 45000, 0, 0},
-        {"video alone, one key frame in 80 s", 2000, 0, 2000, 0, 0, 0, 0, 0},
-        {"audio runs 70 s ahead", 600, 70000, 50, 94 * 48000 / 1024, 1024.0 / 48, 0, 1, 70000 - 65535},
+        {"audio runs 41 s ahead", 800, 41000, 50, 72 * 48000 / 1024, 1024.0 / 48, 0, 0, 0, 37},
+        {"audio falls 44 s behind", 1500, 0, 50, 750, 80.0, 0, 0, 0, 65},
+        {"audio starts 45 s into a 50 s group of pictures", 1500, 0, 1250, 700, 1024.0 / 48, 45000, 0, 0, 65},
+        {"video alone, one key frame in 80 s", 2000, 0, 2000, 0, 0, 0, 0, 0, 85},
+        // The blocks behind: within a second of the nearest time a cluster
+        // that holds a second of the audio ahead leaves them.
+        {"audio runs 70 s ahead", 600, 70000, 50, 94 * 48000 / 1024, 1024.0 / 48, 0, 1, 70000 - 65535 + 1000, 99},
+        // A track that ends leaves the other its own times, and its clusters.
+        {"video ends, audio runs on 120 s", 25, 0, 50, 121 * 48000 / 1024, 1024.0 / 48, 0, 0, 0, 126},
+        {"audio ends after 10 s, video runs on 120 s", 130 * 25, 0, 50, 10 * 48000 / 1024, 1024.0 / 48, 0, 0, 0, 135},
     };
     LogCapture log;
     Writer w;
@@ -489,10 +497,7 @@ TEST(MkvPacket, ClusterTimesNeverGoBackAndBlocksKeepTheirTimes)
         for (size_t k = 1; k < p.clusterTimecodes.size(); ++k) {
             ASSERT_GE(p.clusterTimecodes[k], p.clusterTimecodes[k - 1]) << k;
         }
-        if (c.lateTrack == 0) {
-            // A cluster a video second, and a few more where one track runs ahead.
-            EXPECT_LE(p.clusters.size(), size_t(c.videoFrames / 25 + 5));
-        }
+        EXPECT_LE(p.clusters.size(), c.clusters);
 
         // Audio starts at the time of the key frame before it.
         const int64_t audioStart = c.audioFrom / (40 * c.keyEvery) * (40 * c.keyEvery);
