@@ -56,6 +56,7 @@ struct CoreGlobals {
     NetCoreSettings settings;
     NetFramework::CSslAcceptor* sslAcceptor = nullptr;
     NetCoreDynamicAttachProc dynamicAttach = nullptr;
+    NetCoreDynamicJoinFailedProc dynamicJoinFailed = nullptr;
     NetCoreUnboundLinksProc unboundLinks = nullptr;
     NetCoreSessionEndProc sessionEnd[8] = {};
 };
@@ -327,6 +328,13 @@ NetCoreDynamicAttachProc getNetCoreDynamicAttachProc()
     CoreGlobals& g = globals();
     Infra::CGuard guard(g.lock);
     return g.dynamicAttach;
+}
+
+void setNetCoreDynamicJoinFailedProc(NetCoreDynamicJoinFailedProc proc)
+{
+    CoreGlobals& g = globals();
+    Infra::CGuard guard(g.lock);
+    g.dynamicJoinFailed = proc;
 }
 
 void setNetCoreUnboundLinksProc(NetCoreUnboundLinksProc proc)
@@ -871,6 +879,19 @@ void DestroyConn(conn* c)
     if (c == nullptr)
         return;
     DVRIP_INFO("===========DVRIP [disconnecting %p] ip:%s==============\n", static_cast<void*>(c), c->peerIp);
+    // A dynamic sub-connection still holding its socket never gave it to
+    // the link it joined: the link would wait for it until its session
+    // ends.
+    if ((c->kind == connKindDynamicSub || c->kind == connKindDynamicSubTls) && c->connId != 0 && c->sock != nullptr) {
+        NetCoreDynamicJoinFailedProc joinFailed;
+        {
+            CoreGlobals& g = globals();
+            Infra::CGuard guard(g.lock);
+            joinFailed = g.dynamicJoinFailed;
+        }
+        if (joinFailed != nullptr)
+            joinFailed(c->connId, c->ulConnSequenceFlag);
+    }
     if (c->loggedIn == 1 && c->ulConnSequenceFlag != 0) {
         LoggedInSeqRegistry::erase(c->ulConnSequenceFlag);
         sessionEnded(c->ulConnSequenceFlag);

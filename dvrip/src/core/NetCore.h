@@ -111,6 +111,14 @@ typedef bool (*NetCoreDynamicAttachProc)(uint32_t connId, NetFramework::CSock* s
 void setNetCoreDynamicAttachProc(NetCoreDynamicAttachProc proc);
 NetCoreDynamicAttachProc getNetCoreDynamicAttachProc();
 
+// A dynamic sub-connection that joined the link with that id ends before
+// its socket went to the link (a failed TLS handshake, a refused binding, a
+// close): the link, which waits for that socket, ends too, if it is still
+// the one of the login `sequence` the connection joined. Called without the
+// core's locks.
+typedef void (*NetCoreDynamicJoinFailedProc)(uint32_t connId, uint32_t sequence);
+void setNetCoreDynamicJoinFailedProc(NetCoreDynamicJoinFailedProc proc);
+
 // Dynamic links that the login `sequence` asked for and no connection has
 // joined yet: connections of its address may be on their way to them.
 typedef size_t (*NetCoreUnboundLinksProc)(uint32_t sequence);

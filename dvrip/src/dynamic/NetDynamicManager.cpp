@@ -59,6 +59,11 @@ bool attachProc(uint32_t connId, NetFramework::CSock* sock)
     return CNetDynamicManager::instance()->AttachSubConnSock(connId, sock) == 1;
 }
 
+void joinFailedProc(uint32_t connId, uint32_t sequence)
+{
+    CNetDynamicManager::instance()->JoinFailed(connId, static_cast<int>(sequence));
+}
+
 size_t unboundLinksProc(uint32_t sequence)
 {
     const int n = CNetDynamicManager::instance()->unboundLinks(static_cast<int>(sequence));
@@ -284,6 +289,21 @@ int CNetDynamicManager::AttachSubConnSock(unsigned connId, NetFramework::CSock* 
     it->second.proc->attachSock(sock);
     DVRIP_DEBUG("tracepoint: %s, %d.\n", __FILE__, __LINE__);
     wake();
+    return 1;
+}
+
+int CNetDynamicManager::JoinFailed(unsigned connId, int sessionId)
+{
+    Infra::CRecursiveGuard guard(m_mapLock);
+    auto it = m_dynamic.find(connId);
+    // Another session's link may have taken the id once the joined one
+    // ended meanwhile.
+    if (it == m_dynamic.end() || it->second.sessionId != sessionId || it->second.registered != 1 ||
+        it->second.proc->sockHandle() >= 0)
+        return 0;
+    DVRIP_WARN("%s,%d the connection that joined iConnID %d ended before the link took it\n", __FILE__, __LINE__,
+               static_cast<int>(connId));
+    deleteLocked(it);
     return 1;
 }
 
@@ -646,6 +666,7 @@ void CNetDynamicManager::threadProc()
 void initDynamicLinks()
 {
     setNetCoreDynamicAttachProc(&attachProc);
+    setNetCoreDynamicJoinFailedProc(&joinFailedProc);
     setNetCoreUnboundLinksProc(&unboundLinksProc);
     addNetCoreSessionEndProc(&sessionEndProc);
     CAutoRegisterManager::setRegSubConnQueue(&takeRegSubConn, &addRegSubConn);

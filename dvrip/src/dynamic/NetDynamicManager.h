@@ -74,6 +74,12 @@ public:
     int DeleteSession(int sessionId);
     int RegisterSubConn(int sessionId, unsigned connId, NetFramework::CSock* sock, int keepSocket);
     int AttachSubConnSock(unsigned connId, NetFramework::CSock* sock);
+    // The connection that joined the link (RegisterSubConn) ended before
+    // its socket reached the link (its TLS handshake failed, its binding
+    // was refused, it was closed): the link ends, as one whose socket
+    // failed. A link that holds a socket, or of another session, stays. 1
+    // when the link ended.
+    int JoinFailed(unsigned connId, int sessionId);
     int SetConnOperation(unsigned connId, int code, const std::string& request, std::string* fault);
     int SetSessionOperation(int sessionId, int code, const std::string& request);
     CNetDynamicProc* SearchProc(unsigned connId);

@@ -565,6 +565,28 @@ TEST_F(DynamicLinkTest, PendingRegistrationsEndWithTheirLink)
     }
 }
 
+// A connection that joined a link and ended before its socket reached it
+// (its TLS handshake failed) ends the link; a link that holds a socket, that
+// nobody joined, or that is not of the connection's session, stays.
+TEST_F(DynamicLinkTest, AJoinThatFailsEndsItsLink)
+{
+    const unsigned failed = addLink();
+    const unsigned bound = addLink();
+    const unsigned waiting = addLink();
+    CoreTest::PairConn probe;
+    ASSERT_EQ(manager().RegisterSubConn(kSession, failed, probe.c->sock, 1), 1);
+    std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(bound);
+    EXPECT_EQ(manager().JoinFailed(failed, kSession + 1), 0);
+    EXPECT_NE(manager().SearchProc(failed), nullptr);
+    EXPECT_EQ(manager().JoinFailed(failed, kSession), 1);
+    EXPECT_EQ(manager().SearchProc(failed), nullptr);
+    EXPECT_EQ(manager().JoinFailed(bound, kSession), 0);
+    EXPECT_NE(manager().SearchProc(bound), nullptr);
+    EXPECT_EQ(manager().JoinFailed(waiting, kSession), 0);
+    EXPECT_NE(manager().SearchProc(waiting), nullptr);
+    EXPECT_EQ(manager().JoinFailed(failed, kSession), 0);
+}
+
 TEST_F(DynamicLinkTest, SessionEndDeletesItsLinksOnly)
 {
     const unsigned mine = addLink();
