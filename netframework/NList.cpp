@@ -78,14 +78,15 @@ void CNList::Insert(int fd, Entry* e) {
   e->alive = 1;
   e->bnext = e->bprev = e->rnext = e->rprev = nullptr;
   Bucket& b = m_buckets[BucketOf(fd)];
+  // Linked under its lock, which is held until the entry is complete: a
+  // lookup that finds it waits for the rest of the registration.
+  b.mutex.enter();
   e->mutex.enter();
-  {
-    Infra::CGuard g(b.mutex);
-    e->bprev = b.tail;
-    if (b.tail) b.tail->bnext = e;
-    else b.head = e;
-    b.tail = e;
-  }
+  e->bprev = b.tail;
+  if (b.tail) b.tail->bnext = e;
+  else b.head = e;
+  b.tail = e;
+  b.mutex.leave();
   if (fd >= 0) {
     {
       Infra::CGuard g(m_fdMutex);
@@ -94,6 +95,7 @@ void CNList::Insert(int fd, Entry* e) {
     AddFDs(e->ev);
   }
   indexEntry(e);
+  if (e->ev.mask & NET_MASK_TIMER) ScheduleTimer(e, e->ev.last + e->ev.timeout);
   e->mutex.leave();
 }
 
@@ -347,15 +349,24 @@ void CNList::PushEvent(Entry* e) {
   m_readySem.Post();
 }
 
-CNList::Entry* CNList::popLocked() {
+CNList::Entry* CNList::unlinkHead() {
   Entry* e = m_readyHead;
-  e->mutex.enter();
   m_readyHead = e->rnext;
   if (m_readyHead) m_readyHead->rprev = nullptr;
   else m_readyTail = nullptr;
   e->rnext = e->rprev = nullptr;
   --m_readyCount;
   return e;
+}
+
+CNList::Entry* CNList::lockPopped(Entry* e) {
+  // Out of the queue but still marked queued (revents), so nobody frees or
+  // queues it meanwhile; its lock is taken without the queue's.
+  e->mutex.enter();
+  if (e->alive) return e;
+  e->ev.revents = 0;
+  e->mutex.leave();
+  return nullptr;
 }
 
 CNList::Entry* CNList::PopEvent() {
@@ -369,12 +380,9 @@ CNList::Entry* CNList::PopEvent() {
       NF_LOG_OBJ(NetLogError, "%s : sem_wait error unexpected!!\n", __func__);
       return nullptr;
     }
-    e = popLocked();
+    e = unlinkHead();
   }
-  if (e->alive) return e;
-  e->ev.revents = 0;
-  e->mutex.leave();
-  return nullptr;
+  return lockPopped(e);
 }
 
 CNList::Entry* CNList::TryPopEvent() {
@@ -382,13 +390,10 @@ CNList::Entry* CNList::TryPopEvent() {
   {
     Infra::CGuard g(m_readyMutex);
     if (m_readyHead == nullptr) return nullptr;
-    e = popLocked();
+    e = unlinkHead();
   }
   m_readySem.Wait();  // keep the count in step; a count exists for every queued entry
-  if (e->alive) return e;
-  e->ev.revents = 0;
-  e->mutex.leave();
-  return nullptr;
+  return lockPopped(e);
 }
 
 bool CNList::HasReady() {

@@ -174,7 +174,11 @@ class CNList {
     Entry* entry;
   };
 
-  Entry* popLocked();
+  // Under m_readyMutex: takes the head out of the queue.
+  Entry* unlinkHead();
+  // Locks an entry just taken from the queue; null (and the entry no longer
+  // marked queued) when it died while queued.
+  Entry* lockPopped(Entry* e);
   void reclaim(Bucket& b, Entry* e);
   Entry* scanBucket(Cursor& c, Entry* from);
   // Under m_timerMutex.
@@ -186,6 +190,16 @@ class CNList {
   void indexEntry(Entry* e);
   void unindexEntry(Entry* e);
 
+  // Lock order of the reactor (these locks and those of CNetThread's pool and
+  // CNetHandler), outer first; a lock is only taken while holding locks
+  // listed before it:
+  //   handler state -> registration -> poll token -> bucket -> entry
+  //     -> handler table -> handler processing
+  // and each of fd set, timer heap, handler index, ready queue, close queue,
+  // free list, message queue, id pool, timeout and wake is a leaf. The entry
+  // taken from the ready queue is locked only after the queue's lock is left
+  // (an entry is pushed with its lock held). Two entries are never held at
+  // once, except the poll token, which its holder keeps through its cycles.
   Infra::CMutex m_fdMutex;
   CPollSet* m_pollSet;
   // Interest of each descriptor in the set.

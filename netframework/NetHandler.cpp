@@ -76,9 +76,11 @@ int CNetHandler::Notify(int to_id, int msg, int attach) {
 
 int CNetHandler::GetID() const { return m_internal->id; }
 
-bool CNetHandler::IsProcessing() {
+bool CNetHandler::IsProcessing() { return CNetThread::HandlerBusy(this); }
+
+int CNetHandler::countedCalls() {
   Infra::CGuard g(m_internal->processingMutex);
-  return m_internal->processing > 0;
+  return m_internal->processing;
 }
 
 void CNetHandler::SetProcessState(bool on) {

@@ -22,8 +22,7 @@ class CNetHandler {
   CNetHandler();
   // Close() must have run. The usual place to delete a handler is its
   // handle_close. An owner may delete it earlier once Close() has run and
-  // IsProcessing() is false: a handle_close that has not started is then
-  // cancelled.
+  // IsProcessing() is false.
   virtual ~CNetHandler();
 
   CNetHandler(const CNetHandler&) = delete;
@@ -56,10 +55,15 @@ class CNetHandler {
   void DestroyTimer(int id);
   int Notify(int to_id, int msg, int attach);
   int GetID() const;
+  // True while a reactor call runs in the handler, its handle_close
+  // included. After Close(), a false answer also cancels a handle_close
+  // that has not started: nothing of the reactor enters the handler again.
   bool IsProcessing();
   void SetProcessState(bool on);
 
  private:
+  // The reactor calls now counted (handle_close is not).
+  int countedCalls();
   struct Internal;
   Internal* m_internal;
   friend class CNetThread;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +43,7 @@ thread_local std::vector<AfterEventJob>* t_afterEvent = nullptr;
 
 using Entry = CNList::Entry;
 
+// The pool's locks keep the reactor's one lock order (NList.h).
 struct Pool {
   CNetIdPool ids;
   CNList* table = nullptr;
@@ -68,6 +70,8 @@ struct Pool {
   Infra::CMutex handlersMutex;
   std::map<int, CNetHandler*> handlers;
   std::map<int, CNetHandler*> closing;
+  // Handlers whose handle_close runs now, by id.
+  std::set<int> inClose;
 
   // Serialises find-or-insert of registrations.
   Infra::CMutex regMutex;
@@ -283,7 +287,7 @@ void CNetThread::CheckCloseQueue() {
       // must not be touched any more.
       Infra::CGuard g(g_pool->handlersMutex);
       auto it = g_pool->closing.find(ce->ev.handler_id);
-      if (it != g_pool->closing.end() && it->second == ce->ev.handler) busy = ce->ev.handler->IsProcessing();
+      if (it != g_pool->closing.end() && it->second == ce->ev.handler) busy = ce->ev.handler->countedCalls() > 0;
     }
     if (busy) {
       t->PushClose(ce);
@@ -545,8 +549,8 @@ int CNetThread::RegisterSock(CNetHandler* handler, CSock& sock, int mask, int64_
       n->ev.timeout = timeout_us > 0 ? timeout_us : 0;
       n->ev.handler = handler;
       n->ev.handler_id = hid;
+      // Complete before it is entered: once in, the poller may take it.
       t->Insert(fd, n);
-      if (n->ev.mask & NET_MASK_TIMER) t->ScheduleTimer(n, now + n->ev.timeout);
     }
   }
   if (timeout_us > 0 && UpdateTimeout(now, timeout_us, 3, 0, 2) == -1) ResetTimers();
@@ -704,6 +708,7 @@ int CNetThread::handle_netevent(void* p) {
       auto it = g_pool->closing.find(ev.handler_id);
       if (it != g_pool->closing.end() && it->second == h) {
         g_pool->closing.erase(it);
+        g_pool->inClose.insert(ev.handler_id);
         deliver = true;
       }
     }
@@ -713,6 +718,9 @@ int CNetThread::handle_netevent(void* p) {
                       (intmax_t)ev.handler_id, className(h));
       h->handle_close(h);
       if (trace) ConsolePrintf("thread:%d, obj id:%jd, handle_close end\n", netTid(), (intmax_t)ev.handler_id);
+      // The handler may be gone (deleted by the call): only its id is used.
+      Infra::CGuard g(g_pool->handlersMutex);
+      g_pool->inClose.erase(ev.handler_id);
     }
     releaseId(ev.handler_id);
     return 0;
@@ -844,6 +852,21 @@ void CNetThread::ForgetClosing(CNetHandler* h, int id) {
   Infra::CGuard g(g_pool->handlersMutex);
   auto it = g_pool->closing.find(id);
   if (it != g_pool->closing.end() && it->second == h) g_pool->closing.erase(it);
+}
+
+bool CNetThread::HandlerBusy(CNetHandler* h) {
+  if (g_pool == nullptr) return h->countedCalls() > 0;
+  const int id = h->GetID();
+  Infra::CGuard g(g_pool->handlersMutex);
+  // Its close call is not counted as processing; it runs on.
+  if (g_pool->inClose.count(id) != 0) return true;
+  if (h->countedCalls() > 0) return true;
+  // Idle: a close call that has not started never will, so that the owner
+  // may delete the handler on this answer. (A deleting destructor comes too
+  // late to cancel it: the derived parts are gone by then.)
+  auto it = g_pool->closing.find(id);
+  if (it != g_pool->closing.end() && it->second == h) g_pool->closing.erase(it);
+  return false;
 }
 
 }  // namespace NetFramework

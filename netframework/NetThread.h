@@ -78,6 +78,8 @@ class CNetThread {
   static void DeliverFileMessage();
   // A handler deleted before its close call cancels that call.
   static void ForgetClosing(CNetHandler* handler, int id);
+  // CNetHandler::IsProcessing.
+  static bool HandlerBusy(CNetHandler* handler);
   friend int RunFileJob();
 };
 

@@ -63,7 +63,7 @@ struct ThreadInternal {
     pthread_cond_t endCond;
 
     static void* body(void* arg);
-    void applyPriority();
+    void applyPriority(const char* threadName);
     void joinHandle();
 };
 
@@ -133,7 +133,7 @@ int CThread::platformPriority(int policy, int priority)
 
 // Runs on the new thread. Best effort: an unprivileged process may not raise
 // a priority, and the thread then simply runs at the one it inherited.
-void ThreadInternal::applyPriority()
+void ThreadInternal::applyPriority(const char* threadName)
 {
     const int platform = CThread::platformPriority(policy, priority);
     const int nice = niceFor(platform);
@@ -143,7 +143,7 @@ void ThreadInternal::applyPriority()
         return;
     if (setpriority(PRIO_PROCESS, 0, nice) != 0)
         INFRA_LOG(printLevelInfo, owner, "thread '%s' keeps its priority, setting %d refused,errno=%d\n",
-                  name, platform, errno);
+                  threadName, platform, errno);
 }
 
 void ThreadInternal::joinHandle()
@@ -160,29 +160,33 @@ void ThreadInternal::joinHandle()
 void* ThreadInternal::body(void* arg)
 {
     ThreadInternal* self = static_cast<ThreadInternal*>(arg);
+    // The name as it is now: setThreadName may change it under the lock
+    // while this thread runs.
+    char name[sizeof self->name];
     {
         CGuard guard(self->lock);
         self->running = 1;
         self->threadId = CThread::getCurrentThreadID();
+        std::memcpy(name, self->name, sizeof name);
     }
     self->registry->insert(self);
     {
         char osName[16];
-        std::strncpy(osName, self->name, sizeof(osName) - 1);
+        std::strncpy(osName, name, sizeof(osName) - 1);
         osName[sizeof(osName) - 1] = '\0';
         pthread_setname_np(pthread_self(), osName);
     }
-    self->applyPriority();
+    self->applyPriority(name);
     int stackMarker = 0;
     printLog(printLevelDebug, "Unknown", __FILE__, "Zolva::Infra::ThreadInternal::body", __LINE__,
              "Unknown", "ThreadBody Enter name = %s, id = %d, prior = %s%d, stack = %p \n",
-             self->name, self->threadId.load(), self->policy == 1 ? "R" : "N", self->priority,
+             name, self->threadId.load(), self->policy == 1 ? "R" : "N", self->priority,
              static_cast<void*>(&stackMarker));
 
     self->owner->threadProc();
 
     printLog(printLevelDebug, "Unknown", __FILE__, "Zolva::Infra::ThreadInternal::body", __LINE__,
-             "Unknown", "ThreadBody leave name = %s, id = %d \n", self->name,
+             "Unknown", "ThreadBody leave name = %s, id = %d \n", name,
              self->threadId.load());
     self->registry->remove(self);
     // The owner joins this thread before it frees the record, so the record
@@ -298,6 +302,8 @@ bool CThread::destroyThread()
         return false;
     }
     if (isThreadOver()) {
+        // A procedure that returned by itself: its thread is joined here.
+        r->joinHandle();
         r->lock.leave();
         INFRA_LOG(printLevelWarn, this, "CThread::DestroyThread() thread '%s' has exited!\n", r->name);
         return false;
@@ -326,6 +332,12 @@ bool CThread::destroyThread()
         pthread_cond_timedwait(&r->endCond, &r->endMutex, &ts);
     }
     pthread_mutex_unlock(&r->endMutex);
+    // A stopped thread is joined now, not at the next start or at the
+    // object's end: until then it would keep its stack. Not when a start
+    // came in meanwhile: the handle is then the new thread's.
+    CGuard guard(r->lock);
+    if (r->running == 0 && !r->looping)
+        r->joinHandle();
     return true;
 }
 

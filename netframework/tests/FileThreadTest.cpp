@@ -129,6 +129,7 @@ TEST(NFile, ReadFillStopsAtTheEndOfTheFile) {
   EXPECT_EQ(1, nf->ReadFill()) << "nothing waiting is still a completed step";
   nf->Close();
   owner.Close();
+  ASSERT_TRUE(waitFor([&] { return !owner.IsProcessing(); }));
   file.close();
   unlink(path.c_str());
 }
@@ -167,6 +168,7 @@ TEST(FileJobs, CloseWaitsForTheOtherJobsAndRepeatsRun) {
   EXPECT_EQ(0, CFileJobQueue::Instance().Count(busy));
   busy->Close();
   owner.Close();
+  ASSERT_TRUE(waitFor([&] { return !owner.IsProcessing(); }));
 }
 
 TEST(FileBufferPool, KeepsAtMost257) {

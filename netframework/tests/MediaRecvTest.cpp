@@ -28,7 +28,7 @@ struct Receiver : CMediaStreamReceiver {
   std::atomic<int>* reads;
   int64_t position = 0;
   int64_t step = 0;
-  int result = 0;
+  std::atomic<int> result{0};
   explicit Receiver(std::atomic<int>* r) : reads(r) {}
   int receive_mode0() override {
     ++*reads;
@@ -84,6 +84,7 @@ TEST(MediaRecvHandler, LoopReadsUntilTheLastReceiverIsRemoved) {
   ASSERT_TRUE(waitFor([&] { return l.removed == 1; }));
   ASSERT_TRUE(waitFor([&] { return h->Number() == 0; }));
   l.Close();
+  ASSERT_TRUE(waitFor([&] { return !l.IsProcessing(); }));
 }
 
 TEST(MediaStreamReceiver, PacedReceiverSitsOutTheCyclesItIsAhead) {

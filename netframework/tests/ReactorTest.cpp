@@ -136,6 +136,92 @@ TEST(NetHandler, TimerReArmsByItsResult) {
   delete p;
 }
 
+// An owner may delete its closed handler once IsProcessing() is false: a
+// close call under way on a pool thread counts as processing, and one that
+// has not started by then never runs. (The handler's destructor would come
+// too late to stop it: the derived parts are gone first.)
+TEST(NetHandler, EarlyDeleteMeetsNoCloseCall) {
+  startPool();
+  struct SlowClose : CNetHandler {
+    std::atomic<bool>* entered = nullptr;
+    std::atomic<bool>* release = nullptr;
+    std::atomic<int>* closes = nullptr;
+    int handle_close(CNetHandler*) override {
+      *entered = true;
+      while (!*release) std::this_thread::yield();
+      ++*closes;
+      return 0;
+    }
+  };
+  std::atomic<int> closes{0};
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<bool> entered{false}, release{false};
+    auto* h = new SlowClose;
+    h->entered = &entered;
+    h->release = &release;
+    h->closes = &closes;
+    const int before = closes;
+    h->Close();
+    if (round % 2 == 0) {
+      ASSERT_TRUE(waitFor([&] { return entered.load(); }));
+      EXPECT_TRUE(h->IsProcessing()) << "round " << round;
+      release = true;
+      ASSERT_TRUE(waitFor([&] { return !h->IsProcessing(); }));
+      EXPECT_EQ(before + 1, closes.load()) << "round " << round;
+    } else {
+      // Asked at once: the call has started and is waited for, or never runs.
+      release = true;
+      ASSERT_TRUE(waitFor([&] { return !h->IsProcessing(); }));
+    }
+    delete h;
+  }
+  // A close after them all: the ones given up were dispatched by now too,
+  // and none of them reached its deleted handler.
+  auto* last = new Probe;
+  last->Close();
+  ASSERT_TRUE(waitFor([&] { return last->closes == 1; }));
+  delete last;
+  EXPECT_GE(closes.load(), 10);
+}
+
+// Sockets registered with an inactivity time-out, timers set and
+// destroyed, sockets unregistered and handlers closed, from several threads
+// at once while the pool dispatches them: a registration is whole before
+// the poller can take it, and every table lock keeps one order.
+TEST(NetHandler, RegistrationsTimersAndClosesFromManyThreadsAtOnce) {
+  startPool();
+  const int sockets = CNetThread::SocketCount();
+  std::atomic<int> failures{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([&failures] {
+      for (int i = 0; i < 40; ++i) {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+          ++failures;
+          return;
+        }
+        CSock sock;
+        sock.Attach(fds[0]);
+        auto* p = new Probe;
+        if (p->RegisterSock(sock, CNetHandler::READ_MASK, 1000) != 0) ++failures;
+        if (::write(fds[1], "x", 1) != 1) ++failures;
+        const int timer = p->SetTimer(1000);
+        if (timer >= 0) ++failures;
+        if (i % 2 == 0) p->DestroyTimer(timer);
+        if (p->UnregisterSock(sock) != 0) ++failures;
+        p->Close();
+        if (!waitFor([&] { return !p->IsProcessing(); })) ++failures;
+        delete p;
+        ::close(fds[1]);
+      }
+    });
+  }
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(0, failures.load());
+  EXPECT_EQ(sockets, CNetThread::SocketCount());
+}
+
 TEST(NetHandler, DestroyTimerStopsItAndRefusesDescriptors) {
   startPool();
   auto* p = new Probe;

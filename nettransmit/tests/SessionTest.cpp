@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include <fcntl.h>
 
@@ -61,6 +62,9 @@ protected:
         return dynamic_cast<NetAutoAdaptor::CNAAPolicyImp*>(session->getPolicy().get());
     }
 
+    // The session's sender sets the word atomically, as the device reads it.
+    uint32_t linkStatus() const { return __atomic_load_n(&status, __ATOMIC_RELAXED); }
+
     std::vector<Link> links;
     uint32_t status = 0;
     std::unique_ptr<CSession> session;
@@ -102,7 +106,7 @@ TEST_F(SessionTest, LargeFrameIsCutIntoNumberedPackets)
     EXPECT_EQ(packets[1].sequence(), 6);
     EXPECT_EQ(packets[0].payload + packets[1].payload, pattern(1, 1500));
     EXPECT_EQ(s.nextSequence(), 5);
-    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(linkStatus(), 0u);
 }
 
 TEST_F(SessionTest, FramesRotateOverTheSockets)
@@ -134,6 +138,7 @@ TEST_F(SessionTest, PartialWritesOverFourSocketsKeepPacketsWhole)
     CSession& s = open(4, transModeHeaders, 2, 4096, 4096);
     ASSERT_EQ(s.start(1, 9), 0);
     std::string received[4];
+    std::mutex receivedMutex;
     std::atomic<bool> done{false};
     std::vector<std::thread> readers;
     for (int i = 0; i < 4; ++i) {
@@ -146,7 +151,10 @@ TEST_F(SessionTest, PartialWritesOverFourSocketsKeepPacketsWhole)
                 ssize_t r = recv(links[i].peer, buf, sizeof(buf), 0);
                 if (r <= 0)
                     break;
-                received[i].append(buf, static_cast<size_t>(r));
+                {
+                    std::lock_guard<std::mutex> guard(receivedMutex);
+                    received[i].append(buf, static_cast<size_t>(r));
+                }
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
@@ -156,6 +164,7 @@ TEST_F(SessionTest, PartialWritesOverFourSocketsKeepPacketsWhole)
     // Three frames per socket: 150000 bytes in 5 packets each.
     const size_t perSocket = 3 * (size + 5 * 32);
     bool all = waitFor([&] {
+        std::lock_guard<std::mutex> guard(receivedMutex);
         for (int i = 0; i < 4; ++i) {
             if (received[i].size() < perSocket)
                 return false;
@@ -187,7 +196,7 @@ TEST_F(SessionTest, PartialWritesOverFourSocketsKeepPacketsWhole)
         EXPECT_EQ(payload, pattern(f, size)) << "frame " << f;
         start = static_cast<uint16_t>(start + 5);
     }
-    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(linkStatus(), 0u);
 }
 
 TEST_F(SessionTest, ExtraDataGoesOutBeforeTheNextFrame)
@@ -321,14 +330,14 @@ TEST_F(SessionTest, PeerThatGoesAwayBreaksTheLinkOnce)
     ASSERT_TRUE(waitFor([&] {
         put(f, 20000, f == 0 ? 1 : 2);
         ++f;
-        return (status & 1u) != 0;
+        return (linkStatus() & 1u) != 0;
     }));
     // Further frames only wait in the policy; nothing more is written.
     for (int i = 0; i < 20; ++i)
         put(f + i, 1000, 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(log.count("session send failed"), 1);
-    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(linkStatus(), 1u);
     EXPECT_EQ(s.stop(), 1);
 }
 
@@ -342,7 +351,7 @@ TEST_F(SessionTest, SocketCountOutsideOneToFour)
     ASSERT_EQ(empty.start(0, 1), 0);
     CFrame piece = mediaPiece(0, 0, 100, 2);
     ASSERT_EQ(empty.putFrame(piece, 1), 0);
-    EXPECT_TRUE(waitFor([&] { return (status & 1u) != 0; }));
+    EXPECT_TRUE(waitFor([&] { return (linkStatus() & 1u) != 0; }));
 
     links.push_back(makeLink());
     NetFramework::CSock* many[4] = {links[0].device, links[0].device, links[0].device, links[0].device};
@@ -353,7 +362,7 @@ TEST_F(SessionTest, SocketCountOutsideOneToFour)
     for (int f = 0; f < 5; ++f)
         ASSERT_EQ(clipped.putFrame(mediaPiece(f, 0, 100, 2), 1), 0);
     EXPECT_EQ(parsePackets(readExact(links[0].peer, 5 * 132)).size(), 5u);
-    EXPECT_EQ(other, 0u);
+    EXPECT_EQ(__atomic_load_n(&other, __ATOMIC_RELAXED), 0u);
 }
 
 TEST_F(SessionTest, ProbeStreamFillsTheLinkAndIsExclusive)
@@ -389,7 +398,7 @@ TEST_F(SessionTest, ProbeStallBreaksTheLink)
     // without spinning until the ten-second stall limit.
     CSession& probe = open(1, transModeProbe, 1, 4096, 4096);
     ASSERT_EQ(probe.start(255, 1), 0);
-    EXPECT_TRUE(waitFor([&] { return (status & 1u) != 0; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(waitFor([&] { return (linkStatus() & 1u) != 0; }, std::chrono::seconds(60)));
     EXPECT_TRUE(waitFor([] { return !probeStreamRunning(); }));
     EXPECT_EQ(probe.stop(), 1);
 }

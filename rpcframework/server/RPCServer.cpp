@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <vector>
 
 #include <json/value.h>
 
@@ -196,17 +197,25 @@ CRPCServiceBase* CRPCServer::GetService(const char* name)
 void CRPCServer::prepareSession(CRPCSession* session)
 {
     ProcessState& s = processState();
+    // Gathered first: a session's lock is never taken under the server's
+    // (a session's request takes the server's lock under its own).
+    std::vector<Json::Value> routeMaps;
     {
         Infra::CGuard guard(s.serverMutex);
         for (auto& entry : s.suppliers) {
-            Json::Value routeMap;
-            entry.second->GetRouteMap(routeMap);
-            session->SetRouteMap(routeMap);
+            routeMaps.emplace_back();
+            entry.second->GetRouteMap(routeMaps.back());
         }
     }
-    Infra::CGuard guard(s.priorityMutex);
-    if (!s.priorityMethods.empty())
-        session->SetPriorityMethods(s.priorityMethods);
+    for (Json::Value& routeMap : routeMaps)
+        session->SetRouteMap(routeMap);
+    std::list<std::string> priorityMethods;
+    {
+        Infra::CGuard guard(s.priorityMutex);
+        priorityMethods = s.priorityMethods;
+    }
+    if (!priorityMethods.empty())
+        session->SetPriorityMethods(priorityMethods);
 }
 
 void CRPCServer::CreateSession(NetFramework::CSockStream* sock, const char* bytes, int length)

@@ -155,6 +155,10 @@ private:
     int m_state = stateOpen;
     std::atomic<int32_t> m_session{0};
     CRPCUniformStream* m_uniform_stream = nullptr;
+    // Lock order: the session lock first; under it the server's supplier
+    // lock (a service made for the session), the reactor's locks and the
+    // session's other locks below, which are leaves. Nothing takes the
+    // session lock under another lock of the framework.
     Infra::CMutex m_mutex;
     std::string m_remote_ip;
     std::map<std::string, std::string> m_route_map;

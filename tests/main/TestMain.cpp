@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/main/CaseRunner.h"
@@ -45,6 +47,26 @@ namespace {
 
 int g_hangSeconds = 200;
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer gives a process that it reported on its own exit code
+// (66), but only at an exit it sees: quick_exit ends inside the C library,
+// past it. The last of the exit handlers (the first registered) ends the
+// process through the _exit it watches.
+int g_exitCode = 0;
+void exitSeenBySanitizer()
+{
+    ::_exit(g_exitCode);
+}
+#endif
+
+[[noreturn]] void endProcess(int rc)
+{
+#if defined(__SANITIZE_THREAD__)
+    g_exitCode = rc;
+#endif
+    std::quick_exit(rc);
+}
+
 // Runs what the filter selects in this process, watched, and ends it.
 [[noreturn]] void runHere()
 {
@@ -61,7 +83,7 @@ int g_hangSeconds = 200;
     // with at_quick_exit.
     VlTest::CHangWatchdog::arm("the exit after the tests", 60);
     std::fflush(nullptr);
-    std::quick_exit(rc);
+    endProcess(rc);
 }
 
 bool switchedOn(const char* name)
@@ -74,6 +96,9 @@ bool switchedOn(const char* name)
 
 int main(int argc, char** argv)
 {
+#if defined(__SANITIZE_THREAD__)
+    std::at_quick_exit(&exitSeenBySanitizer);
+#endif
     // As given: a case started afresh gets the same flags.
     const std::vector<std::string> args(argv, argv + argc);
     ::testing::InitGoogleTest(&argc, argv);
@@ -88,5 +113,5 @@ int main(int argc, char** argv)
     // runs it here, under a debugger too.
     if (cases.size() <= 1)
         runHere();
-    std::quick_exit(VlTest::CCaseRunner::runEach(cases, args, g_hangSeconds, &runHere));
+    endProcess(VlTest::CCaseRunner::runEach(cases, args, g_hangSeconds, &runHere));
 }

@@ -147,7 +147,7 @@ void CNetAlarm::onNetAlarmConfig(const Json::Value& table, int&)
 
 bool CNetAlarm::isInTimeSection(const Json::Value& sections) const
 {
-    const Infra::CTime now = m_clock();
+    const Infra::CTime now = m_clock.load()();
     Json::ArrayIndex row = static_cast<Json::ArrayIndex>(now.weekday);
     const Json::ArrayIndex rows = sections.isArray() ? sections.size() : 0;
     if (rows == 8) {

@@ -9,6 +9,7 @@
 // All state is under one mutex; notifications are sent without it.
 #pragma once
 
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 
@@ -57,7 +58,7 @@ public:
     uint32_t inputCount() const { return m_alarmInNUM; }
     // For the tests: the input count and the clock.
     void setInputCount(uint32_t count);
-    void setClock(Clock clock) { m_clock = clock; }
+    void setClock(Clock clock) { m_clock.store(clock); }
 
 private:
     void onTimer(unsigned int);
@@ -69,7 +70,8 @@ private:
     std::bitset<maxInputs> m_inputs;
     std::bitset<maxInputs> m_outOfSchedule;
     std::bitset<maxInputs> m_previous;
-    Clock m_clock;
+    // Swapped by the tests while the timer may be ticking.
+    std::atomic<Clock> m_clock;
     bool m_observing;
 };
 

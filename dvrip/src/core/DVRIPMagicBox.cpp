@@ -49,7 +49,7 @@ void CDVRIPMagicBox::setCountsForTest(int maxRemote, int local)
 
 int CDVRIPMagicBox::getChannelCount() const
 {
-    return clampCount(m_maxRemote + m_localCount);
+    return clampCount(m_maxRemote.load(std::memory_order_relaxed) + m_localCount.load(std::memory_order_relaxed));
 }
 
 }  // namespace DVRIP

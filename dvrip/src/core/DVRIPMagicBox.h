@@ -4,6 +4,8 @@
 // media sub-socket. One object per process, read-only once made.
 #pragma once
 
+#include <atomic>
+
 namespace Zolva {
 namespace DVRIP {
 
@@ -15,7 +17,7 @@ public:
     static CDVRIPMagicBox* instance();
 
     int getChannelCount() const;
-    int getLocalChannelCount() const { return m_localCount; }
+    int getLocalChannelCount() const { return m_localCount.load(std::memory_order_relaxed); }
 
     // The program reads the counts once. Test support sets the counts a
     // case needs, whatever an earlier case of the same process had read
@@ -25,8 +27,10 @@ public:
 private:
     CDVRIPMagicBox();
 
-    int m_maxRemote;
-    int m_localCount;
+    // Read by every thread; test support may change them while a service
+    // thread reads them.
+    std::atomic<int> m_maxRemote;
+    std::atomic<int> m_localCount;
 };
 
 }  // namespace DVRIP

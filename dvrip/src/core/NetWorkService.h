@@ -11,6 +11,7 @@
 // guarded by a recursive lock taken before any connection's own lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -138,8 +139,9 @@ private:
     Infra::CTimer* m_connTimer;
     std::vector<conn*> m_conns;
     Infra::CRecursiveMutex m_connLock;
-    volatile bool m_bStop;
-    volatile bool m_bIsNetRunning;
+    // Set by start and stop on the caller's thread, read by the service's.
+    std::atomic<bool> m_bStop;
+    std::atomic<bool> m_bIsNetRunning;
     NetCoreContext* m_pNetCtx;
     NetFramework::CSockDgram* m_dgram;
     Infra::CMutex m_cfgLock;

@@ -23,13 +23,25 @@ namespace Zolva {
 namespace DVRIPTest {
 
 // Base of a fake whose life the test owns: references are counted, but
-// dropping the last one does not delete it.
+// dropping the last one does not delete it. The test's own reference is
+// counted too, so the count rests at 2 while nobody else holds the fake.
 template <class I>
 class TFake : public I {
 public:
+    TFake() { this->addRef(); }
     void destroy() override {}
     Infra::CVersion getVersion() override { return Infra::CVersion("Fake", 1, 0, 0, "0", "Jan  1 2020"); }
 };
+
+// A service thread may still be giving back its reference to a fake after
+// the test has seen what its call did. Waits until nobody but the test holds
+// the fake (true), so that it can be destroyed: its own destructor would come
+// too late, after the parts of the derived class are gone.
+template <class I>
+bool holdersGone(TFake<I>& fake)
+{
+    return TestSupport::waitFor([&fake] { return Component::getRefCount(&fake) <= 2; });
+}
 
 template <class I>
 class TFakeFactory : public I::IFactory {

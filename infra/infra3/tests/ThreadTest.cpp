@@ -95,6 +95,20 @@ TEST(ThreadTest, StartStopAndRestart)
     ASSERT_TRUE(waitFor([&] { return t.isThreadOver(); }));
 }
 
+// Renamed from another thread while its body starts, and stopped right
+// after, round after round on one object.
+TEST(ThreadTest, RenamedWhileStartingAndStoppedInALoop)
+{
+    CLoopThread t("first");
+    for (int round = 0; round < 50; ++round) {
+        ASSERT_TRUE(t.createThread());
+        t.setThreadName(round % 2 != 0 ? "odd" : "even");
+        EXPECT_TRUE(t.destroyThread());
+        EXPECT_TRUE(t.isThreadOver());
+    }
+    EXPECT_STREQ(t.getThreadName(), "odd");
+}
+
 TEST(ThreadTest, SecondCreateAndBadDestroyWarn)
 {
     Capture cap;

@@ -40,6 +40,14 @@ struct Cutter {
     ReaderTest::Sink sink;
 };
 
+std::vector<Bytes> frameBytes(const Cutter& c)
+{
+    std::vector<Bytes> out;
+    for (const ReaderTest::Frame& f : c.sink.frames)
+        out.push_back(f.bytes);
+    return out;
+}
+
 // Video PES payloads of a program stream, in stream order.
 std::vector<Bytes> videoPayloads(const Bytes& ps)
 {
@@ -146,6 +154,15 @@ Bytes slice(bool idr, bool intra, int field, size_t size, bool fieldsCoded = fal
     w.trailing();
     Bytes b = nal({uint8_t(idr ? 0x65 : 0x41)}, w.bytes());
     b.resize(size, 0x5A);
+    return b;
+}
+
+// A key access unit: parameter sets and an IDR slice.
+Bytes keyUnit()
+{
+    Bytes b = sps(true);
+    append(b, pps());
+    append(b, slice(true, true, 0, 200));
     return b;
 }
 
@@ -318,9 +335,7 @@ TEST(CutFrames, StartCodesSplitOverTwoPayloads)
 {
     // Three access units cut at every position around the second and third
     // start codes: the frames stay the access units.
-    Bytes au1 = sps(true);
-    append(au1, pps());
-    append(au1, slice(true, true, 0, 200));
+    const Bytes au1 = keyUnit();
     const Bytes au2 = slice(false, false, 0, 150);
     const Bytes au3 = slice(false, false, 0, 120);
     Bytes rest = au2;
@@ -332,10 +347,7 @@ TEST(CutFrames, StartCodesSplitOverTwoPayloads)
         c.feed(Bytes(rest.begin(), rest.begin() + long(cut)));
         c.feed(Bytes(rest.begin() + long(cut), rest.end()));
         c.cut.flush();
-        ASSERT_EQ(c.sink.frames.size(), 3u);
-        EXPECT_EQ(c.sink.frames[0].bytes, au1);
-        EXPECT_EQ(c.sink.frames[1].bytes, au2);
-        EXPECT_EQ(c.sink.frames[2].bytes, au3);
+        EXPECT_EQ(frameBytes(c), (std::vector<Bytes>{au1, au2, au3}));
     }
 }
 
@@ -344,9 +356,7 @@ TEST(CutFrames, StartCodesSplitOverTwoPayloads)
 // does not cut the units before it off as a frame of their own.
 TEST(CutFrames, UnitsBeforeAPictureStayWithItWhereverThePayloadsEnd)
 {
-    Bytes au1 = sps(true);
-    append(au1, pps());
-    append(au1, slice(true, true, 0, 200));
+    const Bytes au1 = keyUnit();
     for (const Bytes& lead : {nal({0x06}, {0x05, 0x01, 0x00, 0x80}), nal({0x09}, {0xF0})}) {
         Bytes au2 = lead;
         append(au2, slice(false, false, 0, 150));
@@ -361,10 +371,7 @@ TEST(CutFrames, UnitsBeforeAPictureStayWithItWhereverThePayloadsEnd)
             c.feed(Bytes(rest.begin(), rest.begin() + long(cut)));
             c.feed(Bytes(rest.begin() + long(cut), rest.end()));
             c.cut.flush();
-            ASSERT_EQ(c.sink.frames.size(), 3u);
-            EXPECT_EQ(c.sink.frames[0].bytes, au1);
-            EXPECT_EQ(c.sink.frames[1].bytes, au2);
-            EXPECT_EQ(c.sink.frames[2].bytes, au3);
+            EXPECT_EQ(frameBytes(c), (std::vector<Bytes>{au1, au2, au3}));
         }
     }
 }
@@ -439,9 +446,7 @@ TEST(CutFrames, RefusedInputs)
 TEST(CutFrames, AFrameThatNeverEndsIsDroppedAtTheCap)
 {
     Cutter c;
-    Bytes au1 = sps(true);
-    append(au1, pps());
-    append(au1, slice(true, true, 0, 200));
+    const Bytes au1 = keyUnit();
     c.feed(au1);
     // Slice data without a start code, well past the cap.
     const Bytes chunk(60000, 0x5A);
@@ -465,9 +470,7 @@ TEST(CutFrames, AFrameThatNeverEndsIsDroppedAtTheCap)
 // next picture starts the next frame, wherever the payloads are cut.
 TEST(CutFrames, APictureDroppedAtTheCapTakesItsLaterSlicesAlong)
 {
-    Bytes au1 = sps(true);
-    append(au1, pps());
-    append(au1, slice(true, true, 0, 200));
+    const Bytes au1 = keyUnit();
     const Bytes au2 = slice(false, false, 0, 150), au3 = slice(false, false, 0, 120);
     // Slices of one picture: the first, then many with first_mb_in_slice 1.
     Bytes picture = slice(false, false, 0, 1000);
@@ -486,10 +489,7 @@ TEST(CutFrames, APictureDroppedAtTheCapTakesItsLaterSlicesAlong)
         for (size_t at = 0; at < rest.size(); at += piece)
             ASSERT_EQ(c.feed(Bytes(rest.begin() + long(at), rest.begin() + long(std::min(at + piece, rest.size())))), 0);
         c.cut.flush();
-        ASSERT_EQ(c.sink.frames.size(), 3u);
-        EXPECT_EQ(c.sink.frames[0].bytes, au1);
-        EXPECT_EQ(c.sink.frames[1].bytes, au2);
-        EXPECT_EQ(c.sink.frames[2].bytes, au3);
+        EXPECT_EQ(frameBytes(c), (std::vector<Bytes>{au1, au2, au3}));
     }
 }
 
@@ -499,9 +499,7 @@ TEST(CutFrames, APictureDroppedAtTheCapTakesItsLaterSlicesAlong)
 // cap, however it arrives.
 TEST(CutFrames, APictureAsLongAsTheCapIsAFrameWhereverThePayloadsEnd)
 {
-    Bytes au1 = sps(true);
-    append(au1, pps());
-    append(au1, slice(true, true, 0, 200));
+    const Bytes au1 = keyUnit();
     const Bytes au2 = slice(false, false, 0, 150), au3 = slice(false, false, 0, 120);
     for (size_t length : {size_t(CCutFrames::kMaxFrame) - 3, size_t(CCutFrames::kMaxFrame),
                           size_t(CCutFrames::kMaxFrame) + 1}) {
@@ -525,11 +523,8 @@ TEST(CutFrames, APictureAsLongAsTheCapIsAFrameWhereverThePayloadsEnd)
                 EXPECT_EQ(c.feed(Bytes(rest.begin() + long(end), rest.end())), 0);
             }
             c.cut.flush();
-            std::vector<Bytes> got;
-            for (const auto& f : c.sink.frames)
-                got.push_back(f.bytes);
-            EXPECT_TRUE(got == want) << "a picture of " << length << " bytes, the first payload " << end
-                                     << " bytes long: " << got.size() << " frames";
+            EXPECT_TRUE(frameBytes(c) == want) << "a picture of " << length << " bytes, the first payload " << end
+                                               << " bytes long: " << c.sink.frames.size() << " frames";
         }
     }
 }

@@ -3,7 +3,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -336,6 +339,33 @@ TEST_F(RPCServerTest, HandlerResultsBecomeRepliesErrorsOrCloses)
     EXPECT_TRUE(peer->waitClosed());
     peer->finish();
     delete peer;
+    EXPECT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
+}
+
+// Sessions made on some threads while requests of others make their
+// services: a new session takes the route maps without holding the server's
+// lock, a request takes it under its session's.
+TEST_F(RPCServerTest, SessionsMadeWhileRequestsMakeServices)
+{
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 3; ++t) {
+        clients.emplace_back([&answered] {
+            Json::Value ping;
+            ping["method"] = "idleTest.ping";
+            for (int round = 0; round < 10; ++round) {
+                CInprocPeer* peer = new CInprocPeer;
+                peer->session = CRPCServer::CreateInprocSession(peer->GetID());
+                if (peer->login() && peer->call(ping)["result"] == true)
+                    ++answered;
+                peer->finish();
+                delete peer;
+            }
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(answered.load(), 30);
     EXPECT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
 }
 

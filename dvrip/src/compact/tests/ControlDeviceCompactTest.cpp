@@ -254,6 +254,7 @@ TEST_F(ControlDeviceFixture, RebootThenShutdownEndsInOneShutdown)
     EXPECT_TRUE(m_compact.reboot());
     EXPECT_TRUE(TestSupport::waitFor([&] { return box.reboots.load() == 1; }));
     EXPECT_EQ(box.shutdowns.load(), 1);
+    EXPECT_TRUE(DVRIPTest::holdersGone(box));
 }
 
 // A disk of the device: its information, and what was asked of it.

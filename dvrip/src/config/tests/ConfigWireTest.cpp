@@ -42,7 +42,7 @@ protected:
     // Every change came with the DVRIP caller word 0 and the usual flags.
     static void expectPeerChanges(const ConfigTest::CSpyStore& store)
     {
-        for (const auto& change : store.spy.changes) {
+        for (const auto& change : store.spy.changesMade()) {
             EXPECT_EQ(change.callerWord, 0) << change.table;
             EXPECT_EQ(change.option, 0x100) << change.table;
         }
@@ -52,6 +52,13 @@ protected:
         Options options;
         options.tables = recordTables();
         start(options);
+    }
+    // The tables of the running service's store, for a spy to start from.
+    Json::Value storedTables()
+    {
+        Json::Value tables;
+        EXPECT_TRUE(Utils::jsonParse(fileText(m_dir.path + "/config1"), tables));
+        return tables;
     }
     void scenario(const std::string& name)
     {
@@ -112,7 +119,7 @@ TEST_F(ConfigWireTest, ChangesReachTheStoreAsJson)
     // From here on a spy holds the same tables and keeps what each change
     // would store.
     ConfigTest::CSpyStore store;
-    ASSERT_TRUE(Utils::jsonParse(fileText(m_dir.path + "/config1"), store.spy.tables));
+    store.spy.setTables(storedTables());
     ConfigTest::COneWiredInterface netApp;
     DVRIPTest::TFakeFactory<NetApp::INetApp> netAppFactory(&netApp);
     scenario("changes");
@@ -182,7 +189,7 @@ TEST_F(ConfigWireTest, EventChangesReachTheStoreAsJson)
 {
     startWithRecords();
     ConfigTest::CSpyStore store;
-    ASSERT_TRUE(Utils::jsonParse(fileText(m_dir.path + "/config1"), store.spy.tables));
+    store.spy.setTables(storedTables());
     scenario("event_changes");
 
     // Channel 1's record mask goes to "Record", as the entry has no
@@ -222,7 +229,7 @@ TEST_F(ConfigWireTest, CoverAndRecordModeChangesReachTheStoreAsJson)
 {
     startWithRecords();
     ConfigTest::CSpyStore store;
-    ASSERT_TRUE(Utils::jsonParse(fileText(m_dir.path + "/config1"), store.spy.tables));
+    store.spy.setTables(storedTables());
     scenario("device_changes");
 
     Json::Value widgets = store.spy.lastChange("VideoWidget");
@@ -235,7 +242,7 @@ TEST_F(ConfigWireTest, CoverAndRecordModeChangesReachTheStoreAsJson)
     // Kind 0 on the main stream, then kind 3 on the extra stream; stream
     // type 2 and five modes for four channels change nothing.
     std::vector<Json::Value> modes;
-    for (const auto& change : store.spy.changes)
+    for (const auto& change : store.spy.changesMade())
         if (change.table == "RecordMode")
             modes.push_back(change.value);
     ASSERT_EQ(modes.size(), 2u);
@@ -256,7 +263,7 @@ TEST_F(ConfigWireTest, TimeAlarmTitleMacAndInterfaceCommands)
         {"Name": "Yard"}])");
     start(options);
     ConfigTest::CSpyStore store;
-    ASSERT_TRUE(Utils::jsonParse(fileText(m_dir.path + "/config1"), store.spy.tables));
+    store.spy.setTables(storedTables());
     scenario("device_commands");
 
     Json::Value titles = store.spy.lastChange("VideoIn");
@@ -265,7 +272,7 @@ TEST_F(ConfigWireTest, TimeAlarmTitleMacAndInterfaceCommands)
                                               "{\"Name\":\"Side\"},{\"Name\":\"Yard\"}]\n");
     // One MAC change (the good one), then the default interface.
     std::vector<Json::Value> networks;
-    for (const auto& change : store.spy.changes)
+    for (const auto& change : store.spy.changesMade())
         if (change.table == "Network")
             networks.push_back(change.value);
     ASSERT_EQ(networks.size(), 2u);
@@ -283,10 +290,10 @@ TEST_F(ConfigWireTest, DecoderTextMessages)
     start(options);
     CDVRIPMagicBox::instance()->setCountsForTest(2, 2);
     ConfigTest::CSpyStore store;
-    ASSERT_TRUE(Utils::jsonParse(fileText(m_dir.path + "/config1"), store.spy.tables));
+    store.spy.setTables(storedTables());
     scenario("decoder");
     // (The logic device manager keeps its own table as the device does.)
-    for (const auto& change : store.spy.changes) {
+    for (const auto& change : store.spy.changesMade()) {
         if (change.table == "RemoteDevice") {
             EXPECT_EQ(change.callerWord, 0);
         }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,30 @@ TEST_F(NetWorkServiceTest, IdleRule)
     EXPECT_EQ(m_service->registeredCount(), 0u);
     ::close(quiet);
     ::close(busy);
+}
+
+// Stopped from another thread while it serves a login, the service ends its
+// connections; started again it serves on its new port, round after round.
+TEST_F(NetWorkServiceTest, StopWhileServingAndStartAgain)
+{
+    startService(2, false);
+    for (int round = 0; round < 4; ++round) {
+        int client = connectClient(m_service, m_port, 1);
+        CoreTest::writeAll(client, CoreTest::message(0xA0));
+        ASSERT_EQ(CoreTest::readExactly(client, 32).size(), 32u);
+        std::thread stopper([this] { EXPECT_TRUE(m_service->stop()); });
+        while (m_service->isRunning())
+            std::this_thread::yield();
+        stopper.join();
+        EXPECT_TRUE(closedWithin(client, 10000)) << "round " << round;
+        ::close(client);
+        EXPECT_EQ(m_service->registeredCount(), 0u);
+        ASSERT_TRUE(m_service->start());
+        for (int i = 0; i < 1000 && m_service->listenPort() == 0; ++i)
+            ::usleep(10000);
+        m_port = m_service->listenPort();
+        ASSERT_NE(m_port, 0);
+    }
 }
 
 TEST_F(NetWorkServiceTest, KickOutAndAddressChange)
