@@ -690,10 +690,15 @@ int NetCoreAddPortReuseHandler(int fd, NetCoreContext* ctx, const NetCoreIoHandl
         DestroyConn(c);  // not in the list yet; closes the handed-over socket
         return -1;
     }
-    // Frames the bytes the other server already read.
-    if (c->onRead)
-        c->onRead(c);
-    add_conn_to_ctx(ctx, c);
+    // Framing its bytes (the session gate, a login) and its admission read
+    // the other connections, which the service thread writes without the
+    // context lock: the poll cycle adopts it, at once.
+    {
+        Infra::CGuard guard(ctx->noticeLock);
+        ctx->handedOver.push_back(c);
+    }
+    if (ctx->poller != nullptr)
+        ctx->poller->wakeup();
     return 0;
 }
 
@@ -777,6 +782,20 @@ void NetCorePoll(NetCoreContext* ctx, int timeoutMs)
             take(c);
         else if (timeoutMs < 0 || c->tlsDeadlineMs - now < static_cast<uint64_t>(timeoutMs))
             timeoutMs = static_cast<int>(c->tlsDeadlineMs - now);
+    }
+
+    // Handed-over connections: the bytes the other server already read are
+    // framed before the connection is listed (and admitted), as for a
+    // connection whose first read brought them.
+    std::vector<conn*> adopted;
+    {
+        Infra::CGuard guard(ctx->noticeLock);
+        adopted.swap(ctx->handedOver);
+    }
+    for (conn* c : adopted) {
+        if (c->onRead)
+            c->onRead(c);
+        add_conn_to_ctx(ctx, c);
     }
 
     // What other threads (and earlier cycles) changed.
@@ -980,6 +999,13 @@ void NetCoreFini(NetCoreContext* ctx)
 {
     if (ctx == nullptr)
         return;
+    std::vector<conn*> adopted;
+    {
+        Infra::CGuard guard(ctx->noticeLock);
+        adopted.swap(ctx->handedOver);
+    }
+    for (conn* c : adopted)
+        DestroyConn(c);  // not in the list; closes the handed-over socket
     for (;;) {
         conn* c = nullptr;
         {

@@ -217,12 +217,16 @@ TEST_F(DynamicLinkServiceTest, ATlsJoinWhoseHandshakeFailsEndsItsLink)
     ::close(main);
 }
 
-// Three threads on the three paths that once formed a cycle of locks: an
+// The three paths that once formed a cycle of locks, driven at once: an
 // admission beyond the bound of an address with a login (handed-over
 // connections, which ask the dynamic links of that login), a link
 // registration (which looks the login up in the service's registry) and an
 // auto-register connection (added to the core under that registry's lock).
-// A deadlock stops them: the test fails when they do not all finish.
+// The service thread admits the handed-over connections and registers the
+// links; links are made and ended, and auto-register connections added, on
+// threads of their own. A deadlock stops them: the test fails when they do
+// not all finish; under ThreadSanitizer a lock taken against the order shows
+// as an inversion even where one thread takes both sides.
 TEST_F(DynamicLinkServiceTest, AdmissionLinkBindingAndAutoRegistrationMeetWithoutDeadlock)
 {
     // The joins are the real 0xF4 requests.
