@@ -1078,6 +1078,9 @@ TEST_F(DynamicPlaybackTest, ReaderValueReachesEveryLinkOfTheSession)
     // The other link has no reader: its request failed and changed nothing.
     EXPECT_EQ(manager().SearchProc(other)->operation()->recordProcess(), nullptr);
     EXPECT_EQ(manager().SearchProc(other)->currentCode(), dyReaderValue);
+    // Ended here, after the look at its processor: otherwise the link
+    // thread ends it when its peer closes below, racing that look.
+    EXPECT_EQ(manager().DeleteConnection(other), 1);
 }
 
 TEST_F(DynamicPlaybackTest, SeeksPausesSpeedsAndKeepAlives)
