@@ -1,3 +1,5 @@
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include "dvrip/src/core/Filter.h"
@@ -105,6 +107,8 @@ TEST(PortReuseTest, HandedOverBytesAreFramedAtOnce)
     ASSERT_EQ(NetCoreAddPortReuseHandler(other.c->sock->Detach(), ctx, handlers, nullptr, 0, nullptr), 0);
     NetCoreFini(ctx);
     EXPECT_EQ(capture.messages.size(), 1u);
+    pollfd closed{other.peer, POLLIN, 0};
+    ASSERT_EQ(::poll(&closed, 1, 10000), 1);
     char b;
     EXPECT_EQ(::recv(other.peer, &b, 1, MSG_DONTWAIT), 0);
 }
