@@ -2,8 +2,8 @@
 // 0xF6 calls: a logged-in connection only its own; a connection that is
 // not logged in (a second link of the client) only the session of a
 // logged-in main connection from the same peer address. Runs on the DVRIP
-// service thread (and on the thread of a hand-over, for the bytes it
-// brings); looks the login up under the context lock.
+// service thread (a handed-over connection's bytes too); looks the login up
+// under the context lock, as other threads may.
 #pragma once
 
 #include <cstdint>

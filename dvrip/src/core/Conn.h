@@ -240,8 +240,9 @@ struct conn {
     // for the next poll cycle.
     std::atomic<bool> noticed{false};
     // In the context's list (written under the context lock). Until then
-    // the poll cycle must not take the record up: whoever makes it (the
-    // thread of a hand-over) still works on it.
+    // nothing notices the record to the poll cycle: whoever makes it still
+    // works on it (the cycle that adopts a handed-over one frames its bytes
+    // first).
     std::atomic<bool> listed{false};
 
     // Admission (PeerAdmission.h), under the context lock.

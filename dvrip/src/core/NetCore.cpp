@@ -56,6 +56,7 @@ struct CoreGlobals {
     NetCoreSettings settings;
     NetFramework::CSslAcceptor* sslAcceptor = nullptr;
     NetCoreDynamicAttachProc dynamicAttach = nullptr;
+    NetCoreDynamicJoinFailedProc dynamicJoinFailed = nullptr;
     NetCoreUnboundLinksProc unboundLinks = nullptr;
     NetCoreSessionEndProc sessionEnd[8] = {};
 };
@@ -327,6 +328,13 @@ NetCoreDynamicAttachProc getNetCoreDynamicAttachProc()
     CoreGlobals& g = globals();
     Infra::CGuard guard(g.lock);
     return g.dynamicAttach;
+}
+
+void setNetCoreDynamicJoinFailedProc(NetCoreDynamicJoinFailedProc proc)
+{
+    CoreGlobals& g = globals();
+    Infra::CGuard guard(g.lock);
+    g.dynamicJoinFailed = proc;
 }
 
 void setNetCoreUnboundLinksProc(NetCoreUnboundLinksProc proc)
@@ -682,10 +690,15 @@ int NetCoreAddPortReuseHandler(int fd, NetCoreContext* ctx, const NetCoreIoHandl
         DestroyConn(c);  // not in the list yet; closes the handed-over socket
         return -1;
     }
-    // Frames the bytes the other server already read.
-    if (c->onRead)
-        c->onRead(c);
-    add_conn_to_ctx(ctx, c);
+    // Framing its bytes (the session gate, a login) and its admission read
+    // the other connections, which the service thread writes without the
+    // context lock: the poll cycle adopts it, at once.
+    {
+        Infra::CGuard guard(ctx->noticeLock);
+        ctx->handedOver.push_back(c);
+    }
+    if (ctx->poller != nullptr)
+        ctx->poller->wakeup();
     return 0;
 }
 
@@ -769,6 +782,20 @@ void NetCorePoll(NetCoreContext* ctx, int timeoutMs)
             take(c);
         else if (timeoutMs < 0 || c->tlsDeadlineMs - now < static_cast<uint64_t>(timeoutMs))
             timeoutMs = static_cast<int>(c->tlsDeadlineMs - now);
+    }
+
+    // Handed-over connections: the bytes the other server already read are
+    // framed before the connection is listed (and admitted), as for a
+    // connection whose first read brought them.
+    std::vector<conn*> adopted;
+    {
+        Infra::CGuard guard(ctx->noticeLock);
+        adopted.swap(ctx->handedOver);
+    }
+    for (conn* c : adopted) {
+        if (c->onRead)
+            c->onRead(c);
+        add_conn_to_ctx(ctx, c);
     }
 
     // What other threads (and earlier cycles) changed.
@@ -871,6 +898,19 @@ void DestroyConn(conn* c)
     if (c == nullptr)
         return;
     DVRIP_INFO("===========DVRIP [disconnecting %p] ip:%s==============\n", static_cast<void*>(c), c->peerIp);
+    // A dynamic sub-connection still holding its socket never gave it to
+    // the link it joined: the link would wait for it until its session
+    // ends.
+    if ((c->kind == connKindDynamicSub || c->kind == connKindDynamicSubTls) && c->connId != 0 && c->sock != nullptr) {
+        NetCoreDynamicJoinFailedProc joinFailed;
+        {
+            CoreGlobals& g = globals();
+            Infra::CGuard guard(g.lock);
+            joinFailed = g.dynamicJoinFailed;
+        }
+        if (joinFailed != nullptr)
+            joinFailed(c->connId, c->ulConnSequenceFlag);
+    }
     if (c->loggedIn == 1 && c->ulConnSequenceFlag != 0) {
         LoggedInSeqRegistry::erase(c->ulConnSequenceFlag);
         sessionEnded(c->ulConnSequenceFlag);
@@ -959,6 +999,13 @@ void NetCoreFini(NetCoreContext* ctx)
 {
     if (ctx == nullptr)
         return;
+    std::vector<conn*> adopted;
+    {
+        Infra::CGuard guard(ctx->noticeLock);
+        adopted.swap(ctx->handedOver);
+    }
+    for (conn* c : adopted)
+        DestroyConn(c);  // not in the list; closes the handed-over socket
     for (;;) {
         conn* c = nullptr;
         {

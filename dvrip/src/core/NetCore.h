@@ -77,6 +77,11 @@ struct NetCoreContext {
     // order.
     Infra::CMutex noticeLock;
     std::vector<conn*> notices;
+    // Connections handed over by another server (NetCoreAddPortReuseHandler),
+    // not yet listed: the poll cycle frames their bytes and admits them,
+    // since both read other connections that only this thread writes.
+    // Under noticeLock.
+    std::vector<conn*> handedOver;
 };
 
 // Settings of the core that the network service supplies (NetConfig).
@@ -111,6 +116,14 @@ typedef bool (*NetCoreDynamicAttachProc)(uint32_t connId, NetFramework::CSock* s
 void setNetCoreDynamicAttachProc(NetCoreDynamicAttachProc proc);
 NetCoreDynamicAttachProc getNetCoreDynamicAttachProc();
 
+// A dynamic sub-connection that joined the link with that id ends before
+// its socket went to the link (a failed TLS handshake, a refused binding, a
+// close): the link, which waits for that socket, ends too, if it is still
+// the one of the login `sequence` the connection joined. Called without the
+// core's locks.
+typedef void (*NetCoreDynamicJoinFailedProc)(uint32_t connId, uint32_t sequence);
+void setNetCoreDynamicJoinFailedProc(NetCoreDynamicJoinFailedProc proc);
+
 // Dynamic links that the login `sequence` asked for and no connection has
 // joined yet: connections of its address may be on their way to them.
 typedef size_t (*NetCoreUnboundLinksProc)(uint32_t sequence);
@@ -126,7 +139,8 @@ int NetCoreAddHandler(NetCoreContext* ctx, const NetCoreIoHandlers& handlers, Ne
 uint16_t NetCoreListenPort(NetCoreContext* ctx);
 int NetCoreAccept(conn* listener);
 // Adopts a socket handed over by another server together with the bytes it
-// already read. 0 or -1.
+// already read. 0 or -1. The poll cycle then frames those bytes and adds the
+// connection to the list, on the network service thread.
 int NetCoreAddPortReuseHandler(int fd, NetCoreContext* ctx, const NetCoreIoHandlers& handlers, const uint8_t* data,
                                size_t length, NetFramework::CSockDgram* dgram);
 // 0 when the first bytes of a connection are DVRIP, -1 when not, -2 when

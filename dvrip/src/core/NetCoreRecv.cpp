@@ -29,8 +29,9 @@ constexpr uint32_t kRecvReadStep = 2048;
 void connHoldInput(conn* c, uint32_t ms)
 {
     c->inputHeldUntilMs = Infra::CTime::getCurrentMilliSecond() + ms;
-    // The held list is the poll cycle's: a record not yet listed (framed on
-    // the thread of a hand-over) joins it when the cycle first takes it up.
+    // The held list is the poll cycle's: a record not yet listed (a
+    // handed-over one whose bytes are framed before it is listed) joins it
+    // when the cycle first takes it up.
     if (c->ctx != nullptr && c->listed.load() && !c->inHeldList) {
         c->inHeldList = true;
         c->ctx->held.push_back(c);

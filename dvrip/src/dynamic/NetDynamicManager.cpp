@@ -59,6 +59,11 @@ bool attachProc(uint32_t connId, NetFramework::CSock* sock)
     return CNetDynamicManager::instance()->AttachSubConnSock(connId, sock) == 1;
 }
 
+void joinFailedProc(uint32_t connId, uint32_t sequence)
+{
+    CNetDynamicManager::instance()->JoinFailed(connId, static_cast<int>(sequence));
+}
+
 size_t unboundLinksProc(uint32_t sequence)
 {
     const int n = CNetDynamicManager::instance()->unboundLinks(static_cast<int>(sequence));
@@ -287,6 +292,21 @@ int CNetDynamicManager::AttachSubConnSock(unsigned connId, NetFramework::CSock* 
     return 1;
 }
 
+int CNetDynamicManager::JoinFailed(unsigned connId, int sessionId)
+{
+    Infra::CRecursiveGuard guard(m_mapLock);
+    auto it = m_dynamic.find(connId);
+    // Another session's link may have taken the id once the joined one
+    // ended meanwhile.
+    if (it == m_dynamic.end() || it->second.sessionId != sessionId || it->second.registered != 1 ||
+        it->second.proc->sockHandle() >= 0)
+        return 0;
+    DVRIP_WARN("%s,%d the connection that joined iConnID %d ended before the link took it\n", __FILE__, __LINE__,
+               static_cast<int>(connId));
+    deleteLocked(it);
+    return 1;
+}
+
 int CNetDynamicManager::SetConnOperation(unsigned connId, int code, const std::string& request, std::string* fault)
 {
     Infra::CRecursiveGuard guard(m_mapLock);
@@ -316,9 +336,15 @@ int CNetDynamicManager::SetSessionOperation(int sessionId, int code, const std::
 
 void CNetDynamicManager::deleteLocked(std::map<uint32_t, tagNetDynamicInfo>::iterator it)
 {
+    const uint32_t id = it->first;
     CNetDynamicProc* proc = it->second.proc;
     m_dynamic.erase(it);
     delete proc;
+    {
+        // Its outbound registration would only find no link.
+        Infra::CGuard guard(m_pendingLock);
+        m_pending.erase(id);
+    }
     wake();
 }
 
@@ -386,31 +412,21 @@ bool CNetDynamicManager::unjoinedPast(const tagNetDynamicInfo& info, uint64_t no
 int CNetDynamicManager::dropUnjoined(int waitMs)
 {
     const uint64_t limit = joinLimitMs();
-    std::vector<uint32_t> dropped;
-    {
-        Infra::CRecursiveGuard guard(m_mapLock);
-        const uint64_t now = Infra::CTime::getCurrentMilliSecond();
-        for (auto it = m_dynamic.begin(); it != m_dynamic.end() && limit > 0;) {
-            auto current = it++;
-            const tagNetDynamicInfo& info = current->second;
-            if (unjoinedPast(info, now, limit)) {
-                DVRIP_WARN("%s,%d iConnID %d not joined within %llu ms, dropped\n", __FILE__, __LINE__,
-                           static_cast<int>(current->first), static_cast<unsigned long long>(limit));
-                dropped.push_back(current->first);
-                deleteLocked(current);
-            } else if (info.registered == 0 && info.proc->protocol() == CNetDynamicProc::protoTcp &&
-                       info.createdMs + limit - now < static_cast<uint64_t>(waitMs)) {
-                waitMs = static_cast<int>(info.createdMs + limit - now);
-            }
+    Infra::CRecursiveGuard guard(m_mapLock);
+    const uint64_t now = Infra::CTime::getCurrentMilliSecond();
+    for (auto it = m_dynamic.begin(); it != m_dynamic.end() && limit > 0;) {
+        auto current = it++;
+        const tagNetDynamicInfo& info = current->second;
+        if (unjoinedPast(info, now, limit)) {
+            DVRIP_WARN("%s,%d iConnID %d not joined within %llu ms, dropped\n", __FILE__, __LINE__,
+                       static_cast<int>(current->first), static_cast<unsigned long long>(limit));
+            deleteLocked(current);
+        } else if (info.registered == 0 && info.proc->protocol() == CNetDynamicProc::protoTcp &&
+                   info.createdMs + limit - now < static_cast<uint64_t>(waitMs)) {
+            waitMs = static_cast<int>(info.createdMs + limit - now);
         }
-        m_waitUntilMs = now + static_cast<uint64_t>(waitMs);
     }
-    if (!dropped.empty()) {
-        // Its outbound registration would only find no link.
-        Infra::CGuard guard(m_pendingLock);
-        for (uint32_t id : dropped)
-            m_pending.erase(id);
-    }
+    m_waitUntilMs = now + static_cast<uint64_t>(waitMs);
     return waitMs;
 }
 
@@ -459,6 +475,13 @@ size_t CNetDynamicManager::linkCount()
 
 void CNetDynamicManager::PushRegSubConn(unsigned connId, const std::string& address, int port)
 {
+    // A link deleted while its attempt was under way is not registered
+    // again: nothing would take its registration away.
+    Infra::CRecursiveGuard links(m_mapLock);
+    if (m_dynamic.find(connId) == m_dynamic.end()) {
+        DVRIP_WARN("%s,%d iConnID %d is gone, no registration\n", __FILE__, __LINE__, static_cast<int>(connId));
+        return;
+    }
     Infra::CGuard guard(m_pendingLock);
     tagRegSubConn entry;
     copyText(entry.address, sizeof entry.address, address.c_str());
@@ -643,6 +666,7 @@ void CNetDynamicManager::threadProc()
 void initDynamicLinks()
 {
     setNetCoreDynamicAttachProc(&attachProc);
+    setNetCoreDynamicJoinFailedProc(&joinFailedProc);
     setNetCoreUnboundLinksProc(&unboundLinksProc);
     addNetCoreSessionEndProc(&sessionEndProc);
     CAutoRegisterManager::setRegSubConnQueue(&takeRegSubConn, &addRegSubConn);

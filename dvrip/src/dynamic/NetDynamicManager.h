@@ -12,7 +12,9 @@
 //
 // Process-wide; every call may come from any thread. The map lock guards
 // the links and every processor reached through them, and is held from the
-// lookup of a link to the end of what is done with it.
+// lookup of a link to the end of what is done with it. The pending lock
+// guards the outbound registrations only and is taken beneath the map lock,
+// never the other way: a registration lasts no longer than its link.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +74,12 @@ public:
     int DeleteSession(int sessionId);
     int RegisterSubConn(int sessionId, unsigned connId, NetFramework::CSock* sock, int keepSocket);
     int AttachSubConnSock(unsigned connId, NetFramework::CSock* sock);
+    // The connection that joined the link (RegisterSubConn) ended before
+    // its socket reached the link (its TLS handshake failed, its binding
+    // was refused, it was closed): the link ends, as one whose socket
+    // failed. A link that holds a socket, or of another session, stays. 1
+    // when the link ended.
+    int JoinFailed(unsigned connId, int sessionId);
     int SetConnOperation(unsigned connId, int code, const std::string& request, std::string* fault);
     int SetSessionOperation(int sessionId, int code, const std::string& request);
     CNetDynamicProc* SearchProc(unsigned connId);
@@ -84,6 +92,8 @@ public:
     // TCP links of the session that no connection has joined yet, within
     // the login time-out.
     int unboundLinks(int sessionId);
+    // Only for a link in the map: the registration of a link that ended
+    // meanwhile is not kept.
     void PushRegSubConn(unsigned connId, const std::string& address, int port);
     int PopRegSubConn(unsigned* connId, std::string* address, int* port);
     int initSubLinkTransmiter(unsigned connId);
@@ -107,7 +117,7 @@ private:
     int DeleteDeadConnection();
     // 0 when no id could be drawn.
     uint32_t AllocConnID();
-    // Map lock held.
+    // Deletes the link with its pending registration. Map lock held.
     void deleteLocked(std::map<uint32_t, tagNetDynamicInfo>::iterator it);
     // A TCP link that no connection joined within `limitMs` (0: no limit)
     // of being asked for.

@@ -2,6 +2,8 @@
 // replies of the request that asked for TLS reaches the peer; the rest waits
 // for the handshake and goes out over TLS, in order. A real OpenSSL client
 // stands for the peer; the test drives the poll cycle itself.
+#include <sys/socket.h>
+
 #include <string>
 #include <vector>
 
@@ -29,11 +31,12 @@ std::vector<uint8_t> pattern(size_t n, uint8_t seed)
     return v;
 }
 
-int sendBytes(conn* c, const std::vector<uint8_t>& bytes)
+int sendBytes(conn* c, const std::vector<uint8_t>& bytes, uint32_t cmd = 0)
 {
     tagMsgHdr rec;
     rec.data = const_cast<uint8_t*>(bytes.data());
     rec.len = static_cast<uint32_t>(bytes.size());
+    rec.cmd = cmd;
     return DvrNetSendChain(c, &rec);
 }
 
@@ -203,6 +206,47 @@ TEST_F(TlsHoldTest, PlainBytesBehindTheRequestEndTheConnection)
     // The plain replies went out, nothing was answered to the plain message.
     const std::string got = text(CoreTest::readSome(m_pair.peer, 200));
     EXPECT_EQ(got.find("ECHO"), std::string::npos);
+}
+
+// Media of a connection that asks for TLS again, logged in with its media
+// links bound: the pieces go on the media link, as before; none reaches the
+// socket in its handshake, where the peer sees the plain replies only.
+TEST_F(TlsHoldTest, MediaDuringTheHandshakeGoesOnlyToTheMediaLink)
+{
+    CoreTest::ChannelCount n(0);  // the general media link is entry 0
+    conn* c = m_pair.c;
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    auto* media = new NetFramework::CSockStream;
+    media->Attach(fds[0]);
+    NetCoreReplaceSubSock(c, 0, media);
+    CoreTest::writeAll(m_pair.peer, CoreTest::message(0xA0, "", {{kHdrFlags, 2}}));
+    ASSERT_TRUE(cycleUntil([&] { return c->tlsPending == 1u; }));
+    std::string sent;
+    auto sendMedia = [&](uint8_t seed) {
+        const std::vector<uint8_t> piece = pattern(300, seed);
+        EXPECT_EQ(sendBytes(c, piece, kCmdMediaPiece), 0);
+        sent += text(piece);
+    };
+    sendMedia(1);  // the plain replies still on their way
+    const std::string plain = text(m_handler.before) + text(m_handler.offer);
+    std::string got;
+    for (int i = 0; i < 500 && got.size() < plain.size(); ++i) {
+        got += text(CoreTest::readSome(m_pair.peer, 10));
+        NetCorePoll(m_ctx, 10);
+    }
+    ASSERT_NE(c->tlsSession, nullptr) << "the handshake begins once the plain bytes are out";
+    sendMedia(2);  // the handshake under way
+    std::string onMedia;
+    for (int i = 0; i < 500 && onMedia.size() < sent.size(); ++i) {
+        onMedia += text(CoreTest::readSome(fds[1], 10));
+        NetCorePoll(m_ctx, 10);
+    }
+    EXPECT_EQ(onMedia, sent);
+    got += text(CoreTest::readSome(m_pair.peer, 50));
+    EXPECT_EQ(got, plain);
+    EXPECT_EQ(c->tlsPending, 1u);
+    ::close(fds[1]);
 }
 
 }  // namespace vl_test_TlsHoldTest

@@ -1,3 +1,5 @@
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include "dvrip/src/core/Filter.h"
@@ -72,6 +74,10 @@ int adoptInit(conn* c)
     return 0;
 }
 
+// The hand-over's thread only queues the connection: the next poll cycle
+// of the service frames the bytes it brought and lists it (reading them,
+// and the admission, look at connections only that thread writes). A
+// connection still queued when the core ends is closed with it.
 TEST(PortReuseTest, HandedOverBytesAreFramedAtOnce)
 {
     CoreTest::Capture capture;
@@ -88,12 +94,23 @@ TEST(PortReuseTest, HandedOverBytesAreFramedAtOnce)
     handlers.onInit = &adoptInit;
     handlers.onRead = &NetCoreIoProcess;
     ASSERT_EQ(NetCoreAddPortReuseHandler(fd, ctx, handlers, bytes.data(), bytes.size(), nullptr), 0);
+    EXPECT_TRUE(capture.messages.empty());
+    EXPECT_EQ(ctx->nactive, 0);
+    NetCorePoll(ctx, 0);
     ASSERT_EQ(capture.messages.size(), 1u);
     EXPECT_EQ(capture.messages[0], first);
     EXPECT_EQ(ctx->nactive, 1);
     EXPECT_EQ(ctx->conns->bufLen, second.size() - 3);
     EXPECT_EQ(NetCoreAddPortReuseHandler(-1, ctx, handlers, nullptr, 0, nullptr), -1);
+    // Queued, never adopted: the end of the core closes its socket.
+    CoreTest::PairConn other;
+    ASSERT_EQ(NetCoreAddPortReuseHandler(other.c->sock->Detach(), ctx, handlers, nullptr, 0, nullptr), 0);
     NetCoreFini(ctx);
+    EXPECT_EQ(capture.messages.size(), 1u);
+    pollfd closed{other.peer, POLLIN, 0};
+    ASSERT_EQ(::poll(&closed, 1, 10000), 1);
+    char b;
+    EXPECT_EQ(::recv(other.peer, &b, 1, MSG_DONTWAIT), 0);
 }
 
 // The login that the filter of a handed-over connection ends when it sees
@@ -147,6 +164,7 @@ TEST(PortReuseTest, AHandedOverCallMarksASecondLinkOnlyOfALoginThatLasts)
         handlers.onInit = &adoptLinkInit;
         handlers.onRead = &NetCoreIoProcess;
         ASSERT_EQ(NetCoreAddPortReuseHandler(fd, ctx, handlers, call.data(), call.size(), nullptr), 0);
+        NetCorePoll(ctx, 0);
         conn* link = ctx->conns;  // newest first
         EXPECT_FALSE(connCloseRequested(link)) << loginEnds;
         EXPECT_EQ(link->secondLinkOf, loginEnds ? 0u : sequence) << loginEnds;

@@ -3,6 +3,7 @@
 // core where admission, link binding and auto-registration meet.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "dvrip/src/dynamic/NetDynamicProc.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 #include "dvrip/src/tests/ServiceFixture.h"
+#include "dvrip/src/tests/TlsTestClient.h"
 #include "netframework/SockStream.h"
 
 namespace Zolva {
@@ -154,12 +156,77 @@ TEST_F(DynamicLinkServiceTest, UnjoinedLinksLendTheirAddressRoomUntilTheLoginTim
     ::close(main);
 }
 
-// Three threads on the three paths that once formed a cycle of locks: an
+// A join that asks for TLS ("Encrypt:1") and whose handshake then fails
+// ends its link with it, as a link whose socket failed: the link waits for
+// no socket that is not coming. A join whose handshake completes hands its
+// socket to the link.
+TEST_F(DynamicLinkServiceTest, ATlsJoinWhoseHandshakeFailsEndsItsLink)
+{
+    setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
+    startService(2, true);
+    initDynamicLinks();
+    const int main = Loopback::connectTo(m_port);
+    const uint32_t sequence = login(main);
+    ASSERT_NE(sequence, 0u);
+    const int session = static_cast<int>(sequence);
+    for (bool completes : {false, true}) {
+        unsigned id = 0;
+        int port = 0;
+        ASSERT_EQ(CNetDynamicManager::instance()->AddConnection(0, &id, &port, nullptr, &session), 1);
+        const int fd = Loopback::connectTo(m_port);
+        const std::string ack =
+            "TransactionID:1\r\nMethod:GetParameterNames\r\n"
+            "ParameterName:Zolva.Device.Network.ControlConnection.AckSubChannel\r\nSessionID:" +
+            std::to_string(sequence) + "\r\nConnectionID:" + std::to_string(id) + "\r\nEncrypt:1\r\n\r\n";
+        CoreTest::writeAll(fd, CoreTest::message(0xF4, ack));
+        // The plain answer, whole, before the handshake.
+        const std::vector<uint8_t> head = CoreTest::readExactly(fd, kDvripHeaderSize);
+        ASSERT_EQ(head.size(), kDvripHeaderSize) << completes;
+        const std::vector<uint8_t> text = CoreTest::readExactly(fd, hdrExtLen(head.data()));
+        ASSERT_NE(std::string(text.begin(), text.end()).find("FaultCode:OK"), std::string::npos) << completes;
+        if (completes) {
+            DVRIPTest::TlsClient client(fd);
+            int state = 0;
+            for (int i = 0; i < 1000 && state == 0; ++i) {
+                state = client.step();
+                pollfd p{fd, POLLIN, 0};
+                ::poll(&p, 1, 10);
+            }
+            ASSERT_EQ(state, 1);
+            EXPECT_TRUE(TestSupport::waitFor([&] {
+                CNetDynamicProc* proc = CNetDynamicManager::instance()->SearchProc(id);
+                return proc != nullptr && proc->sockHandle() >= 0;
+            }));
+            CNetDynamicManager::instance()->DeleteConnection(id);
+        } else {
+            // No client hello: the handshake fails (an alert, then the
+            // close).
+            CoreTest::writeAll(fd, std::vector<uint8_t>(64, 0x41));
+            bool closed = false;
+            for (int i = 0; i < 100 && !closed; ++i) {
+                pollfd p{fd, POLLIN, 0};
+                char b[256];
+                closed = ::poll(&p, 1, 100) == 1 && ::recv(fd, b, sizeof b, MSG_DONTWAIT) == 0;
+            }
+            EXPECT_TRUE(closed);
+            EXPECT_TRUE(TestSupport::waitFor([&] { return CNetDynamicManager::instance()->sessionLinks(session) == 0; },
+                                             std::chrono::seconds(10)));
+        }
+        ::close(fd);
+    }
+    ::close(main);
+}
+
+// The three paths that once formed a cycle of locks, driven at once: an
 // admission beyond the bound of an address with a login (handed-over
 // connections, which ask the dynamic links of that login), a link
 // registration (which looks the login up in the service's registry) and an
 // auto-register connection (added to the core under that registry's lock).
-// A deadlock stops them: the test fails when they do not all finish.
+// The service thread admits the handed-over connections and registers the
+// links; links are made and ended, and auto-register connections added, on
+// threads of their own. A deadlock stops them: the test fails when they do
+// not all finish; under ThreadSanitizer a lock taken against the order shows
+// as an inversion even where one thread takes both sides.
 TEST_F(DynamicLinkServiceTest, AdmissionLinkBindingAndAutoRegistrationMeetWithoutDeadlock)
 {
     // The joins are the real 0xF4 requests.

@@ -261,21 +261,36 @@ TEST(DynamicRegistrations, PopTakesTheLowestIdAndPushReplaces)
     int port = 0;
     while (manager().PopRegSubConn(&id, &address, &port) == 1) {
     }
-    manager().PushRegSubConn(900, "10.0.0.9", 9000);
-    manager().PushRegSubConn(20, std::string(40, 'a'), 2000);
-    manager().PushRegSubConn(500, "10.0.0.5", 5000);
-    manager().PushRegSubConn(900, "10.0.0.10", 9001);
+    // Registrations are kept for links that exist only.
+    const int session = 4711;
+    std::set<unsigned> ids;
+    for (int i = 0; i < 3; ++i) {
+        unsigned link = 0;
+        int linkPort = 0;
+        ASSERT_EQ(manager().AddConnection(0, &link, &linkPort, nullptr, &session), 1);
+        ids.insert(link);
+    }
+    ASSERT_EQ(ids.size(), 3u);
+    auto it = ids.begin();
+    const unsigned low = *it++;
+    const unsigned middle = *it++;
+    const unsigned high = *it;
+    manager().PushRegSubConn(high, "10.0.0.9", 9000);
+    manager().PushRegSubConn(low, std::string(40, 'a'), 2000);
+    manager().PushRegSubConn(middle, "10.0.0.5", 5000);
+    manager().PushRegSubConn(high, "10.0.0.10", 9001);
     ASSERT_EQ(manager().PopRegSubConn(&id, &address, &port), 1);
-    EXPECT_EQ(id, 20u);
+    EXPECT_EQ(id, low);
     EXPECT_EQ(address, std::string(31, 'a'));
     EXPECT_EQ(port, 2000);
     ASSERT_EQ(manager().PopRegSubConn(&id, &address, &port), 1);
-    EXPECT_EQ(id, 500u);
+    EXPECT_EQ(id, middle);
     ASSERT_EQ(manager().PopRegSubConn(&id, &address, &port), 1);
-    EXPECT_EQ(id, 900u);
+    EXPECT_EQ(id, high);
     EXPECT_EQ(address, "10.0.0.10");
     EXPECT_EQ(port, 9001);
     EXPECT_EQ(manager().PopRegSubConn(&id, &address, &port), 0);
+    manager().DeleteSession(session);
 }
 
 // A logged-in main connection of session 77 (address 127.0.0.1) known to
@@ -514,6 +529,62 @@ TEST_F(DynamicLinkTest, LinksNobodyJoinsEndAtTheLoginTimeOut)
     ::usleep(1200000);
     EXPECT_NE(manager().SearchProc(kept), nullptr);
     EXPECT_EQ(manager().unboundLinks(kSession), 1);
+}
+
+// An outbound registration ends with its link, however the link ends; an
+// attempt that failed while its link ended does not bring it back.
+TEST_F(DynamicLinkTest, PendingRegistrationsEndWithTheirLink)
+{
+    struct Case {
+        const char* label;
+        void (*end)(unsigned id);
+    };
+    const Case cases[] = {
+        {"deleted", [](unsigned id) { manager().DeleteConnection(id); }},
+        {"session ended", [](unsigned) { manager().DeleteSession(kSession); }},
+    };
+    unsigned id = 0;
+    std::string address;
+    int port = 0;
+    for (const Case& k : cases) {
+        while (manager().PopRegSubConn(&id, &address, &port) == 1) {
+        }
+        const unsigned link = addLink();
+        const unsigned other = addLink(0, kSession + 1);
+        manager().PushRegSubConn(link, "10.0.0.9", 9000);
+        manager().PushRegSubConn(other, "10.0.0.8", 8000);
+        k.end(link);
+        EXPECT_EQ(manager().SearchProc(link), nullptr) << k.label;
+        ASSERT_EQ(manager().PopRegSubConn(&id, &address, &port), 1) << k.label;
+        EXPECT_EQ(id, other) << k.label;
+        EXPECT_EQ(manager().PopRegSubConn(&id, &address, &port), 0) << k.label;
+        // The auto-register task puts back what it could not connect.
+        manager().PushRegSubConn(link, "10.0.0.9", 9000);
+        EXPECT_EQ(manager().PopRegSubConn(&id, &address, &port), 0) << k.label;
+        manager().DeleteSession(kSession + 1);
+    }
+}
+
+// A connection that joined a link and ended before its socket reached it
+// (its TLS handshake failed) ends the link; a link that holds a socket, that
+// nobody joined, or that is not of the connection's session, stays.
+TEST_F(DynamicLinkTest, AJoinThatFailsEndsItsLink)
+{
+    const unsigned failed = addLink();
+    const unsigned bound = addLink();
+    const unsigned waiting = addLink();
+    CoreTest::PairConn probe;
+    ASSERT_EQ(manager().RegisterSubConn(kSession, failed, probe.c->sock, 1), 1);
+    std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(bound);
+    EXPECT_EQ(manager().JoinFailed(failed, kSession + 1), 0);
+    EXPECT_NE(manager().SearchProc(failed), nullptr);
+    EXPECT_EQ(manager().JoinFailed(failed, kSession), 1);
+    EXPECT_EQ(manager().SearchProc(failed), nullptr);
+    EXPECT_EQ(manager().JoinFailed(bound, kSession), 0);
+    EXPECT_NE(manager().SearchProc(bound), nullptr);
+    EXPECT_EQ(manager().JoinFailed(waiting, kSession), 0);
+    EXPECT_NE(manager().SearchProc(waiting), nullptr);
+    EXPECT_EQ(manager().JoinFailed(failed, kSession), 0);
 }
 
 TEST_F(DynamicLinkTest, SessionEndDeletesItsLinksOnly)
@@ -1007,6 +1078,9 @@ TEST_F(DynamicPlaybackTest, ReaderValueReachesEveryLinkOfTheSession)
     // The other link has no reader: its request failed and changed nothing.
     EXPECT_EQ(manager().SearchProc(other)->operation()->recordProcess(), nullptr);
     EXPECT_EQ(manager().SearchProc(other)->currentCode(), dyReaderValue);
+    // Ended here, after the look at its processor: otherwise the link
+    // thread ends it when its peer closes below, racing that look.
+    EXPECT_EQ(manager().DeleteConnection(other), 1);
 }
 
 TEST_F(DynamicPlaybackTest, SeeksPausesSpeedsAndKeepAlives)
