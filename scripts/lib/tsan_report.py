@@ -1,9 +1,9 @@
 """Helpers of scripts/tsan.
 
-suites DIR NARROW PROGRAM=FOLDER...
+suites DIR NARROW PROGRAM=FOLDERS...
     Prints "program<TAB>suite" for every suite of the test programs whose
-    source lies in FOLDER (all for an empty one) and whose name NARROW
-    (a regular expression, empty: any) finds.
+    source lies in one of FOLDERS (comma-separated; all for none) and whose
+    name NARROW (a regular expression, empty: any) finds.
 summary LOG SUITES
     Counts the ThreadSanitizer reports of a ctest log (run with
     --output-on-failure: a case with a report fails, so its output is
@@ -21,7 +21,8 @@ import tempfile
 def list_suites(build_dir, narrow, programs):
     pattern = re.compile(narrow) if narrow else None
     for spec in programs:
-        path, _, folder = spec.partition("=")
+        path, _, folders = spec.partition("=")
+        prefixes = tuple(f for f in folders.split(",") if f)
         exe = os.path.join(build_dir, path)
         with tempfile.TemporaryDirectory() as tmp:
             listing = os.path.join(tmp, "list.json")
@@ -32,7 +33,7 @@ def list_suites(build_dir, narrow, programs):
                 data = json.load(f)
         for suite in data.get("testsuites", []):
             cases = suite.get("testsuite", [])
-            if folder and not any(c.get("file", "").startswith(folder) for c in cases):
+            if prefixes and not any(c.get("file", "").startswith(prefixes) for c in cases):
                 continue
             if pattern and not pattern.search(suite["name"]):
                 continue

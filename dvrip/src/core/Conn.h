@@ -181,12 +181,16 @@ struct conn {
     uint32_t ulConnSequenceFlag = 0;
     int32_t subChn = 0;
     int32_t subLinkType = 0;
-    int32_t kind = connKindMain;
+    // Written on the network service thread; other threads (the
+    // auto-register task, senders of notices) read it.
+    std::atomic<int32_t> kind{connKindMain};
     // Idle mark: 1 after a read, lowered to 0 and then -1 by the idle timer.
     std::atomic<int32_t> activity{0};
     uint32_t broken = 0;
     uint32_t accepted = 0;
-    uint32_t loggedIn = 0;
+    // As kind. Set after ulConnSequenceFlag, which readers take of a
+    // logged-in connection only.
+    std::atomic<uint32_t> loggedIn{0};
     // Sequence id of the login whose 0xF6 calls this connection carries
     // without a login of its own (a second link of that client); 0 when
     // none. While that login lasts the connection counts as logged in for
