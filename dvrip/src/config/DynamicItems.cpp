@@ -149,6 +149,7 @@ int onAckSubChannel(F4Request& request)
         c->kind = connKindDynamicSub;
         c->ulConnSequenceFlag = static_cast<uint32_t>(session);
         c->connId = static_cast<uint32_t>(id);
+        c->connIdSession = static_cast<uint32_t>(session);
         if (f4Value(request.whole, "Encrypt:") == "1") {
             if (calls().supportSSL()) {
                 c->kind = connKindDynamicSubTls;

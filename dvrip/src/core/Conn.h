@@ -207,6 +207,10 @@ struct conn {
     char peerIp[128] = {};
     uint8_t logoutMark = 0;
     uint32_t connId = 0;
+    // The login whose dynamic link (connId) this connection joined. Kept
+    // apart from ulConnSequenceFlag, which a login the connection makes
+    // itself afterwards would change.
+    uint32_t connIdSession = 0;
     // 1 from the request for TLS (NetCoreAwaitTls) until the handshake has
     // ended: nothing plain goes out then but the replies of that request.
     // Written on the network service thread under connLock; other threads

@@ -900,7 +900,7 @@ void DestroyConn(conn* c)
     DVRIP_INFO("===========DVRIP [disconnecting %p] ip:%s==============\n", static_cast<void*>(c), c->peerIp);
     // A dynamic sub-connection still holding its socket never gave it to
     // the link it joined: the link would wait for it until its session
-    // ends.
+    // ends. The session is the one it joined, whatever login it made since.
     if ((c->kind == connKindDynamicSub || c->kind == connKindDynamicSubTls) && c->connId != 0 && c->sock != nullptr) {
         NetCoreDynamicJoinFailedProc joinFailed;
         {
@@ -909,7 +909,7 @@ void DestroyConn(conn* c)
             joinFailed = g.dynamicJoinFailed;
         }
         if (joinFailed != nullptr)
-            joinFailed(c->connId, c->ulConnSequenceFlag);
+            joinFailed(c->connId, c->connIdSession);
     }
     if (c->loggedIn == 1 && c->ulConnSequenceFlag != 0) {
         LoggedInSeqRegistry::erase(c->ulConnSequenceFlag);

@@ -217,6 +217,56 @@ TEST_F(DynamicLinkServiceTest, ATlsJoinWhoseHandshakeFailsEndsItsLink)
     ::close(main);
 }
 
+// A join whose connection then carries a login of its own in the same
+// bytes (here handed over with its socket, so that both are framed in one
+// cycle) fails to bind, as its login names another session: its link, which
+// waits for that socket, ends with it all the same.
+TEST_F(DynamicLinkServiceTest, AJoinFollowedByALoginEndsItsLinkWhenItFails)
+{
+    setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
+    startService(2, false);
+    initDynamicLinks();
+    setNetCoreLoginTimeout(3600);
+    const int main = Loopback::connectTo(m_port);
+    const uint32_t sequence = login(main);
+    ASSERT_NE(sequence, 0u);
+    conn* logged = m_service->findLoginConnBySeq(sequence);
+    ASSERT_NE(logged, nullptr);
+    NetCoreContext* ctx = logged->ctx;
+    const int session = static_cast<int>(sequence);
+    unsigned id = 0;
+    int port = 0;
+    ASSERT_EQ(CNetDynamicManager::instance()->AddConnection(0, &id, &port, nullptr, &session), 1);
+    const std::string ack =
+        "TransactionID:1\r\nMethod:GetParameterNames\r\n"
+        "ParameterName:Zolva.Device.Network.ControlConnection.AckSubChannel\r\nSessionID:" +
+        std::to_string(sequence) + "\r\nConnectionID:" + std::to_string(id) + "\r\n\r\n";
+    std::vector<uint8_t> bytes = CoreTest::message(0xF4, ack);
+    const std::vector<uint8_t> second = CoreTest::message(0xA0);
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    Loopback loopback;
+    auto [client, fd] = loopback.pair();
+    NetCoreIoHandlers handlers;
+    handlers.onInit = &CNetWorkService::NetCoreIoInit;
+    handlers.onFini = &CNetWorkService::NetCoreIoFini;
+    handlers.onRead = &NetCoreIoProcess;
+    ASSERT_EQ(NetCoreAddPortReuseHandler(fd, ctx, handlers, bytes.data(), bytes.size(), nullptr), 0);
+    // Its answers, then its close.
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        pollfd p{client, POLLIN, 0};
+        char b[256];
+        closed = ::poll(&p, 1, 100) == 1 && ::recv(client, b, sizeof b, MSG_DONTWAIT) == 0;
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(TestSupport::waitFor([&] { return CNetDynamicManager::instance()->sessionLinks(session) == 0; },
+                                     std::chrono::seconds(10)));
+    // The login that joined stays.
+    EXPECT_EQ(login(main), sequence);
+    ::close(client);
+    ::close(main);
+}
+
 // The three paths that once formed a cycle of locks, driven at once: an
 // admission beyond the bound of an address with a login (handed-over
 // connections, which ask the dynamic links of that login), a link

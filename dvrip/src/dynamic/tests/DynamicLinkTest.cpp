@@ -348,6 +348,7 @@ protected:
         sub->c->connId = id;
         sub->c->ctx = &m_ctx;
         sub->c->ulConnSequenceFlag = kSession;
+        sub->c->connIdSession = kSession;
         EXPECT_EQ(BindSubConn(sub->c, 0, 0, kSession), expected ? 1 : 0);
         return sub;
     }

@@ -172,6 +172,7 @@ protected:
         sub->c->connId = id;
         sub->c->ctx = &m_ctx;
         sub->c->ulConnSequenceFlag = m_session;
+        sub->c->connIdSession = m_session;
         EXPECT_EQ(BindSubConn(sub->c, 0, 0, m_session), 1);
         m_probes.push_back(std::move(probe));
         return sub;
