@@ -511,8 +511,10 @@ void CNetWorkService::NetCoreIoFini(conn* c)
     CNetWorkService* self = instance();
     // The user-id entry is the login connection's: a sub-link that carries
     // its login's sequence id until it is bound (and fails before that),
-    // or an auto-register link with its mark, leaves it to the login.
-    if (c->loggedIn == 1 && c->kind == connKindMain && c->ulConnSequenceFlag != 0)
+    // or an auto-register link with its mark, leaves it to the login. Only
+    // a login made on this connection marks it logged in and gives it that
+    // login's sequence id, whatever kind it became before or after.
+    if (c->loggedIn == 1 && c->ulConnSequenceFlag != 0)
         self->deleteConnSeqUsrID(c->ulConnSequenceFlag);
     self->UnRegisterConn(c);
     SesionInfo_t* session = static_cast<SesionInfo_t*>(c->context);

@@ -314,6 +314,9 @@ TEST_F(NetWorkServiceTest, OnlyTheLoginConnectionRemovesItsUserEntry)
         {"dynamic sub-link in its TLS handshake", connKindDynamicSubTls, 0, kSequence, false},
         {"auto-register link", connKindMain, 0, kSeqAutoRegister, false},
         {"the login connection", connKindMain, 1, kSequence, true},
+        // It joined a link, then logged in with the same bytes: the entry is
+        // its own login's, which no other connection ends.
+        {"a sub-link that logged in itself", connKindDynamicSub, 1, kSequence, true},
     };
     for (const Case& k : cases) {
         ASSERT_TRUE(m_service->insertConnSeqUsrID(7, kSequence)) << k.label;
