@@ -7,7 +7,22 @@ namespace vl_test_DynamicLinksTest {
 
 constexpr const char* kMainTitle = "Quorvane";
 
-class DynamicLinksTest : public E2eTest {};
+class DynamicLinksTest : public E2eTest {
+protected:
+    // Starts the program with these tables, runs tests/e2e/dvrip_links.py
+    // with the arguments against its DVRIP port, and closes it.
+    void runClient(const Json::Value& tables, const std::string& arguments)
+    {
+        std::ofstream(file("config1")) << tables.toStyledString();
+        const pid_t pid = start(file("Vellicor"), {});
+        ASSERT_NE(waitWindow(kMainTitle), 0u) << "the main window did not show";
+        ASSERT_TRUE(waitUntil([] { return tcpListening(kDvripTcpPort); })) << "DVRIP TCP";
+        const std::string client = std::string("python3 ") + VL_SOURCE_DIR + "/tests/e2e/dvrip_links.py " + arguments;
+        EXPECT_EQ(system(client.c_str()), 0) << client;
+        requestClose(waitWindow(kMainTitle));
+        EXPECT_EQ(waitExit(pid), 0);
+    }
+};
 
 // A client that asks for its links and then opens all their connections at
 // once keeps every one of them: none is taken for a connection that never
@@ -18,15 +33,7 @@ TEST_F(DynamicLinksTest, ABurstOfLinksAllBind)
     // no adapter for the program to take it from.
     Json::Value tables;
     tables["Network"]["eth0"]["IPAddress"] = "127.0.0.1";
-    std::ofstream(file("config1")) << tables.toStyledString();
-    const pid_t pid = start(file("Vellicor"), {});
-    ASSERT_NE(waitWindow(kMainTitle), 0u) << "the main window did not show";
-    ASSERT_TRUE(waitUntil([] { return tcpListening(kDvripTcpPort); })) << "DVRIP TCP";
-    const std::string client =
-        std::string("python3 ") + VL_SOURCE_DIR + "/tests/e2e/dvrip_links.py burst 37777 admin admin 100";
-    EXPECT_EQ(system(client.c_str()), 0) << client;
-    requestClose(waitWindow(kMainTitle));
-    EXPECT_EQ(waitExit(pid), 0);
+    runClient(tables, "burst 37777 admin admin 100");
 }
 
 // Links a login asks for and never joins end at the login time-out: from
@@ -40,17 +47,9 @@ TEST_F(DynamicLinksTest, LinksNobodyJoinsLendTheirAddressNothingAfterTheLoginTim
     tables["DVRIP"]["MaxConnections"] = 10;
     tables["DVRIP"]["LoginTimeout"] = 3;
     tables["Network"]["eth0"]["IPAddress"] = "127.0.0.1";
-    std::ofstream(file("config1")) << tables.toStyledString();
-    const pid_t pid = start(file("Vellicor"), {});
-    ASSERT_NE(waitWindow(kMainTitle), 0u) << "the main window did not show";
-    ASSERT_TRUE(waitUntil([] { return tcpListening(kDvripTcpPort); })) << "DVRIP TCP";
     // 600 links never joined; after the time-out, 100 connections without
     // login: 64 and the 3 media links stay.
-    const std::string client =
-        std::string("python3 ") + VL_SOURCE_DIR + "/tests/e2e/dvrip_links.py unjoined 37777 admin admin 600 3 100 67";
-    EXPECT_EQ(system(client.c_str()), 0) << client;
-    requestClose(waitWindow(kMainTitle));
-    EXPECT_EQ(waitExit(pid), 0);
+    runClient(tables, "unjoined 37777 admin admin 600 3 100 67");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "dvrip/src/core/DvripHeader.h"
 #include "dvrip/src/core/Filter.h"
 #include "dvrip/src/core/NetCore.h"
+#include "dvrip/src/core/SendQueue.h"
 #include "infra/component/ComponentModule.h"
 #include "netframework/SockStream.h"
 #include "tests/support/TestSupport.h"
@@ -91,6 +92,49 @@ inline void waitBytes(int fd, int n)
             return;
         ::usleep(10000);
     }
+}
+
+// n bytes of a pattern that differs with the seed.
+inline std::vector<uint8_t> pattern(size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>(seed + i * 7);
+    return v;
+}
+
+// Sends the bytes as one message record of command cmd.
+inline int sendBytes(conn* c, const std::vector<uint8_t>& bytes, uint32_t cmd = 0)
+{
+    tagMsgHdr rec;
+    rec.data = const_cast<uint8_t*>(bytes.data());
+    rec.len = static_cast<uint32_t>(bytes.size());
+    rec.cmd = cmd;
+    return DvrNetSendChain(c, &rec);
+}
+
+// True when the peer closed the connection within the wait (bytes still
+// to read count as open).
+inline bool closedWithin(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) != 1)
+        return false;
+    char b;
+    return ::recv(fd, &b, 1, MSG_DONTWAIT) == 0;
+}
+
+// True when the peer closes the connection within about ten seconds, after
+// whatever answers it still sends (read and dropped).
+inline bool closedAfterAnswers(int fd)
+{
+    for (int i = 0; i < 100; ++i) {
+        pollfd p{fd, POLLIN, 0};
+        char b[256];
+        if (::poll(&p, 1, 100) == 1 && ::recv(fd, b, sizeof b, MSG_DONTWAIT) == 0)
+            return true;
+    }
+    return false;
 }
 
 // Reads exactly n bytes (fewer when the wait of ms passes or the peer

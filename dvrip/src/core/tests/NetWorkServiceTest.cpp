@@ -189,16 +189,6 @@ int connectClient(CNetWorkService* service, uint16_t port, size_t registered)
     return fd;
 }
 
-// True when the peer closed the connection within the wait.
-bool closedWithin(int fd, int ms)
-{
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, ms) != 1)
-        return false;
-    char b;
-    return ::recv(fd, &b, 1, MSG_DONTWAIT) == 0;
-}
-
 TEST_F(NetWorkServiceTest, IdleRule)
 {
     startService(2, false);
@@ -209,12 +199,12 @@ TEST_F(NetWorkServiceTest, IdleRule)
     // answer shows the service has read it before the next tick.
     CoreTest::writeAll(busy, CoreTest::message(0xA0));
     ASSERT_EQ(CoreTest::readExactly(busy, 32).size(), 32u);
-    EXPECT_FALSE(closedWithin(quiet, 0));
+    EXPECT_FALSE(CoreTest::closedWithin(quiet, 0));
     m_service->onConnStateTimer(0);
-    EXPECT_TRUE(closedWithin(quiet, 10000));
-    EXPECT_FALSE(closedWithin(busy, 300));
+    EXPECT_TRUE(CoreTest::closedWithin(quiet, 10000));
+    EXPECT_FALSE(CoreTest::closedWithin(busy, 300));
     m_service->onConnStateTimer(0);
-    EXPECT_TRUE(closedWithin(busy, 10000));
+    EXPECT_TRUE(CoreTest::closedWithin(busy, 10000));
     for (int i = 0; i < 1000 && m_service->registeredCount() > 0; ++i)
         ::usleep(10000);
     EXPECT_EQ(m_service->registeredCount(), 0u);
@@ -235,7 +225,7 @@ TEST_F(NetWorkServiceTest, StopWhileServingAndStartAgain)
         while (m_service->isRunning())
             std::this_thread::yield();
         stopper.join();
-        EXPECT_TRUE(closedWithin(client, 10000)) << "round " << round;
+        EXPECT_TRUE(CoreTest::closedWithin(client, 10000)) << "round " << round;
         ::close(client);
         EXPECT_EQ(m_service->registeredCount(), 0u);
         ASSERT_TRUE(m_service->start());
@@ -263,7 +253,7 @@ TEST_F(NetWorkServiceTest, KickOutAndAddressChange)
     EXPECT_FALSE(m_service->insertConnSeqUsrID(7, 1001));
     EXPECT_FALSE(m_service->kickOutUserID(8));
     EXPECT_TRUE(m_service->kickOutUserID(7));
-    EXPECT_TRUE(closedWithin(a, 10000));
+    EXPECT_TRUE(CoreTest::closedWithin(a, 10000));
     for (int i = 0; i < 1000 && m_service->registeredCount() > 1; ++i)
         ::usleep(10000);
     uint32_t seq = 0;
@@ -286,8 +276,8 @@ TEST_F(NetWorkServiceTest, KickOutAndAddressChange)
     network["eth0"]["IPAddress"] = "10.9.8.7";
     int options = 0;
     m_service->OnConfigNetwork(network, options);
-    EXPECT_TRUE(closedWithin(c, 10000));
-    EXPECT_FALSE(closedWithin(b, 300));
+    EXPECT_TRUE(CoreTest::closedWithin(c, 10000));
+    EXPECT_FALSE(CoreTest::closedWithin(b, 300));
     ::close(a);
     ::close(b);
     ::close(c);
@@ -360,13 +350,13 @@ TEST_F(NetWorkServiceTest, AFailedSubLinkLeavesItsLoginsKickOut)
     const std::vector<uint8_t> answer = CoreTest::readExactly(sub, 32);
     ASSERT_EQ(answer.size(), 32u);
     EXPECT_EQ(answer[14], 0);
-    EXPECT_TRUE(closedWithin(sub, 10000));
+    EXPECT_TRUE(CoreTest::closedWithin(sub, 10000));
     for (int i = 0; i < 1000 && m_service->registeredCount() > 1; ++i)
         ::usleep(10000);
     ASSERT_EQ(m_service->registeredCount(), 1u);
 
     EXPECT_TRUE(m_service->kickOutUserID(42));
-    EXPECT_TRUE(closedWithin(main, 10000));
+    EXPECT_TRUE(CoreTest::closedWithin(main, 10000));
     ::close(main);
     ::close(sub);
 }

@@ -10,22 +10,8 @@ namespace vl_test_SendQueueTest {
 
 using CoreTest::PairConn;
 
-std::vector<uint8_t> pattern(size_t n, uint8_t seed)
-{
-    std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i)
-        v[i] = static_cast<uint8_t>(seed + i * 7);
-    return v;
-}
-
-int sendBytes(conn* c, const std::vector<uint8_t>& bytes, uint32_t cmd = 0)
-{
-    tagMsgHdr rec;
-    rec.data = const_cast<uint8_t*>(bytes.data());
-    rec.len = static_cast<uint32_t>(bytes.size());
-    rec.cmd = cmd;
-    return DvrNetSendChain(c, &rec);
-}
+using CoreTest::pattern;
+using CoreTest::sendBytes;
 
 // Reads everything the connection has to send, flushing as the poll would;
 // gives up after a long stretch without progress.

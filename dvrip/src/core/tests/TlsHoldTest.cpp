@@ -23,22 +23,8 @@ namespace vl_test_TlsHoldTest {
 using CoreTest::PairConn;
 using DVRIPTest::TlsClient;
 
-std::vector<uint8_t> pattern(size_t n, uint8_t seed)
-{
-    std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i)
-        v[i] = static_cast<uint8_t>(seed + i * 13);
-    return v;
-}
-
-int sendBytes(conn* c, const std::vector<uint8_t>& bytes, uint32_t cmd = 0)
-{
-    tagMsgHdr rec;
-    rec.data = const_cast<uint8_t*>(bytes.data());
-    rec.len = static_cast<uint32_t>(bytes.size());
-    rec.cmd = cmd;
-    return DvrNetSendChain(c, &rec);
-}
+using CoreTest::pattern;
+using CoreTest::sendBytes;
 
 std::string text(const std::vector<uint8_t>& bytes)
 {

@@ -80,19 +80,18 @@ private:
     uint16_t m_port = 0;
 };
 
-// True when the device closed the connection within the wait.
-bool closedWithin(int fd, int ms)
-{
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, ms) != 1)
-        return false;
-    char b;
-    return ::recv(fd, &b, 1, MSG_DONTWAIT) == 0;
-}
-
 class DynamicLinkServiceTest : public ServiceFixture {
 protected:
     ~DynamicLinkServiceTest() override { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
+
+    // The text of a 0xF4 join of link `id` of the login `sequence`.
+    static std::string joinRequest(uint32_t sequence, unsigned id, bool tls)
+    {
+        return "TransactionID:1\r\nMethod:GetParameterNames\r\n"
+               "ParameterName:Zolva.Device.Network.ControlConnection.AckSubChannel\r\nSessionID:" +
+               std::to_string(sequence) + "\r\nConnectionID:" + std::to_string(id) + "\r\n" +
+               (tls ? "Encrypt:1\r\n" : "") + "\r\n";
+    }
 
     // Logs a new connection in; its sequence id.
     uint32_t login(int fd)
@@ -128,16 +127,16 @@ TEST_F(DynamicLinkServiceTest, UnjoinedLinksLendTheirAddressRoomUntilTheLoginTim
     for (size_t i = 0; i <= bound; ++i)
         first.push_back(Loopback::connectTo(m_port));
     // One beyond: the oldest goes, the others stay.
-    EXPECT_TRUE(closedWithin(first[0], 10000));
+    EXPECT_TRUE(CoreTest::closedWithin(first[0], 10000));
     EXPECT_EQ(login(main), sequence);
     for (size_t i = 1; i < first.size(); ++i)
-        EXPECT_FALSE(closedWithin(first[i], 0)) << i;
+        EXPECT_FALSE(CoreTest::closedWithin(first[i], 0)) << i;
 
     // The time-out passes: the links and the connections that never came
     // to them end.
     setNetCoreLoginTimeout(1);
     for (size_t i = 1; i < first.size(); ++i)
-        EXPECT_TRUE(closedWithin(first[i], 10000)) << i;
+        EXPECT_TRUE(CoreTest::closedWithin(first[i], 10000)) << i;
     ASSERT_TRUE(TestSupport::waitFor([&] { return CNetDynamicManager::instance()->sessionLinks(session) == 0; }));
 
     setNetCoreLoginTimeout(3600);
@@ -145,10 +144,10 @@ TEST_F(DynamicLinkServiceTest, UnjoinedLinksLendTheirAddressRoomUntilTheLoginTim
     for (size_t i = 0; i < bound; ++i)
         second.push_back(Loopback::connectTo(m_port));
     for (size_t i = 0; i < kLinks; ++i)
-        EXPECT_TRUE(closedWithin(second[i], 10000)) << i;
+        EXPECT_TRUE(CoreTest::closedWithin(second[i], 10000)) << i;
     EXPECT_EQ(login(main), sequence);
     for (size_t i = kLinks; i < second.size(); ++i)
-        EXPECT_FALSE(closedWithin(second[i], 0)) << i;
+        EXPECT_FALSE(CoreTest::closedWithin(second[i], 0)) << i;
     for (int fd : first)
         ::close(fd);
     for (int fd : second)
@@ -174,10 +173,7 @@ TEST_F(DynamicLinkServiceTest, ATlsJoinWhoseHandshakeFailsEndsItsLink)
         int port = 0;
         ASSERT_EQ(CNetDynamicManager::instance()->AddConnection(0, &id, &port, nullptr, &session), 1);
         const int fd = Loopback::connectTo(m_port);
-        const std::string ack =
-            "TransactionID:1\r\nMethod:GetParameterNames\r\n"
-            "ParameterName:Zolva.Device.Network.ControlConnection.AckSubChannel\r\nSessionID:" +
-            std::to_string(sequence) + "\r\nConnectionID:" + std::to_string(id) + "\r\nEncrypt:1\r\n\r\n";
+        const std::string ack = joinRequest(sequence, id, true);
         CoreTest::writeAll(fd, CoreTest::message(0xF4, ack));
         // The plain answer, whole, before the handshake.
         const std::vector<uint8_t> head = CoreTest::readExactly(fd, kDvripHeaderSize);
@@ -202,13 +198,7 @@ TEST_F(DynamicLinkServiceTest, ATlsJoinWhoseHandshakeFailsEndsItsLink)
             // No client hello: the handshake fails (an alert, then the
             // close).
             CoreTest::writeAll(fd, std::vector<uint8_t>(64, 0x41));
-            bool closed = false;
-            for (int i = 0; i < 100 && !closed; ++i) {
-                pollfd p{fd, POLLIN, 0};
-                char b[256];
-                closed = ::poll(&p, 1, 100) == 1 && ::recv(fd, b, sizeof b, MSG_DONTWAIT) == 0;
-            }
-            EXPECT_TRUE(closed);
+            EXPECT_TRUE(CoreTest::closedAfterAnswers(fd));
             EXPECT_TRUE(TestSupport::waitFor([&] { return CNetDynamicManager::instance()->sessionLinks(session) == 0; },
                                              std::chrono::seconds(10)));
         }
@@ -237,10 +227,7 @@ TEST_F(DynamicLinkServiceTest, AJoinFollowedByALoginEndsItsLinkWhenItFails)
     unsigned id = 0;
     int port = 0;
     ASSERT_EQ(CNetDynamicManager::instance()->AddConnection(0, &id, &port, nullptr, &session), 1);
-    const std::string ack =
-        "TransactionID:1\r\nMethod:GetParameterNames\r\n"
-        "ParameterName:Zolva.Device.Network.ControlConnection.AckSubChannel\r\nSessionID:" +
-        std::to_string(sequence) + "\r\nConnectionID:" + std::to_string(id) + "\r\n\r\n";
+    const std::string ack = joinRequest(sequence, id, false);
     std::vector<uint8_t> bytes = CoreTest::message(0xF4, ack);
     const std::vector<uint8_t> second = CoreTest::message(0xA0);
     bytes.insert(bytes.end(), second.begin(), second.end());
@@ -252,13 +239,7 @@ TEST_F(DynamicLinkServiceTest, AJoinFollowedByALoginEndsItsLinkWhenItFails)
     handlers.onRead = &NetCoreIoProcess;
     ASSERT_EQ(NetCoreAddPortReuseHandler(fd, ctx, handlers, bytes.data(), bytes.size(), nullptr), 0);
     // Its answers, then its close.
-    bool closed = false;
-    for (int i = 0; i < 100 && !closed; ++i) {
-        pollfd p{client, POLLIN, 0};
-        char b[256];
-        closed = ::poll(&p, 1, 100) == 1 && ::recv(client, b, sizeof b, MSG_DONTWAIT) == 0;
-    }
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(CoreTest::closedAfterAnswers(client));
     EXPECT_TRUE(TestSupport::waitFor([&] { return CNetDynamicManager::instance()->sessionLinks(session) == 0; },
                                      std::chrono::seconds(10)));
     // The login that joined stays.
@@ -349,10 +330,7 @@ TEST_F(DynamicLinkServiceTest, AdmissionLinkBindingAndAutoRegistrationMeetWithou
             if (CNetDynamicManager::instance()->AddConnection(0, &id, &port, nullptr, &session) != 1)
                 continue;
             const int fd = Loopback::connectTo(m_port);
-            const std::string ack =
-                "TransactionID:1\r\nMethod:GetParameterNames\r\n"
-                "ParameterName:Zolva.Device.Network.ControlConnection.AckSubChannel\r\nSessionID:" +
-                std::to_string(sequence) + "\r\nConnectionID:" + std::to_string(id) + "\r\n\r\n";
+            const std::string ack = joinRequest(sequence, id, false);
             CoreTest::writeAll(fd, CoreTest::message(0xF4, ack));
             // Its answer, or its close when a burst took it first.
             CoreTest::readExactly(fd, kDvripHeaderSize);
