@@ -84,6 +84,23 @@ class DynamicLinkServiceTest : public ServiceFixture {
 protected:
     ~DynamicLinkServiceTest() override { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
 
+    // Starts the service with dynamic links joined by real 0xF4 requests and
+    // nothing expiring meanwhile, and logs a connection in: that connection,
+    // its login's sequence id and the core's context.
+    void startWithLogin(int& main, uint32_t& sequence, NetCoreContext*& ctx)
+    {
+        setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
+        startService(2, false);
+        initDynamicLinks();
+        setNetCoreLoginTimeout(3600);
+        main = Loopback::connectTo(m_port);
+        sequence = login(main);
+        ASSERT_NE(sequence, 0u);
+        conn* logged = m_service->findLoginConnBySeq(sequence);
+        ASSERT_NE(logged, nullptr);
+        ctx = logged->ctx;
+    }
+
     // The text of a 0xF4 join of link `id` of the login `sequence`.
     static std::string joinRequest(uint32_t sequence, unsigned id, bool tls)
     {
@@ -213,16 +230,10 @@ TEST_F(DynamicLinkServiceTest, ATlsJoinWhoseHandshakeFailsEndsItsLink)
 // waits for that socket, ends with it all the same.
 TEST_F(DynamicLinkServiceTest, AJoinFollowedByALoginEndsItsLinkWhenItFails)
 {
-    setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
-    startService(2, false);
-    initDynamicLinks();
-    setNetCoreLoginTimeout(3600);
-    const int main = Loopback::connectTo(m_port);
-    const uint32_t sequence = login(main);
-    ASSERT_NE(sequence, 0u);
-    conn* logged = m_service->findLoginConnBySeq(sequence);
-    ASSERT_NE(logged, nullptr);
-    NetCoreContext* ctx = logged->ctx;
+    int main = -1;
+    uint32_t sequence = 0;
+    NetCoreContext* ctx = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startWithLogin(main, sequence, ctx));
     const int session = static_cast<int>(sequence);
     unsigned id = 0;
     int port = 0;
@@ -260,17 +271,10 @@ TEST_F(DynamicLinkServiceTest, AJoinFollowedByALoginEndsItsLinkWhenItFails)
 // as an inversion even where one thread takes both sides.
 TEST_F(DynamicLinkServiceTest, AdmissionLinkBindingAndAutoRegistrationMeetWithoutDeadlock)
 {
-    // The joins are the real 0xF4 requests.
-    setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
-    startService(2, false);
-    initDynamicLinks();
-    setNetCoreLoginTimeout(3600);
-    const int main = Loopback::connectTo(m_port);
-    const uint32_t sequence = login(main);
-    ASSERT_NE(sequence, 0u);
-    conn* logged = m_service->findLoginConnBySeq(sequence);
-    ASSERT_NE(logged, nullptr);
-    NetCoreContext* ctx = logged->ctx;
+    int main = -1;
+    uint32_t sequence = 0;
+    NetCoreContext* ctx = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startWithLogin(main, sequence, ctx));
     const int session = static_cast<int>(sequence);
     // Links its connections may be on their way to.
     for (int i = 0; i < 4; ++i) {
