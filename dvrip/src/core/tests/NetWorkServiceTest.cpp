@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -357,6 +358,73 @@ TEST_F(NetWorkServiceTest, AFailedSubLinkLeavesItsLoginsKickOut)
 
     EXPECT_TRUE(m_service->kickOutUserID(42));
     EXPECT_TRUE(CoreTest::closedWithin(main, 10000));
+    ::close(main);
+    ::close(sub);
+}
+
+// A login that records its user id, as the device's own login does.
+constexpr int kFirstUserId = 500;
+std::atomic<int> g_nextUserId{kFirstUserId};
+class UserRecordingLogin : public CoreTest::CFakeLogin {
+public:
+    using CoreTest::CFakeLogin::CFakeLogin;
+
+protected:
+    int answer() override
+    {
+        const bool before = m_OprConn->loggedIn == 1;
+        const int r = CoreTest::CFakeLogin::answer();
+        if (!before && m_OprConn->loggedIn == 1)
+            CNetWorkService::instance()->insertConnSeqUsrID(g_nextUserId++, m_OprConn->ulConnSequenceFlag);
+        return r;
+    }
+};
+
+COperation* makeUserRecordingLogin(conn* c)
+{
+    return new UserRecordingLogin(c);
+}
+
+// A connection that asks to be a media link of a login and logs in itself
+// with the same bytes fails to bind and ends: its own login's user entry
+// goes with it, the first login's stays and can still be kicked out.
+TEST_F(NetWorkServiceTest, AJoinAndALoginInTheSameBytesLeaveNoUserEntryBehind)
+{
+    g_nextUserId = kFirstUserId;
+    startService(2, false);
+    setCompatHandlerMaker(compatSlotUserLogin, &makeUserRecordingLogin);
+    int main = connectClient(m_service, m_port, 1);
+    CoreTest::writeAll(main, CoreTest::message(0xA0));
+    const std::vector<uint8_t> reply = CoreTest::readExactly(main, 32);
+    ASSERT_EQ(reply.size(), 32u);
+    const uint32_t sequence = readLE32(reply.data() + 16);
+    uint32_t got = 0;
+    ASSERT_TRUE(m_service->getConnSeq(kFirstUserId, got));
+    ASSERT_EQ(got, sequence);
+
+    int sub = connectClient(m_service, m_port, 2);
+    std::vector<uint8_t> bytes = CoreTest::message(0xF1, "", {{12, 1}, {13, 1}});
+    writeLE32(bytes.data() + 8, sequence);
+    const std::vector<uint8_t> login = CoreTest::message(0xA0);
+    bytes.insert(bytes.end(), login.begin(), login.end());
+    CoreTest::writeAll(sub, bytes);
+    const std::vector<uint8_t> answers = CoreTest::readExactly(sub, 64);
+    ASSERT_EQ(answers.size(), 64u);
+    EXPECT_EQ(answers[0], 0xF1);
+    EXPECT_EQ(answers[14], 0);
+    EXPECT_EQ(answers[32], 0xB0);
+    EXPECT_NE(readLE32(answers.data() + 32 + 16), sequence);
+    EXPECT_TRUE(CoreTest::closedWithin(sub, 10000));
+    for (int i = 0; i < 1000 && m_service->registeredCount() > 1; ++i)
+        ::usleep(10000);
+    ASSERT_EQ(m_service->registeredCount(), 1u);
+    EXPECT_FALSE(m_service->getConnSeq(kFirstUserId + 1, got)) << "the second login's entry outlived it: " << got;
+    EXPECT_TRUE(m_service->getConnSeq(kFirstUserId, got));
+    EXPECT_TRUE(m_service->kickOutUserID(kFirstUserId));
+    EXPECT_TRUE(CoreTest::closedWithin(main, 10000));
+    for (int i = 0; i < 1000 && m_service->registeredCount() > 0; ++i)
+        ::usleep(10000);
+    EXPECT_FALSE(m_service->getConnSeq(kFirstUserId, got));
     ::close(main);
     ::close(sub);
 }
