@@ -69,11 +69,16 @@ protected:
             c->ulConnSequenceFlag = next++;
             c->loggedIn = 1;
             LoggedInSeqRegistry::insert(c->ulConnSequenceFlag);
+            loggedIn();
         }
         writeLE32(m_sendHead + 16, c->ulConnSequenceFlag);
         SendBackHead(0, m_sendHead);
         return 0;
     }
+
+    // A new login, before its reply goes out (what the device's login
+    // records of it is in place when the client reads the reply).
+    virtual void loggedIn() {}
 
 private:
     bool m_offered = false;

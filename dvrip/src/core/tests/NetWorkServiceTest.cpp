@@ -370,13 +370,9 @@ public:
     using CoreTest::CFakeLogin::CFakeLogin;
 
 protected:
-    int answer() override
+    void loggedIn() override
     {
-        const bool before = m_OprConn->loggedIn == 1;
-        const int r = CoreTest::CFakeLogin::answer();
-        if (!before && m_OprConn->loggedIn == 1)
-            CNetWorkService::instance()->insertConnSeqUsrID(g_nextUserId++, m_OprConn->ulConnSequenceFlag);
-        return r;
+        CNetWorkService::instance()->insertConnSeqUsrID(g_nextUserId++, m_OprConn->ulConnSequenceFlag);
     }
 };
 
