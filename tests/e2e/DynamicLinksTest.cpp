@@ -5,24 +5,7 @@
 namespace E2e {
 namespace vl_test_DynamicLinksTest {
 
-constexpr const char* kMainTitle = "Quorvane";
-
-class DynamicLinksTest : public E2eTest {
-protected:
-    // Starts the program with these tables, runs tests/e2e/dvrip_links.py
-    // with the arguments against its DVRIP port, and closes it.
-    void runClient(const Json::Value& tables, const std::string& arguments)
-    {
-        std::ofstream(file("config1")) << tables.toStyledString();
-        const pid_t pid = start(file("Vellicor"), {});
-        ASSERT_NE(waitWindow(kMainTitle), 0u) << "the main window did not show";
-        ASSERT_TRUE(waitUntil([] { return tcpListening(kDvripTcpPort); })) << "DVRIP TCP";
-        const std::string client = std::string("python3 ") + VL_SOURCE_DIR + "/tests/e2e/dvrip_links.py " + arguments;
-        EXPECT_EQ(system(client.c_str()), 0) << client;
-        requestClose(waitWindow(kMainTitle));
-        EXPECT_EQ(waitExit(pid), 0);
-    }
-};
+class DynamicLinksTest : public E2eTest {};
 
 // A client that asks for its links and then opens all their connections at
 // once keeps every one of them: none is taken for a connection that never
@@ -33,7 +16,7 @@ TEST_F(DynamicLinksTest, ABurstOfLinksAllBind)
     // no adapter for the program to take it from.
     Json::Value tables;
     tables["Network"]["eth0"]["IPAddress"] = "127.0.0.1";
-    runClient(tables, "burst 37777 admin admin 100");
+    runClientAgainstProgram("tests/e2e/dvrip_links.py", "burst 37777 admin admin 100", tables);
 }
 
 // Links a login asks for and never joins end at the login time-out: from
@@ -49,7 +32,7 @@ TEST_F(DynamicLinksTest, LinksNobodyJoinsLendTheirAddressNothingAfterTheLoginTim
     tables["Network"]["eth0"]["IPAddress"] = "127.0.0.1";
     // 600 links never joined; after the time-out, 100 connections without
     // login: 64 and the 3 media links stay.
-    runClient(tables, "unjoined 37777 admin admin 600 3 100 67");
+    runClientAgainstProgram("tests/e2e/dvrip_links.py", "unjoined 37777 admin admin 600 3 100 67", tables);
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ namespace E2e {
 
 inline const std::string kProgram = std::string(VL_BINARY_DIR) + "/app/Vellicor";
 inline const std::string kGuard = std::string(VL_BINARY_DIR) + "/launcher/VellicorGuard";
+// The title of the program's main window.
+constexpr const char* kProgramWindow = "Quorvane";
 constexpr int kRpcPort = 5000;
 constexpr int kDvripTcpPort = 37777;
 constexpr int kDvripUdpPort = 37778;
@@ -387,6 +389,24 @@ protected:
         const std::string cmd = "DISPLAY=" + m_x->display() + " xdotool mousemove --sync " + std::to_string(rx) +
                                 " " + std::to_string(ry) + " click 1";
         return system(cmd.c_str()) == 0;
+    }
+
+    // Starts the program (with these configuration tables, when given), runs
+    // the Python client `script` of the source tree with `arguments` once
+    // both its ports listen, and closes the program by its window.
+    void runClientAgainstProgram(const std::string& script, const std::string& arguments,
+                                 const Json::Value& tables = Json::Value())
+    {
+        if (!tables.isNull())
+            std::ofstream(file("config1")) << tables.toStyledString();
+        const pid_t pid = start(file("Vellicor"), {});
+        ASSERT_NE(waitWindow(kProgramWindow), 0u) << "the main window did not show";
+        ASSERT_TRUE(waitUntil([] { return tcpListening(kDvripTcpPort) && tcpListening(kRpcPort); }))
+            << "DVRIP TCP " << tcpListening(kDvripTcpPort) << ", JSON-RPC TCP " << tcpListening(kRpcPort);
+        const std::string client = std::string("python3 ") + VL_SOURCE_DIR + "/" + script + " " + arguments;
+        EXPECT_EQ(system(client.c_str()), 0) << client;
+        requestClose(waitWindow(kProgramWindow));
+        EXPECT_EQ(waitExit(pid), 0);
     }
 
     // The configuration tables the program wrote.

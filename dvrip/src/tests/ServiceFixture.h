@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -211,6 +212,16 @@ protected:
                           " " + args;
         std::string out = shell(cmd, &rc);
         EXPECT_EQ(rc, 0) << cmd << "\n" << out;
+    }
+
+    // Logs the connection in with the fake login; its sequence id (0 when
+    // no answer came).
+    static uint32_t login(int fd)
+    {
+        CoreTest::writeAll(fd, CoreTest::message(0xA0));
+        const std::vector<uint8_t> reply = CoreTest::readExactly(fd, 32);
+        EXPECT_EQ(reply.size(), 32u);
+        return reply.size() == 32 ? readLE32(reply.data() + 16) : 0;
     }
 
     TempWorkDir m_dir;

@@ -220,8 +220,7 @@ TEST_F(NetWorkServiceTest, StopWhileServingAndStartAgain)
     startService(2, false);
     for (int round = 0; round < 4; ++round) {
         int client = connectClient(m_service, m_port, 1);
-        CoreTest::writeAll(client, CoreTest::message(0xA0));
-        ASSERT_EQ(CoreTest::readExactly(client, 32).size(), 32u);
+        ASSERT_NE(login(client), 0u);
         std::thread stopper([this] { EXPECT_TRUE(m_service->stop()); });
         while (m_service->isRunning())
             std::this_thread::yield();
@@ -337,10 +336,8 @@ TEST_F(NetWorkServiceTest, AFailedSubLinkLeavesItsLoginsKickOut)
 {
     startService(2, false);
     int main = connectClient(m_service, m_port, 1);
-    CoreTest::writeAll(main, CoreTest::message(0xA0));
-    const std::vector<uint8_t> reply = CoreTest::readExactly(main, 32);
-    ASSERT_EQ(reply.size(), 32u);
-    const uint32_t sequence = readLE32(reply.data() + 16);
+    const uint32_t sequence = login(main);
+    ASSERT_NE(sequence, 0u);
     ASSERT_TRUE(m_service->insertConnSeqUsrID(42, sequence));
 
     int sub = connectClient(m_service, m_port, 2);
@@ -390,10 +387,8 @@ TEST_F(NetWorkServiceTest, AJoinAndALoginInTheSameBytesLeaveNoUserEntryBehind)
     startService(2, false);
     setCompatHandlerMaker(compatSlotUserLogin, &makeUserRecordingLogin);
     int main = connectClient(m_service, m_port, 1);
-    CoreTest::writeAll(main, CoreTest::message(0xA0));
-    const std::vector<uint8_t> reply = CoreTest::readExactly(main, 32);
-    ASSERT_EQ(reply.size(), 32u);
-    const uint32_t sequence = readLE32(reply.data() + 16);
+    const uint32_t sequence = login(main);
+    ASSERT_NE(sequence, 0u);
     uint32_t got = 0;
     ASSERT_TRUE(m_service->getConnSeq(kFirstUserId, got));
     ASSERT_EQ(got, sequence);
@@ -401,8 +396,8 @@ TEST_F(NetWorkServiceTest, AJoinAndALoginInTheSameBytesLeaveNoUserEntryBehind)
     int sub = connectClient(m_service, m_port, 2);
     std::vector<uint8_t> bytes = CoreTest::message(0xF1, "", {{12, 1}, {13, 1}});
     writeLE32(bytes.data() + 8, sequence);
-    const std::vector<uint8_t> login = CoreTest::message(0xA0);
-    bytes.insert(bytes.end(), login.begin(), login.end());
+    const std::vector<uint8_t> ownLogin = CoreTest::message(0xA0);
+    bytes.insert(bytes.end(), ownLogin.begin(), ownLogin.end());
     CoreTest::writeAll(sub, bytes);
     const std::vector<uint8_t> answers = CoreTest::readExactly(sub, 64);
     ASSERT_EQ(answers.size(), 64u);

@@ -1,5 +1,3 @@
-#include <poll.h>
-
 #include <gtest/gtest.h>
 
 #include "dvrip/src/core/Filter.h"
@@ -78,7 +76,7 @@ int adoptInit(conn* c)
 // of the service frames the bytes it brought and lists it (reading them,
 // and the admission, look at connections only that thread writes). A
 // connection still queued when the core ends is closed with it.
-TEST(PortReuseTest, HandedOverBytesAreFramedAtOnce)
+TEST(PortReuseTest, HandedOverBytesAreFramedByTheNextPollCycle)
 {
     CoreTest::Capture capture;
     g_adopted = &capture;
@@ -107,10 +105,7 @@ TEST(PortReuseTest, HandedOverBytesAreFramedAtOnce)
     ASSERT_EQ(NetCoreAddPortReuseHandler(other.c->sock->Detach(), ctx, handlers, nullptr, 0, nullptr), 0);
     NetCoreFini(ctx);
     EXPECT_EQ(capture.messages.size(), 1u);
-    pollfd closed{other.peer, POLLIN, 0};
-    ASSERT_EQ(::poll(&closed, 1, 10000), 1);
-    char b;
-    EXPECT_EQ(::recv(other.peer, &b, 1, MSG_DONTWAIT), 0);
+    EXPECT_TRUE(CoreTest::closedWithin(other.peer, 10000));
 }
 
 // The login that the filter of a handed-over connection ends when it sees

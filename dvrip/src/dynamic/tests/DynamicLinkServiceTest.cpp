@@ -109,15 +109,6 @@ protected:
                std::to_string(sequence) + "\r\nConnectionID:" + std::to_string(id) + "\r\n" +
                (tls ? "Encrypt:1\r\n" : "") + "\r\n";
     }
-
-    // Logs a new connection in; its sequence id.
-    uint32_t login(int fd)
-    {
-        CoreTest::writeAll(fd, CoreTest::message(0xA0));
-        const std::vector<uint8_t> reply = CoreTest::readExactly(fd, 32);
-        EXPECT_EQ(reply.size(), 32u);
-        return reply.size() == 32 ? readLE32(reply.data() + 16) : 0;
-    }
 };
 
 // The links a login asked for lend its address room for their connections
