@@ -80,6 +80,16 @@ private:
     uint16_t m_port = 0;
 };
 
+// The service's handlers, for connections handed over to its core.
+NetCoreIoHandlers serviceHandlers()
+{
+    NetCoreIoHandlers handlers;
+    handlers.onInit = &CNetWorkService::NetCoreIoInit;
+    handlers.onFini = &CNetWorkService::NetCoreIoFini;
+    handlers.onRead = &NetCoreIoProcess;
+    return handlers;
+}
+
 class DynamicLinkServiceTest : public ServiceFixture {
 protected:
     ~DynamicLinkServiceTest() override { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
@@ -235,11 +245,7 @@ TEST_F(DynamicLinkServiceTest, AJoinFollowedByALoginEndsItsLinkWhenItFails)
     bytes.insert(bytes.end(), second.begin(), second.end());
     Loopback loopback;
     auto [client, fd] = loopback.pair();
-    NetCoreIoHandlers handlers;
-    handlers.onInit = &CNetWorkService::NetCoreIoInit;
-    handlers.onFini = &CNetWorkService::NetCoreIoFini;
-    handlers.onRead = &NetCoreIoProcess;
-    ASSERT_EQ(NetCoreAddPortReuseHandler(fd, ctx, handlers, bytes.data(), bytes.size(), nullptr), 0);
+    ASSERT_EQ(NetCoreAddPortReuseHandler(fd, ctx, serviceHandlers(), bytes.data(), bytes.size(), nullptr), 0);
     // Its answers, then its close.
     EXPECT_TRUE(CoreTest::closedAfterAnswers(client));
     EXPECT_TRUE(TestSupport::waitFor([&] { return CNetDynamicManager::instance()->sessionLinks(session) == 0; },
@@ -287,10 +293,7 @@ TEST_F(DynamicLinkServiceTest, AdmissionLinkBindingAndAutoRegistrationMeetWithou
     std::vector<int> handedOverClients;
     std::thread handOver([&] {
         Loopback loopback;
-        NetCoreIoHandlers handlers;
-        handlers.onInit = &CNetWorkService::NetCoreIoInit;
-        handlers.onFini = &CNetWorkService::NetCoreIoFini;
-        handlers.onRead = &NetCoreIoProcess;
+        const NetCoreIoHandlers handlers = serviceHandlers();
         // Every fourth brings a call of a session nobody holds, which
         // closes it while it is framed, before it is in the list.
         std::vector<uint8_t> guess = CoreTest::message(0xF6, "{}");
