@@ -29,6 +29,9 @@ constexpr int kProbe = 6;
 // Field records: 1 top, 2 bottom, 3 both or a frame picture.
 constexpr int32_t kWholeFrame = 3;
 constexpr int32_t kIncompleteField = 11;
+// A frame begins at most this far before the end of the bytes input so far:
+// the PES marks of older payloads are not needed once the codec is known.
+constexpr int64_t kMarkReach = 512;
 
 enum : int32_t {
     kTypeUnknown = 0,
@@ -113,16 +116,20 @@ bool CCutFrames::createESParser()
 void CCutFrames::startOver()
 {
     m_frame.reset();
+    m_framePts = -1;
     m_picture = false;
     m_pictureChecked = 0;
     m_structure = 0;
     m_dropping = false;
 }
 
-bool CCutFrames::appendFrame(const uint8_t* data, int length, int open)
+bool CCutFrames::appendFrame(const uint8_t* data, int length, int open, int64_t at)
 {
     if (length <= 0)
         return true;
+    if (m_frame.size() == 0 && !m_dropping)
+        m_framePts = takePts(at);
+    m_frameEnd = at + length;
     // The last `open` bytes may yet turn out to begin the next frame: they
     // count against the cap once that is known (at the cut or the next append).
     if (!m_dropping && int64_t(m_frame.size()) + length - open > kMaxFrame) {
@@ -154,7 +161,7 @@ void CCutFrames::keepTail(const uint8_t* data, int length)
         m_frame.reset();
 }
 
-int CCutFrames::endDrop(int cut, const uint8_t* before, int beforeLength)
+int CCutFrames::endDrop(int cut, const uint8_t* before, int beforeLength, int64_t base)
 {
     // The next frame starts at the cut; a start code that began in the
     // previous payload takes its first bytes from the tail kept.
@@ -165,9 +172,56 @@ int CCutFrames::endDrop(int cut, const uint8_t* before, int beforeLength)
         std::memcpy(carried, before + beforeLength - carriedLength, size_t(carriedLength));
     }
     startOver();
-    if (carriedLength > 0 && !appendFrame(carried, carriedLength))
+    if (carriedLength > 0 && !appendFrame(carried, carriedLength, 0, base + cut))
         return -1;
     return std::max(cut, 0);
+}
+
+void CCutFrames::notePayload(int length, bool ptsValid, uint64_t pts)
+{
+    // Marks of payloads no frame can begin in any more go: a frame begins
+    // in the last bytes, or, until a parser cuts them, anywhere in the
+    // bytes detection or the frame buffer collected.
+    int64_t low = m_fed - kMarkReach;
+    if (!m_parser) {
+        if (m_type == kTypeUnknown && m_detection.size() > 0)
+            low = std::min(low, m_detectionEnd - m_detection.size());
+        const bool parsed = m_type == kTypeUnknown || m_type == kTypeMPEG4 || m_type == kTypeH264 ||
+                            m_type == kTypeMPEG2 || m_type == kTypeSVAC || m_type == kTypeH265;
+        if (parsed && m_frame.size() > 0)
+            low = std::min(low, m_frameEnd - m_frame.size());
+    }
+    while (m_marks.size() > 1 && m_marks[1].start <= low)
+        m_marks.pop_front();
+    if (length <= 0)
+        return;
+    const int64_t value = ptsValid ? int64_t(pts & 0x1FFFFFFFFull) : -1;
+    // Payloads without a PTS in a row are one mark.
+    if (value >= 0 || m_marks.empty() || m_marks.back().pts >= 0)
+        m_marks.push_back(PesMark{m_fed, value, -1});
+    m_fed += length;
+}
+
+int64_t CCutFrames::takePts(int64_t at)
+{
+    // The mark of the payload holding the byte at `at`.
+    auto it = std::upper_bound(m_marks.begin(), m_marks.end(), at,
+                               [](int64_t v, const PesMark& m) { return v < m.start; });
+    if (it == m_marks.begin())
+        return -1;
+    PesMark& mark = *--it;
+    if (mark.pts < 0 || (mark.taker >= 0 && mark.taker != at))
+        return -1;
+    mark.taker = at;
+    return mark.pts;
+}
+
+bool CCutFrames::frameTime(uint64_t& pts) const
+{
+    if (m_framePts < 0)
+        return false;
+    pts = uint64_t(m_framePts);
+    return true;
 }
 
 int CCutFrames::scanForCodec(const uint8_t* d, int n, uint8_t& svac, uint8_t& h264, uint8_t& h265) const
@@ -256,9 +310,12 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
         return false;
     uint8_t svac = 0, h264 = 0, h265 = 0;
     const int found = scanForCodec(d, n, svac, h264, h265);
+    // The payload is the last input; the detection buffer holds the ones
+    // right before it.
+    const int64_t at = m_fed - n;
     if (found == kTypeMPEG2 || found == kTypeMPEG4) {
         m_type = found;
-        appendFrame(d, n);
+        appendFrame(d, n, 0, at);
         return true;
     }
     if (found != kTypeUnknown) {
@@ -267,13 +324,15 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
                          (found == kTypeH265 && (h265 & 0xF) == 0xF);
         bool appended = true;
         if (own) {
-            appended = appendFrame(d, n);
+            appended = appendFrame(d, n, 0, at);
         } else {
             // The parameter sets came in small blocks before this one.
             const int from = findSequenceStart(m_detection.data(), m_detection.size());
             if (from < 0)
                 return false;
-            appended = appendFrame(m_detection.data() + from, m_detection.size() - from) && appendFrame(d, n);
+            const int64_t detectionStart = m_detectionEnd - m_detection.size();
+            appended = appendFrame(m_detection.data() + from, m_detection.size() - from, 0, detectionStart + from) &&
+                       appendFrame(d, n, 0, at);
         }
         if (!appended)
             SP_LOG(2, "Dynamic Buffer append buffer error.\n");
@@ -291,6 +350,7 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
     if ((n <= kSmallBlock || evidence) && m_detection.size() <= kMaxDetection) {
         if (m_detection.append(d, n, false) != kSPOk)
             SP_LOG(2, "Dynamic Buffer append buffer error.\n");
+        m_detectionEnd = at + n;
         m_svacEvidence |= svac;
         m_h264Evidence |= h264;
         m_h265Evidence |= h265;
@@ -401,7 +461,7 @@ bool CCutFrames::deliverCollected(bool force, const PESPayload& payload)
 }
 
 int CCutFrames::cutAt(const uint8_t* d, int segmentStart, int cut, bool force, const PESPayload& payload,
-                      const uint8_t* before, int beforeLength)
+                      const uint8_t* before, int beforeLength, int64_t base)
 {
     // A start code that began in the previous payload takes its first bytes
     // from the end of the frame buffer into the next frame.
@@ -411,6 +471,7 @@ int CCutFrames::cutAt(const uint8_t* d, int segmentStart, int cut, bool force, c
         carriedLength = std::min(-cut, beforeLength);
         std::memcpy(carried, before + beforeLength - carriedLength, size_t(carriedLength));
         m_frame.truncate(m_frame.size() - carriedLength);
+        m_frameEnd -= carriedLength;
         if (m_frame.size() > kMaxFrame) {
             // Its last bytes were the frame's after all, and past the cap.
             SP_LOG(2, "Frame longer than %d bytes, %d bytes dropped.\n", kMaxFrame, m_frame.size());
@@ -422,17 +483,17 @@ int CCutFrames::cutAt(const uint8_t* d, int segmentStart, int cut, bool force, c
         SP_LOG(2, "Frame longer than %d bytes, %lld bytes dropped.\n", kMaxFrame,
                static_cast<long long>(m_frame.size()) + (cut - segmentStart));
         startOver();
-    } else if (!appendFrame(d + segmentStart, cut - segmentStart)) {
+    } else if (!appendFrame(d + segmentStart, cut - segmentStart, 0, base + segmentStart)) {
         return -1;
     }
     if (m_frame.size() > 0)
         deliverCollected(force, payload);
-    if (carriedLength > 0 && !appendFrame(carried, carriedLength))
+    if (carriedLength > 0 && !appendFrame(carried, carriedLength, 0, base + cut))
         return -1;
     return std::max(cut, 0);
 }
 
-int CCutFrames::cutPayload(const uint8_t* d, int n, const PESPayload& payload)
+int CCutFrames::cutPayload(const uint8_t* d, int n, const PESPayload& payload, int64_t base)
 {
     if (!m_picture && !m_dropping)
         m_picture = bufferHasPicture();
@@ -460,8 +521,8 @@ int CCutFrames::cutPayload(const uint8_t* d, int n, const PESPayload& payload)
             // The zero of a four-byte start code belongs to the new unit.
             if (nalCodec && cut - 1 >= -beforeLength && at(cut - 1) == 0)
                 --cut;
-            const int next = m_dropping ? endDrop(cut, before, beforeLength)
-                                        : cutAt(d, segmentStart, cut, force, payload, before, beforeLength);
+            const int next = m_dropping ? endDrop(cut, before, beforeLength, base)
+                                        : cutAt(d, segmentStart, cut, force, payload, before, beforeLength, base);
             if (next < 0)
                 return kSPNoMemory;
             segmentStart = next;
@@ -471,7 +532,7 @@ int CCutFrames::cutPayload(const uint8_t* d, int n, const PESPayload& payload)
         s += 2;
     }
     // Start codes that end in the last bytes are judged with the next payload.
-    if (!appendFrame(d + segmentStart, n - segmentStart, kProbe))
+    if (!appendFrame(d + segmentStart, n - segmentStart, kProbe, base + segmentStart))
         return kSPNoMemory;
     return kSPOk;
 }
@@ -486,7 +547,7 @@ int CCutFrames::collectMarked(const uint8_t* d, int n, const PESPayload& payload
         startOver();
         m_markedDelivered = false;
     }
-    if (!appendFrame(d, n))
+    if (!appendFrame(d, n, 0, m_fed - n))
         return kSPNoMemory;
     // Bit 0: more payloads of this frame follow.
     if (!(payload.headerTail & 1) && m_frame.size() > 0 && !m_dropping) {
@@ -498,12 +559,13 @@ int CCutFrames::collectMarked(const uint8_t* d, int n, const PESPayload& payload
     return kSPOk;
 }
 
-int CCutFrames::input(const PESPayload& payload)
+int CCutFrames::input(const PESPayload& payload, bool ptsValid, uint64_t pts)
 {
     const uint8_t* d = payload.data;
     int n = int(payload.length);
     if (!d || n < 0)
         return kSPNoMemory;
+    notePayload(n, ptsValid, pts);
     if (m_type > kMaxParsedType)
         return collectMarked(d, n, payload);
     if (!m_parser) {
@@ -520,7 +582,7 @@ int CCutFrames::input(const PESPayload& payload)
         if (r != kSPOk)
             return r;
     }
-    return cutPayload(d, n, payload);
+    return cutPayload(d, n, payload, m_fed - n);
 }
 
 int CCutFrames::cutCollected(const PESPayload& payload)
@@ -529,12 +591,13 @@ int CCutFrames::cutCollected(const PESPayload& payload)
     // access unit: it is cut like any payload.
     if (m_frame.size() == 0)
         return kSPOk;
+    const int64_t start = m_frameEnd - m_frame.size();
     SPGrowBuffer collected;
     collected.swap(m_frame);
     startOver();
     if (m_frame.reserve(kReservedBytes) != kSPOk)
         return kSPNoMemory;
-    return cutPayload(collected.data(), collected.size(), payload);
+    return cutPayload(collected.data(), collected.size(), payload, start);
 }
 
 void CCutFrames::restart()
@@ -545,6 +608,8 @@ void CCutFrames::restart()
     m_type = kTypeUnknown;
     m_detection.reset();
     m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
+    m_marks.clear();
+    m_fed = m_frameEnd = m_detectionEnd = 0;
 }
 
 int CCutFrames::flush()

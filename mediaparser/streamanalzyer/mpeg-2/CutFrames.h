@@ -9,11 +9,17 @@
 // of the device family whose PES headers carry frame markers (codecs
 // without a parser here) are framed by the markers instead.
 //
+// Each frame is stamped with the PTS of the PES packet in which it begins
+// (where the first byte of its start code lies) when it is the first frame
+// to begin there; a frame that begins behind another in the same packet, or
+// in a packet without a PTS, has no time of its own.
+//
 // Owns its parser and buffers; doesn't own the sink. Frames handed to the
 // sink point into the cutter's buffer until the next input.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "mediaparser/streamanalzyer/SPBuffers.h"
@@ -46,9 +52,14 @@ public:
     int32_t type() const { return m_type; }
     CESParser* parser() const { return m_parser.get(); }
 
-    // One payload. 0, or 13 for a null payload, a known type without a
-    // parser, or a buffer that cannot grow.
-    int input(const PESPayload& payload);
+    // One payload, with the PTS its PES header carried (ptsValid false:
+    // none). 0, or 13 for a null payload, a known type without a parser, or
+    // a buffer that cannot grow.
+    int input(const PESPayload& payload, bool ptsValid = false, uint64_t pts = 0);
+    // While the sink handles a frame: true with the PTS of the PES packet in
+    // which the frame begins when it is the first frame to begin there;
+    // false when the stream gives it no time of its own.
+    bool frameTime(uint64_t& pts) const;
     // End of input: delivers what the frame buffer holds.
     int flush();
     // A new stream follows (its owner was reset): everything kept of the
@@ -62,16 +73,21 @@ private:
     bool createESParser();
     int scanForCodec(const uint8_t* data, int length, uint8_t& svac, uint8_t& h264, uint8_t& h265) const;
     int findSequenceStart(const uint8_t* data, int length) const;
-    bool appendFrame(const uint8_t* data, int length, int open = 0);
+    // `at`: the data's position in the input, or -1 for bytes that are
+    // put back or cut again (they begin no frame of their own here).
+    bool appendFrame(const uint8_t* data, int length, int open, int64_t at);
+    void notePayload(int length, bool ptsValid, uint64_t pts);
+    int64_t takePts(int64_t at);
     void keepTail(const uint8_t* data, int length);
     int cutCollected(const PESPayload& payload);
-    int endDrop(int cut, const uint8_t* before, int beforeLength);
+    int endDrop(int cut, const uint8_t* before, int beforeLength, int64_t base);
     bool bufferHasPicture();
     bool isBoundary(const uint8_t* startCode, bool& force) const;
     bool isPicture(const uint8_t* startCode) const;
-    int cutPayload(const uint8_t* data, int length, const PESPayload& payload);
+    // `base`: the position of data[0] in the input.
+    int cutPayload(const uint8_t* data, int length, const PESPayload& payload, int64_t base);
     int cutAt(const uint8_t* data, int segmentStart, int cut, bool force, const PESPayload& payload,
-              const uint8_t* before, int beforeLength);
+              const uint8_t* before, int beforeLength, int64_t base);
     bool deliverCollected(bool force, const PESPayload& payload);
     int collectMarked(const uint8_t* data, int length, const PESPayload& payload);
     void deliver(SP_FRAME_INFO& info);
@@ -92,6 +108,27 @@ private:
     int m_pictureChecked = 0;
     // The marked frame in the buffer went out already.
     bool m_markedDelivered = false;
+    // Where each PES payload began in the input and the PTS its header
+    // carried (-1: none, or given to a frame already). Only payloads a
+    // frame can still begin in are kept: those of the last bytes, and while
+    // the codec is unknown those the detection buffer holds.
+    struct PesMark {
+        int64_t start;
+        int64_t pts;
+        // Where the frame that took the PTS began: a frame cut again from
+        // the same byte (the bytes collected before the codec was known)
+        // takes it again.
+        int64_t taker;
+    };
+    std::deque<PesMark> m_marks;
+    // Bytes input so far: the position behind the last payload.
+    int64_t m_fed = 0;
+    // Positions behind the last byte of the frame buffer and of the
+    // detection buffer.
+    int64_t m_frameEnd = 0;
+    int64_t m_detectionEnd = 0;
+    // The time of the frame in the frame buffer, taken where it began.
+    int64_t m_framePts = -1;
     // A frame went past kMaxFrame: its bytes are passed over up to the next
     // frame start, the frame buffer keeps only the last bytes seen (a start
     // code may straddle two payloads).

@@ -575,7 +575,8 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
         return used;
     m_previousVideoPts = m_currentVideoPts;
     uint64_t pts = 0;
-    if (CPESParser::GetPTS(p, len, &pts)) {
+    const bool timed = CPESParser::GetPTS(p, len, &pts);
+    if (timed) {
         m_currentVideoPts = pts == 0 ? m_previousVideoPts : pts;
         if (m_currentVideoPts > m_previousVideoPts)
             m_ptsFrameRate = int32_t(90000 / (m_currentVideoPts - m_previousVideoPts));
@@ -585,7 +586,7 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
     if (!m_cutter.parser() || m_cutter.parser()->GetEncodeType() == 0)
         m_cutter.setType(m_videoEncodeType);
     if (m_videoEncodeType <= kMaxParsedType || m_videoEncodeType == kMarkedVideo)
-        m_cutter.input(payload);
+        m_cutter.input(payload, timed, m_currentVideoPts);
     return used;
 }
 
@@ -694,7 +695,10 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
         setFrameCalendar(*info, m_frameTime);
         if (key)
             m_keyFrameTime = m_frameTime;
-        info->timestamp = int32_t(m_previousVideoPts / 90);
+        // A frame carries the PTS of the packet it begins in; one the stream
+        // gives no time of its own keeps the time of the frame before it.
+        uint64_t pts = 0;
+        info->timestamp = m_cutter.frameTime(pts) ? int32_t(pts / 90) : int32_t(m_lastVideoTimestamp);
         info->frameseq = m_videoSeq++;
         if (!key) {
             info->encodetype = m_keyFrame.encodetype;

@@ -303,6 +303,38 @@ TEST(PSStream, OtherVendorDescriptors)
     EXPECT_TRUE(log.contains("Descriptor len is too small, MAYBE not HIK Video descriptor."));
 }
 
+// Frames of the device family's marked streams (stream type 0xB0: the PES
+// headers say where a frame ends) carry the PTS of the packet they begin in,
+// a frame of one packet as much as one over several.
+TEST(PSStream, MarkedFramesCarryTheirOwnPacketsTime)
+{
+    auto marked = [](uint64_t pts, bool timed, uint8_t marker, const Bytes& payload) {
+        Pes p;
+        p.pts = pts;
+        p.hasPts = timed;
+        p.extraHeader = {marker};
+        p.payload = payload;
+        return pes(p);
+    };
+    // Marker bits: 1 more packets of this frame follow, 2 this one continues
+    // the frame before.
+    Bytes stream = pack({streamMap({}, {{0xB0, 0xE0, {}}}), marked(3600, true, 0, {1, 1, 1})});
+    append(stream, pack({marked(7200, true, 1, {2, 2}), marked(0, false, 3, {2}), marked(7200, true, 2, {2, 2})}));
+    append(stream, pack({marked(10800, true, 0, {3})}));
+    for (size_t piece : {size_t(1), size_t(1000)}) {
+        SCOPED_TRACE(piece);
+        Driver driver(new CPSStream());
+        driver.feedAll(stream, piece);
+        driver.flush();
+        const auto v = framesOfType(driver, 1);
+        ASSERT_EQ(bodies(v), std::vector<Bytes>({{1, 1, 1}, {2, 2, 2, 2, 2}, {3}}));
+        EXPECT_EQ(v[0]->info.encodetype, 129);
+        EXPECT_EQ(v[0]->info.timestamp, 40);
+        EXPECT_EQ(v[1]->info.timestamp, 80);
+        EXPECT_EQ(v[2]->info.timestamp, 120);
+    }
+}
+
 // A reset ends one stream and begins another: whatever the first one was
 // (H.265, maps and descriptors of the device family or the other vendor,
 // a media header in front), the second comes out as from a new reader.
