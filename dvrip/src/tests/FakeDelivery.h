@@ -32,10 +32,11 @@ public:
         m_attached = false;
         m_idle.wait(guard, [&] { return !m_delivering; });
     }
+    // A proc is attached, or a delivery is still in the one detached.
     bool attached()
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        return m_attached;
+        return m_attached || m_delivering;
     }
 
     // Calls the proc; false when none is attached.
@@ -53,6 +54,7 @@ public:
         proc(args...);
         {
             std::lock_guard<std::mutex> guard(m_lock);
+            ++delivered;
             m_delivering = false;
         }
         m_idle.notify_all();
@@ -80,6 +82,8 @@ public:
     }
 
     std::atomic<int> streamed{0};
+    // Deliveries that reached a proc, counted before they leave it.
+    std::atomic<int> delivered{0};
 
 private:
     std::mutex m_lock;

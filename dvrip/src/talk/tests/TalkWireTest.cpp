@@ -83,9 +83,9 @@ TEST_F(TalkWireTest, ClosingWhileTheDeviceSpeaksEndsTheDeliveries)
     // The connection's end stops the device audio; later packets reach
     // nobody (a delivery into the freed handler would be an ASan report).
     ASSERT_TRUE(waitFor([&] { return !talk.encoding(); }));
-    const int streamed = talk.audio.streamed.load();
+    const int delivered = talk.audio.delivered.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(talk.audio.streamed.load(), streamed);
+    EXPECT_EQ(talk.audio.delivered.load(), delivered);
     talk.audio.stopStreaming();
 }
 
