@@ -200,13 +200,7 @@ void CRPCServer::prepareSession(CRPCSession* session)
     // Gathered first: a session's lock is never taken under the server's
     // (a session's request takes the server's lock under its own).
     std::vector<Json::Value> routeMaps;
-    {
-        Infra::CGuard guard(s.serverMutex);
-        for (auto& entry : s.suppliers) {
-            routeMaps.emplace_back();
-            entry.second->GetRouteMap(routeMaps.back());
-        }
-    }
+    GetRouteMaps(routeMaps);
     for (Json::Value& routeMap : routeMaps)
         session->SetRouteMap(routeMap);
     std::list<std::string> priorityMethods;
@@ -294,6 +288,17 @@ void CRPCServer::GetSupplierState(Json::Value& out)
         list[i]["Name"] = entry.first;
         list[i]["Services"] = routeMap;
         ++i;
+    }
+}
+
+void CRPCServer::GetRouteMaps(std::vector<Json::Value>& routeMaps)
+{
+    ProcessState& s = processState();
+    Infra::CGuard guard(s.serverMutex);
+    routeMaps.reserve(routeMaps.size() + s.suppliers.size());
+    for (auto& entry : s.suppliers) {
+        routeMaps.emplace_back();
+        entry.second->GetRouteMap(routeMaps.back());
     }
 }
 

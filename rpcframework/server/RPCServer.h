@@ -10,6 +10,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "infra/component/ServerInfo.h"
 #include "infra/memory/SharedPtr.h"
@@ -63,6 +64,10 @@ public:
     static int ResolveDeviceLogin(const char* deviceId, Component::ClassID& cid, Component::ServerInfo& info);
     // out["Supplier"][i]["Services"] = route map of supplier i.
     static void GetSupplierState(Json::Value& out);
+    // The route maps of the suppliers registered now, in the supplier
+    // table's order. Takes the supplier lock: a caller may hold its session's
+    // lock, never the reverse.
+    static void GetRouteMaps(std::vector<Json::Value>& routeMaps);
     // The version text given to CreateSvr.
     static std::string GetVersion();
     // The port the server listens on (useful with port 0).

@@ -8,6 +8,7 @@
 #include <exception>
 #include <random>
 #include <typeinfo>
+#include <vector>
 
 #include <openssl/rand.h>
 
@@ -202,15 +203,31 @@ int64_t CRPCSession::check_guard()
 
 int CRPCSession::SetRouteMap(Json::Value& routeMap)
 {
+    Infra::CGuard guard(m_mutex);
+    add_routes(routeMap);
+    return 0;
+}
+
+void CRPCSession::add_routes(const Json::Value& routeMap)
+{
     const Json::Value& service = Utils::jsonMember(routeMap, "Service");
     const Json::Value& subServices = Utils::jsonMember(routeMap, "SubServices");
     ZOLVA_ASSERT(service.isString() && subServices.isArray());
-    Infra::CGuard guard(m_mutex);
     for (const Json::Value& name : subServices) {
         if (name.isString())
             m_route_map.emplace(name.asString(), service.asString());
     }
-    return 0;
+}
+
+void CRPCSession::refresh_routes()
+{
+    // The server's lock under the session's, as a service made for the
+    // session takes it; the suppliers' maps are merged in the table's order,
+    // so a name two suppliers list keeps the first, as at the session's start.
+    std::vector<Json::Value> routeMaps;
+    CRPCServer::GetRouteMaps(routeMaps);
+    for (const Json::Value& routeMap : routeMaps)
+        add_routes(routeMap);
 }
 
 void CRPCSession::SetPriorityMethods(const std::list<std::string>& methods)
@@ -447,9 +464,18 @@ void CRPCSession::proc_request_arrive(Json::Value& request, Memory::CPacket& att
     release_if_closing(service);
 }
 
-CRPCServiceBase* CRPCSession::get_service(const std::string& name)
+CRPCServiceBase* CRPCSession::get_service(const std::string& name, bool* refreshed)
 {
     auto route = m_route_map.find(name);
+    if (route == m_route_map.end() && (refreshed == nullptr || !*refreshed)) {
+        // A client accepted before the host registered its services names
+        // them for the whole of its connection. The routes are read at most
+        // once per request: a multicall of unknown names costs one reading.
+        refresh_routes();
+        if (refreshed != nullptr)
+            *refreshed = true;
+        route = m_route_map.find(name);
+    }
     if (route == m_route_map.end()) {
         RPC_WARN("this:%p,service[%s] not found in route map!\n", static_cast<void*>(this), name.c_str());
         return nullptr;

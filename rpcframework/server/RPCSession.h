@@ -56,6 +56,8 @@ public:
     int Start(NetFramework::CSockStream* sock, const char* bytes, int length);
     // Adds the supplier's services ("SubServices") to the route map under
     // its group name ("Service"); a service already routed keeps its group.
+    // A name the session does not route yet is looked up again in the
+    // server's suppliers when a call names it.
     int SetRouteMap(Json::Value& routeMap);
     void SetPriorityMethods(const std::list<std::string>& methods);
     // In-process session: the handler id of the client stream to notify.
@@ -114,7 +116,13 @@ private:
     int call_service(CRPCServiceBase* service, const Json::Value& request, Memory::CPacket& in,
                      Json::Value& reply, Memory::CPacket& out);
     void proc_request_arrive(Json::Value& request, Memory::CPacket& attachment);
-    CRPCServiceBase* get_service(const std::string& name);
+    // The session's service of the group that routes `name`, made on first
+    // use; null when none. A name not routed yet makes the session read the
+    // server's current route maps, unless `*refreshed` says this request
+    // read them already (it is set when they are read).
+    CRPCServiceBase* get_service(const std::string& name, bool* refreshed = nullptr);
+    void add_routes(const Json::Value& routeMap);
+    void refresh_routes();
     void deal_request(CRPCServiceBase* service, Json::Value& request, Memory::CPacket& attachment);
     void proc_sending(const Json::Value& request, Json::Value& reply, Memory::CPacket& attachment);
     void fillResponseError(Json::Value& reply);
@@ -161,6 +169,10 @@ private:
     // session lock under another lock of the framework.
     Infra::CMutex m_mutex;
     std::string m_remote_ip;
+    // Service name -> group: the suppliers' route maps when the session was
+    // made, and what the server has gained since, read when a call or
+    // "system.listService" needs it (the host may register its services
+    // after the port opens).
     std::map<std::string, std::string> m_route_map;
     std::map<std::string, CRPCServiceBase*> m_service_map;
     Json::Value m_authority;

@@ -90,6 +90,7 @@ void CRPCSession::listService(Json::Value& request)
     reply["result"] = true;
     Json::Value& services = reply["params"]["service"];
     services.append("system");
+    refresh_routes();
     for (const auto& route : m_route_map)
         services.append(route.first);
     proc_sending(request, reply, none);
@@ -212,6 +213,7 @@ int CRPCSession::dealMultiCall(Json::Value& request, Memory::CPacket& in, Json::
     replies.resize(count);
     const std::string method = Utils::jsonGetString(request, "method");
     const int id = Utils::jsonGetInt(request, "id");
+    bool routesRead = false;
     for (Json::ArrayIndex i = 0; i < count; ++i) {
         Json::Value& entry = replies[i];
         entry = Json::Value(Json::objectValue);
@@ -248,7 +250,7 @@ int CRPCSession::dealMultiCall(Json::Value& request, Memory::CPacket& in, Json::
             Close();
             return -1;
         }
-        CRPCServiceBase* service = get_service(name.substr(0, dot));
+        CRPCServiceBase* service = get_service(name.substr(0, dot), &routesRead);
         if (service == nullptr)
             continue;
 

@@ -504,6 +504,29 @@ def case_lockout(a):
     login(a.port, a.user, a.password, source="127.0.0.2").close()
 
 
+def case_late_service(a):
+    # Accepted and logged in before the test registers the group "lateGroup"
+    # (service "lateTest"); its calls start once the test says go.
+    conn = login(a.port, a.user, a.password)
+    deadline = time.monotonic() + 60
+    while not os.path.exists(a.go):
+        check(time.monotonic() < deadline, "no go from the test")
+        time.sleep(0.01)
+    rid, reply = conn.call("lateTest.ping", [1, 2])
+    check(reply.get("result") is True and reply.get("params") == {"late": [1, 2]} and reply["id"] == rid
+          and "error" not in reply, "late service %r" % reply)
+    _, reply = conn.call("system.listService")
+    check("lateTest" in reply["params"]["service"], "listService %r" % reply)
+    _, reply = conn.call("system.multicall", [
+        {"method": "lateTest.ping", "params": 3, "id": 1, "session": conn.session},
+        {"method": "idleTest.ping", "params": 4, "id": 2, "session": conn.session}])
+    calls = reply.get("params") or []
+    check(reply.get("result") is True and [c.get("result") for c in calls] == [True, True]
+          and calls[0]["params"] == {"late": 3}, "multicall %r" % reply)
+    _, reply = conn.call("system.methodHelp", {"methodName": "lateTest.ping"})
+    check(reply.get("result") is True, "methodHelp %r" % reply)
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
@@ -513,6 +536,7 @@ def main():
     parser.add_argument("--case", required=True, choices=sorted(CASES))
     parser.add_argument("--user", default="admin")
     parser.add_argument("--password", default="admin")
+    parser.add_argument("--go", help="a file the test writes when the case may go on")
     a = parser.parse_args()
     try:
         CASES[a.case](a)

@@ -1,5 +1,7 @@
 #include "rpcserver/host/RpcServerHost.h"
 
+#include <vector>
+
 #include "infra/infra3/Thread.h"
 #include "infra/infra3/Time.h"
 #include "netframework/SockAddrIPv4.h"
@@ -50,12 +52,30 @@ bool CRpcServerHost::start(const char* address, uint16_t port)
         return true;
     if (!waitForPreviousServer())
         return false;
+    // Every service is in the registry before the port opens: a session's
+    // group service takes its group's services from the registry once, at
+    // the session's first call to the group, and keeps them for the
+    // session's life. The suppliers' creation registers the groups' own
+    // services.
+    size_t count = 0;
+    const SupplierEntry* entries = startupSuppliers(count);
+    std::vector<RPCFramework::CServiceSupplier*> suppliers(count, nullptr);
+    for (size_t i = 0; i < count; ++i)
+        suppliers[i] = entries[i].create();
+    size_t serviceCount = 0;
+    const ServiceEntry* services = startupServices(serviceCount);
+    registerServices(services, serviceCount);
+
     NetFramework::CSockAddrIPv4 listenAddress(address, port);
     m_server = RPCFramework::CRPCServer::CreateDefaultSvr(listenAddress, nullptr);
-    if (m_server == nullptr)
+    if (m_server == nullptr) {
+        for (RPCFramework::CServiceSupplier* supplier : suppliers)
+            delete supplier;
         return false;
+    }
     m_server->CreateThreadPool(kWorkerThreads);
-    registerSuppliers();
+    for (size_t i = 0; i < count; ++i)
+        m_server->RegisterSupplier(entries[i].key, suppliers[i]);
     return true;
 }
 
@@ -79,19 +99,6 @@ int CRpcServerHost::listenPort()
 {
     Infra::CGuard guard(m_mutex);
     return m_server != nullptr ? m_server->GetListenPort() : 0;
-}
-
-void CRpcServerHost::registerSuppliers()
-{
-    Infra::CGuard guard(m_mutex);
-    if (m_server == nullptr)
-        return;
-    size_t count = 0;
-    const SupplierEntry* suppliers = startupSuppliers(count);
-    for (size_t i = 0; i < count; ++i)
-        m_server->RegisterSupplier(suppliers[i].key, suppliers[i].create());
-    const ServiceEntry* services = startupServices(count);
-    registerServices(services, count);
 }
 
 } // namespace RPCServer

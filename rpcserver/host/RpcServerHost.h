@@ -1,7 +1,8 @@
 // CRpcServerHost: the program's holder of its one JSON-RPC server. start
-// creates the server on all IPv4 addresses, port 5000, with its worker pool,
-// registers the eleven group suppliers and makes every service of the
-// start-up table known to the service registry; stop closes the server.
+// makes every service of the start-up table (and the groups' own) known to
+// the service registry, then creates the server on all IPv4 addresses, port
+// 5000, with its worker pool, and registers the eleven group suppliers;
+// stop closes the server.
 //
 // start and stop run on the start-up (GUI) thread under the host's mutex.
 // The server object belongs to the network framework once closed.
@@ -35,9 +36,6 @@ public:
     bool isRunning();
     // The port the running server listens on, 0 when stopped.
     int listenPort();
-
-    // The eleven RegisterSupplier calls, then the start-up service table.
-    void registerSuppliers();
 
     CRpcServerHost(const CRpcServerHost&) = delete;
     CRpcServerHost& operator=(const CRpcServerHost&) = delete;

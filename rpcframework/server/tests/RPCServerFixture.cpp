@@ -244,11 +244,11 @@ void RPCServerFixture::TearDown()
     }
 }
 
-int RPCServerFixture::runPython(const std::string& caseName, std::string* output)
+int RPCServerFixture::runPython(const std::string& caseName, std::string* output, const std::string& extra)
 {
     const std::string cmd = std::string("python3 ") + VL_SOURCE_DIR + "/rpcframework/tests/rpc_client.py --port " +
                             std::to_string(m_port) + " --case " + caseName + " --user " + kUser + " --password " +
-                            kPassword + " 2>&1";
+                            kPassword + " " + extra + " 2>&1";
     int rc = -1;
     const std::string text = TestSupport::runCommand(cmd, &rc);
     if (output != nullptr)

@@ -121,8 +121,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs one case of the Python client; its exit status (0 passed).
-    int runPython(const std::string& caseName, std::string* output = nullptr);
+    // Runs one case of the Python client, with `extra` on its command line;
+    // its exit status (0 passed).
+    int runPython(const std::string& caseName, std::string* output = nullptr, const std::string& extra = "");
     // Waits (polling) until pred() holds; false after 60 s.
     template <class Pred>
     static bool waitFor(Pred pred)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -366,6 +367,124 @@ TEST_F(RPCServerTest, SessionsMadeWhileRequestsMakeServices)
     for (std::thread& client : clients)
         client.join();
     EXPECT_EQ(answered.load(), 30);
+    EXPECT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
+}
+
+// Group "lateGroup", which a test registers while sessions exist:
+// "lateTest.ping" answers its "params" as "params"."late".
+class CLateService : public CRPCServiceBase {
+public:
+    CLateService() { AddMethod("lateTest.ping", &CLateService::ping); }
+    int ping(const Json::Value& request, const Memory::CPacket&, Json::Value& response, Memory::CPacket&)
+    {
+        response["result"] = true;
+        response["params"]["late"] = request["params"];
+        return CALL_REPLY;
+    }
+};
+
+CServiceSupplier* lateSupplier()
+{
+    return new TTestSupplier<CLateService>("lateGroup", "lateTest");
+}
+
+Json::Value latePing(const Json::Value& params)
+{
+    Json::Value ping;
+    ping["method"] = "lateTest.ping";
+    ping["params"] = params;
+    return ping;
+}
+
+// A recorder that reconnects while the device starts is accepted before the
+// device's services are registered: once they are, its session finds them,
+// over the network (a Python client) and in-process (the road of the calls
+// DVRIP carries), for calls, multicalls and the service list alike. A name
+// not found before the registration is not remembered as missing.
+TEST_F(RPCServerTest, SessionsAcceptedBeforeASupplierRegistersFindItsServices)
+{
+    CInprocPeer* inproc = new CInprocPeer;
+    inproc->session = CRPCServer::CreateInprocSession(inproc->GetID());
+    ASSERT_TRUE(inproc->login());
+    Json::Value reply = inproc->call(latePing(1));
+    EXPECT_EQ(reply["result"], false);
+    EXPECT_EQ(reply["error"]["code"], static_cast<unsigned>(RPC_ERROR_METHOD_NOT_FOUND));
+
+    const std::string go = m_dir + "/go";
+    std::atomic<int> status{-1};
+    std::thread client([&] { status = runPython("late_service", nullptr, "--go " + go); });
+    // The network session exists (its route maps taken) before the supplier.
+    EXPECT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 2; }));
+    EXPECT_EQ(m_server->RegisterSupplier("lateGroup", lateSupplier()), 0);
+    std::ofstream(go) << "go";
+
+    reply = inproc->call(latePing(2));
+    EXPECT_EQ(reply["result"], true);
+    EXPECT_EQ(reply["params"]["late"], 2);
+    EXPECT_FALSE(reply.isMember("error"));
+    Json::Value multicall;
+    multicall["method"] = "system.multicall";
+    multicall["params"][0] = latePing(3);
+    multicall["params"][0]["id"] = 1;
+    reply = inproc->call(multicall);
+    EXPECT_EQ(reply["result"], true);
+    EXPECT_EQ(reply["params"][0]["result"], true);
+    EXPECT_EQ(reply["params"][0]["params"]["late"], 3);
+    Json::Value list;
+    list["method"] = "system.listService";
+    reply = inproc->call(list);
+    bool listed = false;
+    for (const Json::Value& name : reply["params"]["service"])
+        listed = listed || name == "lateTest";
+    EXPECT_TRUE(listed) << reply.toStyledString();
+
+    client.join();
+    EXPECT_EQ(status.load(), 0);
+    inproc->finish();
+    delete inproc;
+    EXPECT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
+}
+
+// Sessions on several threads call a service while the supplier table
+// gains it: each call meets the table before or after, never half-written,
+// and every session reaches the service.
+TEST_F(RPCServerTest, CallsWhileTheirSupplierRegisters)
+{
+    constexpr int kClients = 3;
+    std::atomic<int> ready{0};
+    std::atomic<int> answered{0};
+    std::atomic<int> strange{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < kClients; ++t) {
+        clients.emplace_back([&] {
+            CInprocPeer* peer = new CInprocPeer;
+            peer->session = CRPCServer::CreateInprocSession(peer->GetID());
+            const bool in = peer->login();
+            ++ready;
+            bool done = !in;
+            waitFor([&] {
+                if (done)
+                    return true;
+                const Json::Value reply = peer->call(latePing(7));
+                if (reply["result"] == true && reply["params"]["late"] == 7) {
+                    ++answered;
+                    done = true;
+                } else if (reply["error"]["code"] != static_cast<unsigned>(RPC_ERROR_METHOD_NOT_FOUND)) {
+                    ++strange;
+                    done = true;
+                }
+                return done;
+            });
+            peer->finish();
+            delete peer;
+        });
+    }
+    EXPECT_TRUE(waitFor([&] { return ready.load() == kClients; }));
+    EXPECT_EQ(m_server->RegisterSupplier("lateGroup", lateSupplier()), 0);
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(answered.load(), kClients);
+    EXPECT_EQ(strange.load(), 0);
     EXPECT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
 }
 

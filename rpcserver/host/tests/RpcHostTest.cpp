@@ -12,6 +12,7 @@
 
 #include "infra/utils/JsonRead.h"
 #include "rpcframework/server/RPCServer.h"
+#include "rpcframework/service/OptionalComponents.h"
 #include "rpcserver/helper/RpcService.h"
 #include "rpcserver/helper/GatedSubscribe.h"
 #include "rpcserver/helper/ServiceRegistry.h"
@@ -93,11 +94,10 @@ protected:
     }
 };
 
-TEST_F(RpcHostTest, GetConfigOverTcpAfterLogin)
+// Exactly the services of the start-up table that have a creator, and the
+// groups' own, as the registry lists them.
+Json::Value startupRegistry()
 {
-    startHost();
-    // Exactly the services of the start-up table that have a creator reach
-    // the registry.
     std::map<std::string, std::set<std::string>> present;
     size_t count = 0;
     const ServiceEntry* rows = startupServices(count);
@@ -111,11 +111,47 @@ TEST_F(RpcHostTest, GetConfigOverTcpAfterLogin)
     for (const auto& group : present)
         for (const std::string& name : group.second)
             expected[group.first].append(name);
+    return expected;
+}
+
+// The web application the RPC server offers its port to while it is made,
+// before it listens: notes what the service registry holds then.
+class CRegistryAtServerStart : public DVRIPTest::TFake<WebApp::IWebApp> {
+public:
+    bool registerPortReuse(PortReuseHandler, PortReuseFilter) override
+    {
+        ++offers;
+        CServiceRegistry::instance()->getAllServiceNames(names);
+        return true;
+    }
+    int offers = 0;
+    Json::Value names;
+};
+
+TEST_F(RpcHostTest, GetConfigOverTcpAfterLogin)
+{
+    startHost();
+    const Json::Value expected = startupRegistry();
     Json::Value names;
     CServiceRegistry::instance()->getAllServiceNames(names);
     EXPECT_EQ(names, expected);
     EXPECT_TRUE(names.isMember("media") && names.isMember("storage"));
     EXPECT_EQ(runClient("dvrip"), 0);
+}
+
+// A client accepted the moment the port opens finds every service: a
+// session's group service takes its group's services from the registry
+// once, so the registry is full before the server listens.
+TEST_F(RpcHostTest, EveryServiceIsRegisteredBeforeThePortOpens)
+{
+    CRegistryAtServerStart web;
+    {
+        DVRIPTest::TFakeFactory<WebApp::IWebApp> factory(&web);
+        startHost();
+    }
+    EXPECT_EQ(web.offers, 1);
+    EXPECT_EQ(web.names, startupRegistry());
+    EXPECT_TRUE(DVRIPTest::holdersGone(web));
 }
 
 TEST_F(RpcHostTest, SessionsHoldTheirOwnGroupServicesUntilTheyEnd)
