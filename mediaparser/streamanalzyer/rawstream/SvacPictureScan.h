@@ -67,7 +67,6 @@ public:
     // A picture whose end lies further than this behind its start is given
     // up (at least 1).
     void setMaxFrame(int bytes);
-    int maxFrame() const { return m_maxFrame; }
 
     // Reads the bytes up to `end` (exclusive) that were not read yet. A start
     // code is taken only with the unit header behind it, so the last byte
@@ -85,8 +84,6 @@ public:
     int64_t neededFrom() const;
     // The next position the scan reads.
     int64_t next() const { return m_next; }
-    // Whether a picture is being given up (its rest is passed over).
-    bool skipping() const { return m_state == State::kSkipping; }
 
 private:
     enum class State { kIdle, kOpen, kSkipping };
