@@ -17,6 +17,11 @@
 // next unit that begins a frame; the pictures behind it come out as they
 // would without it, and no picture handed out is longer than the cap.
 //
+// A holder of the bytes puts each new piece behind what it holds, calls
+// scan() with the position behind its last byte, hands out the pictures the
+// scan reports, and after the call may drop what lies before neededFrom().
+// At the end of the data it calls finish(), for a new stream reset().
+//
 // Keeps no pointer into the caller's bytes between calls. Owns the SVAC
 // parser whose last sequence header decides how slice headers are read.
 #pragma once
@@ -57,8 +62,8 @@ public:
         // `length` contiguous bytes from `pos` (a unit's head, at most
         // kRbspWorkBytes), or null when they cannot be had.
         virtual const uint8_t* span(int64_t pos, int length) = 0;
-        // A picture is complete. Its bytes stay where they are until the
-        // scan call returns.
+        // A picture is complete. Its bytes must stay where they are until
+        // the scan call returns, as must all bytes asked for.
         virtual void picture(const SvacPicture& picture) = 0;
     };
 
