@@ -7,7 +7,7 @@
 // out under no type of their own (the older private streams' inner readers
 // behind "ZVPT", "NEW" and "HB", and the ZVPS pack reader behind "ZVPS");
 // the readers of types without a name run on every input that goes to
-// detection.
+// detection, and the raw SVAC reader runs again with a small frame cap.
 // The RTP reader gets encode and payload types, audio settings and the
 // discard flag from the input, then packets cut by 2-byte lengths.
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/StreamTypeDetector.h"
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
+#include "mediaparser/streamanalzyer/rawstream/RawSvacStream.h"
 #include "mediaparser/streamanalzyer/zvoldstream/HBStream.h"
 #include "mediaparser/streamanalzyer/zvoldstream/NewStream.h"
 #include "mediaparser/streamanalzyer/zvoldstream/ZVOldStream.h"
@@ -70,20 +71,35 @@ void touchFrame(FrameInfoMap& map, IStreamParserData& frame)
 
 class Sink : public IFrameCallBack {
 public:
+    explicit Sink(int maxFrame = 0) : m_maxFrame(maxFrame) {}
     int OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX*) override
     {
         touch(info->frameptr, info->framedatalen);
         touch(info->bodyptr, info->framebodylen);
+        if (m_maxFrame > 0 && info->framedatalen > m_maxFrame)
+            abort();
         return 0;
     }
+
+private:
+    int m_maxFrame;
 };
 
-void drive(IStreamAnalzyer* reader, const std::vector<uint8_t>& bytes, size_t piece)
+// The raw SVAC reader once more with a pending-frame cap the input can
+// reach: the pictures it gives up take their rest along, and no frame it
+// hands out is longer than the cap.
+class SmallCapSvac : public CRawSvacStream {
+public:
+    static constexpr int kCap = 2048;
+    SmallCapSvac() { m_maxPendingFrame = kCap; }
+};
+
+void drive(IStreamAnalzyer* reader, const std::vector<uint8_t>& bytes, size_t piece, int maxFrame = 0)
 {
     std::unique_ptr<IStreamAnalzyer> owned(reader);
     if (!reader || reader->Init() != 0)
         return;
-    Sink sink;
+    Sink sink(maxFrame);
     CLogicData window;
     window.init();
     for (size_t at = 0; at < bytes.size(); at += piece) {
@@ -116,6 +132,9 @@ void readToTheEnd(int32_t streamType, const std::vector<uint8_t>& bytes, size_t 
         break;
     case 5:
         drive(new CHBStream(), bytes, piece);
+        break;
+    case 26:
+        drive(new SmallCapSvac(), bytes, piece, SmallCapSvac::kCap);
         break;
     case 7:
     case 31: {

@@ -356,6 +356,75 @@ def rtp_packets(h264):
     return b"".join(out)
 
 
+def svac_stream():
+    """Raw SVAC: sequence headers, pictures of several slices, field pairs,
+    lone fields and other units; a few pictures longer than 2 KiB."""
+    class Bits:
+        def __init__(self):
+            self.v, self.n = 0, 0
+
+        def put(self, value, n):
+            self.v, self.n = (self.v << n) | value, self.n + n
+
+        def ue(self, value):
+            x = value + 1
+            self.put(0, x.bit_length() - 1)
+            self.put(x, x.bit_length())
+
+        def done(self):
+            self.put(1, 1)
+            self.put(0, -self.n % 8)
+            return self.v.to_bytes(self.n // 8, "big")
+
+    def unit(kind, payload, short=False):
+        out, zeros = bytearray(b"\0\0\1" if short else b"\0\0\0\1") + bytes([kind << 2]), 0
+        for c in payload:
+            if zeros >= 2 and c <= 3:
+                out.append(3)
+                zeros = 0
+            out.append(c)
+            zeros = zeros + 1 if c == 0 else 0
+        return bytes(out)
+
+    def sequence(progressive):
+        b = Bits()
+        for value, n in ((0x20, 8), (0x40, 8)):
+            b.put(value, n)
+        b.ue(0); b.put(1, 2); b.ue(0); b.ue(0); b.ue(352 // 16 - 1); b.ue(288 // 16 - 1)
+        b.put(progressive, 1); b.put(0, 2); b.put(3, 2); b.put(1, 32); b.put(25, 32); b.put(1, 1)
+        return unit(7, b.done())
+
+    def slice(kind, field, first_mb, body, frame_num, progressive, short=False):
+        b = Bits()
+        b.ue(0); b.put(frame_num & 0xFF, 8)
+        if kind == 2:
+            b.ue(0)
+        if not progressive:
+            b.put(1 if field else 0, 1)
+            if field:
+                b.put(1 if field == 2 else 0, 1)
+        b.ue(first_mb); b.ue(2 if kind == 2 else 0)
+        return unit(kind, b.done() + b"\x5a" * body, short)
+
+    out, n = [sequence(0)], 0
+    # (unit type, field: 0 frame, 1 top, 2 bottom, first_mb, body)
+    layout = [(2, 0, 0, 300), (2, 0, 20, 600), (1, 1, 0, 200), (1, 1, 10, 300), (1, 2, 0, 200), (0, 6, 0, 30),
+              (1, 0, 0, 400), (1, 0, 30, 900), (1, 0, 60, 900), (1, 0, 90, 900), (1, 1, 0, 300), (1, 1, 0, 300),
+              (1, 2, 0, 300), (1, 1, 0, 900), (1, 1, 9, 900), (1, 1, 18, 900), (1, 2, 0, 500), (1, 0, 0, 3000),
+              (1, 0, 0, 200), (0, 9, 0, 2500), (2, 0, 0, 300), (1, 0, 0, 200)]
+    for k in range(3):
+        for kind, field, first_mb, body in layout:
+            if kind == 0:
+                out.append(unit(field, b"\x33" * body))
+                continue
+            out.append(slice(kind, field, first_mb, body, n, False, short=(n % 3 == k)))
+            n += 1
+        out.append(sequence(1))
+        out += [slice(2, 0, 0, 300, n, True), slice(1, 0, 0, 250, n + 1, True), slice(1, 0, 8, 260, n + 2, True)]
+        out.append(sequence(0))
+    return b"".join(out)
+
+
 def vendor_streams(h264):
     """The other vendors' private streams around the access units: the
     private group stream (17 HIKPRIV) and Liyuan frames (25 LIYUAN), in
@@ -806,6 +875,10 @@ def seeds(target, work):
                               for i in range(0, len(es), 900))
             dongyang = b"".join(struct.pack("<H", len(u) + 4) + b"\x00\x00\x00\x00\x00\x01" + u for u in units)
             out += [bytes([0, 2]) + crearo, bytes([0, 0]) + crearo[:3000], bytes([0, 2]) + dongyang]
+        # Raw SVAC (11) in pieces of 1, 129 and 1,921 bytes, and through
+        # detection.
+        svac = svac_stream()
+        out += [bytes([11, 0]) + svac, bytes([11, 2]) + svac, bytes([11, 30]) + svac, bytes([0, 2]) + svac]
         return out
     if target == "file_parser":
         out = []

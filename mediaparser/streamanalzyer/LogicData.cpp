@@ -124,6 +124,20 @@ uint8_t* CLogicData::getPointer(int pos, int len)
     return m_parse.data() + pos;
 }
 
+const uint8_t* CLogicData::contiguousAt(int pos, int* length) const
+{
+    if (!m_hasInput || !validPos(pos)) {
+        if (length)
+            *length = 0;
+        return nullptr;
+    }
+    const int used = m_parse.size();
+    const uint8_t* p = pos < used ? m_parse.data() + pos : m_input + (pos - used);
+    if (length)
+        *length = pos < used ? used - pos : size() - pos;
+    return p;
+}
+
 bool CLogicData::readBE16(int pos, uint16_t* out)
 {
     const uint8_t* p = getPointer(pos, 2);

@@ -42,6 +42,10 @@ public:
     // len contiguous bytes at pos, or null when there is no input or the
     // range is not inside the window. Readers never write through it.
     uint8_t* getPointer(int pos, int len);
+    // The bytes from pos on that lie one after another (to the end of the
+    // carried part or of the piece), their count in *length; null (and 0)
+    // outside the window. Unlike getPointer it never moves bytes.
+    const uint8_t* contiguousAt(int pos, int* length) const;
     bool readBE16(int pos, uint16_t* out);
     // Ends the pass: the bytes from pos on are carried to the next one.
     // pos == size() carries nothing. 13 without input or memory, 6 for a

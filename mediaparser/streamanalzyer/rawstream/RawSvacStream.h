@@ -3,20 +3,21 @@
 // follow it, or a top field joined by its bottom field. Sequence headers and
 // other units between pictures open the next picture.
 //
-// Scans every byte once: the scan state (resume position, the unit being
-// collected, the pending picture) is kept across calls, positions relative
-// to the first byte the window keeps. Frames point into the logic data.
-// Owns its SVAC parser; keeps the size and rate of the last sequence header.
+// The picture assembly (CSvacPictureScan) reads the logic data by stream
+// position and keeps its state across calls, so every byte is scanned once
+// and the frames are the same whatever the size of the pieces; a picture
+// that cannot end within the pending-frame cap is given up with the rest of
+// it. Frames point into the logic data.
 #pragma once
 
-#include "mediaparser/esparse/SvacESParser.h"
 #include "mediaparser/streamanalzyer/FrameHelper.h"
 #include "mediaparser/streamanalzyer/StreamParseBase.h"
+#include "mediaparser/streamanalzyer/rawstream/SvacPictureScan.h"
 
 namespace Zolva {
 namespace StreamParser {
 
-class CRawSvacStream : public CStreamParseBase, public CFrameHelper {
+class CRawSvacStream : public CStreamParseBase, public CFrameHelper, private CSvacPictureScan::Host {
 public:
     CRawSvacStream();
     ~CRawSvacStream() override;
@@ -29,38 +30,30 @@ public:
 
 protected:
     bool IsFrameHeader(uint32_t window) override { return window == 1; }
-    // The picture [pos, pos + framedatalen); false when the window cannot
-    // supply it (the record is still described).
+    // The picture being delivered, [pos, pos + framedatalen); false when the
+    // window cannot supply it (the record is still described).
     bool BuildFrame(CLogicData* data, int pos, SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex) override;
     void CheckFrameEnd(CLogicData*, int, SP_FRAME_INFO*, SP_FRAME_INFO_EX*) override {}
     bool IsHeaderWord(uint32_t window) override { return window == 1; }
 
 private:
-    // The unit being collected ends where a start code begins at `end`.
-    void completeUnit(CLogicData* data, int end);
-    void firstSlice(CLogicData* data, int structure, int subType);
-    void deliver(CLogicData* data, int end, int valid);
-    void closePicture(CLogicData* data);
-    void startOver();
+    // The window's bytes by stream position, for the picture assembly.
+    const uint8_t* run(int64_t pos, int* length) override;
+    const uint8_t* span(int64_t pos, int length) override;
+    void picture(const SvacPicture& picture) override;
 
-    CSvacESParser m_parser;
-    int32_t m_pendingSlices = 0;
-    int32_t m_pendingStructure = 0;
-    int32_t m_pendingSubType = 0;
-    int32_t m_height = 0;
-    int32_t m_width = 0;
-    int32_t m_rate = 0;
+    // Starts the scan over when the window was cleared under it or no longer
+    // holds the bytes it needs; notes the window's stream position.
+    void follow(CLogicData& data);
 
-    // Scan state between calls.
-    bool m_started = false;
-    bool m_flushing = false;
-    int m_resume = 0;
-    uint32_t m_word = 0xFFFFFFFFu;
-    int m_frameStart = 0;
-    int m_unitStart = 0;
-    int m_unitType = 0;
-    // The window's clear count when the positions above were taken.
+    CSvacPictureScan m_scan;
+    // The window of the current call and the stream position of its first
+    // byte.
+    CLogicData* m_data = nullptr;
+    int64_t m_base = 0;
+    // The window's clear count when the scan's positions were taken.
     uint32_t m_clears = 0;
+    SvacPicture m_delivering;
 };
 
 } // namespace StreamParser

@@ -139,6 +139,23 @@ TEST(LogicData, WindowFollowsTheStreamOverRandomPiecesAndConsumes)
         const int size = L.size();
         if (size > 0)
             check(int(rng() % size), int(rng() % 64) + 1);
+        // The contiguous runs from a position on spell the rest of the window.
+        if (size > 0) {
+            const int from = int(rng() % size);
+            std::string walked;
+            for (int pos = from; pos < size;) {
+                int n = 0;
+                const uint8_t* q = L.contiguousAt(pos, &n);
+                ASSERT_NE(q, nullptr);
+                ASSERT_GT(n, 0);
+                walked.append(reinterpret_cast<const char*>(q), size_t(n));
+                pos += n;
+            }
+            ASSERT_EQ(walked, stream.substr(size_t(base + from), size_t(size - from)));
+        }
+        int none = -1;
+        EXPECT_EQ(L.contiguousAt(size, &none), nullptr);
+        EXPECT_EQ(none, 0);
         // Mostly keep everything (a frame waiting for its end), sometimes
         // drop a part of the carried bytes or of the piece.
         const int pick = int(rng() % 8);

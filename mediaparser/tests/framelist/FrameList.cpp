@@ -10,9 +10,10 @@
 // whole file is fed again from its start.
 //
 // One line per frame: its number, the offset of its bytes among the frames
-// of its kind (their lengths summed, from the start or the reset), length, frame type, sub type, encode
-// type, timestamp, sequence number, validity word and the first 16 hex
-// digits of the MD5 of its bytes.
+// of its kind (their lengths summed, from the start or the reset), length,
+// frame type, sub type, encode type, timestamp, sequence number, validity
+// word, width, height and rate, and the first 16 hex digits of the MD5 of
+// its bytes.
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -42,9 +43,10 @@ public:
         const int length = info->frameptr && info->framedatalen > 0 ? info->framedatalen : 0;
         EVP_Digest(info->frameptr, size_t(length), md, &mdLength, EVP_md5(), nullptr);
         int64_t& offset = m_offsets[info->frametype];
-        std::printf("%5d off=%-10" PRId64 " len=%-8d type=%d sub=%-2d enc=%-3d ts=%-10d seq=%-6d valid=%-2d md5=", m_count,
-                    offset, info->framedatalen, info->frametype, info->framesubtype, info->encodetype,
-                    info->timestamp, info->frameseq, info->valid);
+        std::printf("%5d off=%-10" PRId64 " len=%-8d type=%d sub=%-2d enc=%-3d ts=%-10d seq=%-6d valid=%-2d "
+                    "size=%dx%d rate=%-3d md5=",
+                    m_count, offset, info->framedatalen, info->frametype, info->framesubtype, info->encodetype,
+                    info->timestamp, info->frameseq, info->valid, info->width, info->height, info->rate);
         for (unsigned int k = 0; k < 8 && k < mdLength; ++k)
             std::printf("%02x", md[k]);
         std::printf("\n");
