@@ -88,12 +88,20 @@ void correctHeight(SP_FRAME_INFO& info)
         info.height = 720;
 }
 
-void parseSvacSequenceHeader(const uint8_t* header, int len, SP_FRAME_INFO& info)
+// `unit` at the start code (00 00 01) of the sequence header.
+void parseSvacSequenceHeader(const uint8_t* unit, int len, SP_FRAME_INFO& info)
 {
-    const int skip = (header[0] & 1) ? 2 : 1;
-    if (len <= skip)
+    if (len < 4)
         return;
-    CSPBitReader br(header + skip, size_t(len - skip));
+    const int skip = (unit[3] & 1) ? 2 : 1;
+    // Read without the emulation-prevention bytes: the timing fields are
+    // mostly zero bytes, and an escaped 00 00 03 read as data gives a rate
+    // of thousands.
+    uint8_t rbsp[kRbspWorkBytes];
+    const int n = prepareRbsp(unit, len, rbsp, skip);
+    if (n <= 0)
+        return;
+    CSPBitReader br(rbsp, size_t(n));
     uint32_t v = 0;
     if (!readBounded(br, 8, v) || !readBounded(br, 8, v) || !readUEBounded(br, v) || !readBounded(br, 2, v) ||
         !readUEBounded(br, v) || !readUEBounded(br, v))
@@ -146,7 +154,7 @@ int CSvacESParser::ParseFrame(const uint8_t* data, int len, SP_FRAME_INFO& info)
     const int picture = findSvacPicture(data, len, sequenceHeader);
     info.framesubtype = picture == kIdrPicture ? kSubTypeI : picture == kOtherPicture ? kSubTypeP : kSubTypeUnknown;
     if (sequenceHeader >= 0) {
-        parseSvacSequenceHeader(data + sequenceHeader, len - sequenceHeader, info);
+        parseSvacSequenceHeader(data + sequenceHeader - 3, len - sequenceHeader + 3, info);
         if (info.rate == 0)
             info.rate = 25;
     }

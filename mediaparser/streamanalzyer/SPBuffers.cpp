@@ -133,6 +133,18 @@ int SPGrowBuffer::append(const uint8_t* data, int n, bool keep)
     return kSPOk;
 }
 
+void SPGrowBuffer::dropFront(int n)
+{
+    if (n <= 0)
+        return;
+    if (n >= m_used) {
+        m_used = 0;
+        return;
+    }
+    std::memmove(m_data, m_data + n, size_t(m_used - n));
+    m_used -= n;
+}
+
 int SPGrowBuffer::reset()
 {
     m_used = 0;

@@ -61,6 +61,8 @@ public:
         std::swap(m_reported, other.m_reported);
         std::swap(m_used, other.m_used);
     }
+    // Drops the first n bytes and moves the rest to the front.
+    void dropFront(int n);
     // Keeps the first n bytes (n at most size()).
     void truncate(int n)
     {

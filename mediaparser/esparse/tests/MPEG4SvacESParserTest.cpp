@@ -2,6 +2,8 @@
 // ffmpeg streams against ffprobe, and the elementary-stream classification.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 
 #include "mediaparser/esparse/ESClassify.h"
@@ -208,6 +210,8 @@ struct SvacHeader {
     bool rateMarks = true;
     uint32_t a = 1;
     uint32_t b = 30;
+    // Written as an encoder writes it, with emulation-prevention bytes.
+    bool escaped = false;
 };
 
 // The fields in front of the size codes.
@@ -234,7 +238,12 @@ Bytes svacSequenceHeader(const SvacHeader& h)
     w.bits(h.a, 32);
     w.bits(h.b, 32);
     w.trailing();
-    Bytes out = {0, 0, 0, 1, 7 << 2};
+    Bytes out;
+    if (h.escaped) {
+        appendNal(out, {7 << 2}, w.bytes());
+        return out;
+    }
+    out = {0, 0, 0, 1, 7 << 2};
     append(out, w.bytes());
     return out;
 }
@@ -264,6 +273,10 @@ TEST(SvacESParser, SequenceHeaderSizeAndRate)
     noMarks.rateMarks = false;
     SvacHeader zeroA;
     zeroA.a = 0;
+    SvacHeader escaped;
+    escaped.escaped = true;
+    escaped.a = 1;
+    escaped.b = 25;
     SvacHeader trap;
     trap.a = 0xFFFFFFFFu; // -1
     trap.b = 0x80000000u; // INT_MIN
@@ -274,11 +287,16 @@ TEST(SvacESParser, SequenceHeaderSizeAndRate)
         {"no rate marks", noMarks, 1920, 1080, 25},
         {"zero divisor", zeroA, 1920, 1080, 25},
         {"INT_MIN over -1", trap, 1920, 1080, INT32_MAX},
+        {"timing fields escaped", escaped, 1920, 1080, 25},
     };
     CSvacESParser p;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes frame = svacSequenceHeader(c.header);
+        if (c.header.escaped) {
+            const Bytes escape = {0, 0, 3};
+            EXPECT_NE(std::search(frame.begin(), frame.end(), escape.begin(), escape.end()), frame.end());
+        }
         append(frame, svacPicture(2));
         SP_FRAME_INFO info{};
         EXPECT_EQ(p.ParseFrame(frame.data(), int(frame.size()), info), 0);

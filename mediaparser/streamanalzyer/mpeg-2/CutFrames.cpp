@@ -424,16 +424,92 @@ bool CCutFrames::isPicture(const uint8_t* sc) const
     return m_parser && m_parser->HasPicture(sc, kProbe);
 }
 
-void CCutFrames::deliver(SP_FRAME_INFO& info)
+void CCutFrames::deliver(SP_FRAME_INFO& info, const uint8_t* frame, int length)
 {
     info.frametype = 1;
     info.streamtype = 11;
-    info.frameptr = m_frame.data();
-    info.bodyptr = m_frame.data();
-    info.framedatalen = m_frame.size();
-    info.framebodylen = m_frame.size();
+    info.frameptr = const_cast<uint8_t*>(frame);
+    info.bodyptr = const_cast<uint8_t*>(frame);
+    info.framedatalen = length;
+    info.framebodylen = length;
     if (m_sink)
         m_sink->OnFrame(&info, nullptr);
+}
+
+int CCutFrames::cutSvac(const uint8_t* d, int n, const PESPayload& payload)
+{
+    if (!m_svacScan) {
+        // What the frame buffer collected lies right in front of the payload
+        // (detection put both there already: n is 0).
+        if (n > 0)
+            m_frameEnd = m_fed - n;
+        m_svacScan.reset(new (std::nothrow) CSvacPictureScan(m_frameEnd - m_frame.size()));
+        if (!m_svacScan)
+            return kSPNoMemory;
+        m_svacScan->setMaxFrame(kMaxFrame);
+    } else {
+        // The frames handed out before this payload are gone: bytes no
+        // picture needs any more go with them.
+        const int64_t start = m_frameEnd - m_frame.size();
+        const int64_t needed = m_svacScan->neededFrom();
+        if (needed > start)
+            m_frame.dropFront(int(std::min<int64_t>(needed - start, m_frame.size())));
+    }
+    if (n > 0) {
+        if (m_frame.append(d, n, false) != kSPOk)
+            return kSPNoMemory;
+        m_frameEnd += n;
+    }
+    m_payload = &payload;
+    m_svacScan->scan(*this, m_frameEnd);
+    m_payload = nullptr;
+    return kSPOk;
+}
+
+const uint8_t* CCutFrames::run(int64_t pos, int* length)
+{
+    const int64_t start = m_frameEnd - m_frame.size();
+    if (pos < start || pos >= m_frameEnd) {
+        *length = 0;
+        return nullptr;
+    }
+    *length = int(m_frameEnd - pos);
+    return m_frame.data() + (pos - start);
+}
+
+const uint8_t* CCutFrames::span(int64_t pos, int length)
+{
+    const int64_t start = m_frameEnd - m_frame.size();
+    if (pos < start || length < 0 || pos + length > m_frameEnd)
+        return nullptr;
+    return m_frame.data() + (pos - start);
+}
+
+void CCutFrames::picture(const SvacPicture& picture)
+{
+    const int64_t start = m_frameEnd - m_frame.size();
+    if (picture.start < start || picture.end > m_frameEnd || picture.end <= picture.start)
+        return;
+    const uint8_t* frame = m_frame.data() + (picture.start - start);
+    const int length = int(picture.end - picture.start);
+    SP_FRAME_INFO info{};
+    info.encodetype = m_type;
+    if (!m_payload || !m_payload->skipParse) {
+        m_parser->ParseFrame(frame, length, info);
+        info.framesubtype = m_parser->GetFrameType(frame, length);
+    }
+    if (picture.valid == kIncompleteField) {
+        // A field without its partner.
+        info.valid = kIncompleteField;
+        info.truncated = 1;
+    }
+    info.deinterlace = 2;
+    deliver(info, frame, length);
+}
+
+void CCutFrames::frameOpened(int64_t start)
+{
+    m_framePts = takePts(start);
 }
 
 bool CCutFrames::deliverCollected(bool force, const PESPayload& payload)
@@ -455,7 +531,7 @@ bool CCutFrames::deliverCollected(bool force, const PESPayload& payload)
         info.truncated = 1;
     }
     info.deinterlace = 2;
-    deliver(info);
+    deliver(info, m_frame.data(), m_frame.size());
     startOver();
     return true;
 }
@@ -553,7 +629,7 @@ int CCutFrames::collectMarked(const uint8_t* d, int n, const PESPayload& payload
     if (!(payload.headerTail & 1) && m_frame.size() > 0 && !m_dropping) {
         SP_FRAME_INFO info{};
         info.encodetype = m_type;
-        deliver(info);
+        deliver(info, m_frame.data(), m_frame.size());
         m_markedDelivered = true;
     }
     return kSPOk;
@@ -578,10 +654,14 @@ int CCutFrames::input(const PESPayload& payload, bool ptsValid, uint64_t pts)
         }
         if (!createESParser())
             return kSPNoMemory;
-        const int r = cutCollected(payload);
-        if (r != kSPOk)
-            return r;
+        if (m_type != kTypeSVAC) {
+            const int r = cutCollected(payload);
+            if (r != kSPOk)
+                return r;
+        }
     }
+    if (m_type == kTypeSVAC)
+        return cutSvac(d, n, payload);
     return cutPayload(d, n, payload, m_fed - n);
 }
 
@@ -605,6 +685,7 @@ void CCutFrames::restart()
     startOver();
     m_markedDelivered = false;
     m_parser.reset();
+    m_svacScan.reset();
     m_type = kTypeUnknown;
     m_detection.reset();
     m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
@@ -614,6 +695,12 @@ void CCutFrames::restart()
 
 int CCutFrames::flush()
 {
+    if (m_svacScan) {
+        // The last unit ends with the data; a picture still pending goes out.
+        m_svacScan->finish(*this, m_frameEnd);
+        startOver();
+        return kSPOk;
+    }
     if (m_frame.size() > kMaxFrame)
         SP_LOG(2, "Frame longer than %d bytes, %d bytes dropped.\n", kMaxFrame, m_frame.size());
     if (m_frame.size() > 0 && m_frame.size() <= kMaxFrame && !m_markedDelivered && !m_dropping) {
@@ -625,7 +712,7 @@ int CCutFrames::flush()
             m_parser->ParseFrame(m_frame.data(), m_frame.size(), info);
             info.framesubtype = m_parser->GetFrameType(m_frame.data(), m_frame.size());
         }
-        deliver(info);
+        deliver(info, m_frame.data(), m_frame.size());
     }
     startOver();
     m_markedDelivered = false;

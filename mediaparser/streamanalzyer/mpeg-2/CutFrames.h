@@ -5,7 +5,8 @@
 // frame record of stream type 11, which the owner completes.
 //
 // A frame may begin anywhere in a payload: the stream is cut at the start
-// code that begins the frame, also when it straddles two payloads. Streams
+// code that begins the frame, also when it straddles two payloads. SVAC is
+// cut into pictures where the raw SVAC reader cuts it. Streams
 // of the device family whose PES headers carry frame markers (codecs
 // without a parser here) are framed by the markers instead.
 //
@@ -23,6 +24,7 @@
 #include <memory>
 
 #include "mediaparser/streamanalzyer/SPBuffers.h"
+#include "mediaparser/streamanalzyer/rawstream/SvacPictureScan.h"
 
 namespace Zolva {
 namespace StreamParser {
@@ -32,7 +34,7 @@ class IFrameCallBack;
 struct PESPayload;
 struct SP_FRAME_INFO;
 
-class CCutFrames {
+class CCutFrames : private CSvacPictureScan::Host {
 public:
     // A frame that grows past this without ending is dropped, with the rest
     // of it up to where the next frame begins.
@@ -41,7 +43,7 @@ public:
     static constexpr int kMaxDetection = 0x300000;
 
     CCutFrames();
-    ~CCutFrames();
+    ~CCutFrames() override;
     CCutFrames(const CCutFrames&) = delete;
     CCutFrames& operator=(const CCutFrames&) = delete;
 
@@ -90,7 +92,15 @@ private:
               const uint8_t* before, int beforeLength, int64_t base);
     bool deliverCollected(bool force, const PESPayload& payload);
     int collectMarked(const uint8_t* data, int length, const PESPayload& payload);
-    void deliver(SP_FRAME_INFO& info);
+    void deliver(SP_FRAME_INFO& info, const uint8_t* frame, int length);
+    void describe(SP_FRAME_INFO& info, const uint8_t* frame, int length, bool parse);
+    // SVAC: the frame buffer holds the stream from what the picture scan
+    // still needs; each payload goes behind it and is scanned.
+    int cutSvac(const uint8_t* data, int length, const PESPayload& payload);
+    const uint8_t* run(int64_t pos, int* length) override;
+    const uint8_t* span(int64_t pos, int length) override;
+    void picture(const SvacPicture& picture) override;
+    void frameOpened(int64_t start) override;
     void startOver();
 
     std::unique_ptr<CESParser> m_parser;
@@ -129,6 +139,9 @@ private:
     int64_t m_detectionEnd = 0;
     // The time of the frame in the frame buffer, taken where it began.
     int64_t m_framePts = -1;
+    std::unique_ptr<CSvacPictureScan> m_svacScan;
+    // The payload being cut (while the SVAC scan runs).
+    const PESPayload* m_payload = nullptr;
     // A frame went past kMaxFrame: its bytes are passed over up to the next
     // frame start, the frame buffer keeps only the last bytes seen (a start
     // code may straddle two payloads).

@@ -151,8 +151,7 @@ void CSvacPictureScan::startCode(Host& host, int64_t start, int type)
 {
     if (m_state == State::kIdle) {
         // Bytes in front of the first start code belong to no picture.
-        m_state = State::kOpen;
-        m_frameStart = start;
+        openFrame(host, start);
     } else {
         if (!m_unitDecided)
             decideUnit(host, int(std::min<int64_t>(start - m_unitStart, kRbspWorkBytes)));
@@ -183,8 +182,7 @@ void CSvacPictureScan::decideUnit(Host& host, int headLength)
     if (m_state == State::kSkipping) {
         // A unit other than a slice opens the next picture's bytes: the rest
         // of the given-up picture lies behind.
-        m_state = State::kOpen;
-        m_frameStart = m_unitStart;
+        openFrame(host, m_unitStart);
         m_pendingSlices = 0;
         m_pendingStructure = 0;
         m_pendingSubType = -1;
@@ -212,8 +210,7 @@ void CSvacPictureScan::firstSlice(Host& host, int structure, int subType)
         // slice that would begin the next picture ends the skip, a second
         // field that would join it is passed over with it.
         if (m_pendingSlices == 0 || ends) {
-            m_state = State::kOpen;
-            m_frameStart = m_unitStart;
+            openFrame(host, m_unitStart);
             m_pendingSlices = 1;
             m_pendingStructure = structure;
             m_pendingSubType = subType;
@@ -266,6 +263,14 @@ void CSvacPictureScan::deliver(Host& host, int64_t end, int valid)
     picture.rate = m_rate;
     m_frameStart = end;
     host.picture(picture);
+    host.frameOpened(end);
+}
+
+void CSvacPictureScan::openFrame(Host& host, int64_t start)
+{
+    m_state = State::kOpen;
+    m_frameStart = start;
+    host.frameOpened(start);
 }
 
 void CSvacPictureScan::giveUp()

@@ -65,6 +65,10 @@ public:
         // A picture is complete. Its bytes must stay where they are until
         // the scan call returns, as must all bytes asked for.
         virtual void picture(const SvacPicture& picture) = 0;
+        // The next frame's bytes begin at `start` (behind a picture handed
+        // out, at the first start code, where a skip ends). A frame opened
+        // here may still be given up.
+        virtual void frameOpened(int64_t start) { (void)start; }
     };
 
     explicit CSvacPictureScan(int64_t origin = 0);
@@ -101,6 +105,7 @@ private:
     void closePicture(Host& host);
     void deliver(Host& host, int64_t end, int valid);
     void giveUp();
+    void openFrame(Host& host, int64_t start);
 
     CSvacESParser m_parser;
     int m_maxFrame;

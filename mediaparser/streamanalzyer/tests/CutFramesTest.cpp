@@ -13,6 +13,8 @@
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 #include "mediaparser/tests/BitWriter.h"
+#include "mediaparser/tests/SvacWriter.h"
+#include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "tests/support/MediaTools.h"
 
 namespace vl_test_CutFramesTest {
@@ -569,6 +571,59 @@ TEST(CutFrames, ARunWithoutAPictureIsDroppedAtTheCapAndTheFramesBehindItComeOut)
     EXPECT_EQ(frames[1].bytes, second);
     EXPECT_EQ(frames[1].info.framesubtype, 1);
     EXPECT_EQ(frames[2].bytes, third);
+}
+
+// SVAC pictures whose slices arrive in payloads cut anywhere: the cutter's
+// frames are the raw SVAC reader's pictures. A picture that runs past the
+// cap goes with its further slices, and the pictures behind it come out as
+// they would without it, whatever the payload size.
+TEST(CutFrames, SvacPicturesAreTheRawReadersAndOneOverTheCapGoesWhole)
+{
+    using namespace SvacTest;
+    SvacWriter es;
+    es.sequence(352, 288, true, 1, 25);
+    es.slice(2, kFrame, 0, 500);
+    es.slice(2, kFrame, 50, 500);
+    const size_t split = es.out.size();
+    for (int k = 0; k < 3; ++k) {
+        es.slice(0, kFrame, 0, 200);
+        es.slice(0, kFrame, 20, 200);
+    }
+    es.other(6);
+    es.slice(0, kFrame, 0, 100);
+    const Bytes small = es.out;
+    // The same stream with a picture of many slices behind the first one.
+    SvacWriter long_;
+    long_.sequence(352, 288, true, 1, 25);
+    long_.out.clear();
+    long_.slice(0, kFrame, 0, 1000);
+    for (uint32_t mb = 1; long_.out.size() <= size_t(CCutFrames::kMaxFrame) + 200000; ++mb)
+        long_.slice(0, kFrame, mb, 30000);
+    Bytes big(small.begin(), small.begin() + long(split));
+    append(big, long_.out);
+    big.insert(big.end(), small.begin() + long(split), small.end());
+    auto rawPictures = [](const Bytes& es) {
+        ReaderTest::Driver raw(CStreamAnalyzer::createStreamAnalyzer(26));
+        raw.feedAll(es, es.size());
+        raw.flush();
+        std::vector<Bytes> out;
+        for (const ReaderTest::Frame& f : raw.sink.frames)
+            out.push_back(f.bytes);
+        return out;
+    };
+    const std::vector<Bytes> want = rawPictures(small);
+    ASSERT_EQ(want.size(), 5u);
+    for (const Bytes* stream : std::vector<const Bytes*>{&small, &big}) {
+        for (size_t piece : {size_t(7), size_t(1400), size_t(65536)}) {
+            SCOPED_TRACE(std::to_string(stream->size()) + " bytes in pieces of " + std::to_string(piece));
+            Cutter c;
+            c.cut.setType(11);
+            for (size_t at = 0; at < stream->size(); at += piece)
+                ASSERT_EQ(c.feed(Bytes(stream->begin() + long(at), stream->begin() + long(std::min(at + piece, stream->size())))), 0);
+            c.cut.flush();
+            EXPECT_EQ(frameBytes(c), want);
+        }
+    }
 }
 
 } // namespace vl_test_CutFramesTest

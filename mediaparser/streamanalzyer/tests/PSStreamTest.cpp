@@ -12,6 +12,7 @@
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
 #include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
+#include "mediaparser/tests/SvacWriter.h"
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
 
@@ -332,6 +333,87 @@ TEST(PSStream, MarkedFramesCarryTheirOwnPacketsTime)
         EXPECT_EQ(v[0]->info.timestamp, 40);
         EXPECT_EQ(v[1]->info.timestamp, 80);
         EXPECT_EQ(v[2]->info.timestamp, 120);
+    }
+}
+
+// An SVAC stream of pictures of several slices, field pairs, lone fields
+// and units between pictures, carried in a program stream: the frames are
+// the raw SVAC reader's pictures, whether the map names the codec or the
+// cutter finds it, in packets that cut units anywhere or hold several, for
+// every piece size; each frame that is the first to begin in a packet
+// carries that packet's PTS.
+TEST(PSStream, SvacFramesAreTheRawReadersPictures)
+{
+    using namespace SvacTest;
+    SvacWriter es;
+    es.sequence(352, 288, true, 1, 25);
+    es.other(8);
+    es.slice(2, kFrame, 0, 700);
+    es.slice(2, kFrame, 40, 700);
+    es.slice(2, kFrame, 80, 700);
+    for (int k = 0; k < 3; ++k) {
+        es.slice(0, kFrame, 0, 300);
+        es.slice(0, kFrame, 30, 300);
+        es.slice(0, kFrame, 60, 300);
+    }
+    es.other(5);
+    es.slice(1, kFrame, 0, 90);
+    es.sequence(720, 576, false);
+    es.slice(2, kTop, 0, 400);
+    es.slice(2, kTop, 20, 400);
+    es.slice(0, kBottom, 0, 400);
+    es.slice(0, kTop, 0, 150);
+    es.slice(0, kTop, 0, 150); // the one before goes out alone
+    es.slice(0, kBottom, 0, 150);
+    es.slice(0, kBottom, 0, 150); // a bottom field alone
+    es.slice(0, kTop, 0, 50);
+    es.slice(0, kBottom, 0, 50);
+
+    Driver raw(CStreamAnalyzer::createStreamAnalyzer(26));
+    raw.feedAll(es.out, es.out.size());
+    raw.flush();
+    const auto& pictures = raw.sink.frames;
+    ASSERT_EQ(pictures.size(), 10u);
+
+    for (bool mapped : {true, false}) {
+        for (size_t packet : {size_t(100), size_t(1000)}) {
+            if (!mapped && packet > 128)
+                continue; // the cutter keeps only small packets while it looks for the codec
+            SCOPED_TRACE(std::string(mapped ? "mapped" : "found") + ", packets of " + std::to_string(packet));
+            Bytes stream = packHeader(0);
+            if (mapped)
+                append(stream, streamMap({}, {{0x80, 0xE0, {}}}));
+            std::vector<size_t> packetStarts;
+            for (size_t at = 0; at < es.out.size(); at += packet) {
+                if (packetStarts.size() % 8 == 7)
+                    append(stream, packHeader(0));
+                packetStarts.push_back(at);
+                append(stream, videoPes(90 * (packetStarts.size()), Bytes(es.out.begin() + long(at),
+                                                                           es.out.begin() + long(std::min(at + packet, es.out.size())))));
+            }
+            for (size_t piece : {size_t(1), size_t(2048), stream.size()}) {
+                SCOPED_TRACE("pieces of " + std::to_string(piece));
+                Driver driver(new CPSStream());
+                driver.feedAll(stream, piece);
+                driver.flush();
+                const auto video = framesOfType(driver, 1);
+                ASSERT_EQ(video.size(), pictures.size());
+                size_t offset = 0;
+                size_t lastPacket = SIZE_MAX;
+                for (size_t k = 0; k < video.size(); ++k) {
+                    SCOPED_TRACE("picture " + std::to_string(k));
+                    EXPECT_EQ(video[k]->bytes, pictures[k].bytes);
+                    EXPECT_EQ(video[k]->info.valid, pictures[k].info.valid);
+                    EXPECT_EQ(video[k]->info.encodetype, 11);
+                    const size_t in = offset / packet;
+                    if (in != lastPacket) {
+                        EXPECT_EQ(video[k]->info.timestamp, int32_t(in + 1));
+                        lastPacket = in;
+                    }
+                    offset += video[k]->bytes.size();
+                }
+            }
+        }
     }
 }
 
