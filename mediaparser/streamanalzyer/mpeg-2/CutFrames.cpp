@@ -47,24 +47,6 @@ bool isStartCode(const uint8_t* p)
     return p[0] == 0 && p[1] == 0 && p[2] == 1;
 }
 
-// An SVAC unit that begins a frame: a picture, parameter or delimiter unit.
-bool isSvacFrameStart(const uint8_t* d, int n)
-{
-    if (!d || n < 5)
-        return false;
-    uint8_t h;
-    if (isStartCode(d))
-        h = d[3];
-    else if (d[0] == 0 && isStartCode(d + 1))
-        h = d[4];
-    else
-        return false;
-    if (h & 0x80)
-        return false;
-    const int type = CSvacESParser::nalType(h);
-    return !(type == 0 || type == 6 || type >= 9);
-}
-
 // Whether nal_ref_idc fits the H.264 unit type (0 for SEI, delimiters and
 // end units; non-zero for IDR slices and parameter sets).
 bool h264RefIdcAgrees(uint8_t b)
@@ -396,8 +378,6 @@ bool CCutFrames::isBoundary(const uint8_t* sc, bool& force) const
         // Sequence header, group of pictures or picture: the raw MPEG-2
         // reader's frame starts (its parser says every block starts one).
         return sc[3] == 0xB3 || sc[3] == 0xB8 || sc[3] == 0x00;
-    case kTypeSVAC:
-        return isSvacFrameStart(sc, kProbe);
     case kTypeMPEG4: {
         // The headers in front of a VOP begin its frame.
         const uint8_t code = sc[3];
@@ -579,7 +559,7 @@ int CCutFrames::cutPayload(const uint8_t* d, int n, const PESPayload& payload, i
     if (beforeLength > 0)
         std::memcpy(before, m_frame.data() + m_frame.size() - beforeLength, size_t(beforeLength));
     auto at = [&](int v) { return v < 0 ? before[beforeLength + v] : d[v]; };
-    const bool nalCodec = m_type == kTypeH264 || m_type == kTypeH265 || m_type == kTypeSVAC;
+    const bool nalCodec = m_type == kTypeH264 || m_type == kTypeH265;
 
     int segmentStart = 0;
     for (int s = -beforeLength; s + kProbe <= n; ++s) {

@@ -93,7 +93,6 @@ private:
     bool deliverCollected(bool force, const PESPayload& payload);
     int collectMarked(const uint8_t* data, int length, const PESPayload& payload);
     void deliver(SP_FRAME_INFO& info, const uint8_t* frame, int length);
-    void describe(SP_FRAME_INFO& info, const uint8_t* frame, int length, bool parse);
     // SVAC: the frame buffer holds the stream from what the picture scan
     // still needs; each payload goes behind it and is scanned.
     int cutSvac(const uint8_t* data, int length, const PESPayload& payload);
