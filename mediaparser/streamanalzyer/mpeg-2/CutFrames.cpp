@@ -42,11 +42,6 @@ enum : int32_t {
     kTypeH265 = 12,
 };
 
-bool isStartCode(const uint8_t* p)
-{
-    return p[0] == 0 && p[1] == 0 && p[2] == 1;
-}
-
 // Whether nal_ref_idc fits the H.264 unit type (0 for SEI, delimiters and
 // end units; non-zero for IDR slices and parameter sets).
 bool h264RefIdcAgrees(uint8_t b)
