@@ -372,16 +372,17 @@ def scenario_tlsjoin(port, user, password, timeout):
     # The others end at the handshake limit.
     for i, s in enumerate(stalled[1:]):
         expect_closed(s, "stalled handshake %d" % (i + 1))
-    # The first join of `early` failed after the second had bound: the link
-    # still serves (stopped and started again, frames still come).
-    results["early after"] = (monitor(main, early, 0) + "/" + monitor(main, early, 1), first_frame(early_link))
-    # A join after the only joiner of `after` failed.
+    # A join after the only joiner of `after` failed, well within the login
+    # time-out since the link was asked for.
     s, joined = tls_join(port, seq, after)
     if joined:
         s = handshake(s)
         results["after"] = ("joined, monitor " + start_monitor(main, after, s), first_frame(s))
     else:
         results["after"] = ("refused", False)
+    # The first join of `early` failed after the second had bound: the link
+    # still serves (stopped and started again, frames still come).
+    results["early after"] = (monitor(main, early, 0) + "/" + monitor(main, early, 1), first_frame(early_link))
     for what, (answer, media) in sorted(results.items()):
         print("link %s: %s, media %s" % (what, answer, "yes" if media else "no"), flush=True)
     for what, (answer, media) in results.items():
