@@ -35,5 +35,31 @@ TEST_F(DynamicLinksTest, LinksNobodyJoinsLendTheirAddressNothingAfterTheLoginTim
     runClientAgainstProgram("tests/e2e/dvrip_links.py", "unjoined 37777 admin admin 600 3 100 67", tables);
 }
 
+// Joins of one link over TLS: a join whose handshake stalls ends only itself.
+// Another join of the link, answered while the first stalls, carries the
+// link's stream whether its handshake ends before or after the first
+// failed, and so does a join after the only joiner failed; a link whose
+// only joiner failed waits as one nobody joined and is gone after the
+// login time-out.
+TEST_F(DynamicLinksTest, AFailedTlsJoinEndsOnlyItself)
+{
+    ASSERT_TRUE(Zolva::TestSupport::makeTestCertificate(m_dir, "rsa:2048"));
+    Json::Value tables;
+    tables["DVRIP"]["TCPPort"] = kDvripTcpPort;
+    tables["DVRIP"]["UDPPort"] = kDvripUdpPort;
+    tables["DVRIP"]["MaxConnections"] = 10;
+    tables["DVRIP"]["TLSCertPath"] = m_dir;
+    // Beyond the handshake limit (5 s), by which the stalled joins end.
+    tables["DVRIP"]["LoginTimeout"] = 10;
+    tables["Network"]["eth0"]["IPAddress"] = "127.0.0.1";
+    // The stream the links carry: a capture of the whole screen on channel 0.
+    Json::Value task(Json::objectValue);
+    task["Enable"] = true;
+    task["Screen"] = 0;
+    task["Framerate"] = 10;
+    tables["DevVideoIn"][0] = task;
+    runClientAgainstProgram("tests/e2e/dvrip_links.py", "tlsjoin 37777 admin admin 10", tables);
+}
+
 }  // namespace
 }  // namespace E2e

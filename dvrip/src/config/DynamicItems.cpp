@@ -44,8 +44,8 @@ const DynamicLinkCalls kRealCalls = {
         return manager()->AddConnection(protocol, id, port, address, session);
     },
     [](unsigned id) { return manager()->DeleteConnection(id); },
-    [](int session, unsigned id, NetFramework::CSock* sock, int keep) {
-        return manager()->RegisterSubConn(session, id, sock, keep);
+    [](int session, unsigned id, NetFramework::CSock* sock, int keep, uint64_t* join) {
+        return manager()->RegisterSubConn(session, id, sock, keep, join);
     },
     [](unsigned id, int code, const std::string& request, std::string* fault) {
         return manager()->SetConnOperation(id, code, request, fault);
@@ -143,13 +143,14 @@ int onAckSubChannel(F4Request& request)
     // Only a fresh connection from the address that logged the session in
     // joins it; the manager checks the link's own session and peer too.
     const bool fresh = c->kind == connKindMain && !c->loggedIn;
+    uint64_t join = 0;
     if (fresh && session > 0 && calls().sessionAllowed(c, static_cast<unsigned>(session)) &&
-        calls().registerSubConn(session, static_cast<unsigned>(id), c->sock, 1) != 0) {
+        calls().registerSubConn(session, static_cast<unsigned>(id), c->sock, 1, &join) != 0) {
         result = 0;
         c->kind = connKindDynamicSub;
         c->ulConnSequenceFlag = static_cast<uint32_t>(session);
         c->connId = static_cast<uint32_t>(id);
-        c->connIdSession = static_cast<uint32_t>(session);
+        c->connJoin = join;
         if (f4Value(request.whole, "Encrypt:") == "1") {
             if (calls().supportSSL()) {
                 c->kind = connKindDynamicSubTls;
@@ -276,7 +277,7 @@ int onAddSubConn(F4Request& request)
         }
         address = Utils::jsonGetString(dvrip, "MCASTAddress");
     } else if (protocol == 1) {
-        if (calls().registerSubConn(session, id, reinterpret_cast<NetFramework::CSock*>(c->dgram), 0) == 0) {
+        if (calls().registerSubConn(session, id, reinterpret_cast<NetFramework::CSock*>(c->dgram), 0, nullptr) == 0) {
             DVRIP_ERROR("%s:%d, RegisterSubConn is failed!\n", __FILE__, __LINE__);
             calls().deleteConnection(id);
             return 1;

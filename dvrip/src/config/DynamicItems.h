@@ -3,6 +3,7 @@
 // can stand in for them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Zolva {
@@ -16,7 +17,9 @@ namespace Config {
 struct DynamicLinkCalls {
     int (*addConnection)(int protocol, unsigned* connId, int* port, const char* address, const int* session);
     int (*deleteConnection)(unsigned connId);
-    int (*registerSubConn)(int session, unsigned connId, NetFramework::CSock* sock, int keepSocket);
+    // keepSocket 1: `join` receives the mark of the join (its socket comes
+    // later, through the core).
+    int (*registerSubConn)(int session, unsigned connId, NetFramework::CSock* sock, int keepSocket, uint64_t* join);
     int (*setConnOperation)(unsigned connId, int code, const std::string& request, std::string* fault);
     // The login session of a link, -1 for an unknown id.
     int (*linkSession)(unsigned connId);

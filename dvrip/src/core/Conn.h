@@ -207,10 +207,11 @@ struct conn {
     char peerIp[128] = {};
     uint8_t logoutMark = 0;
     uint32_t connId = 0;
-    // The login whose dynamic link (connId) this connection joined. Kept
-    // apart from ulConnSequenceFlag, which a login the connection makes
-    // itself afterwards would change.
-    uint32_t connIdSession = 0;
+    // The link manager's mark of this connection's join of the dynamic link
+    // connId: it names this join, and no other join of the link, when the
+    // socket goes to the link or the connection ends before it did (0:
+    // none). Another connection may join the same link meanwhile.
+    uint64_t connJoin = 0;
     // 1 from the request for TLS (NetCoreAwaitTls) until the handshake has
     // ended: nothing plain goes out then but the replies of that request.
     // Written on the network service thread under connLock; other threads

@@ -899,9 +899,11 @@ void DestroyConn(conn* c)
         return;
     DVRIP_INFO("===========DVRIP [disconnecting %p] ip:%s==============\n", static_cast<void*>(c), c->peerIp);
     // A dynamic sub-connection still holding its socket never gave it to
-    // the link it joined: the link would wait for it until its session
-    // ends. The session is the one it joined, whatever login it made since.
-    if ((c->kind == connKindDynamicSub || c->kind == connKindDynamicSubTls) && c->connId != 0 && c->sock != nullptr) {
+    // the link it joined: its join is over (the link would count it as on
+    // its way until its session ends). Named by its mark, whatever login
+    // the connection made since and whoever else joined the link.
+    if ((c->kind == connKindDynamicSub || c->kind == connKindDynamicSubTls) && c->connJoin != 0 &&
+        c->sock != nullptr) {
         NetCoreDynamicJoinFailedProc joinFailed;
         {
             CoreGlobals& g = globals();
@@ -909,7 +911,7 @@ void DestroyConn(conn* c)
             joinFailed = g.dynamicJoinFailed;
         }
         if (joinFailed != nullptr)
-            joinFailed(c->connId, c->connIdSession);
+            joinFailed(c->connId, c->connJoin);
     }
     if (c->loggedIn == 1 && c->ulConnSequenceFlag != 0) {
         LoggedInSeqRegistry::erase(c->ulConnSequenceFlag);

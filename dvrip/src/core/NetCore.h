@@ -110,18 +110,20 @@ typedef void (*NetCoreSessionEndProc)(uint32_t sequence);
 bool addNetCoreSessionEndProc(NetCoreSessionEndProc proc);
 
 // Hands the socket of an arrived dynamic sub-connection to the dynamic link
-// with that id; false when the id is unknown (or nobody takes them). The
+// with that id, by the mark `join` its join was given; false when the id is
+// unknown, the join is not one of that link still under way, the link holds
+// a socket already (or nobody takes them). The join is over either way; the
 // socket passes to the taker on success only.
-typedef bool (*NetCoreDynamicAttachProc)(uint32_t connId, NetFramework::CSock* sock);
+typedef bool (*NetCoreDynamicAttachProc)(uint32_t connId, uint64_t join, NetFramework::CSock* sock);
 void setNetCoreDynamicAttachProc(NetCoreDynamicAttachProc proc);
 NetCoreDynamicAttachProc getNetCoreDynamicAttachProc();
 
-// A dynamic sub-connection that joined the link with that id ends before
-// its socket went to the link (a failed TLS handshake, a refused binding, a
-// close): the link, which waits for that socket, ends too, if it is still
-// the one of the login `sequence` the connection joined. Called without the
-// core's locks.
-typedef void (*NetCoreDynamicJoinFailedProc)(uint32_t connId, uint32_t sequence);
+// A dynamic sub-connection that joined the link with that id (its join
+// marked `join`) ends before its socket went to the link (a failed TLS
+// handshake, a refused binding, a close): that join is over. The link stays
+// for its other joins and, when none is left and it holds no socket, waits
+// again as one nobody joined. Called without the core's locks.
+typedef void (*NetCoreDynamicJoinFailedProc)(uint32_t connId, uint64_t join);
 void setNetCoreDynamicJoinFailedProc(NetCoreDynamicJoinFailedProc proc);
 
 // Dynamic links that the login `sequence` asked for and no connection has

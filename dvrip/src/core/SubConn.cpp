@@ -126,7 +126,7 @@ int BindSubConn(conn* sub, int linkType, int channel, uint32_t sequence)
         // the socket goes to it once that lock is released. The login found
         // stays meanwhile: connections end only on this thread.
         NetCoreDynamicAttachProc attach = getNetCoreDynamicAttachProc();
-        if (attach == nullptr || !attach(sub->connId, sub->sock)) {
+        if (attach == nullptr || !attach(sub->connId, sub->connJoin, sub->sock)) {
             DVRIP_ERROR("%s,%d bind socket to sub conn failed; [major-fd = %d, sub-fd = %d, connid = %u, suquen = %u]\n",
                         __FILE__, __LINE__, mainFd, subFd, sub->connId, sequence);
             return 0;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,14 +55,14 @@ conn* loginConn(int session)
     return CNetWorkService::instance()->findLoginConnBySeq(static_cast<uint32_t>(session));
 }
 
-bool attachProc(uint32_t connId, NetFramework::CSock* sock)
+bool attachProc(uint32_t connId, uint64_t join, NetFramework::CSock* sock)
 {
-    return CNetDynamicManager::instance()->AttachSubConnSock(connId, sock) == 1;
+    return CNetDynamicManager::instance()->AttachSubConnSock(connId, join, sock) == 1;
 }
 
-void joinFailedProc(uint32_t connId, uint32_t sequence)
+void joinFailedProc(uint32_t connId, uint64_t join)
 {
-    CNetDynamicManager::instance()->JoinFailed(connId, static_cast<int>(sequence));
+    CNetDynamicManager::instance()->JoinFailed(connId, join);
 }
 
 size_t unboundLinksProc(uint32_t sequence)
@@ -212,7 +213,8 @@ int CNetDynamicManager::AddConnection(int protocol, unsigned* connId, int* port,
     return 1;
 }
 
-int CNetDynamicManager::RegisterSubConn(int sessionId, unsigned connId, NetFramework::CSock* sock, int keepSocket)
+int CNetDynamicManager::RegisterSubConn(int sessionId, unsigned connId, NetFramework::CSock* sock, int keepSocket,
+                                        uint64_t* join)
 {
     Infra::CRecursiveGuard guard(m_mapLock);
     auto it = m_dynamic.find(connId);
@@ -267,12 +269,22 @@ int CNetDynamicManager::RegisterSubConn(int sessionId, unsigned connId, NetFrame
     if (keepSocket == 0) {
         info.proc->attachSock(sock);
         wake();
+    } else {
+        // Its socket comes once its connection is ready (after a TLS
+        // handshake); until then other connections may join too, and the
+        // first socket that comes takes the link.
+        if (join == nullptr) {
+            DVRIP_ERROR("%s,%d no mark for the join of iConnID %d\n", __FILE__, __LINE__, static_cast<int>(connId));
+            return 0;
+        }
+        *join = ++m_lastJoin;
+        info.joins.push_back(*join);
     }
     info.registered = 1;
     return 1;
 }
 
-int CNetDynamicManager::AttachSubConnSock(unsigned connId, NetFramework::CSock* sock)
+int CNetDynamicManager::AttachSubConnSock(unsigned connId, uint64_t join, NetFramework::CSock* sock)
 {
     Infra::CRecursiveGuard guard(m_mapLock);
     auto it = m_dynamic.find(connId);
@@ -280,10 +292,19 @@ int CNetDynamicManager::AttachSubConnSock(unsigned connId, NetFramework::CSock* 
         DVRIP_WARN("%s,%d cannot find iConnID %d!!!\n", __FILE__, __LINE__, static_cast<int>(connId));
         return 0;
     }
-    // Only a registered link takes a socket (the registration checked its
-    // session and peer), and only one.
-    if (it->second.registered != 1 || it->second.proc->sockHandle() >= 0) {
-        DVRIP_WARN("%s,%d iConnID %d takes no socket\n", __FILE__, __LINE__, static_cast<int>(connId));
+    // Only a join of this link under way brings a socket (its registration
+    // checked its session and peer): a link that ended while the join was
+    // under way, and drew its id again, is not the one it joined.
+    std::vector<uint64_t>& joins = it->second.joins;
+    auto mine = std::find(joins.begin(), joins.end(), join);
+    if (join == 0 || mine == joins.end()) {
+        DVRIP_WARN("%s,%d iConnID %d has no such join\n", __FILE__, __LINE__, static_cast<int>(connId));
+        return 0;
+    }
+    joins.erase(mine);
+    // Another join's socket came first.
+    if (it->second.proc->sockHandle() >= 0) {
+        DVRIP_WARN("%s,%d iConnID %d holds a socket already\n", __FILE__, __LINE__, static_cast<int>(connId));
         return 0;
     }
     it->second.proc->attachSock(sock);
@@ -292,18 +313,36 @@ int CNetDynamicManager::AttachSubConnSock(unsigned connId, NetFramework::CSock* 
     return 1;
 }
 
-int CNetDynamicManager::JoinFailed(unsigned connId, int sessionId)
+int CNetDynamicManager::JoinFailed(unsigned connId, uint64_t join)
 {
     Infra::CRecursiveGuard guard(m_mapLock);
     auto it = m_dynamic.find(connId);
-    // Another session's link may have taken the id once the joined one
-    // ended meanwhile.
-    if (it == m_dynamic.end() || it->second.sessionId != sessionId || it->second.registered != 1 ||
-        it->second.proc->sockHandle() >= 0)
+    if (it == m_dynamic.end() || join == 0)
         return 0;
-    DVRIP_WARN("%s,%d the connection that joined iConnID %d ended before the link took it\n", __FILE__, __LINE__,
+    tagNetDynamicInfo& info = it->second;
+    auto mine = std::find(info.joins.begin(), info.joins.end(), join);
+    if (mine == info.joins.end())
+        return 0;
+    info.joins.erase(mine);
+    // Another join may still bring its socket, or one came already.
+    if (!info.joins.empty() || info.proc->sockHandle() >= 0)
+        return 1;
+    DVRIP_WARN("%s,%d the only join of iConnID %d ended before the link took its socket\n", __FILE__, __LINE__,
                static_cast<int>(connId));
-    deleteLocked(it);
+    // Waits again for a connection, as one nobody joined, until the login
+    // time-out since it was asked for; when that has passed, its client had
+    // its time.
+    info.registered = 0;
+    const uint64_t limit = joinLimitMs();
+    if (unjoinedPast(info, Infra::CTime::getCurrentMilliSecond(), limit)) {
+        DVRIP_WARN("%s,%d iConnID %d not joined within %llu ms, dropped\n", __FILE__, __LINE__,
+                   static_cast<int>(connId), static_cast<unsigned long long>(limit));
+        deleteLocked(it);
+    } else if (limit > 0 && info.createdMs + limit < m_waitUntilMs) {
+        // The thread drops it if nobody joins it in time: it looks again
+        // by then.
+        wake();
+    }
     return 1;
 }
 

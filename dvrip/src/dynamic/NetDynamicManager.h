@@ -7,8 +7,12 @@
 // failed, and removes links whose operation has died. Links also end with
 // their login session (DeleteSession) or on request (DeleteConnection), and
 // a TCP link that no connection joins within the core's login time-out is
-// dropped: its client is not coming. Outbound sub-link registrations wait
-// here for the auto-register service.
+// dropped: its client is not coming. A join lasts from its registration to
+// its socket's arrival or its failure (a TLS handshake that fails, say);
+// several may be under way for one link, the first socket to arrive binds
+// it, and a link whose joins all failed before any socket came waits again
+// as one nobody joined. Outbound sub-link registrations wait here for the
+// auto-register service.
 //
 // Process-wide; every call may come from any thread. The map lock guards
 // the links and every processor reached through them, and is held from the
@@ -20,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "infra/infra3/Function.h"
 #include "infra/infra3/Mutex.h"
@@ -48,10 +53,14 @@ struct tagNetDynamicInfo {
     uint32_t connId = 0;
     char address[64] = {};
     uint16_t port = 0;
+    // 1 while joined: a join is under way or the link holds its socket.
     int registered = 0;
     CNetDynamicProc* proc = nullptr;
     // When it was asked for (monotonic milliseconds).
     uint64_t createdMs = 0;
+    // The marks of the joins under way: connections that joined and whose
+    // socket has not come yet.
+    std::vector<uint64_t> joins;
 };
 
 struct tagRegSubConn {
@@ -72,14 +81,21 @@ public:
     int AddConnection(int protocol, unsigned* connId, int* port, const char* address, const int* sessionId);
     int DeleteConnection(unsigned connId);
     int DeleteSession(int sessionId);
-    int RegisterSubConn(int sessionId, unsigned connId, NetFramework::CSock* sock, int keepSocket);
-    int AttachSubConnSock(unsigned connId, NetFramework::CSock* sock);
-    // The connection that joined the link (RegisterSubConn) ended before
-    // its socket reached the link (its TLS handshake failed, its binding
-    // was refused, it was closed): the link ends, as one whose socket
-    // failed. A link that holds a socket, or of another session, stays. 1
-    // when the link ended.
-    int JoinFailed(unsigned connId, int sessionId);
+    // keepSocket 1: the socket comes later (AttachSubConnSock) and `join`
+    // receives the mark of this join; keepSocket 0: the link takes `sock`
+    // now and `join` may be null.
+    int RegisterSubConn(int sessionId, unsigned connId, NetFramework::CSock* sock, int keepSocket, uint64_t* join);
+    // The socket of the join `join` of the link: 1 when the link took it;
+    // 0 when the link is gone, the join is not one of it under way, or
+    // another join's socket came first. The join is over either way.
+    int AttachSubConnSock(unsigned connId, uint64_t join, NetFramework::CSock* sock);
+    // The connection of the join `join` of the link ended before its socket
+    // reached the link (its TLS handshake failed, its binding was refused,
+    // it was closed): that join is over, and only it. A link left with no
+    // join under way and no socket waits again as one nobody joined, and
+    // ends at once when the login time-out since it was asked for has
+    // passed. 1 when the join was one of the link under way.
+    int JoinFailed(unsigned connId, uint64_t join);
     int SetConnOperation(unsigned connId, int code, const std::string& request, std::string* fault);
     int SetSessionOperation(int sessionId, int code, const std::string& request);
     CNetDynamicProc* SearchProc(unsigned connId);
@@ -128,6 +144,10 @@ private:
     int dropUnjoined(int waitMs);
 
     std::map<uint32_t, tagNetDynamicInfo> m_dynamic;
+    // The mark of the last join; under the map lock. Never used twice, so
+    // a mark names one join of one link only, whatever id a later link
+    // draws.
+    uint64_t m_lastJoin = 0;
     std::map<uint32_t, tagRegSubConn> m_pending;
     Infra::CMutex m_pendingLock;
     Infra::CRecursiveMutex m_mapLock;

@@ -100,7 +100,6 @@ inline int fakeDynamicTlsRequest(conn* c, uint32_t sequence, uint32_t connId)
     NetCoreAwaitTls(c);
     c->ulConnSequenceFlag = sequence;
     c->connId = connId;
-    c->connIdSession = sequence;
     return 0;
 }
 

@@ -40,6 +40,8 @@ struct FakeLinks {
     bool sessionOk = true;
     bool ssl = false;
     int talkBusy = 0;
+    // The mark of the last join.
+    uint64_t lastJoin = 0;
     std::vector<std::string> log;
 };
 FakeLinks g_fake;
@@ -57,11 +59,15 @@ const DynamicLinkCalls kFakeCalls = {
         g_fake.log.push_back("delete " + std::to_string(id));
         return static_cast<int>(g_fake.links.erase(id));
     },
-    [](int session, unsigned id, NetFramework::CSock*, int keep) {
+    [](int session, unsigned id, NetFramework::CSock*, int keep, uint64_t* join) {
         g_fake.log.push_back("register " + std::to_string(session) + " " + std::to_string(id) + " " +
                              std::to_string(keep));
         auto it = g_fake.links.find(id);
-        return g_fake.registerOk && it != g_fake.links.end() && it->second == session ? 1 : 0;
+        if (!g_fake.registerOk || it == g_fake.links.end() || it->second != session)
+            return 0;
+        if (keep != 0)
+            *join = ++g_fake.lastJoin;
+        return 1;
     },
     [](unsigned id, int code, const std::string&, std::string*) {
         g_fake.log.push_back("operation " + std::to_string(id) + " " + std::to_string(code));
@@ -256,6 +262,9 @@ TEST_F(StringProtocolTest, SubConnectionAcknowledgement)
         if (k.kind != connKindMain) {
             EXPECT_EQ(c->ulConnSequenceFlag, kSession);
             EXPECT_EQ(c->connId, 600u);
+            // The mark by which the core names this join to the link.
+            EXPECT_EQ(c->connJoin, g_fake.lastJoin);
+            EXPECT_NE(c->connJoin, 0u);
             EXPECT_EQ(c->tlsPending, k.kind == connKindDynamicSubTls ? 1u : 0u);
         }
     }

@@ -140,7 +140,7 @@ TEST_F(NetWorkServiceTest, SecondLinkOfALoginCountsAsLoggedInWhileItLasts)
 // it is handed and keeps it.
 std::vector<std::unique_ptr<NetFramework::CSock>> g_dynamicLinks;
 
-bool attachDynamicLink(uint32_t connId, NetFramework::CSock* sock)
+bool attachDynamicLink(uint32_t connId, uint64_t, NetFramework::CSock* sock)
 {
     if (sock->GetType() != NetFramework::CSock::SOCK_KIND_SSL)
         return false;

@@ -94,13 +94,14 @@ class DynamicLinkServiceTest : public ServiceFixture {
 protected:
     ~DynamicLinkServiceTest() override { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
 
-    // Starts the service with dynamic links joined by real 0xF4 requests and
-    // nothing expiring meanwhile, and logs a connection in: that connection,
-    // its login's sequence id and the core's context.
-    void startWithLogin(int& main, uint32_t& sequence, NetCoreContext*& ctx)
+    // Starts the service (with TLS offered when `tls`) with dynamic links
+    // joined by real 0xF4 requests and nothing expiring meanwhile, and logs
+    // a connection in: that connection, its login's sequence id and the
+    // core's context.
+    void startWithLogin(int& main, uint32_t& sequence, NetCoreContext*& ctx, bool tls = false)
     {
         setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
-        startService(2, false);
+        startService(2, tls);
         initDynamicLinks();
         setNetCoreLoginTimeout(3600);
         main = Loopback::connectTo(m_port);
@@ -118,6 +119,49 @@ protected:
                "ParameterName:Zolva.Device.Network.ControlConnection.AckSubChannel\r\nSessionID:" +
                std::to_string(sequence) + "\r\nConnectionID:" + std::to_string(id) + "\r\n" +
                (tls ? "Encrypt:1\r\n" : "") + "\r\n";
+    }
+
+    // A new connection that joins link `id` of the login `sequence` and
+    // has read the answer, which says it joined.
+    int join(uint32_t sequence, unsigned id, bool tls)
+    {
+        const int fd = Loopback::connectTo(m_port);
+        CoreTest::writeAll(fd, CoreTest::message(0xF4, joinRequest(sequence, id, tls)));
+        // The plain answer, whole, before any handshake.
+        const std::vector<uint8_t> head = CoreTest::readExactly(fd, kDvripHeaderSize);
+        EXPECT_EQ(head.size(), kDvripHeaderSize);
+        if (head.size() == kDvripHeaderSize) {
+            const std::vector<uint8_t> text = CoreTest::readExactly(fd, hdrExtLen(head.data()));
+            EXPECT_NE(std::string(text.begin(), text.end()).find("FaultCode:OK"), std::string::npos);
+        }
+        return fd;
+    }
+
+    // The join's TLS handshake completes.
+    static void completeHandshake(int fd)
+    {
+        DVRIPTest::TlsClient client(fd);
+        int state = 0;
+        for (int i = 0; i < 1000 && state == 0; ++i) {
+            state = client.step();
+            pollfd p{fd, POLLIN, 0};
+            ::poll(&p, 1, 10);
+        }
+        EXPECT_EQ(state, 1);
+    }
+
+    // The join's TLS handshake fails: no client hello comes (an alert, then
+    // the close).
+    static void breakHandshake(int fd)
+    {
+        CoreTest::writeAll(fd, std::vector<uint8_t>(64, 0x41));
+        EXPECT_TRUE(CoreTest::closedAfterAnswers(fd));
+    }
+
+    static bool holdsSocket(unsigned id)
+    {
+        CNetDynamicProc* proc = CNetDynamicManager::instance()->SearchProc(id);
+        return proc != nullptr && proc->sockHandle() >= 0;
     }
 };
 
@@ -173,63 +217,61 @@ TEST_F(DynamicLinkServiceTest, UnjoinedLinksLendTheirAddressRoomUntilTheLoginTim
     ::close(main);
 }
 
-// A join that asks for TLS ("Encrypt:1") and whose handshake then fails
-// ends its link with it, as a link whose socket failed: the link waits for
-// no socket that is not coming. A join whose handshake completes hands its
-// socket to the link.
-TEST_F(DynamicLinkServiceTest, ATlsJoinWhoseHandshakeFailsEndsItsLink)
+// Joins that ask for TLS ("Encrypt:1"), over the wire: one whose handshake
+// fails ends only itself. A second join answered while the first is in its
+// handshake binds when the first fails; a link whose only join failed
+// waits again (its address may hold a connection for it) and a later join
+// binds; one nobody joins again ends at the login time-out.
+TEST_F(DynamicLinkServiceTest, ATlsJoinWhoseHandshakeFailsEndsOnlyItself)
 {
-    setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
-    startService(2, true);
-    initDynamicLinks();
-    const int main = Loopback::connectTo(m_port);
-    const uint32_t sequence = login(main);
-    ASSERT_NE(sequence, 0u);
+    int main = -1;
+    uint32_t sequence = 0;
+    NetCoreContext* ctx = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startWithLogin(main, sequence, ctx, true));
     const int session = static_cast<int>(sequence);
-    for (bool completes : {false, true}) {
-        unsigned id = 0;
-        int port = 0;
-        ASSERT_EQ(CNetDynamicManager::instance()->AddConnection(0, &id, &port, nullptr, &session), 1);
-        const int fd = Loopback::connectTo(m_port);
-        const std::string ack = joinRequest(sequence, id, true);
-        CoreTest::writeAll(fd, CoreTest::message(0xF4, ack));
-        // The plain answer, whole, before the handshake.
-        const std::vector<uint8_t> head = CoreTest::readExactly(fd, kDvripHeaderSize);
-        ASSERT_EQ(head.size(), kDvripHeaderSize) << completes;
-        const std::vector<uint8_t> text = CoreTest::readExactly(fd, hdrExtLen(head.data()));
-        ASSERT_NE(std::string(text.begin(), text.end()).find("FaultCode:OK"), std::string::npos) << completes;
-        if (completes) {
-            DVRIPTest::TlsClient client(fd);
-            int state = 0;
-            for (int i = 0; i < 1000 && state == 0; ++i) {
-                state = client.step();
-                pollfd p{fd, POLLIN, 0};
-                ::poll(&p, 1, 10);
-            }
-            ASSERT_EQ(state, 1);
-            EXPECT_TRUE(TestSupport::waitFor([&] {
-                CNetDynamicProc* proc = CNetDynamicManager::instance()->SearchProc(id);
-                return proc != nullptr && proc->sockHandle() >= 0;
-            }));
-            CNetDynamicManager::instance()->DeleteConnection(id);
-        } else {
-            // No client hello: the handshake fails (an alert, then the
-            // close).
-            CoreTest::writeAll(fd, std::vector<uint8_t>(64, 0x41));
-            EXPECT_TRUE(CoreTest::closedAfterAnswers(fd));
-            EXPECT_TRUE(TestSupport::waitFor([&] { return CNetDynamicManager::instance()->sessionLinks(session) == 0; },
-                                             std::chrono::seconds(10)));
-        }
-        ::close(fd);
+    CNetDynamicManager& links = *CNetDynamicManager::instance();
+    unsigned shared = 0;
+    unsigned retried = 0;
+    unsigned abandoned = 0;
+    int port = 0;
+    ASSERT_EQ(links.AddConnection(0, &shared, &port, nullptr, &session), 1);
+    ASSERT_EQ(links.AddConnection(0, &retried, &port, nullptr, &session), 1);
+    ASSERT_EQ(links.AddConnection(0, &abandoned, &port, nullptr, &session), 1);
+    EXPECT_EQ(links.unboundLinks(session), 3);
+
+    const int first = join(sequence, shared, true);
+    const int second = join(sequence, shared, true);
+    breakHandshake(first);
+    EXPECT_EQ(links.unboundLinks(session), 2);
+    completeHandshake(second);
+    EXPECT_TRUE(TestSupport::waitFor([&] { return holdsSocket(shared); }));
+
+    for (unsigned id : {retried, abandoned}) {
+        const int failed = join(sequence, id, true);
+        breakHandshake(failed);
+        ::close(failed);
     }
-    ::close(main);
+    // Both wait again, as links nobody joined.
+    EXPECT_EQ(links.unboundLinks(session), 2);
+    const int again = join(sequence, retried, true);
+    completeHandshake(again);
+    EXPECT_TRUE(TestSupport::waitFor([&] { return holdsSocket(retried); }));
+
+    setNetCoreLoginTimeout(1);
+    EXPECT_TRUE(TestSupport::waitFor([&] { return links.SearchProc(abandoned) == nullptr; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(holdsSocket(shared));
+    EXPECT_TRUE(holdsSocket(retried));
+    links.DeleteSession(session);
+    for (int fd : {first, second, again, main})
+        ::close(fd);
 }
 
 // A join whose connection then carries a login of its own in the same
 // bytes (here handed over with its socket, so that both are framed in one
-// cycle) fails to bind, as its login names another session: its link, which
-// waits for that socket, ends with it all the same.
-TEST_F(DynamicLinkServiceTest, AJoinFollowedByALoginEndsItsLinkWhenItFails)
+// cycle) fails to bind, as its login names another session: its join ends,
+// whatever session that login made, and the link waits again; a later join
+// binds.
+TEST_F(DynamicLinkServiceTest, AJoinFollowedByALoginEndsItsJoinWhenItFails)
 {
     int main = -1;
     uint32_t sequence = 0;
@@ -248,10 +290,14 @@ TEST_F(DynamicLinkServiceTest, AJoinFollowedByALoginEndsItsLinkWhenItFails)
     ASSERT_EQ(NetCoreAddPortReuseHandler(fd, ctx, serviceHandlers(), bytes.data(), bytes.size(), nullptr), 0);
     // Its answers, then its close.
     EXPECT_TRUE(CoreTest::closedAfterAnswers(client));
-    EXPECT_TRUE(TestSupport::waitFor([&] { return CNetDynamicManager::instance()->sessionLinks(session) == 0; },
-                                     std::chrono::seconds(10)));
+    EXPECT_EQ(CNetDynamicManager::instance()->sessionLinks(session), 1);
+    EXPECT_EQ(CNetDynamicManager::instance()->unboundLinks(session), 1);
+    const int retry = join(sequence, id, false);
+    EXPECT_TRUE(TestSupport::waitFor([&] { return holdsSocket(id); }));
     // The login that joined stays.
     EXPECT_EQ(login(main), sequence);
+    CNetDynamicManager::instance()->DeleteSession(session);
+    ::close(retry);
     ::close(client);
     ::close(main);
 }

@@ -40,6 +40,7 @@
 #include "dvrip/src/live/VideoCaptureHelper.h"
 #include "dvrip/src/tests/ServiceFixture.h"
 #include "infra/component/Component.h"
+#include "infra/infra3/Time.h"
 #include "infra/memory/Packet.h"
 #include "netframework/SockDgram.h"
 #include "nettransmit/Transmit.h"
@@ -340,24 +341,35 @@ protected:
         return id;
     }
 
-    // A new connection bound to the link as the core binds it.
-    std::unique_ptr<CoreTest::PairConn> bind(unsigned id, bool expected = true)
+    // A new connection that joined the link (its join marked `join`),
+    // bound as the core binds it.
+    std::unique_ptr<CoreTest::PairConn> bind(unsigned id, uint64_t join, bool expected = true, int* handle = nullptr)
     {
         auto sub = std::make_unique<CoreTest::PairConn>();
+        if (handle != nullptr)
+            *handle = sub->c->sock->GetHandle();
         sub->c->kind = connKindDynamicSub;
         sub->c->connId = id;
         sub->c->ctx = &m_ctx;
         sub->c->ulConnSequenceFlag = kSession;
-        sub->c->connIdSession = kSession;
+        sub->c->connJoin = join;
         EXPECT_EQ(BindSubConn(sub->c, 0, 0, kSession), expected ? 1 : 0);
         return sub;
     }
 
+    // The mark of a new join of the link; 0 when it was refused.
+    uint64_t join(unsigned id)
+    {
+        CoreTest::PairConn probe;
+        uint64_t mark = 0;
+        return manager().RegisterSubConn(kSession, id, probe.c->sock, 1, &mark) == 1 ? mark : 0;
+    }
+
     std::unique_ptr<CoreTest::PairConn> registerAndBind(unsigned id)
     {
-        auto probe = std::make_unique<CoreTest::PairConn>();
-        EXPECT_EQ(manager().RegisterSubConn(kSession, id, probe->c->sock, 1), 1);
-        return bind(id);
+        const uint64_t mark = join(id);
+        EXPECT_NE(mark, 0u);
+        return bind(id, mark);
     }
 
     static std::string keepAlive()
@@ -396,9 +408,8 @@ TEST_F(DynamicLinkTest, RegisterBindOperateAndDelete)
     EXPECT_EQ(manager().GetSession(-1), -1);
 
     // A second socket for the link is refused, by registration and binding.
-    CoreTest::PairConn second;
-    EXPECT_EQ(manager().RegisterSubConn(kSession, id, second.c->sock, 1), 0);
-    bind(id, false);
+    EXPECT_EQ(join(id), 0u);
+    bind(id, 0, false);
 
     // An operation with an unsupported code fails, the object stays.
     std::string fault;
@@ -436,20 +447,24 @@ TEST_F(DynamicLinkTest, RegisterBindOperateAndDelete)
 TEST_F(DynamicLinkTest, RegistrationRefusals)
 {
     CoreTest::PairConn sock;
+    uint64_t mark = 0;
     const unsigned id = addLink();
-    EXPECT_EQ(manager().RegisterSubConn(kSession, 999999999u, sock.c->sock, 1), 0);
+    EXPECT_EQ(manager().RegisterSubConn(kSession, 999999999u, sock.c->sock, 1, &mark), 0);
     // Another session's link, and a session without a main connection.
     const unsigned foreign = addLink(0, kSession + 1);
-    EXPECT_EQ(manager().RegisterSubConn(kSession, foreign, sock.c->sock, 1), 0);
-    EXPECT_EQ(manager().RegisterSubConn(kSession + 1, foreign, sock.c->sock, 1), 0);
+    EXPECT_EQ(manager().RegisterSubConn(kSession, foreign, sock.c->sock, 1, &mark), 0);
+    EXPECT_EQ(manager().RegisterSubConn(kSession + 1, foreign, sock.c->sock, 1, &mark), 0);
     manager().DeleteSession(kSession + 1);
     // Unregistered links take no socket from the core.
-    bind(id, false);
+    bind(id, 0, false);
     // Another peer address than the session's.
     std::strcpy(m_main->c->peerIp, "10.1.2.3");
-    EXPECT_EQ(manager().RegisterSubConn(kSession, id, sock.c->sock, 1), 0);
+    EXPECT_EQ(manager().RegisterSubConn(kSession, id, sock.c->sock, 1, &mark), 0);
     std::strcpy(m_main->c->peerIp, "127.0.0.1");
-    EXPECT_EQ(manager().RegisterSubConn(kSession, id, sock.c->sock, 1), 1);
+    // A join whose mark nobody would keep is refused.
+    EXPECT_EQ(manager().RegisterSubConn(kSession, id, sock.c->sock, 1, nullptr), 0);
+    EXPECT_EQ(manager().RegisterSubConn(kSession, id, sock.c->sock, 1, &mark), 1);
+    EXPECT_NE(mark, 0u);
 
     // A session holds at most 1024 links: the 1025th is not made, bound or
     // not, while other sessions still get theirs.
@@ -458,7 +473,7 @@ TEST_F(DynamicLinkTest, RegistrationRefusals)
         more.push_back(addLink());
     EXPECT_EQ(manager().sessionLinks(kSession), 1024);
     EXPECT_TRUE(manager().GetConnMaxNum(kSession));
-    EXPECT_EQ(manager().RegisterSubConn(kSession, more.back(), sock.c->sock, 1), 1);
+    EXPECT_EQ(manager().RegisterSubConn(kSession, more.back(), sock.c->sock, 1, &mark), 1);
     unsigned refused = 0;
     int port = 0;
     int session = kSession;
@@ -522,8 +537,7 @@ TEST_F(DynamicLinkTest, LinksNobodyJoinsEndAtTheLoginTimeOut)
     EXPECT_NE(manager().SearchProc(joined), nullptr);
     EXPECT_NE(manager().SearchProc(udp), nullptr);
     EXPECT_EQ(manager().PopRegSubConn(&id, &address, &port), 0);
-    CoreTest::PairConn probe;
-    EXPECT_EQ(manager().RegisterSubConn(kSession, late, probe.c->sock, 1), 0);
+    EXPECT_EQ(join(late), 0u);
 
     setNetCoreLoginTimeout(0);
     const unsigned kept = addLink();
@@ -566,26 +580,152 @@ TEST_F(DynamicLinkTest, PendingRegistrationsEndWithTheirLink)
     }
 }
 
-// A connection that joined a link and ended before its socket reached it
-// (its TLS handshake failed) ends the link; a link that holds a socket, that
-// nobody joined, or that is not of the connection's session, stays.
-TEST_F(DynamicLinkTest, AJoinThatFailsEndsItsLink)
+// Two joins of one link, each of which binds or fails (its TLS handshake
+// failed, its binding was refused, it was closed) in any order: each ends
+// only itself. The link stays while one may still bring its socket, takes
+// the first socket that comes, and once every join failed before a socket
+// came it waits again as a link nobody joined: counted among the session's
+// unbound links, and a join after that binds.
+TEST_F(DynamicLinkTest, AFailedJoinEndsOnlyItself)
 {
-    const unsigned failed = addLink();
-    const unsigned bound = addLink();
-    const unsigned waiting = addLink();
-    CoreTest::PairConn probe;
-    ASSERT_EQ(manager().RegisterSubConn(kSession, failed, probe.c->sock, 1), 1);
-    std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(bound);
-    EXPECT_EQ(manager().JoinFailed(failed, kSession + 1), 0);
-    EXPECT_NE(manager().SearchProc(failed), nullptr);
-    EXPECT_EQ(manager().JoinFailed(failed, kSession), 1);
-    EXPECT_EQ(manager().SearchProc(failed), nullptr);
-    EXPECT_EQ(manager().JoinFailed(bound, kSession), 0);
-    EXPECT_NE(manager().SearchProc(bound), nullptr);
-    EXPECT_EQ(manager().JoinFailed(waiting, kSession), 0);
-    EXPECT_NE(manager().SearchProc(waiting), nullptr);
-    EXPECT_EQ(manager().JoinFailed(failed, kSession), 0);
+    struct Restore {
+        ~Restore() { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
+    } restore;
+    // Nothing expires meanwhile.
+    setNetCoreLoginTimeout(3600);
+    enum Step { bindA, bindB, failA, failB };
+    struct Case {
+        const char* label;
+        std::vector<Step> steps;
+        // The join whose socket the link holds at the end: 0, 1 (A) or 2 (B).
+        int holder;
+    } cases[] = {
+        {"B binds while A is under way, then A fails", {bindB, failA}, 2},
+        {"A fails, then B binds", {failA, bindB}, 2},
+        {"both bind: the first keeps the link, the second ends", {bindA, bindB, failB}, 1},
+        {"B fails after A bound", {bindA, failB}, 1},
+        {"both fail", {failB, failA}, 0},
+    };
+    const int unboundBefore = manager().unboundLinks(kSession);
+    for (const Case& k : cases) {
+        const unsigned link = addLink();
+        const uint64_t marks[3] = {0, join(link), join(link)};
+        ASSERT_NE(marks[1], 0u) << k.label;
+        ASSERT_NE(marks[2], 0u) << k.label;
+        ASSERT_NE(marks[1], marks[2]) << k.label;
+        // Joined: no longer counted as waiting.
+        EXPECT_EQ(manager().unboundLinks(kSession), unboundBefore) << k.label;
+        bool underWay[3] = {false, true, true};
+        int handles[3] = {-1, -1, -1};
+        int holder = 0;
+        std::vector<std::unique_ptr<CoreTest::PairConn>> subs;
+        for (Step step : k.steps) {
+            const int who = step == bindA || step == failA ? 1 : 2;
+            if (step == bindA || step == bindB) {
+                // The first socket that comes takes the link.
+                const bool takes = holder == 0;
+                subs.push_back(bind(link, marks[who], takes, &handles[who]));
+                if (takes)
+                    holder = who;
+            } else {
+                EXPECT_EQ(manager().JoinFailed(link, marks[who]), underWay[who] ? 1 : 0) << k.label;
+            }
+            underWay[who] = false;
+            ASSERT_NE(manager().SearchProc(link), nullptr) << k.label;
+        }
+        EXPECT_EQ(holder, k.holder) << k.label;
+        EXPECT_EQ(manager().SearchProc(link)->sockHandle(), handles[holder]) << k.label;
+        // Every join is over: its mark names nothing any more.
+        EXPECT_EQ(manager().JoinFailed(link, marks[1]), 0) << k.label;
+        EXPECT_EQ(manager().JoinFailed(link, marks[2]), 0) << k.label;
+        if (holder == 0) {
+            EXPECT_EQ(manager().unboundLinks(kSession), unboundBefore + 1) << k.label;
+            subs.push_back(registerAndBind(link));
+            EXPECT_GE(manager().SearchProc(link)->sockHandle(), 0) << k.label;
+        } else {
+            // A further join is refused: the link holds its socket.
+            EXPECT_EQ(join(link), 0u) << k.label;
+        }
+        EXPECT_EQ(manager().unboundLinks(kSession), unboundBefore) << k.label;
+        EXPECT_EQ(manager().DeleteConnection(link), 1) << k.label;
+    }
+}
+
+// A join ends with its link (deleted, or its session ended, while the join
+// is under way): its socket, when it comes, finds nothing to take it. Its
+// mark names that join of that link only.
+TEST_F(DynamicLinkTest, AJoinEndsWithItsLink)
+{
+    struct Case {
+        const char* label;
+        void (*end)(unsigned id);
+    };
+    const Case cases[] = {
+        {"deleted", [](unsigned id) { manager().DeleteConnection(id); }},
+        {"session ended", [](unsigned) { manager().DeleteSession(kSession); }},
+    };
+    for (const Case& k : cases) {
+        const unsigned link = addLink();
+        const unsigned other = addLink();
+        const uint64_t mine = join(link);
+        const uint64_t theirs = join(other);
+        ASSERT_NE(mine, 0u) << k.label;
+        bind(other, mine, false);
+        EXPECT_EQ(manager().JoinFailed(other, mine), 0) << k.label;
+        EXPECT_EQ(manager().JoinFailed(link, theirs), 0) << k.label;
+        EXPECT_EQ(manager().JoinFailed(link, 0), 0) << k.label;
+        k.end(link);
+        EXPECT_EQ(manager().SearchProc(link), nullptr) << k.label;
+        bind(link, mine, false);
+        EXPECT_EQ(manager().JoinFailed(link, mine), 0) << k.label;
+        // The other link's join, named by no one else, is still under way.
+        if (manager().SearchProc(other) != nullptr)
+            bind(other, theirs);
+        manager().DeleteSession(kSession);
+    }
+}
+
+// A link whose every join failed before a socket came waits as one nobody
+// joined: the thread drops it at the login time-out since it was asked for;
+// when that has passed already, it ends with its last join, its pending
+// registration with it. While a join is under way it outlives the time-out.
+// Without a time-out it waits for its session's end.
+TEST_F(DynamicLinkTest, ALinkWhoseJoinsFailedEndsWithTheLoginTimeOut)
+{
+    struct Restore {
+        ~Restore() { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
+    } restore;
+    setNetCoreLoginTimeout(1);
+    unsigned id = 0;
+    std::string address;
+    int port = 0;
+    while (manager().PopRegSubConn(&id, &address, &port) == 1) {
+    }
+    const unsigned early = addLink();
+    const unsigned late = addLink();
+    const uint64_t asked = Infra::CTime::getCurrentMilliSecond();
+    const uint64_t earlyJoin = join(early);
+    const uint64_t lateJoin = join(late);
+    ASSERT_NE(earlyJoin, 0u);
+    ASSERT_NE(lateJoin, 0u);
+    manager().PushRegSubConn(late, "10.0.0.9", 9000);
+    EXPECT_EQ(manager().JoinFailed(early, earlyJoin), 1);
+    ASSERT_TRUE(waitFor([&] { return manager().SearchProc(early) == nullptr; }));
+    while (Infra::CTime::getCurrentMilliSecond() <= asked + 1000)
+        ::usleep(20000);
+    EXPECT_NE(manager().SearchProc(late), nullptr);
+    EXPECT_EQ(manager().JoinFailed(late, lateJoin), 1);
+    EXPECT_EQ(manager().SearchProc(late), nullptr);
+    EXPECT_EQ(manager().PopRegSubConn(&id, &address, &port), 0);
+    EXPECT_EQ(join(late), 0u);
+
+    setNetCoreLoginTimeout(0);
+    const unsigned kept = addLink();
+    EXPECT_EQ(manager().JoinFailed(kept, join(kept)), 1);
+    EXPECT_NE(manager().SearchProc(kept), nullptr);
+    EXPECT_EQ(manager().unboundLinks(kSession), 1);
+    std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(kept);
+    EXPECT_GE(manager().SearchProc(kept)->sockHandle(), 0);
 }
 
 TEST_F(DynamicLinkTest, SessionEndDeletesItsLinksOnly)
@@ -669,7 +809,7 @@ TEST_F(DynamicLinkTest, UdpLinksUseTheServerSocketAndTheSessionAddress)
     NetFramework::CSockDgram dgram;
     ASSERT_EQ(dgram.Open(nullptr), 0);
     const unsigned id = addLink(CNetDynamicProc::protoUdp);
-    ASSERT_EQ(manager().RegisterSubConn(kSession, id, &dgram, 0), 1);
+    ASSERT_EQ(manager().RegisterSubConn(kSession, id, &dgram, 0, nullptr), 1);
     CNetDynamicProc* proc = manager().SearchProc(id);
     std::string fault;
     // Another receiver than the session's address: refused before anything.
@@ -729,8 +869,8 @@ TEST_F(DynamicLinkTest, TalksOnUdpLinksOfTwoLoginsEachFindTheirOwnLogin)
     ASSERT_EQ(dgram.Open(nullptr), 0);
     const unsigned mine = addLink(CNetDynamicProc::protoUdp);
     const unsigned theirs = addLink(CNetDynamicProc::protoUdp, kOther);
-    ASSERT_EQ(manager().RegisterSubConn(kSession, mine, &dgram, 0), 1);
-    ASSERT_EQ(manager().RegisterSubConn(kOther, theirs, &dgram, 0), 1);
+    ASSERT_EQ(manager().RegisterSubConn(kSession, mine, &dgram, 0, nullptr), 1);
+    ASSERT_EQ(manager().RegisterSubConn(kOther, theirs, &dgram, 0, nullptr), 1);
     ASSERT_EQ(manager().SearchProc(mine)->sockHandle(), manager().SearchProc(theirs)->sockHandle());
 
     // Whichever link sorts first, each talk reaches its own login: the

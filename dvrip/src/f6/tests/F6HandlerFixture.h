@@ -166,13 +166,16 @@ protected:
     std::unique_ptr<CoreTest::PairConn> bindLink(unsigned id)
     {
         auto probe = std::make_unique<CoreTest::PairConn>();
-        EXPECT_EQ(CNetDynamicManager::instance()->RegisterSubConn(static_cast<int>(m_session), id, probe->c->sock, 1), 1);
+        uint64_t join = 0;
+        EXPECT_EQ(
+            CNetDynamicManager::instance()->RegisterSubConn(static_cast<int>(m_session), id, probe->c->sock, 1, &join),
+            1);
         auto sub = std::make_unique<CoreTest::PairConn>();
         sub->c->kind = connKindDynamicSub;
         sub->c->connId = id;
         sub->c->ctx = &m_ctx;
         sub->c->ulConnSequenceFlag = m_session;
-        sub->c->connIdSession = m_session;
+        sub->c->connJoin = join;
         EXPECT_EQ(BindSubConn(sub->c, 0, 0, m_session), 1);
         m_probes.push_back(std::move(probe));
         return sub;
