@@ -553,8 +553,8 @@ int CNetThread::RegisterSock(CNetHandler* handler, CSock& sock, int mask, int64_
       ev.handler = handler;
       ev.handler_id = hid;
       // Written into the entry under its lock as it goes in: the entry may
-      // have served another registration, and the poller may still hold it
-      // from its due timers.
+      // have served another registration (though never one the poller still
+      // holds from its due timers).
       t->Insert(t->AllocEntry(), ev);
     }
   }
