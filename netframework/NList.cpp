@@ -73,15 +73,19 @@ int CNList::FreeCount() {
   return m_freeCount;
 }
 
-void CNList::Insert(int fd, Entry* e) {
-  e->key = fd;
-  e->alive = 1;
-  e->bnext = e->bprev = e->rnext = e->rprev = nullptr;
+void CNList::Insert(Entry* e, const net_event& ev) {
+  const int fd = ev.fd;
   Bucket& b = m_buckets[BucketOf(fd)];
-  // Linked under its lock, which is held until the entry is complete: a
-  // lookup that finds it waits for the rest of the registration.
+  // Filled and linked under its lock, which is held until the entry is
+  // complete: a lookup that finds it waits for the rest of the registration,
+  // and whoever met the entry in an earlier life finds no field half written.
   b.mutex.enter();
   e->mutex.enter();
+  e->key = fd;
+  e->alive = 1;
+  e->ev = ev;
+  e->rnext = e->rprev = nullptr;
+  e->bnext = nullptr;
   e->bprev = b.tail;
   if (b.tail) b.tail->bnext = e;
   else b.head = e;
@@ -131,9 +135,15 @@ void CNList::KeysOf(int handlerId, std::vector<int>& out) {
   if (it != m_handlerKeys.end()) out = it->second;
 }
 
+bool CNList::timerHeld(Entry* e) {
+  Infra::CGuard g(m_timerMutex);
+  return e->timerHolds > 0;
+}
+
 void CNList::reclaim(Bucket& b, Entry* e) {
-  // A dead entry still in the ready queue is freed by a later pass.
-  if (e->ev.revents != 0) {
+  // A dead entry still in the ready queue, or held by the poller from its due
+  // timers, is freed by a later pass: its holder looks at it after this one.
+  if (e->ev.revents != 0 || timerHeld(e)) {
     e->mutex.leave();
     return;
   }
@@ -324,9 +334,16 @@ void CNList::PopTimers(int64_t until, std::vector<Entry*>& out) {
   out.clear();
   Infra::CGuard g(m_timerMutex);
   while (!m_timers.empty() && m_timers[0].due <= until) {
-    out.push_back(m_timers[0].entry);
+    Entry* e = m_timers[0].entry;
+    ++e->timerHolds;
+    out.push_back(e);
     heapRemove(0);
   }
+}
+
+void CNList::ReleaseTimer(Entry* e) {
+  Infra::CGuard g(m_timerMutex);
+  --e->timerHolds;
 }
 
 bool CNList::NextTimer(int64_t& due) {

@@ -87,6 +87,11 @@ class CNList {
     Entry* rprev = nullptr;
     // Place in the timer heap (-1: none); under the heap's lock.
     int heapIndex = -1;
+    // Taken as due by PopTimers and not yet let go (ReleaseTimer); under the
+    // heap's lock. The poller looks at such an entry after the heap's lock is
+    // left, so it is not reclaimed meanwhile: what it finds there is still
+    // the registration that was due, never a later one of the same entry.
+    int timerHolds = 0;
     // Handler whose registration list holds the key (0: none); under the
     // handler index's lock.
     int indexedHandler = 0;
@@ -107,9 +112,10 @@ class CNList {
 
   Entry* AllocEntry();
   void FreeEntry(Entry* e);
-  // Enters a new entry (whose ev is filled) in its bucket and, for a
-  // descriptor, in the poll set; counts the descriptor.
-  void Insert(int fd, Entry* e);
+  // Fills a new entry (from AllocEntry) with ev, keyed by ev.fd, and enters
+  // it in its bucket and, for a descriptor, in the poll set; counts the
+  // descriptor. Every field is written under the entry's lock.
+  void Insert(Entry* e, const net_event& ev);
   // The live entry of key, locked; null when none.
   Entry* Find(int key);
   // Walk over all live entries, each returned locked; the caller releases
@@ -132,8 +138,12 @@ class CNList {
   // popped is only a candidate: its owner checks it under its lock.
   void ScheduleTimer(Entry* e, int64_t due);
   void CancelTimer(Entry* e);
-  // Takes every entry due at or before `until`, earliest first.
+  // Takes every entry due at or before `until`, earliest first; each stays
+  // held (not reclaimed, so not reused) until ReleaseTimer.
   void PopTimers(int64_t until, std::vector<Entry*>& out);
+  // Lets go of an entry taken by PopTimers, once its holder (with the entry
+  // locked) is done with it.
+  void ReleaseTimer(Entry* e);
   // The earliest due time; false when no timer waits.
   bool NextTimer(int64_t& due);
 
@@ -180,6 +190,7 @@ class CNList {
   // marked queued) when it died while queued.
   Entry* lockPopped(Entry* e);
   void reclaim(Bucket& b, Entry* e);
+  bool timerHeld(Entry* e);
   Entry* scanBucket(Cursor& c, Entry* from);
   // Under m_timerMutex.
   void heapSwap(size_t a, size_t b);

@@ -350,6 +350,10 @@ void CNetThread::ScanEvents(int count, const void* readyFds, uint64_t snapshot) 
         if (left <= 2000) fireTimerLocked(t, e);
         else t->ScheduleTimer(e, ev.last + ev.timeout);  // re-armed meanwhile
       }
+      // Held since it was taken from the heap, so that nothing reclaimed it
+      // for another registration in between: what was looked at was the
+      // registration that came due.
+      t->ReleaseTimer(e);
       e->mutex.leave();
     }
     int64_t next = 0;
@@ -541,16 +545,17 @@ int CNetThread::RegisterSock(CNetHandler* handler, CSock& sock, int mask, int64_
         NF_LOG(NetLogError, "RegisterSock refused, %d sockets registered already, fd: %d\n", t->SocketCount(), fd);
         return -1;
       }
-      Entry* n = t->AllocEntry();
-      n->ev = net_event{};
-      n->ev.fd = fd;
-      n->ev.mask = n->ev.want = mask | t8;
-      n->ev.last = now;
-      n->ev.timeout = timeout_us > 0 ? timeout_us : 0;
-      n->ev.handler = handler;
-      n->ev.handler_id = hid;
-      // Complete before it is entered: once in, the poller may take it.
-      t->Insert(fd, n);
+      net_event ev{};
+      ev.fd = fd;
+      ev.mask = ev.want = mask | t8;
+      ev.last = now;
+      ev.timeout = timeout_us > 0 ? timeout_us : 0;
+      ev.handler = handler;
+      ev.handler_id = hid;
+      // Written into the entry under its lock as it goes in: the entry may
+      // have served another registration (though never one the poller still
+      // holds from its due timers).
+      t->Insert(t->AllocEntry(), ev);
     }
   }
   if (timeout_us > 0 && UpdateTimeout(now, timeout_us, 3, 0, 2) == -1) ResetTimers();

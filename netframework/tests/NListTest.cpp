@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "netframework/IdPool.h"
 #include "netframework/MsgList.h"
@@ -117,9 +118,10 @@ TEST(NList, FindWalkAndLazyReclaim) {
   // Two descriptors of one bucket.
   const int sameBucket = 5 + CNList::kBuckets;
   for (int key : {5, sameBucket, -25600, -25856}) {
+    net_event ev{};
+    ev.fd = key;
     CNList::Entry* e = t.AllocEntry();
-    e->ev.fd = key;
-    t.Insert(key, e);
+    t.Insert(e, ev);
     es.push_back(e);
   }
   EXPECT_EQ(CNList::BucketOf(5), CNList::BucketOf(sameBucket));
@@ -152,13 +154,75 @@ TEST(NList, FindWalkAndLazyReclaim) {
   EXPECT_EQ(2, t.FreeCount());
 }
 
+// The poller takes due timers from the heap and looks at each under its lock
+// afterwards. A registration that ends in between leaves a dead entry; until
+// the poller lets it go, no lookup may reclaim it and no new registration get
+// it, or the poller would judge (and fire) a timer on another registration's
+// fields, written under its feet.
+TEST(NList, EntryHeldFromTheDueTimersIsNotReclaimed) {
+  const int key = -25600;
+  const int neighbour = key - 256 * CNList::kBuckets;  // same bucket, alive
+  ASSERT_EQ(CNList::BucketOf(key), CNList::BucketOf(neighbour));
+  // The two ways a dead entry is reclaimed: a lookup of its key, a walk.
+  for (bool walk : {false, true}) {
+    SCOPED_TRACE(walk ? "walk" : "lookup");
+    CNList t(-99 * 256);
+    CNList::Entry* token = t.TryPopEvent();
+    ASSERT_NE(nullptr, token);
+    token->mutex.leave();
+    net_event ev{};
+    ev.fd = key;
+    ev.mask = ev.want = NET_MASK_TIMER;
+    ev.last = 1000;
+    ev.timeout = 500;
+    CNList::Entry* e = t.AllocEntry();
+    t.Insert(e, ev);
+    ev.fd = neighbour;
+    t.Insert(t.AllocEntry(), ev);
+
+    std::vector<CNList::Entry*> due;
+    t.PopTimers(1500, due);
+    ASSERT_EQ(2u, due.size());
+    CNList::Entry* f = t.Find(key);
+    ASSERT_EQ(e, f);
+    t.Kill(f);
+    f->mutex.leave();
+    auto reclaimPass = [&] {
+      if (walk) {
+        CNList::Cursor c;
+        for (CNList::Entry* x = t.First(c); x; x = t.Next(c)) x->mutex.leave();
+      } else {
+        EXPECT_EQ(nullptr, t.Find(key));
+      }
+    };
+    reclaimPass();
+    EXPECT_EQ(0, t.FreeCount()) << "held: not reclaimed";
+    CNList::Entry* other = t.AllocEntry();
+    EXPECT_NE(e, other) << "a new registration gets another entry";
+    t.FreeEntry(other);
+
+    // The poller is done with both: the dead one goes at the next pass, the
+    // live one stays.
+    for (CNList::Entry* d : due) {
+      d->mutex.enter();
+      t.ReleaseTimer(d);
+      d->mutex.leave();
+    }
+    reclaimPass();
+    EXPECT_EQ(2, t.FreeCount());
+    CNList::Entry* live = t.Find(neighbour);
+    ASSERT_NE(nullptr, live);
+    live->mutex.leave();
+  }
+}
+
 TEST(NList, PollSetFollowsTheMasks) {
   // poll(2)'s table takes any number; an epoll set only open descriptors.
   CNList t(-99 * 256, CPollSet::CreatePoll());
-  CNList::Entry* e = t.AllocEntry();
-  e->ev.fd = 7;
-  e->ev.mask = NET_MASK_READ | NET_MASK_WRITE;
-  t.Insert(7, e);
+  net_event ev{};
+  ev.fd = 7;
+  ev.mask = NET_MASK_READ | NET_MASK_WRITE;
+  t.Insert(t.AllocEntry(), ev);
   std::vector<pollfd> fds;
   t.CopyFDs(fds);
   ASSERT_EQ(1u, fds.size());

@@ -222,6 +222,70 @@ TEST(NetHandler, RegistrationsTimersAndClosesFromManyThreadsAtOnce) {
   EXPECT_EQ(sockets, CNetThread::SocketCount());
 }
 
+// Registrations whose timers come due over and over end (unregistered,
+// taken over by another handler without unregistering, or closed) while the
+// poller may hold their entries from its due timers, and the same numbers are
+// registered again at once, from several threads, with messages and timers
+// beside them. A reclaimed entry is filled only under its lock, and no timer
+// of its former registration fires for the new one: the new registrations
+// wait far longer than the test runs, so any time-out they get came early.
+TEST(NetHandler, ReclaimedEntriesMeetNoTimerOfTheirFormerRegistration) {
+  startPool();
+  const int sockets = CNetThread::SocketCount();
+  const int kLong = 1000 * 1000 * 1000;  // µs, longer than any run
+  std::atomic<int> failures{0}, earlyTimeouts{0}, callsAfterClose{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([&, w] {
+      for (int i = 0; i < 120; ++i) {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+          ++failures;
+          return;
+        }
+        CSock sock;
+        sock.Attach(fds[0]);
+        auto* old = new Probe;
+        auto* fresh = new Probe;
+        if (old->RegisterSock(sock, CNetHandler::READ_MASK, 500) != 0) ++failures;
+        const int oldTimer = old->SetTimer(500);
+        // Gives the short timers time to come due (more races, same result).
+        usleep(static_cast<useconds_t>((i + w) % 4 * 400));
+        switch ((i + w) % 3) {
+          case 0:
+            if (old->UnregisterSock(sock) != 0) ++failures;
+            break;
+          case 1:
+            break;  // the new owner takes the number over
+          case 2:
+            old->Close();
+            break;
+        }
+        if (fresh->RegisterSock(sock, CNetHandler::READ_MASK, kLong) != 0) ++failures;
+        const int freshTimer = fresh->SetTimer(kLong);
+        old->Notify(fresh->GetID(), 1, i);
+        if (::write(fds[1], "x", 1) != 1) ++failures;
+        old->DestroyTimer(oldTimer);
+        if ((i + w) % 2 == 0) fresh->DestroyTimer(freshTimer);
+        if (fresh->UnregisterSock(sock) != 0) ++failures;
+        old->Close();
+        fresh->Close();
+        if (!waitFor([&] { return !old->IsProcessing() && !fresh->IsProcessing(); })) ++failures;
+        earlyTimeouts += fresh->timeouts + fresh->inputTimeouts;
+        callsAfterClose += old->callsAfterClose + fresh->callsAfterClose;
+        delete old;
+        delete fresh;
+        ::close(fds[1]);
+      }
+    });
+  }
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(0, failures.load());
+  EXPECT_EQ(0, earlyTimeouts.load());
+  EXPECT_EQ(0, callsAfterClose.load());
+  EXPECT_EQ(sockets, CNetThread::SocketCount());
+}
+
 TEST(NetHandler, DestroyTimerStopsItAndRefusesDescriptors) {
   startPool();
   auto* p = new Probe;
