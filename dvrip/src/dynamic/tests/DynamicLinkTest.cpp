@@ -570,10 +570,15 @@ TEST_F(DynamicLinkTest, LinksNobodyJoinsEndAtTheLoginTimeOut)
     std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(joined);
     EXPECT_EQ(manager().unboundLinks(kSession), 2);
 
+    // The thread looks at the shorter time-out now, not at its next pass.
     setNetCoreLoginTimeout(1);
+    manager().wake();
+    // Not before the time-out: they were asked for after `asking`.
+    const int counted = manager().unboundLinks(kSession);
+    if (Infra::CTime::getCurrentMilliSecond() < asking + 1000)
+        EXPECT_EQ(counted, 2);
     ASSERT_TRUE(waitFor(
         [&] { return manager().SearchProc(waiting) == nullptr && manager().SearchProc(late) == nullptr; }));
-    // Not before the time-out: they were asked for after `asking`.
     EXPECT_GE(Infra::CTime::getCurrentMilliSecond(), asking + 1000);
     EXPECT_EQ(manager().unboundLinks(kSession), 0);
     EXPECT_NE(manager().SearchProc(joined), nullptr);
@@ -754,8 +759,11 @@ TEST_F(DynamicLinkTest, ALinkWhoseJoinsFailedEndsWithTheLoginTimeOut)
     Probe second = makeProbe();
     setNetCoreLoginTimeout(1);
     EXPECT_EQ(manager().JoinFailed(early, earlyJoin), 1);
+    // Not before the time-out: it was asked for after `asking`.
+    const bool waits = manager().SearchProc(early) != nullptr;
+    if (Infra::CTime::getCurrentMilliSecond() < asking + 1000)
+        EXPECT_TRUE(waits);
     ASSERT_TRUE(waitFor([&] { return manager().SearchProc(early) == nullptr; }));
-    // Not before the time-out.
     EXPECT_GE(Infra::CTime::getCurrentMilliSecond(), asking + 1000);
     while (Infra::CTime::getCurrentMilliSecond() <= asked + 1000)
         ::usleep(20000);
