@@ -483,6 +483,14 @@ uint16_t CNetWorkService::listenPort()
     return NetCoreListenPort(m_pNetCtx);
 }
 
+std::weak_ptr<NetCoreHandOver> CNetWorkService::handOverPoint()
+{
+    // The service thread clears m_pNetCtx under this lock before the core
+    // ends: the core is alive while it is held.
+    Infra::CRecursiveGuard guard(m_connLock);
+    return NetCoreHandOverPoint(m_pNetCtx);
+}
+
 int CNetWorkService::NetCoreIoInit(conn* c)
 {
     SesionInfo_t* session = new (std::nothrow) SesionInfo_t;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ class CSslAcceptor;
 namespace DVRIP {
 
 struct NetCoreContext;
+struct NetCoreHandOver;
 
 class CNetWorkService : public Infra::CThread {
 public:
@@ -79,6 +81,11 @@ public:
     // The port the listener opened (the chosen one for "TCPPort" 0); 0
     // before it is open.
     uint16_t listenPort();
+    // Where another server that shares a port hands connections over to the
+    // core that runs now (NetCoreAddPortReuseHandler); empty when none runs.
+    // The holder keeps no core alive: once that core has ended, the point
+    // refuses (and closes) what it is handed.
+    std::weak_ptr<NetCoreHandOver> handOverPoint();
 
     static int NetCoreIoInit(conn* c);
     static void NetCoreIoFini(conn* c);

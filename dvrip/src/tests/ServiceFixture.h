@@ -163,6 +163,16 @@ inline std::string shell(const std::string& cmd, int* rc)
     return TestSupport::runCommand(cmd + " 2>&1", rc);
 }
 
+// The service's handlers, for connections handed over to its core.
+inline NetCoreIoHandlers serviceHandlers()
+{
+    NetCoreIoHandlers handlers;
+    handlers.onInit = &CNetWorkService::NetCoreIoInit;
+    handlers.onFini = &CNetWorkService::NetCoreIoFini;
+    handlers.onRead = &NetCoreIoProcess;
+    return handlers;
+}
+
 class ServiceFixture : public ::testing::Test {
 protected:
     // channels: the product definition's channel count; tls: make a
