@@ -201,6 +201,12 @@ protected:
         ASSERT_EQ(m_service->supportSSL(), tls);
         NetConfig net;
         ASSERT_TRUE(m_service->setNetConfig(net));
+        ASSERT_NO_FATAL_FAILURE(startListening());
+    }
+
+    // Starts the (stopped) service and waits for its listener's port.
+    void startListening()
+    {
         ASSERT_TRUE(m_service->start());
         for (int i = 0; i < 1000 && m_service->listenPort() == 0; ++i)
             ::usleep(10000);
