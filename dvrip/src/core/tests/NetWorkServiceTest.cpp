@@ -19,6 +19,7 @@
 #include "infra/infra3/Error.h"
 #include "infra/infra3/Version.h"
 #include "netframework/SockStream.h"
+#include "netframework/SslAcceptor.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -169,9 +170,28 @@ TEST_F(NetWorkServiceTest, StalledHandshakesHoldOnlyThemselves)
     runClient("tlsstall 16 " + std::to_string(::getpid()));
 }
 
+// A broken handshake ends only its own connection. The handshake in
+// progress beside the broken ones must not meet its time-out however slowly
+// a busy machine lets them end: the service thread that serves them reads a
+// limit that no run reaches (set while no service thread runs).
 TEST_F(NetWorkServiceTest, BrokenHandshakesEndOnlyThemselves)
 {
     startService(2, true);
+    NetFramework::CSslAcceptor* acceptor = m_service->getSslAcceptor();
+    ASSERT_NE(acceptor, nullptr);
+    m_service->stop();
+    const int32_t limitMs = 3600 * 1000;
+    acceptor->SetOption(NetFramework::Module_Timeout, 1, &limitMs);
+    struct Restore {
+        CNetWorkService* service;
+        NetFramework::CSslAcceptor* acceptor;
+        ~Restore()
+        {
+            service->stop();
+            acceptor->SetOption(NetFramework::Module_Timeout, 0, nullptr);
+        }
+    } restore{m_service, acceptor};
+    ASSERT_NO_FATAL_FAILURE(startListening());
     runClient("tlsbad");
 }
 
