@@ -2,6 +2,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <thread>
 
 #include "netframework/FuncBox.h"
 #include "netframework/MediaRecvHandler.h"
@@ -95,6 +96,52 @@ TEST(MediaRecvHandler, LoopReadsUntilTheLastReceiverIsRemoved) {
   ASSERT_TRUE(waitFor([&] { return !l->IsProcessing(); }));
   delete l;
   delete reads;  // the receiver was removed and is read no more
+}
+
+// The loop pins its thread to one processor while it runs; afterwards the
+// thread has the processors it had before (here one), not every processor.
+TEST(MediaRecvHandler, TheLoopLeavesItsThreadOnTheProcessorsItHad) {
+  ASSERT_EQ(0, CNetThread::CreateThreadPool(4, false));
+  struct SelfRemoving : Receiver {
+    using Receiver::Receiver;
+    int receive_mode0() override {
+      if (++*reads >= 2) SetState(STATE_REMOVE);
+      return 0;
+    }
+  };
+  auto* l = new Listener;
+  auto* reads = new std::atomic<int>(0);
+  // One processor this process may run on.
+  cpu_set_t allowed;
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof allowed, &allowed));
+  unsigned cpu = 0;
+  while (cpu + 1 < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed)) ++cpu;
+  auto* h = new CMediaRecvHandler(cpu, 0, cpu + 1, CMediaRecvHandler::kDefaultPeriodUs);
+  auto* r = new SelfRemoving(reads);
+  r->SetNotifyId(l->GetID());
+  r->SetMode(0);
+  r->SetState(CMediaStreamReceiver::STATE_ACTIVE);
+  h->AttachReceiver(r);
+  cpu_set_t after;
+  CPU_ZERO(&after);
+  std::thread loop([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+    h->handle_message(0, 1, 0);
+    sched_getaffinity(0, sizeof after, &after);
+  });
+  loop.join();
+  EXPECT_GE(reads->load(), 2);
+  EXPECT_EQ(1, CPU_COUNT(&after));
+  EXPECT_TRUE(CPU_ISSET(cpu, &after));
+  ASSERT_TRUE(waitFor([&] { return l->removed == 1; }));
+  h->Close();
+  l->Close();
+  ASSERT_TRUE(waitFor([&] { return !l->IsProcessing(); }));
+  delete l;
+  delete reads;
 }
 
 TEST(MediaStreamReceiver, PacedReceiverSitsOutTheCyclesItIsAhead) {
