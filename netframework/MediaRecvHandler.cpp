@@ -19,19 +19,22 @@ std::vector<CMediaRecvHandler*>* g_pools = new std::vector<CMediaRecvHandler*>[2
 
 int64_t nowUs() { return static_cast<int64_t>(Infra::getCurrentMicroSecond()); }
 
-void pinTo(unsigned cpu) {
+// Pins the calling thread to one processor; `before` receives the set it
+// had, for unpin.
+bool pinTo(unsigned cpu, cpu_set_t& before) {
+  const bool saved = sched_getaffinity(0, sizeof before, &before) == 0;
   cpu_set_t set;
   CPU_ZERO(&set);
   CPU_SET(cpu % CPU_SETSIZE, &set);
   // A processor that does not exist is refused; the thread then runs unpinned.
   sched_setaffinity(0, sizeof set, &set);
+  return saved;
 }
 
-void unpin() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int i = 0; i < CPU_SETSIZE; ++i) CPU_SET(i, &set);
-  sched_setaffinity(0, sizeof set, &set);
+// The pool thread goes back to the processors it had (those the process
+// was started on), not to every processor.
+void unpin(bool saved, const cpu_set_t& before) {
+  if (saved) sched_setaffinity(0, sizeof before, &before);
 }
 }  // namespace
 
@@ -111,7 +114,8 @@ int CMediaRecvHandler::handle_message(int, int, int) {
     // over a stray message would be far worse.
     if (m_number < 1) return 0;
   }
-  pinTo(m_index % m_count);
+  cpu_set_t before;
+  const bool saved = pinTo(m_index % m_count, before);
   m_cycle = 0;
   for (;;) {
     ++m_cycle;
@@ -146,7 +150,7 @@ int CMediaRecvHandler::handle_message(int, int, int) {
     }
     if (wait >= 1000) Infra::CThread::sleep(static_cast<int>(wait / 1000));
   }
-  unpin();
+  unpin(saved, before);
   return 0;
 }
 

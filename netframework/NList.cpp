@@ -73,6 +73,11 @@ int CNList::FreeCount() {
   return m_freeCount;
 }
 
+int CNList::EntryCount() {
+  Infra::CGuard g(m_freeMutex);
+  return static_cast<int>(m_all.size()) - m_freeCount;
+}
+
 void CNList::Insert(Entry* e, const net_event& ev) {
   const int fd = ev.fd;
   Bucket& b = m_buckets[BucketOf(fd)];
@@ -142,7 +147,8 @@ bool CNList::timerHeld(Entry* e) {
 
 void CNList::reclaim(Bucket& b, Entry* e) {
   // A dead entry still in the ready queue, or held by the poller from its due
-  // timers, is freed by a later pass: its holder looks at it after this one.
+  // timers, is freed by that holder as it lets go (Leave): it looks at the
+  // entry after this one.
   if (e->ev.revents != 0 || timerHeld(e)) {
     e->mutex.leave();
     return;
@@ -153,6 +159,28 @@ void CNList::reclaim(Bucket& b, Entry* e) {
   else b.tail = e->bprev;
   e->mutex.leave();
   FreeEntry(e);
+}
+
+void CNList::Leave(Entry* e) {
+  const bool dead = !e->alive;
+  const int key = e->key;
+  e->mutex.leave();
+  if (dead) Reclaim(e, key);
+}
+
+void CNList::Reclaim(Entry* e, int key) {
+  // Only the pointer is compared until the entry is found linked: it may be
+  // on the free list or in another bucket by now. A dead and unheld entry
+  // found here is garbage, whichever registration it served last.
+  Bucket& b = m_buckets[BucketOf(key)];
+  Infra::CGuard g(b.mutex);
+  for (Entry* x = b.head; x; x = x->bnext) {
+    if (x != e) continue;
+    e->mutex.enter();
+    if (e->alive) e->mutex.leave();
+    else reclaim(b, e);
+    return;
+  }
 }
 
 CNList::Entry* CNList::Find(int key) {
@@ -382,7 +410,7 @@ CNList::Entry* CNList::lockPopped(Entry* e) {
   e->mutex.enter();
   if (e->alive) return e;
   e->ev.revents = 0;
-  e->mutex.leave();
+  Leave(e);
   return nullptr;
 }
 

@@ -123,7 +123,19 @@ class CNList {
   Entry* First(Cursor& c);
   Entry* Next(Cursor& c);
   // Marks a locked live entry dead: out of the poll set, no longer counted.
+  // Its killer lets go of it with Leave.
   void Kill(Entry* e);
+  // Unlocks an entry from Find (or PopEvent); a dead one is reclaimed then,
+  // unless the ready queue or the poller's due timers still hold it, whose
+  // holder reclaims it as it lets go. Nothing else would: no lookup meets a
+  // dead timer's key again (a reused id has another generation byte). The
+  // caller holds no other entry (the poll token aside) and no bucket.
+  void Leave(Entry* e);
+  // Frees e, let go of while dead, if it is still linked in the bucket of
+  // `key` (the key it had) and, under its lock, dead and unheld. Another
+  // holder may have freed it meanwhile and a new registration taken it: a
+  // live one is left alone, and in another bucket it is not even met.
+  void Reclaim(Entry* e, int key);
 
   void AddFDs(net_event& ev);
   void DelFDs(net_event& ev);
@@ -170,6 +182,9 @@ class CNList {
 
   int SocketCount();
   int FreeCount();
+  // Entries out of the free list: registrations live or dead, close
+  // requests, the poll token.
+  int EntryCount();
   static int BucketOf(int key);
 
  private:

@@ -120,7 +120,7 @@ int unregister(int handlerId, int fd) {
       g_pool->table->Kill(e);
       r = 0;
     }
-    e->mutex.leave();
+    g_pool->table->Leave(e);
   }
   CNetThread::WakeUp();
   return r;
@@ -156,6 +156,8 @@ int CNetThread::ThreadCount() {
 int64_t CNetThread::MessagePipeWrites() { return g_pool ? g_pool->msgPipeWrites.load() : 0; }
 
 int CNetThread::SocketCount() { return g_pool ? g_pool->table->SocketCount() : 0; }
+
+int CNetThread::EntryCount() { return g_pool ? g_pool->table->EntryCount() : 0; }
 
 void CNetThread::SetTrace(int on) { g_trace = on; }
 
@@ -236,8 +238,14 @@ void CNetThread::releaseId(int id) {
 int64_t CNetThread::UpdateTimeout(int64_t now, int64_t cand, int condCand, int64_t val2, int condVal2) {
   Infra::CGuard g(g_pool->timeoutMutex);
   if (now != 0) {
-    g_pool->remaining -= now - g_pool->lastUpdate;
-    g_pool->lastUpdate = now;
+    // Callers read the clock before this lock, so another thread may have
+    // updated with a later reading meanwhile. The clock is monotonic: an
+    // older reading is no jump back and moves nothing (taken for elapsed
+    // time it would push the wait past the jump limit and fire every timer).
+    if (now > g_pool->lastUpdate) {
+      g_pool->remaining -= now - g_pool->lastUpdate;
+      g_pool->lastUpdate = now;
+    }
     if (g_pool->remaining > 3000000) {
       g_pool->remaining = 1000;
       return -1;
@@ -352,9 +360,9 @@ void CNetThread::ScanEvents(int count, const void* readyFds, uint64_t snapshot) 
       }
       // Held since it was taken from the heap, so that nothing reclaimed it
       // for another registration in between: what was looked at was the
-      // registration that came due.
+      // registration that came due. One that ended meanwhile goes now.
       t->ReleaseTimer(e);
-      e->mutex.leave();
+      t->Leave(e);
     }
     int64_t next = 0;
     if (t->NextTimer(next)) {
@@ -507,11 +515,14 @@ int CNetThread::RegisterSock(CNetHandler* handler, CSock& sock, int mask, int64_
   int fd = sock.GetHandle();
   CNList* t = g_pool->table;
   int hid = handler ? handler->GetID() : 0;
-  int64_t now = nowUs();
   int t8 = timeout_us > 0 ? NET_MASK_TIMER : 0;
   mask &= NET_MASK_READ | NET_MASK_WRITE | NET_MASK_EXCEPT | NET_MASK_TIMER;
+  int64_t now;
   {
     Infra::CGuard reg(g_pool->regMutex);
+    // Read once the registration's turn has come: its interval counts from
+    // when it is entered.
+    now = nowUs();
     Entry* e = t->Find(fd);
     if (fd < 0 && e) {
       NF_LOG(NetLogError, "RegisterSock sock id error, id: %d\n", fd);
@@ -524,7 +535,7 @@ int CNetThread::RegisterSock(CNetHandler* handler, CSock& sock, int mask, int64_
       // unregistering: the old registration dies and the new owner starts
       // fresh, so no event of the new socket reaches the old handler.
       t->Kill(e);
-      e->mutex.leave();
+      t->Leave(e);
       e = nullptr;
     }
     if (e) {
@@ -636,7 +647,7 @@ void CNetThread::CloseHandler(CNetHandler* handler) {
       if (e->ev.fd < 0) releaseId(e->ev.fd);
       t->Kill(e);
     }
-    e->mutex.leave();
+    t->Leave(e);
   }
   g_pool->msgs.RemoveTo(hid);
   {

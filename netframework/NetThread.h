@@ -62,6 +62,8 @@ class CNetThread {
   static int64_t MessagePipeWrites();
   // Registered descriptors (the pool's own pipes included).
   static int SocketCount();
+  // Entries of the registration table in use (see CNList::EntryCount).
+  static int EntryCount();
 
   // The dispatcher's trace switch ("threadpool").
   static void SetTrace(int on);

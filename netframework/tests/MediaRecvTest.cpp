@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
+#include <thread>
 
 #include "netframework/FuncBox.h"
 #include "netframework/MediaRecvHandler.h"
@@ -67,24 +69,79 @@ TEST(MediaRecvHandler, GridPhasesSpreadOverThePeriod) {
 
 TEST(MediaRecvHandler, LoopReadsUntilTheLastReceiverIsRemoved) {
   ASSERT_EQ(0, CNetThread::CreateThreadPool(4, false));
-  Listener l;
-  std::atomic<int> reads{0};
-  auto* h = CMediaRecvHandler::PoolHandler(0, 1);
-  ASSERT_NE(nullptr, h);
-  auto* r = new Receiver(&reads);
-  r->SetNotifyId(l.GetID());
+  // The loop runs on a pool thread until the receiver is removed, and the
+  // listener hears from it: both outlive a check that fails half way (a
+  // counter on this stack, a listener deleted unclosed, would not).
+  auto* l = new Listener;
+  auto* reads = new std::atomic<int>(0);
+  // A handler pins its loop to the processor of its index, where the loop
+  // then waits for whatever else that processor runs (a pool handler's
+  // index is a processor every machine has). This one's processor does not
+  // exist: its loop runs wherever the scheduler finds room.
+  auto* h = new CMediaRecvHandler(CPU_SETSIZE - 1, 0, CPU_SETSIZE, CMediaRecvHandler::kDefaultPeriodUs);
+  auto* r = new Receiver(reads);
+  r->SetNotifyId(l->GetID());
   r->SetMode(0);
   r->SetState(CMediaStreamReceiver::STATE_ACTIVE);
   h->AttachReceiver(r);
-  l.Notify(h->GetID(), 1, 0);
-  ASSERT_TRUE(waitFor([&] { return reads >= 3; }));
+  l->Notify(h->GetID(), 1, 0);
+  ASSERT_TRUE(waitFor([&] { return *reads >= 3; })) << reads->load() << " reads";
   r->result = -1;
-  ASSERT_TRUE(waitFor([&] { return l.failed >= 1; })) << "a failed step tells the notify id";
+  ASSERT_TRUE(waitFor([&] { return l->failed >= 1; })) << "a failed step tells the notify id";
   r->SetState(CMediaStreamReceiver::STATE_REMOVE);
-  ASSERT_TRUE(waitFor([&] { return l.removed == 1; }));
+  ASSERT_TRUE(waitFor([&] { return l->removed == 1; }));
   ASSERT_TRUE(waitFor([&] { return h->Number() == 0; }));
-  l.Close();
-  ASSERT_TRUE(waitFor([&] { return !l.IsProcessing(); }));
+  h->Close();
+  l->Close();
+  ASSERT_TRUE(waitFor([&] { return !l->IsProcessing(); }));
+  delete l;
+  delete reads;  // the receiver was removed and is read no more
+}
+
+// The loop pins its thread to one processor while it runs; afterwards the
+// thread has the processors it had before (here one), not every processor.
+TEST(MediaRecvHandler, TheLoopLeavesItsThreadOnTheProcessorsItHad) {
+  ASSERT_EQ(0, CNetThread::CreateThreadPool(4, false));
+  struct SelfRemoving : Receiver {
+    using Receiver::Receiver;
+    int receive_mode0() override {
+      if (++*reads >= 2) SetState(STATE_REMOVE);
+      return 0;
+    }
+  };
+  auto* l = new Listener;
+  auto* reads = new std::atomic<int>(0);
+  // One processor this process may run on.
+  cpu_set_t allowed;
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof allowed, &allowed));
+  unsigned cpu = 0;
+  while (cpu + 1 < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed)) ++cpu;
+  auto* h = new CMediaRecvHandler(cpu, 0, cpu + 1, CMediaRecvHandler::kDefaultPeriodUs);
+  auto* r = new SelfRemoving(reads);
+  r->SetNotifyId(l->GetID());
+  r->SetMode(0);
+  r->SetState(CMediaStreamReceiver::STATE_ACTIVE);
+  h->AttachReceiver(r);
+  cpu_set_t after;
+  CPU_ZERO(&after);
+  std::thread loop([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+    h->handle_message(0, 1, 0);
+    sched_getaffinity(0, sizeof after, &after);
+  });
+  loop.join();
+  EXPECT_GE(reads->load(), 2);
+  EXPECT_EQ(1, CPU_COUNT(&after));
+  EXPECT_TRUE(CPU_ISSET(cpu, &after));
+  ASSERT_TRUE(waitFor([&] { return l->removed == 1; }));
+  h->Close();
+  l->Close();
+  ASSERT_TRUE(waitFor([&] { return !l->IsProcessing(); }));
+  delete l;
+  delete reads;
 }
 
 TEST(MediaStreamReceiver, PacedReceiverSitsOutTheCyclesItIsAhead) {

@@ -141,7 +141,8 @@ TEST(NList, FindWalkAndLazyReclaim) {
   EXPECT_EQ(3, seen);
   EXPECT_EQ(1, t.SocketCount());
 
-  // A dead entry still in the ready queue is skipped and freed later.
+  // A dead entry still in the ready queue is skipped, and freed as it is
+  // taken from the queue.
   CNList::Entry* g = t.Find(-25600);
   g->ev.revents = 1;
   t.PushEvent(g);
@@ -150,8 +151,95 @@ TEST(NList, FindWalkAndLazyReclaim) {
   EXPECT_EQ(nullptr, t.Find(-25600));
   EXPECT_EQ(1, t.FreeCount());
   EXPECT_EQ(nullptr, t.TryPopEvent());
-  EXPECT_EQ(nullptr, t.Find(-25600));
   EXPECT_EQ(2, t.FreeCount());
+  EXPECT_EQ(nullptr, t.Find(-25600));
+}
+
+// An ended registration's entry goes back to the free list when its last
+// holder lets go of it: whoever ended it, the ready queue, the poller that
+// took it from its due timers, in whichever order. Nothing else would free
+// it: an ended timer's key is never looked up again, since its id comes back
+// with another generation byte.
+TEST(NList, DeadEntryIsFreedByItsLastHolder) {
+  const int key = -25600;
+  enum Holder { kQueue, kDueTimers };
+  const struct {
+    const char* name;
+    std::vector<Holder> holders;  // in the order they let go
+  } cases[] = {{"its killer", {}},
+               {"the ready queue", {kQueue}},
+               {"the due timers", {kDueTimers}},
+               {"the queue, then the due timers", {kQueue, kDueTimers}},
+               {"the due timers, then the queue", {kDueTimers, kQueue}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Holder>& holders = c.holders;
+    CNList t(-99 * 256);
+    CNList::Entry* token = t.TryPopEvent();
+    ASSERT_NE(nullptr, token);
+    token->mutex.leave();
+    const int idle = t.EntryCount();
+    net_event ev{};
+    ev.fd = key;
+    ev.mask = ev.want = NET_MASK_TIMER;
+    ev.last = 1000;
+    ev.timeout = 500;
+    t.Insert(t.AllocEntry(), ev);
+    std::vector<CNList::Entry*> due;
+    for (Holder h : holders)
+      if (h == kDueTimers) t.PopTimers(1500, due);
+    CNList::Entry* e = t.Find(key);
+    ASSERT_NE(nullptr, e);
+    for (Holder h : holders) {
+      if (h == kQueue) {
+        e->ev.revents = NET_EV_TIMEOUT;
+        t.PushEvent(e);
+      }
+    }
+    t.Kill(e);
+    t.Leave(e);
+    for (Holder h : holders) {
+      EXPECT_EQ(idle + 1, t.EntryCount()) << "still held";
+      if (h == kQueue) {
+        EXPECT_EQ(nullptr, t.TryPopEvent());
+      } else {
+        ASSERT_EQ(1u, due.size());
+        due[0]->mutex.enter();
+        t.ReleaseTimer(due[0]);
+        t.Leave(due[0]);
+      }
+    }
+    EXPECT_EQ(idle, t.EntryCount());
+  }
+}
+
+// Two holders let go of one dead entry; the first frees it, a new
+// registration may take it at once, and only then the second looks for it.
+TEST(NList, LateReclaimLeavesAReusedEntryAlone) {
+  const int key = -25600;
+  const int sameBucket = key - 256 * CNList::kBuckets;
+  const int otherBucket = key - 256;
+  ASSERT_EQ(CNList::BucketOf(key), CNList::BucketOf(sameBucket));
+  ASSERT_NE(CNList::BucketOf(key), CNList::BucketOf(otherBucket));
+  for (int next : {sameBucket, otherBucket}) {
+    CNList t(-99 * 256);
+    net_event ev{};
+    ev.fd = key;
+    CNList::Entry* e = t.AllocEntry();
+    t.Insert(e, ev);
+    CNList::Entry* f = t.Find(key);
+    t.Kill(f);
+    t.Leave(f);
+    const int idle = t.EntryCount();
+    ASSERT_EQ(e, t.AllocEntry()) << "the freed entry is the next one handed out";
+    ev.fd = next;
+    t.Insert(e, ev);
+    t.Reclaim(e, key);
+    EXPECT_EQ(idle + 1, t.EntryCount());
+    CNList::Entry* live = t.Find(next);
+    ASSERT_EQ(e, live) << "the new registration keeps its entry";
+    live->mutex.leave();
+  }
 }
 
 // The poller takes due timers from the heap and looks at each under its lock

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "infra/infra3/Ticks.h"
 #include "netframework/NList.h"
 #include "netframework/NetHandler.h"
 #include "netframework/NetThread.h"
@@ -284,6 +285,98 @@ TEST(NetHandler, ReclaimedEntriesMeetNoTimerOfTheirFormerRegistration) {
   EXPECT_EQ(0, earlyTimeouts.load());
   EXPECT_EQ(0, callsAfterClose.load());
   EXPECT_EQ(sockets, CNetThread::SocketCount());
+}
+
+// Timers and sockets end every way they can, from several threads, while
+// the pool dispatches them: destroyed by their owner (long ones, and short
+// ones the poller may be holding as due), ended by their handler's result,
+// by its close inside the call, by its close from outside, sockets
+// unregistered. Each ended registration gives its entry back, so the table
+// ends as it began however many came and went (a reused timer id has
+// another generation byte: no later lookup meets the old entry's key).
+TEST(NetHandler, EndedRegistrationsGiveTheirEntriesBack) {
+  startPool();
+  const int idle = CNetThread::EntryCount();
+  struct Churn : CNetHandler {
+    std::atomic<int> timeouts{0};
+    std::atomic<bool> closeInCall{false}, closed{false};
+    int64_t handle_timeout(int) override {
+      ++timeouts;
+      if (!closeInCall) return -1;
+      Close();
+      return 0;
+    }
+    int handle_close(CNetHandler*) override {
+      closed = true;
+      return 0;
+    }
+  };
+  const int kLong = 1000 * 1000 * 1000;  // µs, longer than any run
+  std::atomic<int> failures{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([&, w] {
+      for (int i = 0; i < 150; ++i) {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+          ++failures;
+          return;
+        }
+        CSock sock;
+        sock.Attach(fds[0]);
+        auto* h = new Churn;
+        switch ((i + w) % 5) {
+          case 0:
+            h->DestroyTimer(h->SetTimer(kLong));
+            break;
+          case 1:
+            h->SetTimer(1000);
+            if (!waitFor([&] { return h->timeouts >= 1; })) ++failures;
+            break;
+          case 2:
+            h->closeInCall = true;
+            h->SetTimer(1000);
+            if (!waitFor([&] { return h->closed.load(); })) ++failures;
+            break;
+          case 3:
+            h->SetTimer(kLong);
+            if (h->RegisterSock(sock, CNetHandler::READ_MASK, kLong) != 0) ++failures;
+            break;  // the close ends both
+          case 4: {
+            const int id = h->SetTimer(500);
+            if (h->RegisterSock(sock, CNetHandler::READ_MASK, 500) != 0) ++failures;
+            if (::write(fds[1], "x", 1) != 1) ++failures;
+            h->DestroyTimer(id);
+            if (h->UnregisterSock(sock) != 0) ++failures;
+            break;
+          }
+        }
+        h->Close();
+        if (!waitFor([&] { return !h->IsProcessing(); })) ++failures;
+        delete h;
+        ::close(fds[1]);
+      }
+    });
+  }
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(0, failures.load());
+  // Close requests still on their way hold an entry each until dispatched.
+  EXPECT_TRUE(waitFor([&] { return CNetThread::EntryCount() == idle; }))
+      << CNetThread::EntryCount() - idle << " entries more than before";
+}
+
+// Callers read the clock before they take the time-out's lock, so a reading
+// may arrive after a later one. The clock is monotonic: that is no jump back,
+// and taken for one it would have every timer fire at once.
+TEST(NetThread, AnOlderClockReadingIsNoJump) {
+  startPool();
+  const int64_t now = static_cast<int64_t>(Zolva::Infra::getCurrentMicroSecond());
+  CNetThread::UpdateTimeout(now, 1000000, 3, 0, 2);
+  int64_t older = now - 5000000;
+  if (older == 0) older = -1;  // 0 stands for "no reading"
+  const int64_t wait = CNetThread::UpdateTimeout(older, 1000000, 3, 0, 2);
+  EXPECT_GE(wait, 0) << "taken for a jump of the clock";
+  EXPECT_LE(wait, 1000000);
 }
 
 TEST(NetHandler, DestroyTimerStopsItAndRefusesDescriptors) {

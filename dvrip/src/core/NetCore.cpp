@@ -240,10 +240,18 @@ void leaveCore(conn* c)
 
 }  // namespace
 
-NetCoreContext::NetCoreContext() : poller(NetCorePoller::create()) {}
+NetCoreContext::NetCoreContext() : poller(NetCorePoller::create()), handOver(std::make_shared<NetCoreHandOver>())
+{
+    handOver->ctx = this;
+}
 
 NetCoreContext::~NetCoreContext()
 {
+    {
+        // A hand-over that holds the point finds the core gone, not freed.
+        Infra::CGuard guard(handOver->lock);
+        handOver->ctx = nullptr;
+    }
     delete poller;
 }
 
@@ -652,10 +660,17 @@ int NetCoreAccept(conn* listener)
     return result < 0 ? -1 : 0;
 }
 
-int NetCoreAddPortReuseHandler(int fd, NetCoreContext* ctx, const NetCoreIoHandlers& handlers, const uint8_t* data,
-                               size_t length, CSockDgram* dgram)
+std::weak_ptr<NetCoreHandOver> NetCoreHandOverPoint(NetCoreContext* ctx)
 {
-    if (ctx == nullptr || fd < 0)
+    if (ctx == nullptr)
+        return {};
+    return ctx->handOver;
+}
+
+int NetCoreAddPortReuseHandler(int fd, const std::weak_ptr<NetCoreHandOver>& point, const NetCoreIoHandlers& handlers,
+                               const uint8_t* data, size_t length, CSockDgram* dgram)
+{
+    if (fd < 0)
         return -1;
     CSockStream* stream = new CSockStream;
     stream->Attach(fd);
@@ -672,9 +687,10 @@ int NetCoreAddPortReuseHandler(int fd, NetCoreContext* ctx, const NetCoreIoHandl
         delete stream;
         return -1;
     }
+    // Not yet of the core (c->ctx stays null): the core may end before it
+    // takes the connection, and then this thread closes it on its own.
     c->sock = stream;
     fillClientRecord(c, handlers, dgram);
-    c->ctx = ctx;
     NetCorePeerAddress(fd, c->peerIp, sizeof c->peerIp);
     if (data != nullptr && length > 0) {
         size_t n = length < kRecvMaxData ? length : kRecvMaxData;
@@ -687,19 +703,27 @@ int NetCoreAddPortReuseHandler(int fd, NetCoreContext* ctx, const NetCoreIoHandl
         c->buf[n] = 0;
     }
     if (handlers.onInit != nullptr && handlers.onInit(c) != 0) {
-        DestroyConn(c);  // not in the list yet; closes the handed-over socket
+        DestroyConn(c);  // closes the handed-over socket
         return -1;
     }
     // Framing its bytes (the session gate, a login) and its admission read
     // the other connections, which the service thread writes without the
-    // context lock: the poll cycle adopts it, at once.
-    {
-        Infra::CGuard guard(ctx->noticeLock);
-        ctx->handedOver.push_back(c);
+    // context lock: the poll cycle adopts it, at once. The core may have
+    // ended meanwhile; under the point's lock it either still takes the
+    // connection (and NetCoreFini closes it if no cycle comes) or has ended.
+    if (std::shared_ptr<NetCoreHandOver> door = point.lock()) {
+        Infra::CGuard guard(door->lock);
+        if (door->ctx != nullptr) {
+            door->queue.push_back(c);
+            if (door->ctx->poller != nullptr)
+                door->ctx->poller->wakeup();
+            return 0;
+        }
     }
-    if (ctx->poller != nullptr)
-        ctx->poller->wakeup();
-    return 0;
+    DVRIP_WARN("%s,%d the core has ended, closing the connection handed over from %s\n", __FILE__, __LINE__,
+               c->peerIp);
+    DestroyConn(c);
+    return -1;
 }
 
 int NetCoreProbeDvrip(const uint8_t* data, size_t length)
@@ -789,10 +813,11 @@ void NetCorePoll(NetCoreContext* ctx, int timeoutMs)
     // connection whose first read brought them.
     std::vector<conn*> adopted;
     {
-        Infra::CGuard guard(ctx->noticeLock);
-        adopted.swap(ctx->handedOver);
+        Infra::CGuard guard(ctx->handOver->lock);
+        adopted.swap(ctx->handOver->queue);
     }
     for (conn* c : adopted) {
+        c->ctx = ctx;
         if (c->onRead)
             c->onRead(c);
         add_conn_to_ctx(ctx, c);
@@ -1001,13 +1026,15 @@ void NetCoreFini(NetCoreContext* ctx)
 {
     if (ctx == nullptr)
         return;
+    // From here on a hand-over is refused, and closed by its own thread.
     std::vector<conn*> adopted;
     {
-        Infra::CGuard guard(ctx->noticeLock);
-        adopted.swap(ctx->handedOver);
+        Infra::CGuard guard(ctx->handOver->lock);
+        ctx->handOver->ctx = nullptr;
+        adopted.swap(ctx->handOver->queue);
     }
     for (conn* c : adopted)
-        DestroyConn(c);  // not in the list; closes the handed-over socket
+        DestroyConn(c);  // not of the core yet; closes the handed-over socket
     for (;;) {
         conn* c = nullptr;
         {

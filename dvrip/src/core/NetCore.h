@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "dvrip/src/core/Conn.h"
@@ -46,8 +47,25 @@ namespace DVRIP {
 // manager above all, which would take 2): what the admission or a binding
 // needs of it is taken before the context lock, or after it is released.
 // Only leaf locks, which take nothing further, may be taken beneath any of
-// them: the logged-in registry's, the user count's, the core's settings'
-// and the log's.
+// them: the logged-in registry's, the user count's, the core's settings',
+// the log's and a hand-over point's (which only wakes its core's poller).
+
+// Where another server hands connections over to a core
+// (NetCoreAddPortReuseHandler). The core owns it; whoever hands over holds
+// it weakly, so that it never keeps a core alive nor reaches a freed one. A
+// hand-over in progress keeps the point (not the core) alive, and the point
+// takes no connection once its core has ended.
+struct NetCoreHandOver {
+    // Guards ctx and queue; a leaf lock.
+    Infra::CMutex lock;
+    // The core, until it ends.
+    NetCoreContext* ctx = nullptr;
+    // Handed over and not yet listed: the poll cycle frames their bytes and
+    // admits them, since both read other connections that only its thread
+    // writes.
+    std::vector<conn*> queue;
+};
+
 struct NetCoreContext {
     NetCoreContext();
     ~NetCoreContext();
@@ -77,11 +95,8 @@ struct NetCoreContext {
     // order.
     Infra::CMutex noticeLock;
     std::vector<conn*> notices;
-    // Connections handed over by another server (NetCoreAddPortReuseHandler),
-    // not yet listed: the poll cycle frames their bytes and admits them,
-    // since both read other connections that only this thread writes.
-    // Under noticeLock.
-    std::vector<conn*> handedOver;
+    // Closed by NetCoreFini (and the destructor) before the core goes.
+    std::shared_ptr<NetCoreHandOver> handOver;
 };
 
 // Settings of the core that the network service supplies (NetConfig).
@@ -140,11 +155,19 @@ int NetCoreAddHandler(NetCoreContext* ctx, const NetCoreIoHandlers& handlers, Ne
 // The listener's port (the one the system chose for port 0); 0 when none.
 uint16_t NetCoreListenPort(NetCoreContext* ctx);
 int NetCoreAccept(conn* listener);
+// The hand-over point of a live core (empty for none). Whoever may hand
+// over after the core's end keeps this, never the context.
+std::weak_ptr<NetCoreHandOver> NetCoreHandOverPoint(NetCoreContext* ctx);
 // Adopts a socket handed over by another server together with the bytes it
-// already read. 0 or -1. The poll cycle then frames those bytes and adds the
-// connection to the list, on the network service thread.
-int NetCoreAddPortReuseHandler(int fd, NetCoreContext* ctx, const NetCoreIoHandlers& handlers, const uint8_t* data,
-                               size_t length, NetFramework::CSockDgram* dgram);
+// already read, through the hand-over point of a core. 0 once the core has
+// it: its poll cycle then frames those bytes and adds the connection to the
+// list, on the network service thread. -1 with the descriptor still the
+// caller's when it is negative or its record cannot be made (TCP_NODELAY
+// refused, no memory); -1 with the connection closed (its socket, and
+// through onFini what onInit made of it) otherwise: no room for its bytes,
+// onInit refused it, or the core has ended or is gone.
+int NetCoreAddPortReuseHandler(int fd, const std::weak_ptr<NetCoreHandOver>& point, const NetCoreIoHandlers& handlers,
+                               const uint8_t* data, size_t length, NetFramework::CSockDgram* dgram);
 // 0 when the first bytes of a connection are DVRIP, -1 when not, -2 when
 // more are needed or they are unusable.
 int NetCoreProbeDvrip(const uint8_t* data, size_t length);

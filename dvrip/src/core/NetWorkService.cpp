@@ -36,6 +36,10 @@ using Manager::IConfigManager;
 
 constexpr size_t kMaxHooks = 8;
 
+// Set on the thread that runs the service loop: it never waits for a start
+// or a stop, which would wait for it.
+thread_local bool t_onServiceThread = false;
+
 struct ServiceHooks {
     Infra::CMutex lock;
     CNetWorkService::TransmitInitProc transmitInit = nullptr;
@@ -187,6 +191,9 @@ CNetWorkService::CNetWorkService()
       m_connTimer(new Infra::CTimer("ConnState")),
       m_bStop(false),
       m_bIsNetRunning(false),
+      m_runState(RunState::stopped),
+      m_run(0),
+      m_stopAsked(false),
       m_pNetCtx(nullptr),
       m_dgram(new NetFramework::CSockDgram),
       m_bSupportSSL(false),
@@ -387,34 +394,80 @@ bool CNetWorkService::getNetConfig(NetConfig& config)
 bool CNetWorkService::start()
 {
     DVRIP_INFO("NetWorkService Run =======>>>>>>>>>>>>>>>>>\n");
-    if (m_bIsNetRunning) {
+    // The service thread cannot make a thread in its own place: its run
+    // lasts (or ends with it).
+    if (t_onServiceThread) {
         DVRIP_ERROR("%s:%d m_bIsNetRunning == false\n", __FILE__, __LINE__);
         return false;
     }
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(m_runLock);
+    while (m_runState != RunState::stopped) {
+        if (m_runState == RunState::running || (m_runState == RunState::starting && m_runOwner == self)) {
+            lock.unlock();
+            DVRIP_ERROR("%s:%d m_bIsNetRunning == false\n", __FILE__, __LINE__);
+            return false;
+        }
+        if (m_runState == RunState::ending)
+            endThread(lock);
+        else
+            awaitRunChange(lock);
+    }
+    m_runState = RunState::starting;
+    m_runOwner = self;
+    ++m_run;
+    m_stopAsked = false;
+    m_bStop = false;
+    lock.unlock();
+
     ServiceHook starts[kMaxHooks];
     copyHooks(hooks().startHooks, starts);
     for (ServiceHook h : starts) {
         if (h)
             h();
     }
-    m_bStop = false;
-    // Marked before the thread starts, so that a stop right after start
-    // finds it running.
-    m_bIsNetRunning = true;
-    if (!createThread()) {
-        m_bIsNetRunning = false;
+    lock.lock();
+    const bool stoppedEarly = m_stopAsked;
+    lock.unlock();
+    // A stop from now on finds the thread, or m_bStop ends it at once.
+    if (!stoppedEarly && !createThread()) {
+        lock.lock();
+        m_runState = RunState::stopped;
+        m_runOwner = std::thread::id();
+        m_runChanged.notify_all();
+        lock.unlock();
         ZOLVA_ASSERT_MSG(false, "createThread()");
         return false;
     }
-    unsigned int period;
-    {
-        ServiceHooks& h = hooks();
-        Infra::CGuard guard(h.lock);
-        period = h.connStatePeriod;
+    if (!stoppedEarly) {
+        unsigned int period;
+        {
+            ServiceHooks& h = hooks();
+            Infra::CGuard guard(h.lock);
+            period = h.connStatePeriod;
+        }
+        if (period > 0)
+            m_connTimer->start(Infra::CTimer::Proc(&CNetWorkService::onConnStateTimer, this), 0, period);
+        QueryDeviceLine();
     }
-    if (period > 0)
-        m_connTimer->start(Infra::CTimer::Proc(&CNetWorkService::onConnStateTimer, this), 0, period);
-    QueryDeviceLine();
+    lock.lock();
+    if (m_stopAsked) {
+        if (stoppedEarly) {
+            m_runState = RunState::stopped;
+            m_runOwner = std::thread::id();
+            m_runChanged.notify_all();
+        } else {
+            endThread(lock);
+        }
+        lock.unlock();
+        DVRIP_WARN("%s:%d NetWorkService stopped while it started\n", __FILE__, __LINE__);
+        return false;
+    }
+    m_runState = RunState::running;
+    m_runOwner = std::thread::id();
+    m_bIsNetRunning = true;
+    m_runChanged.notify_all();
+    lock.unlock();
     DVRIP_INFO("%s:%d,NetWorkService Run Over!\n", __FILE__, __LINE__);
     return true;
 }
@@ -422,12 +475,68 @@ bool CNetWorkService::start()
 bool CNetWorkService::stop()
 {
     DVRIP_INFO("NetWorkService Stop=======>>>>>>>>>>>>>>>>>\n");
-    if (!m_bIsNetRunning)
-        return true;
-    m_bStop = true;
-    destroyThread();
-    m_bIsNetRunning = false;
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(m_runLock);
+    // A start that comes after this stop began is left alone.
+    const uint64_t run = m_run;
+    while (m_run == run && m_runState != RunState::stopped) {
+        switch (m_runState) {
+        case RunState::running:
+            if (t_onServiceThread) {
+                // Its own stop: the thread ends when its cycle returns, and
+                // whoever starts or stops next joins it.
+                m_runState = RunState::ending;
+                m_bStop = true;
+                m_bIsNetRunning = false;
+                m_runChanged.notify_all();
+                return true;
+            }
+            endThread(lock);
+            return true;
+        case RunState::starting:
+            m_stopAsked = true;
+            m_bStop = true;
+            if (t_onServiceThread || m_runOwner == self)
+                return true;  // the start undoes itself when this returns
+            awaitRunChange(lock);
+            break;
+        case RunState::ending:
+            if (t_onServiceThread)
+                return true;
+            endThread(lock);
+            return true;
+        case RunState::stopping:
+            if (t_onServiceThread)
+                return true;  // the stopper waits for this thread
+            awaitRunChange(lock);
+            break;
+        case RunState::stopped:
+            break;
+        }
+    }
     return true;
+}
+
+void CNetWorkService::awaitRunChange(std::unique_lock<std::mutex>& lock)
+{
+    const RunState state = m_runState;
+    const uint64_t run = m_run;
+    m_runChanged.wait(lock, [&] { return m_runState != state || m_run != run; });
+}
+
+void CNetWorkService::endThread(std::unique_lock<std::mutex>& lock)
+{
+    m_runState = RunState::stopping;
+    m_runOwner = std::this_thread::get_id();
+    m_bStop = true;
+    m_runChanged.notify_all();
+    lock.unlock();
+    destroyThread();
+    lock.lock();
+    m_runState = RunState::stopped;
+    m_runOwner = std::thread::id();
+    m_bIsNetRunning = false;
+    m_runChanged.notify_all();
 }
 
 void CNetWorkService::initProcessIO()
@@ -444,6 +553,7 @@ void CNetWorkService::initProcessIO()
 
 void CNetWorkService::threadProc()
 {
+    t_onServiceThread = true;
     initProcessIO();
     NetCoreContext* ctx = NetCoreInit();
     if (ctx == nullptr)
@@ -481,6 +591,14 @@ uint16_t CNetWorkService::listenPort()
 {
     Infra::CRecursiveGuard guard(m_connLock);
     return NetCoreListenPort(m_pNetCtx);
+}
+
+std::weak_ptr<NetCoreHandOver> CNetWorkService::handOverPoint()
+{
+    // The service thread clears m_pNetCtx under this lock before the core
+    // ends: the core is alive while it is held.
+    Infra::CRecursiveGuard guard(m_connLock);
+    return NetCoreHandOverPoint(m_pNetCtx);
 }
 
 int CNetWorkService::NetCoreIoInit(conn* c)

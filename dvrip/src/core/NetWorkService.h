@@ -12,9 +12,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <json/value.h>
@@ -37,6 +41,7 @@ class CSslAcceptor;
 namespace DVRIP {
 
 struct NetCoreContext;
+struct NetCoreHandOver;
 
 class CNetWorkService : public Infra::CThread {
 public:
@@ -73,12 +78,25 @@ public:
     bool initNetTran(const NetTranConfig& config);
     bool setNetConfig(const NetConfig& config);
     bool getNetConfig(NetConfig& config);
+    // Start and stop take turns, from any thread. A start while the service
+    // runs (or starts) does nothing and answers false; a stop waits for a
+    // stop in progress, and makes a start in progress undo itself (that
+    // start answers false). When stop returns, the service thread has ended.
+    // Two callers are never waited for, since they would wait for
+    // themselves: the service thread, whose own stop lets it end on its way
+    // out (the next start or stop joins it), and a start hook, whose stop
+    // takes effect as its start returns.
     bool start();
     bool stop();
     bool isRunning() const { return m_bIsNetRunning; }
     // The port the listener opened (the chosen one for "TCPPort" 0); 0
     // before it is open.
     uint16_t listenPort();
+    // Where another server that shares a port hands connections over to the
+    // core that runs now (NetCoreAddPortReuseHandler); empty when none runs.
+    // The holder keeps no core alive: once that core has ended, the point
+    // refuses (and closes) what it is handed.
+    std::weak_ptr<NetCoreHandOver> handOverPoint();
 
     static int NetCoreIoInit(conn* c);
     static void NetCoreIoFini(conn* c);
@@ -131,6 +149,24 @@ private:
     CNetWorkService();
     ~CNetWorkService() override;
 
+    // Where start and stop stand. A thread that finds another in the
+    // middle of one waits for it, except the service thread and the thread
+    // of that very start (a hook): they would wait for themselves.
+    enum class RunState {
+        stopped,
+        starting,
+        running,
+        // The service thread asked for its own stop: it ends by itself, and
+        // the next start or stop joins it.
+        ending,
+        stopping,
+    };
+    // Waits (m_runLock held in `lock`) until the state or the run changes.
+    void awaitRunChange(std::unique_lock<std::mutex>& lock);
+    // From `ending` or `running`: ends the thread and waits for it, the
+    // state `stopping` meanwhile. m_runLock held in `lock`, left while it waits.
+    void endThread(std::unique_lock<std::mutex>& lock);
+
     bool setDefaultCfg();
     bool initSslAcceptor();
     void initProcessIO();
@@ -142,6 +178,18 @@ private:
     // Set by start and stop on the caller's thread, read by the service's.
     std::atomic<bool> m_bStop;
     std::atomic<bool> m_bIsNetRunning;
+    // Guards the run state below; a leaf, held only to read or change it:
+    // never across a hook, the thread's creation or its end, which may call
+    // start or stop again.
+    std::mutex m_runLock;
+    std::condition_variable m_runChanged;
+    RunState m_runState;
+    // Counts starts: a stop that began before a start leaves that start alone.
+    uint64_t m_run;
+    // The thread in the middle of a start or a stop.
+    std::thread::id m_runOwner;
+    // A stop came while the start was under way: the start undoes itself.
+    bool m_stopAsked;
     NetCoreContext* m_pNetCtx;
     NetFramework::CSockDgram* m_dgram;
     Infra::CMutex m_cfgLock;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,47 @@ inline std::vector<uint8_t> readExactly(int fd, size_t n, int ms = 10000)
     }
     return out;
 }
+
+// A listener of the test's own on the loopback address: connections to it
+// give connected descriptors whose peer is 127.0.0.1.
+class Loopback {
+public:
+    Loopback()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(m_fd, 512), 0);
+        socklen_t len = sizeof a;
+        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+        m_port = ntohs(a.sin_port);
+    }
+    ~Loopback() { ::close(m_fd); }
+
+    // A connected pair: the client's end and the accepted one.
+    std::pair<int, int> pair() const
+    {
+        const int client = connectTo(m_port);
+        return {client, ::accept(m_fd, nullptr, nullptr)};
+    }
+
+    static int connectTo(uint16_t port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return fd;
+    }
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+};
 
 // A connection whose main socket is one end of a stream socket pair; the
 // test holds the other end as `peer`.

@@ -162,6 +162,16 @@ inline std::string shell(const std::string& cmd, int* rc)
     return TestSupport::runCommand(cmd + " 2>&1", rc);
 }
 
+// The service's handlers, for connections handed over to its core.
+inline NetCoreIoHandlers serviceHandlers()
+{
+    NetCoreIoHandlers handlers;
+    handlers.onInit = &CNetWorkService::NetCoreIoInit;
+    handlers.onFini = &CNetWorkService::NetCoreIoFini;
+    handlers.onRead = &NetCoreIoProcess;
+    return handlers;
+}
+
 class ServiceFixture : public ::testing::Test {
 protected:
     // channels: the product definition's channel count; tls: make a
@@ -190,6 +200,12 @@ protected:
         ASSERT_EQ(m_service->supportSSL(), tls);
         NetConfig net;
         ASSERT_TRUE(m_service->setNetConfig(net));
+        ASSERT_NO_FATAL_FAILURE(startListening());
+    }
+
+    // Starts the (stopped) service and waits for its listener's port.
+    void startListening()
+    {
         ASSERT_TRUE(m_service->start());
         for (int i = 0; i < 1000 && m_service->listenPort() == 0; ++i)
             ::usleep(10000);

@@ -432,6 +432,61 @@ def scenario_tlsstall(count, pid):
     main.close()
 
 
+class SteppedTls:
+    """A TLS client over memory buffers on a connected socket: the socket is
+    read only when the test asks for the next step, so where the handshake
+    stands is the test's choice, not the scheduler's."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.incoming = ssl.MemoryBIO()
+        self.outgoing = ssl.MemoryBIO()
+        self.tls = tls_context().wrap_bio(self.incoming, self.outgoing, server_hostname="device")
+
+    def _flush(self):
+        data = self.outgoing.read()
+        if data:
+            self.sock.sendall(data)
+
+    def _more(self):
+        data = self.sock.recv(65536)
+        if data:
+            self.incoming.write(data)
+        else:
+            self.incoming.write_eof()
+        return bool(data)
+
+    def step(self):
+        """Goes as far as what has arrived so far allows and sends what that
+        gives; True once the handshake is done."""
+        try:
+            self.tls.do_handshake()
+            done = True
+        except ssl.SSLWantReadError:
+            done = False
+        self._flush()
+        return done
+
+    def handshake(self, what):
+        while not self.step():
+            if not self._more():
+                fail(what + ": closed in its handshake")
+
+    def sendall(self, data):
+        self.tls.write(data)
+        self._flush()
+
+    def recv(self, n):
+        while True:
+            try:
+                return self.tls.read(n)
+            except ssl.SSLWantReadError:
+                if not self._more():
+                    return b""
+            except (ssl.SSLEOFError, ssl.SSLZeroReturnError):
+                return b""
+
+
 def scenario_tlsbad():
     """A peer that goes away in its handshake and one that sends no TLS
     are closed; a real client in the middle of its own handshake, and a
@@ -440,13 +495,12 @@ def scenario_tlsbad():
     login_seq(logged)
     pending = connect(source="127.0.0.7")
     tls_offer(pending)
-    t = tls_context().wrap_socket(pending, server_hostname="device", do_handshake_on_connect=False)
-    t.setblocking(False)
-    try:
-        t.do_handshake()
-        fail("handshake done before the device answered")
-    except ssl.SSLWantReadError:
-        pass  # its hello is on its way
+    t = SteppedTls(pending)
+    # Its hello goes out. Nothing of the device's answer is read until the
+    # broken peers are closed: till then the device cannot finish this
+    # handshake, whichever side ran first.
+    if t.step():
+        fail("handshake done before anything of the device's answer was read")
 
     gone = connect(source="127.0.0.8")
     tls_offer(gone)
@@ -458,12 +512,10 @@ def scenario_tlsbad():
     junk.sendall(b"GET / HTTP/1.0\r\n\r\n" + bytes(range(256)) * 4)
     expect_closed(junk, "handshake with bytes that are no TLS")
 
-    t.setblocking(True)
-    t.settimeout(WAIT)
-    t.do_handshake()
+    t.handshake("handshake in progress beside the broken ones")
     login_seq(t)
     login_seq(logged)
-    t.close()
+    pending.close()
     logged.close()
 
 

@@ -32,6 +32,9 @@ constexpr int32_t kIncompleteField = 11;
 // A frame begins at most this far before the end of the bytes input so far:
 // the PES marks of older payloads are not needed once the codec is known.
 constexpr int64_t kMarkReach = 512;
+// Marks kept while the codec is unknown, at most: a run of tiny packets
+// does not make them outgrow the detection buffer's bytes.
+constexpr size_t kMaxMarks = 65536;
 
 enum : int32_t {
     kTypeUnknown = 0,
@@ -105,7 +108,7 @@ bool CCutFrames::appendFrame(const uint8_t* data, int length, int open, int64_t 
     if (length <= 0)
         return true;
     if (m_frame.size() == 0 && !m_dropping)
-        m_framePts = takePts(at);
+        beginFrame(at);
     m_frameEnd = at + length;
     // The last `open` bytes may yet turn out to begin the next frame: they
     // count against the cap once that is known (at the cut or the next append).
@@ -174,8 +177,15 @@ void CCutFrames::notePayload(int length, bool ptsValid, uint64_t pts)
         return;
     const int64_t value = ptsValid ? int64_t(pts & 0x1FFFFFFFFull) : -1;
     // Payloads without a PTS in a row are one mark.
-    if (value >= 0 || m_marks.empty() || m_marks.back().pts >= 0)
-        m_marks.push_back(PesMark{m_fed, value, -1});
+    if (value >= 0 || m_marks.empty() || m_marks.back().pts >= 0) {
+        if (m_marks.size() >= kMaxMarks)
+            m_marks.pop_front();
+        try {
+            m_marks.push_back(PesMark{m_fed, value, -1});
+        } catch (const std::bad_alloc&) {
+            // The payload's frames go without its time.
+        }
+    }
     m_fed += length;
 }
 
@@ -191,6 +201,14 @@ int64_t CCutFrames::takePts(int64_t at)
         return -1;
     mark.taker = at;
     return mark.pts;
+}
+
+void CCutFrames::beginFrame(int64_t at)
+{
+    const int64_t own = takePts(at);
+    if (own >= 0)
+        m_lastPts = own;
+    m_framePts = own >= 0 ? own : m_lastPts;
 }
 
 bool CCutFrames::frameTime(uint64_t& pts) const
@@ -484,7 +502,21 @@ void CCutFrames::picture(const SvacPicture& picture)
 
 void CCutFrames::frameOpened(int64_t start)
 {
-    m_framePts = takePts(start);
+    beginFrame(start);
+}
+
+void CCutFrames::fieldJoined(int64_t start)
+{
+    joinField(start);
+}
+
+void CCutFrames::joinField(int64_t at)
+{
+    // The second field is an access unit of its own: its packet's PTS is
+    // the field's, not the next frame's, and the latest time known.
+    const int64_t own = takePts(at);
+    if (own >= 0)
+        m_lastPts = own;
 }
 
 bool CCutFrames::deliverCollected(bool force, const PESPayload& payload)
@@ -537,8 +569,10 @@ int CCutFrames::cutAt(const uint8_t* d, int segmentStart, int cut, bool force, c
     } else if (!appendFrame(d + segmentStart, cut - segmentStart, 0, base + segmentStart)) {
         return -1;
     }
-    if (m_frame.size() > 0)
-        deliverCollected(force, payload);
+    // A field that waits for its partner keeps the frame open: the partner
+    // begins here, and its packet's PTS is its own.
+    if (m_frame.size() > 0 && !deliverCollected(force, payload))
+        joinField(base + cut);
     if (carriedLength > 0 && !appendFrame(carried, carriedLength, 0, base + cut))
         return -1;
     return std::max(cut, 0);
@@ -620,6 +654,12 @@ int CCutFrames::input(const PESPayload& payload, bool ptsValid, uint64_t pts)
     if (m_type > kMaxParsedType)
         return collectMarked(d, n, payload);
     if (!m_parser) {
+        // A frame of the device family's markers went out already: the
+        // frame buffer only kept it for a packet continuing it.
+        if (m_markedDelivered) {
+            startOver();
+            m_markedDelivered = false;
+        }
         if (m_type == kTypeUnknown) {
             if (!DetectEncodeType(d, n))
                 return kSPOk;
@@ -666,6 +706,7 @@ void CCutFrames::restart()
     m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
     m_marks.clear();
     m_fed = m_frameEnd = m_detectionEnd = 0;
+    m_lastPts = -1;
 }
 
 int CCutFrames::flush()

@@ -11,9 +11,11 @@
 // without a parser here) are framed by the markers instead.
 //
 // Each frame is stamped with the PTS of the PES packet in which it begins
-// (where the first byte of its start code lies) when it is the first frame
-// to begin there; a frame that begins behind another in the same packet, or
-// in a packet without a PTS, has no time of its own.
+// (where the first byte of its start code lies) when it is the first access
+// unit to begin there (a second field counts as one); a frame that begins
+// behind another in the same packet, or in a packet without a PTS, has no
+// time of its own and takes the time of the last frame before it that had
+// one (or the last second field's).
 //
 // Owns its parser and buffers; doesn't own the sink. Frames handed to the
 // sink point into the cutter's buffer until the next input.
@@ -59,8 +61,9 @@ public:
     // a buffer that cannot grow.
     int input(const PESPayload& payload, bool ptsValid = false, uint64_t pts = 0);
     // While the sink handles a frame: true with the PTS of the PES packet in
-    // which the frame begins when it is the first frame to begin there;
-    // false when the stream gives it no time of its own.
+    // which the frame begins when it is the first to begin there, else with
+    // the last such time before it (of a frame or a second field); false
+    // when there was none yet.
     bool frameTime(uint64_t& pts) const;
     // End of input: delivers what the frame buffer holds.
     int flush();
@@ -75,11 +78,16 @@ private:
     bool createESParser();
     int scanForCodec(const uint8_t* data, int length, uint8_t& svac, uint8_t& h264, uint8_t& h265) const;
     int findSequenceStart(const uint8_t* data, int length) const;
-    // `at`: the data's position in the input, or -1 for bytes that are
-    // put back or cut again (they begin no frame of their own here).
+    // `at`: the data's position in the input.
     bool appendFrame(const uint8_t* data, int length, int open, int64_t at);
     void notePayload(int length, bool ptsValid, uint64_t pts);
+    // The PTS of the packet holding the byte at `at` when no access unit
+    // began there before (or the same one again), else -1; it is used up.
     int64_t takePts(int64_t at);
+    // A frame begins at `at`: its time.
+    void beginFrame(int64_t at);
+    // A second field joins the frame at `at`.
+    void joinField(int64_t at);
     void keepTail(const uint8_t* data, int length);
     int cutCollected(const PESPayload& payload);
     int endDrop(int cut, const uint8_t* before, int beforeLength, int64_t base);
@@ -100,6 +108,7 @@ private:
     const uint8_t* span(int64_t pos, int length) override;
     void picture(const SvacPicture& picture) override;
     void frameOpened(int64_t start) override;
+    void fieldJoined(int64_t start) override;
     void startOver();
 
     std::unique_ptr<CESParser> m_parser;
@@ -118,15 +127,15 @@ private:
     // The marked frame in the buffer went out already.
     bool m_markedDelivered = false;
     // Where each PES payload began in the input and the PTS its header
-    // carried (-1: none, or given to a frame already). Only payloads a
-    // frame can still begin in are kept: those of the last bytes, and while
-    // the codec is unknown those the detection buffer holds.
+    // carried (-1: none). Only payloads a frame can still begin in are kept:
+    // those of the last bytes, and while the codec is unknown those the
+    // detection buffer holds (at most kMaxMarks).
     struct PesMark {
         int64_t start;
         int64_t pts;
-        // Where the frame that took the PTS began: a frame cut again from
-        // the same byte (the bytes collected before the codec was known)
-        // takes it again.
+        // Where the access unit that used the PTS up began (-1: none yet):
+        // a frame cut again from the same byte (the bytes collected before
+        // the codec was known) takes it again.
         int64_t taker;
     };
     std::deque<PesMark> m_marks;
@@ -136,8 +145,10 @@ private:
     // detection buffer.
     int64_t m_frameEnd = 0;
     int64_t m_detectionEnd = 0;
-    // The time of the frame in the frame buffer, taken where it began.
+    // The time of the frame in the frame buffer, taken where it began (-1:
+    // none), and the last PTS a frame or a second field took as its own.
     int64_t m_framePts = -1;
+    int64_t m_lastPts = -1;
     std::unique_ptr<CSvacPictureScan> m_svacScan;
     // The payload being cut (while the SVAC scan runs).
     const PESPayload* m_payload = nullptr;

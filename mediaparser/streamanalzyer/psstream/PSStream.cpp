@@ -586,7 +586,7 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
     if (!m_cutter.parser() || m_cutter.parser()->GetEncodeType() == 0)
         m_cutter.setType(m_videoEncodeType);
     if (m_videoEncodeType <= kMaxParsedType || m_videoEncodeType == kMarkedVideo)
-        m_cutter.input(payload, timed, m_currentVideoPts);
+        m_cutter.input(payload, timed, pts);
     return used;
 }
 
@@ -695,8 +695,9 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
         setFrameCalendar(*info, m_frameTime);
         if (key)
             m_keyFrameTime = m_frameTime;
-        // A frame carries the PTS of the packet it begins in; one the stream
-        // gives no time of its own keeps the time of the frame before it.
+        // A frame carries the PTS of the packet it begins in (a PTS of 0
+        // too); one the stream gives no time of its own carries the time of
+        // the last frame before it that had one.
         uint64_t pts = 0;
         info->timestamp = m_cutter.frameTime(pts) ? int32_t(pts / 90) : int32_t(m_lastVideoTimestamp);
         info->frameseq = m_videoSeq++;
@@ -772,7 +773,9 @@ int CPSStream::FlushData(CLogicData* data, IFrameCallBack* sink)
         ParseData(data, sink);
     m_frameCallBack = sink;
     m_previousVideoPts = m_currentVideoPts;
-    if (m_videoEncodeType <= kMaxParsedType)
+    // A map that turned the video to a marked type after a parser took it
+    // leaves the frames with the parser: its last one comes out too.
+    if (m_videoEncodeType <= kMaxParsedType || m_cutter.parser())
         m_cutter.flush();
     return kSPOk;
 }

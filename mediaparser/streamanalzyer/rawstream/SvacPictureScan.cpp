@@ -217,6 +217,7 @@ void CSvacPictureScan::firstSlice(Host& host, int structure, int subType)
         } else if (pending == 1) {
             ++m_pendingSlices;
             m_pendingStructure = pending | structure;
+            host.fieldJoined(m_unitStart);
         }
         return;
     }
@@ -238,6 +239,7 @@ void CSvacPictureScan::firstSlice(Host& host, int structure, int subType)
     if (pending == 1) {
         ++m_pendingSlices;
         m_pendingStructure = pending | structure;
+        host.fieldJoined(m_unitStart);
     }
 }
 

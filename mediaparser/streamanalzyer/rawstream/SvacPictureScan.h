@@ -69,6 +69,8 @@ public:
         // out, at the first start code, where a skip ends). A frame opened
         // here may still be given up.
         virtual void frameOpened(int64_t start) { (void)start; }
+        // A second field joins the picture at `start` (given up or not).
+        virtual void fieldJoined(int64_t start) { (void)start; }
     };
 
     explicit CSvacPictureScan(int64_t origin = 0);

@@ -192,6 +192,25 @@ TEST(PSStream, DropFramesBeforeTheFirstIFrame)
         const auto audio = bodies(framesOfType(*driver, 2));
         EXPECT_TRUE(audio == (drop ? std::vector<Bytes>{a1} : std::vector<Bytes>{a0, a1}));
     }
+
+    // Joined inside a group of pictures: one packet holds a P frame and then
+    // the I frame. The I frame has no time of its own and takes the P
+    // frame's, dropped or not: never 0.
+    Bytes both = video[1].bytes;
+    append(both, video[0].bytes);
+    Bytes late = pack({videoPes(3600, both)});
+    append(late, pack({videoPes(10800, video[1].bytes)}));
+    for (bool drop : {false, true}) {
+        SCOPED_TRACE(drop);
+        auto* reader = new CPSStream();
+        reader->SetOption("drop_frames_before_i", drop);
+        auto driver = readAll(late, reader);
+        const auto v = framesOfType(*driver, 1);
+        ASSERT_EQ(v.size(), drop ? 2u : 3u);
+        EXPECT_EQ(v[drop ? 0 : 1]->info.framesubtype, 0);
+        for (const ReaderTest::Frame* f : v)
+            EXPECT_EQ(f->info.timestamp, f == v.back() ? 120 : 40);
+    }
 }
 
 TEST(PSStream, ChangedMapTypeIsLoggedAndUsed)
@@ -322,18 +341,45 @@ TEST(PSStream, MarkedFramesCarryTheirOwnPacketsTime)
     Bytes stream = pack({streamMap({}, {{0xB0, 0xE0, {}}}), marked(3600, true, 0, {1, 1, 1})});
     append(stream, pack({marked(7200, true, 1, {2, 2}), marked(0, false, 3, {2}), marked(7200, true, 2, {2, 2})}));
     append(stream, pack({marked(10800, true, 0, {3})}));
+    // The clock wraps: 0 is a time like any other.
+    append(stream, pack({marked(0, true, 0, {4})}));
     for (size_t piece : {size_t(1), size_t(1000)}) {
         SCOPED_TRACE(piece);
         Driver driver(new CPSStream());
         driver.feedAll(stream, piece);
         driver.flush();
         const auto v = framesOfType(driver, 1);
-        ASSERT_EQ(bodies(v), std::vector<Bytes>({{1, 1, 1}, {2, 2, 2, 2, 2}, {3}}));
+        ASSERT_EQ(bodies(v), std::vector<Bytes>({{1, 1, 1}, {2, 2, 2, 2, 2}, {3}, {4}}));
         EXPECT_EQ(v[0]->info.encodetype, 129);
         EXPECT_EQ(v[0]->info.timestamp, 40);
         EXPECT_EQ(v[1]->info.timestamp, 80);
         EXPECT_EQ(v[2]->info.timestamp, 120);
+        EXPECT_EQ(v[3]->info.timestamp, 0);
     }
+}
+
+// The map turns the video from the device family's marked frames to MPEG-2
+// and back: no frame comes out twice, and the last one before the end of
+// the data comes out.
+TEST(PSStream, AMapThatChangesTheVideoTypeLosesAndRepeatsNoFrame)
+{
+    auto marked = [](uint8_t marker, const Bytes& payload) {
+        Pes p;
+        p.pts = 3600;
+        p.extraHeader = {marker};
+        p.payload = payload;
+        return pes(p);
+    };
+    const Bytes sequence = {0, 0, 1, 0xB3, 0x0A, 0x00, 0x78, 0x13, 0, 0, 1, 0x00, 0x00, 0x0F};
+    const Bytes picture = {0, 0, 1, 0x00, 0x00, 0x57, 0x11, 0x22};
+    Bytes stream = pack({streamMap({}, {{0xB0, 0xE0, {}}}), marked(0, {1, 1, 1})});
+    append(stream, pack({streamMap({}, {{0x02, 0xE0, {}}}), videoPes(7200, sequence)}));
+    append(stream, pack({videoPes(10800, picture)}));
+    append(stream, pack({streamMap({}, {{0xB0, 0xE0, {}}}), videoPes(14400, picture)}));
+    Driver driver(new CPSStream());
+    driver.feedAll(stream, 1000);
+    driver.flush();
+    EXPECT_EQ(bodies(framesOfType(driver, 1)), std::vector<Bytes>({{1, 1, 1}, sequence, picture, picture}));
 }
 
 // An SVAC stream of pictures of several slices, field pairs, lone fields

@@ -19,6 +19,7 @@
 #include "infra/infra3/Error.h"
 #include "infra/infra3/Version.h"
 #include "netframework/SockStream.h"
+#include "netframework/SslAcceptor.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -169,9 +170,28 @@ TEST_F(NetWorkServiceTest, StalledHandshakesHoldOnlyThemselves)
     runClient("tlsstall 16 " + std::to_string(::getpid()));
 }
 
+// A broken handshake ends only its own connection. The handshake in
+// progress beside the broken ones must not meet its time-out however slowly
+// a busy machine lets them end: the service thread that serves them reads a
+// limit that no run reaches (set while no service thread runs).
 TEST_F(NetWorkServiceTest, BrokenHandshakesEndOnlyThemselves)
 {
     startService(2, true);
+    NetFramework::CSslAcceptor* acceptor = m_service->getSslAcceptor();
+    ASSERT_NE(acceptor, nullptr);
+    m_service->stop();
+    const int32_t limitMs = 3600 * 1000;
+    acceptor->SetOption(NetFramework::Module_Timeout, 1, &limitMs);
+    struct Restore {
+        CNetWorkService* service;
+        NetFramework::CSslAcceptor* acceptor;
+        ~Restore()
+        {
+            service->stop();
+            acceptor->SetOption(NetFramework::Module_Timeout, 0, nullptr);
+        }
+    } restore{m_service, acceptor};
+    ASSERT_NO_FATAL_FAILURE(startListening());
     runClient("tlsbad");
 }
 
@@ -228,12 +248,142 @@ TEST_F(NetWorkServiceTest, StopWhileServingAndStartAgain)
         EXPECT_TRUE(CoreTest::closedWithin(client, 10000)) << "round " << round;
         ::close(client);
         EXPECT_EQ(m_service->registeredCount(), 0u);
-        ASSERT_TRUE(m_service->start());
-        for (int i = 0; i < 1000 && m_service->listenPort() == 0; ++i)
-            ::usleep(10000);
-        m_port = m_service->listenPort();
-        ASSERT_NE(m_port, 0);
+        ASSERT_NO_FATAL_FAILURE(startListening());
     }
+}
+
+// A start hook of the tests: no two starts run their hooks at once, nor
+// one while the service runs. It calls start or stop itself when a case
+// asks for it.
+std::atomic<int> g_hooksInside{0};
+std::atomic<int> g_hookRuns{0};
+std::atomic<bool> g_hooksMet{false};
+enum class HookCall { none, start, stop };
+std::atomic<HookCall> g_hookCall{HookCall::none};
+std::atomic<bool> g_hookCallResult{false};
+
+void watchStart()
+{
+    if (g_hooksInside.fetch_add(1) != 0 || CNetWorkService::instance()->isRunning())
+        g_hooksMet = true;
+    ++g_hookRuns;
+    switch (g_hookCall.exchange(HookCall::none)) {
+    case HookCall::start:
+        g_hookCallResult = CNetWorkService::instance()->start();
+        break;
+    case HookCall::stop:
+        g_hookCallResult = CNetWorkService::instance()->stop();
+        break;
+    case HookCall::none:
+        break;
+    }
+    g_hooksInside.fetch_sub(1);
+}
+
+// A start while the service runs does nothing; a start or stop that a
+// start hook calls is not waited for: a start there does nothing, a stop
+// makes the start undo itself, and no service thread is left behind it.
+TEST_F(NetWorkServiceTest, AStartRunsItsHooksOnceAndAHookMayStartOrStop)
+{
+    ASSERT_TRUE(CNetWorkService::addStartHook(&watchStart));
+    startService(2, false);
+    int runs = g_hookRuns.load();
+    EXPECT_FALSE(m_service->start());
+    EXPECT_EQ(g_hookRuns.load(), runs);
+
+    struct Case {
+        const char* label;
+        HookCall call;
+        bool started;
+        bool callResult;
+    };
+    const Case cases[] = {
+        {"a start from a hook", HookCall::start, true, false},
+        {"a stop from a hook", HookCall::stop, false, true},
+    };
+    for (const Case& k : cases) {
+        EXPECT_TRUE(m_service->stop()) << k.label;
+        runs = g_hookRuns.load();
+        g_hookCall = k.call;
+        EXPECT_EQ(m_service->start(), k.started) << k.label;
+        EXPECT_EQ(g_hookCallResult.load(), k.callResult) << k.label;
+        EXPECT_EQ(g_hookRuns.load(), runs + 1) << k.label;
+        EXPECT_EQ(m_service->isRunning(), k.started) << k.label;
+        EXPECT_EQ(m_service->isThreadOver(), !k.started) << k.label;
+    }
+    // Still of use after the undone start.
+    ASSERT_NO_FATAL_FAILURE(startListening());
+    const int client = connectClient(m_service, m_port, 1);
+    EXPECT_NE(login(client), 0u);
+    ::close(client);
+    EXPECT_FALSE(g_hooksMet.load());
+}
+
+// Starts and stops from several threads at once, beside hand-overs through
+// the point of a core that may be ending or gone meanwhile. Starts take
+// turns; once the last stop has returned no service thread is left; each
+// handed-over connection was adopted and closed with its core, or refused
+// and closed at once: none stays registered or open.
+TEST_F(NetWorkServiceTest, StartsStopsAndHandOversMeetSafely)
+{
+    ASSERT_TRUE(CNetWorkService::addStartHook(&watchStart));
+    startService(2, false);
+    const NetCoreIoHandlers handlers = CoreTest::serviceHandlers();
+    CoreTest::Loopback loopback;
+    constexpr int kRounds = 10;
+    constexpr int kCallsPerThread = 12;
+    constexpr int kMaxHandOvers = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        std::atomic<bool> callsDone{false};
+        std::vector<std::thread> callers;
+        for (int t = 0; t < 4; ++t) {
+            callers.emplace_back([this, t] {
+                for (int i = 0; i < kCallsPerThread; ++i) {
+                    if ((i + t) % 2 == 0)
+                        m_service->start();
+                    else
+                        m_service->stop();
+                }
+            });
+        }
+        std::vector<int> clients;
+        std::thread handOver([&] {
+            // Half of them through a point taken just now, the others
+            // through one kept from before, whose core may have ended.
+            std::weak_ptr<NetCoreHandOver> point;
+            for (int i = 0; i < kMaxHandOvers && !callsDone.load(); ++i) {
+                if (i % 2 == 0)
+                    point = m_service->handOverPoint();
+                auto [client, fd] = loopback.pair();
+                const int result = NetCoreAddPortReuseHandler(fd, point, handlers, nullptr, 0, nullptr);
+                EXPECT_TRUE(result == 0 || result == -1) << result;
+                clients.push_back(client);
+            }
+        });
+        for (std::thread& t : callers)
+            t.join();
+        callsDone = true;
+        handOver.join();
+        EXPECT_TRUE(m_service->stop());
+        EXPECT_FALSE(m_service->isRunning()) << "round " << round;
+        EXPECT_TRUE(m_service->isThreadOver()) << "round " << round;
+        EXPECT_EQ(m_service->registeredCount(), 0u) << "round " << round;
+        for (int client : clients) {
+            EXPECT_TRUE(CoreTest::closedWithin(client, 10000)) << "round " << round;
+            ::close(client);
+        }
+    }
+    EXPECT_FALSE(g_hooksMet.load());
+    // One more hand-over through a point of a core that has ended.
+    ASSERT_NO_FATAL_FAILURE(startListening());
+    const std::weak_ptr<NetCoreHandOver> point = m_service->handOverPoint();
+    ASSERT_FALSE(point.expired());
+    EXPECT_TRUE(m_service->stop());
+    auto [client, fd] = loopback.pair();
+    EXPECT_EQ(NetCoreAddPortReuseHandler(fd, point, handlers, nullptr, 0, nullptr), -1);
+    EXPECT_TRUE(CoreTest::closedWithin(client, 10000));
+    EXPECT_EQ(m_service->registeredCount(), 0u);
+    ::close(client);
 }
 
 TEST_F(NetWorkServiceTest, KickOutAndAddressChange)

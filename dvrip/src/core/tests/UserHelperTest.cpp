@@ -1,3 +1,6 @@
+#include <atomic>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "dvrip/src/core/Filter.h"
@@ -91,7 +94,8 @@ TEST(PortReuseTest, HandedOverBytesAreFramedByTheNextPollCycle)
     NetCoreIoHandlers handlers;
     handlers.onInit = &adoptInit;
     handlers.onRead = &NetCoreIoProcess;
-    ASSERT_EQ(NetCoreAddPortReuseHandler(fd, ctx, handlers, bytes.data(), bytes.size(), nullptr), 0);
+    ASSERT_EQ(NetCoreAddPortReuseHandler(fd, NetCoreHandOverPoint(ctx), handlers, bytes.data(), bytes.size(), nullptr),
+              0);
     EXPECT_TRUE(capture.messages.empty());
     EXPECT_EQ(ctx->nactive, 0);
     NetCorePoll(ctx, 0);
@@ -99,13 +103,57 @@ TEST(PortReuseTest, HandedOverBytesAreFramedByTheNextPollCycle)
     EXPECT_EQ(capture.messages[0], first);
     EXPECT_EQ(ctx->nactive, 1);
     EXPECT_EQ(ctx->conns->bufLen, second.size() - 3);
-    EXPECT_EQ(NetCoreAddPortReuseHandler(-1, ctx, handlers, nullptr, 0, nullptr), -1);
+    EXPECT_EQ(NetCoreAddPortReuseHandler(-1, NetCoreHandOverPoint(ctx), handlers, nullptr, 0, nullptr), -1);
     // Queued, never adopted: the end of the core closes its socket.
     CoreTest::PairConn other;
-    ASSERT_EQ(NetCoreAddPortReuseHandler(other.c->sock->Detach(), ctx, handlers, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(
+        NetCoreAddPortReuseHandler(other.c->sock->Detach(), NetCoreHandOverPoint(ctx), handlers, nullptr, 0, nullptr),
+        0);
     NetCoreFini(ctx);
     EXPECT_EQ(capture.messages.size(), 1u);
     EXPECT_TRUE(CoreTest::closedWithin(other.peer, 10000));
+}
+
+// A connection made by the hand-over (onInit) and ended again (onFini): the
+// service's registry stands for them.
+std::atomic<int> g_handedOverLive{0};
+
+int countInit(conn*)
+{
+    ++g_handedOverLive;
+    return 0;
+}
+
+void countFini(conn*)
+{
+    --g_handedOverLive;
+}
+
+// Whoever hands over keeps the core's point, not the core: through a point
+// whose core has ended (a hand-over in progress still holding it) or is
+// gone, a connection is refused, closed and ended at once.
+TEST(PortReuseTest, AHandOverAfterTheCoreEndedIsClosed)
+{
+    NetCoreIoHandlers handlers;
+    handlers.onInit = &countInit;
+    handlers.onFini = &countFini;
+    handlers.onRead = &NetCoreIoProcess;
+    for (bool pointHeld : {true, false}) {
+        NetCoreContext* ctx = NetCoreInit();
+        ASSERT_NE(ctx, nullptr);
+        const std::weak_ptr<NetCoreHandOver> point = NetCoreHandOverPoint(ctx);
+        std::shared_ptr<NetCoreHandOver> holder = pointHeld ? point.lock() : nullptr;
+        NetCoreFini(ctx);
+        EXPECT_EQ(point.expired(), !pointHeld);
+        CoreTest::PairConn pair;  // only for a connected socket
+        std::vector<uint8_t> login = CoreTest::message(0xA0);
+        EXPECT_EQ(NetCoreAddPortReuseHandler(pair.c->sock->Detach(), point, handlers, login.data(), login.size(),
+                                             nullptr),
+                  -1)
+            << pointHeld;
+        EXPECT_TRUE(CoreTest::closedWithin(pair.peer, 10000)) << pointHeld;
+        EXPECT_EQ(g_handedOverLive.load(), 0) << pointHeld;
+    }
 }
 
 // The login that the filter of a handed-over connection ends when it sees
@@ -158,7 +206,8 @@ TEST(PortReuseTest, AHandedOverCallMarksASecondLinkOnlyOfALoginThatLasts)
         NetCoreIoHandlers handlers;
         handlers.onInit = &adoptLinkInit;
         handlers.onRead = &NetCoreIoProcess;
-        ASSERT_EQ(NetCoreAddPortReuseHandler(fd, ctx, handlers, call.data(), call.size(), nullptr), 0);
+        ASSERT_EQ(
+            NetCoreAddPortReuseHandler(fd, NetCoreHandOverPoint(ctx), handlers, call.data(), call.size(), nullptr), 0);
         NetCorePoll(ctx, 0);
         conn* link = ctx->conns;  // newest first
         EXPECT_FALSE(connCloseRequested(link)) << loginEnds;

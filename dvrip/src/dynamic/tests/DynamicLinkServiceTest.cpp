@@ -36,63 +36,14 @@ namespace DVRIP {
 namespace vl_test_DynamicLinkServiceTest {
 
 using CoreTest::ServiceFixture;
+using CoreTest::Loopback;
+using CoreTest::serviceHandlers;
 
 constexpr size_t kPeerBound = CPeerAdmission::kMaxUnauthenticatedPerPeer;
 constexpr size_t kMediaLinks = 3;  // two channels and the general link
 // How long the test waits for what the service does next: long enough that
 // only a hang reaches it on a loaded machine.
 constexpr int kWaitMs = 60000;
-
-// A listener of the test's own on the loopback address: connections to it
-// give connected descriptors whose peer is 127.0.0.1.
-class Loopback {
-public:
-    Loopback()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(::listen(m_fd, 512), 0);
-        socklen_t len = sizeof a;
-        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
-        m_port = ntohs(a.sin_port);
-    }
-    ~Loopback() { ::close(m_fd); }
-
-    // A connected pair: the client's end and the accepted one.
-    std::pair<int, int> pair() const
-    {
-        const int client = connectTo(m_port);
-        return {client, ::accept(m_fd, nullptr, nullptr)};
-    }
-
-    static int connectTo(uint16_t port)
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        return fd;
-    }
-
-private:
-    int m_fd = -1;
-    uint16_t m_port = 0;
-};
-
-// The service's handlers, for connections handed over to its core.
-NetCoreIoHandlers serviceHandlers()
-{
-    NetCoreIoHandlers handlers;
-    handlers.onInit = &CNetWorkService::NetCoreIoInit;
-    handlers.onFini = &CNetWorkService::NetCoreIoFini;
-    handlers.onRead = &NetCoreIoProcess;
-    return handlers;
-}
 
 class DynamicLinkServiceTest : public ServiceFixture {
 protected:
@@ -102,8 +53,8 @@ protected:
     // joined by real 0xF4 requests and nothing expiring meanwhile (nor a
     // handshake the test holds open while it takes other steps), and logs
     // a connection in: that connection, its login's sequence id and the
-    // core's context.
-    void startWithLogin(int& main, uint32_t& sequence, NetCoreContext*& ctx, bool tls = false)
+    // hand-over point of the core.
+    void startWithLogin(int& main, uint32_t& sequence, std::weak_ptr<NetCoreHandOver>& point, bool tls = false)
     {
         setCompatHandlerMaker(compatSlotConfigUpdate, &makeConfigUpdate);
         startService(2, tls);
@@ -120,9 +71,9 @@ protected:
         main = Loopback::connectTo(m_port);
         sequence = login(main);
         ASSERT_NE(sequence, 0u);
-        conn* logged = m_service->findLoginConnBySeq(sequence);
-        ASSERT_NE(logged, nullptr);
-        ctx = logged->ctx;
+        ASSERT_NE(m_service->findLoginConnBySeq(sequence), nullptr);
+        point = m_service->handOverPoint();
+        ASSERT_FALSE(point.expired());
     }
 
     // The text of a 0xF4 join of link `id` of the login `sequence`.
@@ -241,8 +192,8 @@ TEST_F(DynamicLinkServiceTest, ATlsJoinWhoseHandshakeFailsEndsOnlyItself)
 {
     int main = -1;
     uint32_t sequence = 0;
-    NetCoreContext* ctx = nullptr;
-    ASSERT_NO_FATAL_FAILURE(startWithLogin(main, sequence, ctx, true));
+    std::weak_ptr<NetCoreHandOver> point;
+    ASSERT_NO_FATAL_FAILURE(startWithLogin(main, sequence, point, true));
     const int session = static_cast<int>(sequence);
     CNetDynamicManager& links = *CNetDynamicManager::instance();
     unsigned shared = 0;
@@ -290,8 +241,8 @@ TEST_F(DynamicLinkServiceTest, AJoinFollowedByALoginEndsItsJoinWhenItFails)
 {
     int main = -1;
     uint32_t sequence = 0;
-    NetCoreContext* ctx = nullptr;
-    ASSERT_NO_FATAL_FAILURE(startWithLogin(main, sequence, ctx));
+    std::weak_ptr<NetCoreHandOver> point;
+    ASSERT_NO_FATAL_FAILURE(startWithLogin(main, sequence, point));
     const int session = static_cast<int>(sequence);
     unsigned id = 0;
     int port = 0;
@@ -302,7 +253,7 @@ TEST_F(DynamicLinkServiceTest, AJoinFollowedByALoginEndsItsJoinWhenItFails)
     bytes.insert(bytes.end(), second.begin(), second.end());
     Loopback loopback;
     auto [client, fd] = loopback.pair();
-    ASSERT_EQ(NetCoreAddPortReuseHandler(fd, ctx, serviceHandlers(), bytes.data(), bytes.size(), nullptr), 0);
+    ASSERT_EQ(NetCoreAddPortReuseHandler(fd, point, serviceHandlers(), bytes.data(), bytes.size(), nullptr), 0);
     // Its answers, then its close.
     EXPECT_TRUE(CoreTest::closedAfterAnswers(client));
     EXPECT_EQ(CNetDynamicManager::instance()->sessionLinks(session), 1);
@@ -331,8 +282,8 @@ TEST_F(DynamicLinkServiceTest, AdmissionLinkBindingAndAutoRegistrationMeetWithou
 {
     int main = -1;
     uint32_t sequence = 0;
-    NetCoreContext* ctx = nullptr;
-    ASSERT_NO_FATAL_FAILURE(startWithLogin(main, sequence, ctx));
+    std::weak_ptr<NetCoreHandOver> point;
+    ASSERT_NO_FATAL_FAILURE(startWithLogin(main, sequence, point));
     const int session = static_cast<int>(sequence);
     // Links its connections may be on their way to.
     for (int i = 0; i < 4; ++i) {
@@ -363,7 +314,7 @@ TEST_F(DynamicLinkServiceTest, AdmissionLinkBindingAndAutoRegistrationMeetWithou
         for (int i = 0; i < kRounds; ++i) {
             auto [client, fd] = loopback.pair();
             const bool guessing = i % 4 == 3;
-            EXPECT_EQ(NetCoreAddPortReuseHandler(fd, ctx, handlers, guessing ? guess.data() : nullptr,
+            EXPECT_EQ(NetCoreAddPortReuseHandler(fd, point, handlers, guessing ? guess.data() : nullptr,
                                                  guessing ? guess.size() : 0, nullptr),
                       0);
             clients.push_back(client);
