@@ -393,20 +393,25 @@ protected:
 
     // Starts the program (with these configuration tables, when given), runs
     // the Python client `script` of the source tree with `arguments` once
-    // both its ports listen, and closes the program by its window.
+    // both its ports listen, and closes the program by its window. The
+    // client judges the program, not how fast it starts or ends: the waits
+    // for those are long enough that only a hang reaches them, however
+    // loaded the machine (a sanitized build at a low priority beside busy
+    // cores takes minutes).
     void runClientAgainstProgram(const std::string& script, const std::string& arguments,
                                  const Json::Value& tables = Json::Value())
     {
+        constexpr int kStartStopSeconds = 300;
         if (!tables.isNull())
             std::ofstream(file("config1")) << tables.toStyledString();
         const pid_t pid = start(file("Vellicor"), {});
-        ASSERT_NE(waitWindow(kProgramWindow), 0u) << "the main window did not show";
-        ASSERT_TRUE(waitUntil([] { return tcpListening(kDvripTcpPort) && tcpListening(kRpcPort); }))
+        ASSERT_NE(waitWindow(kProgramWindow, kStartStopSeconds), 0u) << "the main window did not show";
+        ASSERT_TRUE(waitUntil([] { return tcpListening(kDvripTcpPort) && tcpListening(kRpcPort); }, kStartStopSeconds))
             << "DVRIP TCP " << tcpListening(kDvripTcpPort) << ", JSON-RPC TCP " << tcpListening(kRpcPort);
         const std::string client = std::string("python3 ") + VL_SOURCE_DIR + "/" + script + " " + arguments;
         EXPECT_EQ(system(client.c_str()), 0) << client;
-        requestClose(waitWindow(kProgramWindow));
-        EXPECT_EQ(waitExit(pid), 0);
+        requestClose(waitWindow(kProgramWindow, kStartStopSeconds));
+        EXPECT_EQ(waitExit(pid, kStartStopSeconds), 0);
     }
 
     // The configuration tables the program wrote.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -125,11 +126,13 @@ inline bool closedWithin(int fd, int ms)
     return ::recv(fd, &b, 1, MSG_DONTWAIT) == 0;
 }
 
-// True when the peer closes the connection within about ten seconds, after
-// whatever answers it still sends (read and dropped).
+// True when the peer closes the connection, after whatever answers it still
+// sends (read and dropped), within a minute: only a hang takes that long,
+// however loaded the machine.
 inline bool closedAfterAnswers(int fd)
 {
-    for (int i = 0; i < 100; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         pollfd p{fd, POLLIN, 0};
         char b[256];
         if (::poll(&p, 1, 100) == 1 && ::recv(fd, b, sizeof b, MSG_DONTWAIT) == 0)

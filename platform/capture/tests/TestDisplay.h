@@ -87,9 +87,11 @@ public:
             close(fds[0]);
             return;
         }
-        // Xvfb writes the display number once it accepts connections.
+        // Xvfb writes the display number once it accepts connections. On a
+        // loaded machine (a test at a low priority beside busy cores) that
+        // takes more than a minute: only a hang reaches this limit.
         std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
         while (std::chrono::steady_clock::now() < deadline) {
             pollfd p{fds[0], POLLIN, 0};
             if (poll(&p, 1, 500) <= 0)

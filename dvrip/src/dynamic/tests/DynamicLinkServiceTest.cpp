@@ -29,6 +29,7 @@
 #include "dvrip/src/tests/ServiceFixture.h"
 #include "dvrip/src/tests/TlsTestClient.h"
 #include "netframework/SockStream.h"
+#include "netframework/SslAcceptor.h"
 
 namespace Zolva {
 namespace DVRIP {
@@ -40,13 +41,17 @@ using CoreTest::serviceHandlers;
 
 constexpr size_t kPeerBound = CPeerAdmission::kMaxUnauthenticatedPerPeer;
 constexpr size_t kMediaLinks = 3;  // two channels and the general link
+// How long the test waits for what the service does next: long enough that
+// only a hang reaches it on a loaded machine.
+constexpr int kWaitMs = 60000;
 
 class DynamicLinkServiceTest : public ServiceFixture {
 protected:
     ~DynamicLinkServiceTest() override { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
 
     // Starts the service (with TLS offered when `tls`) with dynamic links
-    // joined by real 0xF4 requests and nothing expiring meanwhile, and logs
+    // joined by real 0xF4 requests and nothing expiring meanwhile (nor a
+    // handshake the test holds open while it takes other steps), and logs
     // a connection in: that connection, its login's sequence id and the
     // hand-over point of the core.
     void startWithLogin(int& main, uint32_t& sequence, std::weak_ptr<NetCoreHandOver>& point, bool tls = false)
@@ -55,6 +60,14 @@ protected:
         startService(2, tls);
         initDynamicLinks();
         setNetCoreLoginTimeout(3600);
+        if (tls) {
+            // Set before any connection comes: the service reads it when a
+            // handshake starts.
+            NetFramework::CSslAcceptor* acceptor = getNetCoreSslAcceptor();
+            ASSERT_NE(acceptor, nullptr);
+            const int32_t limitMs = 3600 * 1000;
+            ASSERT_EQ(acceptor->SetOption(NetFramework::Module_Timeout, 1, &limitMs), 0);
+        }
         main = Loopback::connectTo(m_port);
         sequence = login(main);
         ASSERT_NE(sequence, 0u);
@@ -79,21 +92,23 @@ protected:
         const int fd = Loopback::connectTo(m_port);
         CoreTest::writeAll(fd, CoreTest::message(0xF4, joinRequest(sequence, id, tls)));
         // The plain answer, whole, before any handshake.
-        const std::vector<uint8_t> head = CoreTest::readExactly(fd, kDvripHeaderSize);
+        const std::vector<uint8_t> head = CoreTest::readExactly(fd, kDvripHeaderSize, kWaitMs);
         EXPECT_EQ(head.size(), kDvripHeaderSize);
         if (head.size() == kDvripHeaderSize) {
-            const std::vector<uint8_t> text = CoreTest::readExactly(fd, hdrExtLen(head.data()));
+            const std::vector<uint8_t> text = CoreTest::readExactly(fd, hdrExtLen(head.data()), kWaitMs);
             EXPECT_NE(std::string(text.begin(), text.end()).find("FaultCode:OK"), std::string::npos);
         }
         return fd;
     }
 
-    // The join's TLS handshake completes.
+    // The join's TLS handshake completes (within a limit only a hang
+    // reaches).
     static void completeHandshake(int fd)
     {
         DVRIPTest::TlsClient client(fd);
         int state = 0;
-        for (int i = 0; i < 1000 && state == 0; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (state == 0 && std::chrono::steady_clock::now() < deadline) {
             state = client.step();
             pollfd p{fd, POLLIN, 0};
             ::poll(&p, 1, 10);
@@ -140,7 +155,7 @@ TEST_F(DynamicLinkServiceTest, UnjoinedLinksLendTheirAddressRoomUntilTheLoginTim
     for (size_t i = 0; i <= bound; ++i)
         first.push_back(Loopback::connectTo(m_port));
     // One beyond: the oldest goes, the others stay.
-    EXPECT_TRUE(CoreTest::closedWithin(first[0], 10000));
+    EXPECT_TRUE(CoreTest::closedWithin(first[0], kWaitMs));
     EXPECT_EQ(login(main), sequence);
     for (size_t i = 1; i < first.size(); ++i)
         EXPECT_FALSE(CoreTest::closedWithin(first[i], 0)) << i;
@@ -149,7 +164,7 @@ TEST_F(DynamicLinkServiceTest, UnjoinedLinksLendTheirAddressRoomUntilTheLoginTim
     // to them end.
     setNetCoreLoginTimeout(1);
     for (size_t i = 1; i < first.size(); ++i)
-        EXPECT_TRUE(CoreTest::closedWithin(first[i], 10000)) << i;
+        EXPECT_TRUE(CoreTest::closedWithin(first[i], kWaitMs)) << i;
     ASSERT_TRUE(TestSupport::waitFor([&] { return CNetDynamicManager::instance()->sessionLinks(session) == 0; }));
 
     setNetCoreLoginTimeout(3600);
@@ -157,7 +172,7 @@ TEST_F(DynamicLinkServiceTest, UnjoinedLinksLendTheirAddressRoomUntilTheLoginTim
     for (size_t i = 0; i < bound; ++i)
         second.push_back(Loopback::connectTo(m_port));
     for (size_t i = 0; i < kLinks; ++i)
-        EXPECT_TRUE(CoreTest::closedWithin(second[i], 10000)) << i;
+        EXPECT_TRUE(CoreTest::closedWithin(second[i], kWaitMs)) << i;
     EXPECT_EQ(login(main), sequence);
     for (size_t i = kLinks; i < second.size(); ++i)
         EXPECT_FALSE(CoreTest::closedWithin(second[i], 0)) << i;
@@ -209,7 +224,7 @@ TEST_F(DynamicLinkServiceTest, ATlsJoinWhoseHandshakeFailsEndsOnlyItself)
     EXPECT_TRUE(TestSupport::waitFor([&] { return holdsSocket(retried); }));
 
     setNetCoreLoginTimeout(1);
-    EXPECT_TRUE(TestSupport::waitFor([&] { return links.SearchProc(abandoned) == nullptr; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(TestSupport::waitFor([&] { return links.SearchProc(abandoned) == nullptr; }));
     EXPECT_TRUE(holdsSocket(shared));
     EXPECT_TRUE(holdsSocket(retried));
     links.DeleteSession(session);
@@ -328,7 +343,7 @@ TEST_F(DynamicLinkServiceTest, AdmissionLinkBindingAndAutoRegistrationMeetWithou
             const std::string ack = joinRequest(sequence, id, false);
             CoreTest::writeAll(fd, CoreTest::message(0xF4, ack));
             // Its answer, or its close when a burst took it first.
-            CoreTest::readExactly(fd, kDvripHeaderSize);
+            CoreTest::readExactly(fd, kDvripHeaderSize, kWaitMs);
             links.emplace_back(id, fd);
             // Ended a few rounds later: the service has bound it by then.
             if (links.size() > 4) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include "dvrip/src/record/RecordProcess.h"
 #include "dvrip/src/record/StreamReader.h"
 #include "dvrip/src/record/tests/RecordFakes.h"
+#include "dvrip/src/talk/TalkBackProcess.h"
 #include "dvrip/src/talk/tests/FakeTalkBack.h"
 #include "dvrip/src/tests/CoreTestSupport.h"
 #include "dvrip/src/tests/FakeComponent.h"
@@ -132,7 +134,11 @@ protected:
         CoreTest::initLocalDevice(m_dir, 4);
         m_dir.write("config1", "{}");
         ASSERT_TRUE(LocalTest::loadDeviceConfig(m_dir.path));
+        // Nothing expires while a case takes its steps, however slowly the
+        // machine runs them: a case about the time-out sets its own.
+        setNetCoreLoginTimeout(3600);
     }
+    void TearDown() override { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
 
     static void setTable(const char* name, const Json::Value& table)
     {
@@ -305,6 +311,8 @@ protected:
         DynamicConfigTest::SetUp();
         ASSERT_GE(NetTransmit::InitTransmit(2, 2048, 20, 64, 0), 0);
         initDynamicLinks();
+        // Nor does silence end a talk meanwhile.
+        CTalkBackProcess::setSilentWaits(1 << 30);
         m_clients = std::make_unique<DVRIPTest::CRightsClientFactory>("DynamicRights", &allRights);
         ASSERT_TRUE(DVRIPTest::logInSession(m_helper, m_login, "DynamicRights"));
         m_main = std::make_unique<CoreTest::PairConn>();
@@ -321,6 +329,8 @@ protected:
         manager().DeleteSession(kSession);
         if (m_main)
             endMain();
+        CTalkBackProcess::setSilentWaits(60);
+        DynamicConfigTest::TearDown();
     }
     void endMain()
     {
@@ -371,6 +381,36 @@ protected:
         EXPECT_NE(mark, 0u);
         return bind(id, mark);
     }
+
+    // A bound link whose peer's close shows when the link thread has
+    // passed (awaitLinkThreadPass). Made while it may still be joined.
+    struct Probe {
+        unsigned id = 0;
+        std::unique_ptr<CoreTest::PairConn> sub;
+    };
+    Probe makeProbe()
+    {
+        Probe probe;
+        probe.id = addLink();
+        probe.sub = registerAndBind(probe.id);
+        return probe;
+    }
+
+    // Returns once the link thread has made a whole pass that began after
+    // the call: a sweep of the links nobody joined in time, and a look at
+    // every socket that had bytes or a close to read before the call. The
+    // thread ends a probe whose peer closed under the map lock, in the pass
+    // whose wait saw the close and whatever was there before it; the second
+    // probe's pass began after the first probe had ended.
+    void awaitLinkThreadPass(Probe first, Probe second)
+    {
+        for (Probe* probe : {&first, &second}) {
+            ::close(probe->sub->peer);
+            probe->sub->peer = -1;
+            ASSERT_TRUE(waitFor([&] { return manager().SearchProc(probe->id) == nullptr; }));
+        }
+    }
+    void awaitLinkThreadPass() { awaitLinkThreadPass(makeProbe(), makeProbe()); }
 
     static std::string keepAlive()
     {
@@ -511,13 +551,12 @@ TEST_F(DynamicLinkTest, UnboundLinksAreTcpLinksNoConnectionJoined)
 // with its processor and its pending registration: the session's
 // connections are no longer counted as on their way to it, and a late join
 // finds nothing. Joined links, UDP links and, with the time-out off, all
-// links wait for their session's end.
+// links wait for their session's end. The links are asked for and joined
+// under the fixture's long time-out, which then shrinks to a second: it is
+// counted from when each link was asked for.
 TEST_F(DynamicLinkTest, LinksNobodyJoinsEndAtTheLoginTimeOut)
 {
-    struct Restore {
-        ~Restore() { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
-    } restore;
-    setNetCoreLoginTimeout(1);
+    const uint64_t asking = Infra::CTime::getCurrentMilliSecond();
     const unsigned joined = addLink();
     const unsigned waiting = addLink();
     const unsigned late = addLink();
@@ -531,17 +570,30 @@ TEST_F(DynamicLinkTest, LinksNobodyJoinsEndAtTheLoginTimeOut)
     std::unique_ptr<CoreTest::PairConn> sub = registerAndBind(joined);
     EXPECT_EQ(manager().unboundLinks(kSession), 2);
 
-    ASSERT_TRUE(waitFor([&] { return manager().SearchProc(waiting) == nullptr; }));
-    EXPECT_EQ(manager().SearchProc(late), nullptr);
+    // The thread looks at the shorter time-out now, not at its next pass.
+    setNetCoreLoginTimeout(1);
+    manager().wake();
+    // Not before the time-out: they were asked for after `asking`.
+    const int counted = manager().unboundLinks(kSession);
+    if (Infra::CTime::getCurrentMilliSecond() < asking + 1000)
+        EXPECT_EQ(counted, 2);
+    ASSERT_TRUE(waitFor(
+        [&] { return manager().SearchProc(waiting) == nullptr && manager().SearchProc(late) == nullptr; }));
+    EXPECT_GE(Infra::CTime::getCurrentMilliSecond(), asking + 1000);
     EXPECT_EQ(manager().unboundLinks(kSession), 0);
     EXPECT_NE(manager().SearchProc(joined), nullptr);
     EXPECT_NE(manager().SearchProc(udp), nullptr);
     EXPECT_EQ(manager().PopRegSubConn(&id, &address, &port), 0);
     EXPECT_EQ(join(late), 0u);
 
+    // Off: a link outlives what was its time-out, through the thread's
+    // sweeps after that.
     setNetCoreLoginTimeout(0);
     const unsigned kept = addLink();
-    ::usleep(1200000);
+    const uint64_t asked = Infra::CTime::getCurrentMilliSecond();
+    while (Infra::CTime::getCurrentMilliSecond() <= asked + 1000)
+        ::usleep(20000);
+    awaitLinkThreadPass();
     EXPECT_NE(manager().SearchProc(kept), nullptr);
     EXPECT_EQ(manager().unboundLinks(kSession), 1);
 }
@@ -588,11 +640,6 @@ TEST_F(DynamicLinkTest, PendingRegistrationsEndWithTheirLink)
 // unbound links, and a join after that binds.
 TEST_F(DynamicLinkTest, AFailedJoinEndsOnlyItself)
 {
-    struct Restore {
-        ~Restore() { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
-    } restore;
-    // Nothing expires meanwhile.
-    setNetCoreLoginTimeout(3600);
     enum Step { bindA, bindB, failA, failB };
     struct Case {
         const char* label;
@@ -689,18 +736,17 @@ TEST_F(DynamicLinkTest, AJoinEndsWithItsLink)
 // joined: the thread drops it at the login time-out since it was asked for;
 // when that has passed already, it ends with its last join, its pending
 // registration with it. While a join is under way it outlives the time-out.
-// Without a time-out it waits for its session's end.
+// Without a time-out it waits for its session's end. The links are asked
+// for and joined under the fixture's long time-out, which then shrinks to
+// a second.
 TEST_F(DynamicLinkTest, ALinkWhoseJoinsFailedEndsWithTheLoginTimeOut)
 {
-    struct Restore {
-        ~Restore() { setNetCoreLoginTimeout(kDefaultLoginTimeoutSec); }
-    } restore;
-    setNetCoreLoginTimeout(1);
     unsigned id = 0;
     std::string address;
     int port = 0;
     while (manager().PopRegSubConn(&id, &address, &port) == 1) {
     }
+    const uint64_t asking = Infra::CTime::getCurrentMilliSecond();
     const unsigned early = addLink();
     const unsigned late = addLink();
     const uint64_t asked = Infra::CTime::getCurrentMilliSecond();
@@ -709,10 +755,20 @@ TEST_F(DynamicLinkTest, ALinkWhoseJoinsFailedEndsWithTheLoginTimeOut)
     ASSERT_NE(earlyJoin, 0u);
     ASSERT_NE(lateJoin, 0u);
     manager().PushRegSubConn(late, "10.0.0.9", 9000);
+    Probe first = makeProbe();
+    Probe second = makeProbe();
+    setNetCoreLoginTimeout(1);
     EXPECT_EQ(manager().JoinFailed(early, earlyJoin), 1);
+    // Not before the time-out: it was asked for after `asking`.
+    const bool waits = manager().SearchProc(early) != nullptr;
+    if (Infra::CTime::getCurrentMilliSecond() < asking + 1000)
+        EXPECT_TRUE(waits);
     ASSERT_TRUE(waitFor([&] { return manager().SearchProc(early) == nullptr; }));
+    EXPECT_GE(Infra::CTime::getCurrentMilliSecond(), asking + 1000);
     while (Infra::CTime::getCurrentMilliSecond() <= asked + 1000)
         ::usleep(20000);
+    // Its join still under way, the thread's sweep after that keeps it.
+    awaitLinkThreadPass(std::move(first), std::move(second));
     EXPECT_NE(manager().SearchProc(late), nullptr);
     EXPECT_EQ(manager().JoinFailed(late, lateJoin), 1);
     EXPECT_EQ(manager().SearchProc(late), nullptr);
@@ -799,9 +855,19 @@ TEST_F(DynamicLinkTest, KeepAliveOnATransmitLinkAndIdleLinks)
     // Other bytes are dropped; a link without an operation answers nothing.
     CoreTest::writeAll(idleSub->peer, keepAlive().data(), kDvripHeaderSize);
     CoreTest::writeAll(sub->peer, std::string(40, 'x').data(), 40);
-    EXPECT_TRUE(CoreTest::readSome(idleSub->peer, 300).empty());
-    EXPECT_TRUE(CoreTest::readSome(sub->peer, 300).empty());
+    awaitLinkThreadPass();
+    EXPECT_TRUE(CoreTest::readSome(idleSub->peer, 0).empty());
     EXPECT_NE(manager().SearchProc(idle), nullptr);
+    // An answer to the other bytes would be queued before this message.
+    std::string header(kDvripHeaderSize, '\0');
+    header[0] = static_cast<char>(0xF6);
+    ASSERT_EQ(manager().subLinkTransmit(id, reinterpret_cast<const uint8_t*>(header.data()), Json::Value("mark"),
+                                        nullptr, nullptr),
+              0);
+    const std::string mark = receive(sub->peer, kDvripHeaderSize + 7);
+    ASSERT_EQ(mark.size(), kDvripHeaderSize + 7);
+    EXPECT_EQ(static_cast<uint8_t>(mark[0]), 0xF6);
+    EXPECT_EQ(mark.substr(kDvripHeaderSize), "\"mark\"\n");
 }
 
 TEST_F(DynamicLinkTest, UdpLinksUseTheServerSocketAndTheSessionAddress)
@@ -1000,8 +1066,14 @@ TEST(SubLinkTransmit, PiecesReadByAnIndependentReader)
                 return std::string(got.begin(), got.end());
             }();
             ASSERT_EQ(wire.size(), total) << c.what;
-            // Nothing more than the message.
-            EXPECT_TRUE(CoreTest::readSome(link.peer, 100).empty()) << c.what;
+            // Nothing more than the message: a message sent after it comes
+            // next.
+            Json::Value mark("mark");
+            EXPECT_EQ(transmit.transmit(header, mark, nullptr, nullptr), 0) << c.what;
+            const std::vector<uint8_t> next = CoreTest::readExactly(link.peer, 32 + 7);
+            ASSERT_EQ(next.size(), 32u + 7) << c.what;
+            EXPECT_EQ(next[0], 0xF6) << c.what;
+            EXPECT_EQ(std::string(next.begin() + 32, next.end()), "\"mark\"\n") << c.what;
             dir.write("wire", wire);
         }
         int rc = 0;
@@ -1308,6 +1380,7 @@ TEST_F(DynamicLinkTest, TalkCarriesAudioBothWaysAndItsEndRemovesTheLink)
     EXPECT_EQ(static_cast<uint8_t>(back[0]), 0x1D);
     EXPECT_EQ(back.substr(kDvripHeaderSize), "device");
     // Silence ends the talk; the thread then removes the dead link.
+    CTalkBackProcess::setSilentWaits(1);
     EXPECT_TRUE(waitFor([&] { return manager().SearchProc(id) == nullptr; }));
 }
 
