@@ -237,6 +237,8 @@ void CNetThread::releaseId(int id) {
 
 int64_t CNetThread::UpdateTimeout(int64_t now, int64_t cand, int condCand, int64_t val2, int condVal2) {
   Infra::CGuard g(g_pool->timeoutMutex);
+  // How much older the caller's reading is than the latest one.
+  int64_t behind = 0;
   if (now != 0) {
     // Callers read the clock before this lock, so another thread may have
     // updated with a later reading meanwhile. The clock is monotonic: an
@@ -245,19 +247,25 @@ int64_t CNetThread::UpdateTimeout(int64_t now, int64_t cand, int condCand, int64
     if (now > g_pool->lastUpdate) {
       g_pool->remaining -= now - g_pool->lastUpdate;
       g_pool->lastUpdate = now;
+    } else {
+      behind = g_pool->lastUpdate - now;
     }
     if (g_pool->remaining > 3000000) {
       g_pool->remaining = 1000;
       return -1;
     }
   }
-  if (g_pool->remaining > cand) {
-    if (condCand == 3) g_pool->remaining = cand;
+  // Judged and answered from the caller's reading, which its candidate
+  // counts from (a timer is due one interval after the reading it was armed
+  // with); kept from the latest one.
+  int64_t remaining = g_pool->remaining + behind;
+  if (remaining > cand) {
+    if (condCand == 3) remaining = cand;
   } else if (condVal2 == 3) {
-    g_pool->remaining = val2;
+    remaining = val2;
   }
-  if (g_pool->remaining < 0) g_pool->remaining = 0;
-  return g_pool->remaining;
+  g_pool->remaining = remaining - behind < 0 ? 0 : remaining - behind;
+  return remaining < 0 ? 0 : remaining;
 }
 
 void CNetThread::ResetTimers() {
@@ -366,8 +374,9 @@ void CNetThread::ScanEvents(int count, const void* readyFds, uint64_t snapshot) 
     }
     int64_t next = 0;
     if (t->NextTimer(next)) {
-      int64_t left = next - now;
       Infra::CGuard g(g_pool->timeoutMutex);
+      // From the latest reading, which another thread's may be.
+      int64_t left = next - (now > g_pool->lastUpdate ? now : g_pool->lastUpdate);
       if (g_pool->remaining > left) g_pool->remaining = left < 0 ? 0 : left;
     }
   }

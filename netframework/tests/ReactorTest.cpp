@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <string>
@@ -377,6 +378,29 @@ TEST(NetThread, AnOlderClockReadingIsNoJump) {
   const int64_t wait = CNetThread::UpdateTimeout(older, 1000000, 3, 0, 2);
   EXPECT_GE(wait, 0) << "taken for a jump of the clock";
   EXPECT_LE(wait, 1000000);
+}
+
+// A timer armed with an older reading is due one interval after that
+// reading, not after the latest one.
+TEST(NetThread, AnOlderClockReadingKeepsItsTimersDeadline) {
+  startPool();
+  auto clock = [] { return static_cast<int64_t>(Zolva::Infra::getCurrentMicroSecond()); };
+  // Begun while the poller's wait is over a second away, so that it does not
+  // come due (and start again) while the test looks.
+  int64_t now = 0;
+  ASSERT_TRUE(waitFor([&] {
+    now = clock();
+    return CNetThread::UpdateTimeout(now, 2000000, 3, 0, 2) > 1000000;
+  }));
+  int64_t older = now - 2000000;
+  if (older == 0) older = -1;  // 0 stands for "no reading"
+  EXPECT_LE(CNetThread::UpdateTimeout(older, 3000000, 3, 0, 2), 3000000);
+  // Looked at (nothing set) with a fresh reading: due within the second
+  // after `now`.
+  const int64_t later = clock();
+  const int64_t wait = CNetThread::UpdateTimeout(later, INT64_MAX, 2, 0, 2);
+  EXPECT_GE(wait, 0);
+  EXPECT_LE(wait, 1000000 - (later - now)) << "the timer would fire late";
 }
 
 TEST(NetHandler, DestroyTimerStopsItAndRefusesDescriptors) {
