@@ -97,6 +97,7 @@ void CCutFrames::startOver()
 {
     m_frame.reset();
     m_framePts = -1;
+    m_frameTimed = false;
     m_picture = false;
     m_pictureChecked = 0;
     m_structure = 0;
@@ -209,6 +210,7 @@ void CCutFrames::beginFrame(int64_t at)
     if (own >= 0)
         m_lastPts = own;
     m_framePts = own >= 0 ? own : m_lastPts;
+    m_frameTimed = own >= 0;
 }
 
 bool CCutFrames::frameTime(uint64_t& pts) const
@@ -508,6 +510,20 @@ void CCutFrames::frameOpened(int64_t start)
 void CCutFrames::fieldJoined(int64_t start)
 {
     joinField(start);
+}
+
+void CCutFrames::pictureBegun(int64_t start)
+{
+    // The frame began with units that trail the picture before it, in that
+    // picture's packet: the picture's own packet gives the time.
+    if (m_frameTimed)
+        return;
+    const int64_t own = takePts(start);
+    if (own < 0)
+        return;
+    m_lastPts = own;
+    m_framePts = own;
+    m_frameTimed = true;
 }
 
 void CCutFrames::joinField(int64_t at)

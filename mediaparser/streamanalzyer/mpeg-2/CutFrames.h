@@ -15,7 +15,10 @@
 // unit to begin there (a second field counts as one); a frame that begins
 // behind another in the same packet, or in a packet without a PTS, has no
 // time of its own and takes the time of the last frame before it that had
-// one (or the last second field's).
+// one (or the last second field's). SVAC units behind a picture's slices
+// open the next frame's bytes: a frame that took no time where it begins
+// takes the PTS of the packet in which its picture's first slice begins,
+// when that is the first access unit to begin there.
 //
 // Owns its parser and buffers; doesn't own the sink. Frames handed to the
 // sink point into the cutter's buffer until the next input.
@@ -109,6 +112,7 @@ private:
     void picture(const SvacPicture& picture) override;
     void frameOpened(int64_t start) override;
     void fieldJoined(int64_t start) override;
+    void pictureBegun(int64_t start) override;
     void startOver();
 
     std::unique_ptr<CESParser> m_parser;
@@ -148,6 +152,8 @@ private:
     // The time of the frame in the frame buffer, taken where it began (-1:
     // none), and the last PTS a frame or a second field took as its own.
     int64_t m_framePts = -1;
+    // The frame took its time where it began (not the last one before it).
+    bool m_frameTimed = false;
     int64_t m_lastPts = -1;
     std::unique_ptr<CSvacPictureScan> m_svacScan;
     // The payload being cut (while the SVAC scan runs).

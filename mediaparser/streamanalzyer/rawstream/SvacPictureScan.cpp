@@ -225,6 +225,7 @@ void CSvacPictureScan::firstSlice(Host& host, int structure, int subType)
         m_pendingSlices = 1;
         m_pendingStructure = pending | structure;
         m_pendingSubType = subType;
+        host.pictureBegun(m_unitStart);
         return;
     }
     if (ends) {
@@ -234,6 +235,7 @@ void CSvacPictureScan::firstSlice(Host& host, int structure, int subType)
         m_pendingSlices = 1;
         m_pendingStructure = structure;
         m_pendingSubType = subType;
+        host.pictureBegun(m_unitStart);
         return;
     }
     if (pending == 1) {

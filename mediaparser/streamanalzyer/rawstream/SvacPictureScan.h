@@ -71,6 +71,9 @@ public:
         virtual void frameOpened(int64_t start) { (void)start; }
         // A second field joins the picture at `start` (given up or not).
         virtual void fieldJoined(int64_t start) { (void)start; }
+        // The first slice of the next picture to go out lies at `start`
+        // (behind the units in front of it, which opened the frame).
+        virtual void pictureBegun(int64_t start) { (void)start; }
     };
 
     explicit CSvacPictureScan(int64_t origin = 0);

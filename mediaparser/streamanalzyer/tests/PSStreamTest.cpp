@@ -463,6 +463,43 @@ TEST(PSStream, SvacFramesAreTheRawReadersPictures)
     }
 }
 
+// One SVAC picture a packet, each with a unit behind its slices (such a
+// unit goes with the next picture's bytes): every picture still carries
+// its own packet's PTS, whether the map names the codec or the cutter finds
+// it, for every piece size.
+TEST(PSStream, SvacPicturesWithUnitsBehindTheirSlicesKeepTheirOwnTime)
+{
+    using namespace SvacTest;
+    std::vector<Bytes> units;
+    SvacWriter es;
+    es.sequence(352, 288, true, 1, 25);
+    es.other(8);
+    for (int k = 0; k < 5; ++k) {
+        es.slice(k == 0 ? 2 : 0, kFrame, 0, 300);
+        es.slice(k == 0 ? 2 : 0, kFrame, 30, 300);
+        es.other(10);
+        units.push_back(es.out);
+        es.out.clear();
+    }
+    for (bool mapped : {true, false}) {
+        Bytes stream = packHeader(0);
+        if (mapped)
+            append(stream, streamMap({}, {{0x80, 0xE0, {}}}));
+        for (size_t k = 0; k < units.size(); ++k)
+            append(stream, pack({videoPes(3600 * (k + 1), units[k])}));
+        for (size_t piece : {size_t(1), size_t(97), stream.size()}) {
+            SCOPED_TRACE(std::string(mapped ? "mapped" : "found") + ", pieces of " + std::to_string(piece));
+            Driver driver(new CPSStream());
+            driver.feedAll(stream, piece);
+            driver.flush();
+            const auto video = framesOfType(driver, 1);
+            ASSERT_EQ(video.size(), units.size());
+            for (size_t k = 0; k < video.size(); ++k)
+                EXPECT_EQ(video[k]->info.timestamp, int32_t(40 * (k + 1))) << "picture " << k;
+        }
+    }
+}
+
 // A reset ends one stream and begins another: whatever the first one was
 // (H.265, maps and descriptors of the device family or the other vendor,
 // a media header in front), the second comes out as from a new reader.
