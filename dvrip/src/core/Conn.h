@@ -131,6 +131,8 @@ struct conn {
     conn* next = nullptr;
     // The list is newest first; prev makes leaving it cheap.
     conn* prev = nullptr;
+    // The core, from its adoption on (service thread). Another thread reads
+    // it only once `listed` says so.
     NetCoreContext* ctx = nullptr;
     uint64_t startSec = 0;
     // The main socket: the acceptor on the listener, a TCP stream on client

@@ -257,9 +257,14 @@ NetCoreContext::~NetCoreContext()
 
 void NetCoreNotice(conn* c)
 {
+    // A record not yet listed is noticed when it is added to the list. Its
+    // core is read only once it is listed: a handed-over connection is
+    // already known to other threads while the service thread adopts it,
+    // and the listing publishes its core to them.
+    if (!c->listed.load())
+        return;
     NetCoreContext* ctx = c->ctx;
-    // A record not yet listed is noticed when it is added to the list.
-    if (ctx == nullptr || !c->listed.load() || c->noticed.exchange(true))
+    if (ctx == nullptr || c->noticed.exchange(true))
         return;
     {
         Infra::CGuard guard(ctx->noticeLock);

@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +158,69 @@ TEST(PortReuseTest, AHandOverAfterTheCoreEndedIsClosed)
         EXPECT_TRUE(CoreTest::closedWithin(pair.peer, 10000)) << pointHeld;
         EXPECT_EQ(g_handedOverLive.load(), 0) << pointHeld;
     }
+}
+
+// The service's registry of connections as its other threads walk it: a
+// handed-over connection enters it in onInit, on the thread of the
+// hand-over and before its core adopts it, and leaves it in onFini.
+std::mutex g_registryLock;
+std::vector<conn*> g_registry;
+
+int registryInit(conn* c)
+{
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    g_registry.push_back(c);
+    return 0;
+}
+
+void registryFini(conn* c)
+{
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    g_registry.erase(std::remove(g_registry.begin(), g_registry.end(), c), g_registry.end());
+}
+
+// A thread that walks the registry (an address change closing every
+// connection, the activity timer) may ask a handed-over connection to close
+// while the service thread adopts it: nothing orders the two but the
+// registry's lock, which the adoption does not take. The close is served.
+TEST(PortReuseTest, ACloseAskedWhileTheCoreAdoptsAHandOverIsServed)
+{
+    NetCoreIoHandlers handlers;
+    handlers.onInit = &registryInit;
+    handlers.onFini = &registryFini;
+    handlers.onRead = &NetCoreIoProcess;
+    NetCoreContext* ctx = NetCoreInit();
+    ASSERT_NE(ctx, nullptr);
+    CoreTest::PairConn pair;  // only for a connected socket
+    ASSERT_EQ(NetCoreAddPortReuseHandler(pair.c->sock->Detach(), NetCoreHandOverPoint(ctx), handlers, nullptr, 0,
+                                         nullptr),
+              0);
+    // The walker tells that it is done by a flag that orders nothing, as
+    // the other threads of the service order nothing with its poll cycle.
+    std::atomic<bool> asked{false};
+    std::thread walker([&] {
+        {
+            std::lock_guard<std::mutex> guard(g_registryLock);
+            for (conn* c : g_registry)
+                connRequestClose(c);
+        }
+        asked.store(true, std::memory_order_relaxed);
+    });
+    while (!asked.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    for (int i = 0; i < 1000; ++i) {
+        NetCorePoll(ctx, 10);
+        std::lock_guard<std::mutex> guard(g_registryLock);
+        if (g_registry.empty())
+            break;
+    }
+    walker.join();
+    {
+        std::lock_guard<std::mutex> guard(g_registryLock);
+        EXPECT_TRUE(g_registry.empty());
+    }
+    EXPECT_TRUE(CoreTest::closedWithin(pair.peer, 10000));
+    NetCoreFini(ctx);
 }
 
 // The login that the filter of a handed-over connection ends when it sees
