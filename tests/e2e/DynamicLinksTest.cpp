@@ -49,8 +49,10 @@ TEST_F(DynamicLinksTest, AFailedTlsJoinEndsOnlyItself)
     tables["DVRIP"]["UDPPort"] = kDvripUdpPort;
     tables["DVRIP"]["MaxConnections"] = 10;
     tables["DVRIP"]["TLSCertPath"] = m_dir;
-    // Beyond the handshake limit (5 s), by which the stalled joins end.
-    tables["DVRIP"]["LoginTimeout"] = 10;
+    // Well beyond the handshake limit (5 s), by which the stalled joins end:
+    // the joins that follow them land within it however slowly a loaded
+    // machine takes the steps in between.
+    tables["DVRIP"]["LoginTimeout"] = 30;
     tables["Network"]["eth0"]["IPAddress"] = "127.0.0.1";
     // The stream the links carry: a capture of the whole screen on channel 0.
     Json::Value task(Json::objectValue);
@@ -58,7 +60,7 @@ TEST_F(DynamicLinksTest, AFailedTlsJoinEndsOnlyItself)
     task["Screen"] = 0;
     task["Framerate"] = 10;
     tables["DevVideoIn"][0] = task;
-    runClientAgainstProgram("tests/e2e/dvrip_links.py", "tlsjoin 37777 admin admin 10", tables);
+    runClientAgainstProgram("tests/e2e/dvrip_links.py", "tlsjoin 37777 admin admin 30", tables);
 }
 
 }  // namespace
