@@ -202,7 +202,10 @@ struct conn {
     int32_t autoRegId = -1;
     char autoRegMark[4] = {};
     uint32_t autoRegSub = 0;
-    uint32_t clientType = 0;
+    // Byte 26 of the last login request. Written on the network service
+    // thread; the thread that learns of an address change reads it while it
+    // closes the connections (all but those of type 7).
+    std::atomic<uint32_t> clientType{0};
     // Bit 2 of the login request's byte 1, as the client sent it.
     uint8_t clientFlag = 0;
     char clientId[256] = {};

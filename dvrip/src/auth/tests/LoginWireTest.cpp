@@ -41,6 +41,26 @@ TEST_F(LoginFixture, BinaryLoginMirrorsTheSessionOnTheRpcServer)
     EXPECT_TRUE(waitFor([] { return rpcSessions() == 0; }));
 }
 
+// The network service with the real login handler.
+class NetWorkServiceLoginTest : public LoginFixture {};
+
+// A new address of the default interface closes the logins: the thread
+// that learns it walks the connections while the service thread has just
+// served a login on one of them, with nothing else between the two.
+TEST_F(NetWorkServiceLoginTest, AnAddressChangeClosesALoginJustServed)
+{
+    start();
+    runHolding("binary", [this](uint32_t) {
+        ASSERT_EQ(connections(), 1u);
+        Json::Value network;
+        network["DefaultInterface"] = "eth0";
+        network["eth0"]["IPAddress"] = "10.9.8.6";
+        int options = 0;
+        m_service->OnConfigNetwork(network, options);
+        EXPECT_TRUE(waitFor([this] { return connections() == 0; }, std::chrono::seconds(10)));
+    });
+}
+
 TEST_F(LoginFixture, TextLoginForms)
 {
     start();
