@@ -43,12 +43,8 @@ TEST_F(DynamicLinksTest, LinksNobodyJoinsLendTheirAddressNothingAfterTheLoginTim
 // login time-out.
 TEST_F(DynamicLinksTest, AFailedTlsJoinEndsOnlyItself)
 {
-    ASSERT_TRUE(Zolva::TestSupport::makeTestCertificate(m_dir, "rsa:2048"));
-    Json::Value tables;
-    tables["DVRIP"]["TCPPort"] = kDvripTcpPort;
-    tables["DVRIP"]["UDPPort"] = kDvripUdpPort;
-    tables["DVRIP"]["MaxConnections"] = 10;
-    tables["DVRIP"]["TLSCertPath"] = m_dir;
+    Json::Value tables = tlsDeviceTables(10);
+    ASSERT_FALSE(tables.isNull()) << "no test certificate";
     // Well beyond the handshake limit (5 s), by which the stalled joins end:
     // the joins that follow them land within it however slowly a loaded
     // machine takes the steps in between.

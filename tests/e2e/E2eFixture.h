@@ -414,6 +414,21 @@ protected:
         EXPECT_EQ(waitExit(pid, kStartStopSeconds), 0);
     }
 
+    // The tables of a device on the test ports that offers TLS with a test
+    // certificate made in the test's folder and takes `maxConnections`
+    // connections; null when the certificate could not be made.
+    Json::Value tlsDeviceTables(int maxConnections)
+    {
+        if (!Zolva::TestSupport::makeTestCertificate(m_dir, "rsa:2048"))
+            return Json::Value();
+        Json::Value tables;
+        tables["DVRIP"]["TCPPort"] = kDvripTcpPort;
+        tables["DVRIP"]["UDPPort"] = kDvripUdpPort;
+        tables["DVRIP"]["MaxConnections"] = maxConnections;
+        tables["DVRIP"]["TLSCertPath"] = m_dir;
+        return tables;
+    }
+
     // The configuration tables the program wrote.
     Json::Value config()
     {

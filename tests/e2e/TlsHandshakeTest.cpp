@@ -11,12 +11,8 @@ class TlsHandshakeTest : public E2eTest {};
 
 TEST_F(TlsHandshakeTest, StalledHandshakesHoldOnlyThemselves)
 {
-    ASSERT_TRUE(Zolva::TestSupport::makeTestCertificate(m_dir, "rsa:2048"));
-    Json::Value tables;
-    tables["DVRIP"]["TCPPort"] = kDvripTcpPort;
-    tables["DVRIP"]["UDPPort"] = kDvripUdpPort;
-    tables["DVRIP"]["MaxConnections"] = 10;
-    tables["DVRIP"]["TLSCertPath"] = m_dir;
+    Json::Value tables = tlsDeviceTables(10);
+    ASSERT_FALSE(tables.isNull()) << "no test certificate";
     std::ofstream(file("config1")) << tables.toStyledString();
     const pid_t pid = start(file("Vellicor"), {});
     ASSERT_NE(waitWindow(kMainTitle), 0u) << "the main window did not show";

@@ -306,6 +306,16 @@ class DynamicLinkTest : public DynamicConfigTest {
 protected:
     static constexpr int kSession = 77;
 
+    // The ways a link ends from outside while something of it is under way.
+    struct LinkEnd {
+        const char* label;
+        void (*end)(unsigned id);
+    };
+    static constexpr LinkEnd kLinkEnds[] = {
+        {"deleted", [](unsigned id) { manager().DeleteConnection(id); }},
+        {"session ended", [](unsigned) { manager().DeleteSession(kSession); }},
+    };
+
     void SetUp() override
     {
         DynamicConfigTest::SetUp();
@@ -602,18 +612,10 @@ TEST_F(DynamicLinkTest, LinksNobodyJoinsEndAtTheLoginTimeOut)
 // attempt that failed while its link ended does not bring it back.
 TEST_F(DynamicLinkTest, PendingRegistrationsEndWithTheirLink)
 {
-    struct Case {
-        const char* label;
-        void (*end)(unsigned id);
-    };
-    const Case cases[] = {
-        {"deleted", [](unsigned id) { manager().DeleteConnection(id); }},
-        {"session ended", [](unsigned) { manager().DeleteSession(kSession); }},
-    };
     unsigned id = 0;
     std::string address;
     int port = 0;
-    for (const Case& k : cases) {
+    for (const LinkEnd& k : kLinkEnds) {
         while (manager().PopRegSubConn(&id, &address, &port) == 1) {
         }
         const unsigned link = addLink();
@@ -703,15 +705,7 @@ TEST_F(DynamicLinkTest, AFailedJoinEndsOnlyItself)
 // mark names that join of that link only.
 TEST_F(DynamicLinkTest, AJoinEndsWithItsLink)
 {
-    struct Case {
-        const char* label;
-        void (*end)(unsigned id);
-    };
-    const Case cases[] = {
-        {"deleted", [](unsigned id) { manager().DeleteConnection(id); }},
-        {"session ended", [](unsigned) { manager().DeleteSession(kSession); }},
-    };
-    for (const Case& k : cases) {
+    for (const LinkEnd& k : kLinkEnds) {
         const unsigned link = addLink();
         const unsigned other = addLink();
         const uint64_t mine = join(link);
