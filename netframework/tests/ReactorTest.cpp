@@ -85,6 +85,31 @@ struct Probe : CNetHandler {
   }
 };
 
+// Runs round(w, i, sock, peer) on four threads at once, `rounds` times on
+// each, every time with a fresh connected pair: `sock` holds one end, `peer`
+// is the other (closed after the round). A pair that cannot be made counts
+// in `failures` and ends its thread.
+template <typename Round>
+void onFourThreads(int rounds, std::atomic<int>& failures, Round round) {
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([&, w] {
+      for (int i = 0; i < rounds; ++i) {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+          ++failures;
+          return;
+        }
+        CSock sock;
+        sock.Attach(fds[0]);
+        round(w, i, sock, fds[1]);
+        ::close(fds[1]);
+      }
+    });
+  }
+  for (std::thread& t : workers) t.join();
+}
+
 }  // namespace
 
 TEST(NetThread, PoolSizeFollowsTheProcessorCount) {
@@ -194,32 +219,18 @@ TEST(NetHandler, RegistrationsTimersAndClosesFromManyThreadsAtOnce) {
   startPool();
   const int sockets = CNetThread::SocketCount();
   std::atomic<int> failures{0};
-  std::vector<std::thread> workers;
-  for (int w = 0; w < 4; ++w) {
-    workers.emplace_back([&failures] {
-      for (int i = 0; i < 40; ++i) {
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-          ++failures;
-          return;
-        }
-        CSock sock;
-        sock.Attach(fds[0]);
-        auto* p = new Probe;
-        if (p->RegisterSock(sock, CNetHandler::READ_MASK, 1000) != 0) ++failures;
-        if (::write(fds[1], "x", 1) != 1) ++failures;
-        const int timer = p->SetTimer(1000);
-        if (timer >= 0) ++failures;
-        if (i % 2 == 0) p->DestroyTimer(timer);
-        if (p->UnregisterSock(sock) != 0) ++failures;
-        p->Close();
-        if (!waitFor([&] { return !p->IsProcessing(); })) ++failures;
-        delete p;
-        ::close(fds[1]);
-      }
-    });
-  }
-  for (std::thread& t : workers) t.join();
+  onFourThreads(40, failures, [&](int, int i, CSock& sock, int peer) {
+    auto* p = new Probe;
+    if (p->RegisterSock(sock, CNetHandler::READ_MASK, 1000) != 0) ++failures;
+    if (::write(peer, "x", 1) != 1) ++failures;
+    const int timer = p->SetTimer(1000);
+    if (timer >= 0) ++failures;
+    if (i % 2 == 0) p->DestroyTimer(timer);
+    if (p->UnregisterSock(sock) != 0) ++failures;
+    p->Close();
+    if (!waitFor([&] { return !p->IsProcessing(); })) ++failures;
+    delete p;
+  });
   EXPECT_EQ(0, failures.load());
   EXPECT_EQ(sockets, CNetThread::SocketCount());
 }
@@ -236,52 +247,38 @@ TEST(NetHandler, ReclaimedEntriesMeetNoTimerOfTheirFormerRegistration) {
   const int sockets = CNetThread::SocketCount();
   const int kLong = 1000 * 1000 * 1000;  // µs, longer than any run
   std::atomic<int> failures{0}, earlyTimeouts{0}, callsAfterClose{0};
-  std::vector<std::thread> workers;
-  for (int w = 0; w < 4; ++w) {
-    workers.emplace_back([&, w] {
-      for (int i = 0; i < 120; ++i) {
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-          ++failures;
-          return;
-        }
-        CSock sock;
-        sock.Attach(fds[0]);
-        auto* old = new Probe;
-        auto* fresh = new Probe;
-        if (old->RegisterSock(sock, CNetHandler::READ_MASK, 500) != 0) ++failures;
-        const int oldTimer = old->SetTimer(500);
-        // Gives the short timers time to come due (more races, same result).
-        usleep(static_cast<useconds_t>((i + w) % 4 * 400));
-        switch ((i + w) % 3) {
-          case 0:
-            if (old->UnregisterSock(sock) != 0) ++failures;
-            break;
-          case 1:
-            break;  // the new owner takes the number over
-          case 2:
-            old->Close();
-            break;
-        }
-        if (fresh->RegisterSock(sock, CNetHandler::READ_MASK, kLong) != 0) ++failures;
-        const int freshTimer = fresh->SetTimer(kLong);
-        old->Notify(fresh->GetID(), 1, i);
-        if (::write(fds[1], "x", 1) != 1) ++failures;
-        old->DestroyTimer(oldTimer);
-        if ((i + w) % 2 == 0) fresh->DestroyTimer(freshTimer);
-        if (fresh->UnregisterSock(sock) != 0) ++failures;
+  onFourThreads(120, failures, [&](int w, int i, CSock& sock, int peer) {
+    auto* old = new Probe;
+    auto* fresh = new Probe;
+    if (old->RegisterSock(sock, CNetHandler::READ_MASK, 500) != 0) ++failures;
+    const int oldTimer = old->SetTimer(500);
+    // Gives the short timers time to come due (more races, same result).
+    usleep(static_cast<useconds_t>((i + w) % 4 * 400));
+    switch ((i + w) % 3) {
+      case 0:
+        if (old->UnregisterSock(sock) != 0) ++failures;
+        break;
+      case 1:
+        break;  // the new owner takes the number over
+      case 2:
         old->Close();
-        fresh->Close();
-        if (!waitFor([&] { return !old->IsProcessing() && !fresh->IsProcessing(); })) ++failures;
-        earlyTimeouts += fresh->timeouts + fresh->inputTimeouts;
-        callsAfterClose += old->callsAfterClose + fresh->callsAfterClose;
-        delete old;
-        delete fresh;
-        ::close(fds[1]);
-      }
-    });
-  }
-  for (std::thread& t : workers) t.join();
+        break;
+    }
+    if (fresh->RegisterSock(sock, CNetHandler::READ_MASK, kLong) != 0) ++failures;
+    const int freshTimer = fresh->SetTimer(kLong);
+    old->Notify(fresh->GetID(), 1, i);
+    if (::write(peer, "x", 1) != 1) ++failures;
+    old->DestroyTimer(oldTimer);
+    if ((i + w) % 2 == 0) fresh->DestroyTimer(freshTimer);
+    if (fresh->UnregisterSock(sock) != 0) ++failures;
+    old->Close();
+    fresh->Close();
+    if (!waitFor([&] { return !old->IsProcessing() && !fresh->IsProcessing(); })) ++failures;
+    earlyTimeouts += fresh->timeouts + fresh->inputTimeouts;
+    callsAfterClose += old->callsAfterClose + fresh->callsAfterClose;
+    delete old;
+    delete fresh;
+  });
   EXPECT_EQ(0, failures.load());
   EXPECT_EQ(0, earlyTimeouts.load());
   EXPECT_EQ(0, callsAfterClose.load());
@@ -314,52 +311,38 @@ TEST(NetHandler, EndedRegistrationsGiveTheirEntriesBack) {
   };
   const int kLong = 1000 * 1000 * 1000;  // µs, longer than any run
   std::atomic<int> failures{0};
-  std::vector<std::thread> workers;
-  for (int w = 0; w < 4; ++w) {
-    workers.emplace_back([&, w] {
-      for (int i = 0; i < 150; ++i) {
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-          ++failures;
-          return;
-        }
-        CSock sock;
-        sock.Attach(fds[0]);
-        auto* h = new Churn;
-        switch ((i + w) % 5) {
-          case 0:
-            h->DestroyTimer(h->SetTimer(kLong));
-            break;
-          case 1:
-            h->SetTimer(1000);
-            if (!waitFor([&] { return h->timeouts >= 1; })) ++failures;
-            break;
-          case 2:
-            h->closeInCall = true;
-            h->SetTimer(1000);
-            if (!waitFor([&] { return h->closed.load(); })) ++failures;
-            break;
-          case 3:
-            h->SetTimer(kLong);
-            if (h->RegisterSock(sock, CNetHandler::READ_MASK, kLong) != 0) ++failures;
-            break;  // the close ends both
-          case 4: {
-            const int id = h->SetTimer(500);
-            if (h->RegisterSock(sock, CNetHandler::READ_MASK, 500) != 0) ++failures;
-            if (::write(fds[1], "x", 1) != 1) ++failures;
-            h->DestroyTimer(id);
-            if (h->UnregisterSock(sock) != 0) ++failures;
-            break;
-          }
-        }
-        h->Close();
-        if (!waitFor([&] { return !h->IsProcessing(); })) ++failures;
-        delete h;
-        ::close(fds[1]);
+  onFourThreads(150, failures, [&](int w, int i, CSock& sock, int peer) {
+    auto* h = new Churn;
+    switch ((i + w) % 5) {
+      case 0:
+        h->DestroyTimer(h->SetTimer(kLong));
+        break;
+      case 1:
+        h->SetTimer(1000);
+        if (!waitFor([&] { return h->timeouts >= 1; })) ++failures;
+        break;
+      case 2:
+        h->closeInCall = true;
+        h->SetTimer(1000);
+        if (!waitFor([&] { return h->closed.load(); })) ++failures;
+        break;
+      case 3:
+        h->SetTimer(kLong);
+        if (h->RegisterSock(sock, CNetHandler::READ_MASK, kLong) != 0) ++failures;
+        break;  // the close ends both
+      case 4: {
+        const int id = h->SetTimer(500);
+        if (h->RegisterSock(sock, CNetHandler::READ_MASK, 500) != 0) ++failures;
+        if (::write(peer, "x", 1) != 1) ++failures;
+        h->DestroyTimer(id);
+        if (h->UnregisterSock(sock) != 0) ++failures;
+        break;
       }
-    });
-  }
-  for (std::thread& t : workers) t.join();
+    }
+    h->Close();
+    if (!waitFor([&] { return !h->IsProcessing(); })) ++failures;
+    delete h;
+  });
   EXPECT_EQ(0, failures.load());
   // Close requests still on their way hold an entry each until dispatched.
   EXPECT_TRUE(waitFor([&] { return CNetThread::EntryCount() == idle; }))
