@@ -94,6 +94,7 @@ CRPCServer::~CRPCServer()
             for (auto& entry : s.suppliers)
                 delete entry.second;
             s.suppliers.clear();
+            routeMapsChanged();
             s.instance = nullptr;
             setRPCStateProvider("Supplier", RPCStateProvider());
         }
@@ -132,8 +133,10 @@ CRPCServer* CRPCServer::CreateSvr(const NetFramework::CSockAddr& address, int th
         // included: without it nobody could log in.
         if (s.suppliers.count("global") == 0) {
             CServiceSupplier* global = createGlobalServiceSupplier();
-            if (global != nullptr)
+            if (global != nullptr) {
                 s.suppliers.emplace("global", global);
+                routeMapsChanged();
+            }
         }
     }
     setRPCStateProvider("Supplier", RPCStateProvider(&supplierStateProvider));
@@ -165,9 +168,11 @@ int CRPCServer::RegisterSupplier(const char* name, CServiceSupplier* supplier)
     ProcessState& s = processState();
     Infra::CGuard guard(s.serverMutex);
     auto inserted = s.suppliers.emplace(name, supplier);
+    if (inserted.second)
+        routeMapsChanged();
     // The server owns what it is given; a supplier refused for a taken name
     // would otherwise be lost.
-    if (!inserted.second && inserted.first->second != supplier)
+    else if (inserted.first->second != supplier)
         delete supplier;
     return 0;
 }

@@ -48,7 +48,10 @@ public:
     bool CreateThreadPool(int count);
     // -1 for a null argument; otherwise 0 (a name already present keeps its
     // first supplier; the server owns the supplier given in either case).
-    int RegisterSupplier(const char* name, CServiceSupplier* supplier);
+    // The table is the process's: suppliers may be registered before the
+    // server is made (its port then opens with them in place); the server
+    // that runs owns them.
+    static int RegisterSupplier(const char* name, CServiceSupplier* supplier);
     // A new service object of group `name`, owned by the caller; null when
     // no supplier serves it.
     static CRPCServiceBase* GetService(const char* name);

@@ -30,6 +30,7 @@
 #include "rpcframework/server/RPCThreadPool.h"
 #include "rpcframework/server/SessionManager.h"
 #include "rpcframework/service/RPCServiceBase.h"
+#include "rpcframework/service/ServiceSupplier.h"
 
 namespace Zolva {
 namespace RPCFramework {
@@ -86,7 +87,9 @@ void CRPCSession::Destructor::operator()(CRPCSession* session) const
         session->CloseSession();
 }
 
-CRPCSession::CRPCSession()
+// Taken before the server gives the session its route maps: a change made
+// meanwhile is either in them or read again at the next miss.
+CRPCSession::CRPCSession() : m_routes_generation(routeMapsGeneration())
 {
     RPC_TRACE("this:%p,CRPCSession create\n", static_cast<void*>(this));
     CSessionManager::instance()->addSession(this);
@@ -221,6 +224,11 @@ void CRPCSession::add_routes(const Json::Value& routeMap)
 
 void CRPCSession::refresh_routes()
 {
+    // Only when what the suppliers offer has changed since the last reading:
+    // a name nobody offers costs a lookup, not a reading of every map.
+    const uint64_t generation = routeMapsGeneration();
+    if (generation == m_routes_generation)
+        return;
     // The server's lock under the session's, as a service made for the
     // session takes it; the suppliers' maps are merged in the table's order,
     // so a name two suppliers list keeps the first, as at the session's start.
@@ -228,6 +236,7 @@ void CRPCSession::refresh_routes()
     CRPCServer::GetRouteMaps(routeMaps);
     for (const Json::Value& routeMap : routeMaps)
         add_routes(routeMap);
+    m_routes_generation = generation;
 }
 
 void CRPCSession::SetPriorityMethods(const std::list<std::string>& methods)
@@ -464,16 +473,13 @@ void CRPCSession::proc_request_arrive(Json::Value& request, Memory::CPacket& att
     release_if_closing(service);
 }
 
-CRPCServiceBase* CRPCSession::get_service(const std::string& name, bool* refreshed)
+CRPCServiceBase* CRPCSession::get_service(const std::string& name)
 {
     auto route = m_route_map.find(name);
-    if (route == m_route_map.end() && (refreshed == nullptr || !*refreshed)) {
-        // A client accepted before the host registered its services names
-        // them for the whole of its connection. The routes are read at most
-        // once per request: a multicall of unknown names costs one reading.
+    if (route == m_route_map.end()) {
+        // A client accepted before a service was offered names it for the
+        // whole of its connection.
         refresh_routes();
-        if (refreshed != nullptr)
-            *refreshed = true;
         route = m_route_map.find(name);
     }
     if (route == m_route_map.end()) {

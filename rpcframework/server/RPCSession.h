@@ -57,7 +57,8 @@ public:
     // Adds the supplier's services ("SubServices") to the route map under
     // its group name ("Service"); a service already routed keeps its group.
     // A name the session does not route yet is looked up again in the
-    // server's suppliers when a call names it.
+    // server's suppliers when a call names it, if what they offer has
+    // changed since the session last read them.
     int SetRouteMap(Json::Value& routeMap);
     void SetPriorityMethods(const std::list<std::string>& methods);
     // In-process session: the handler id of the client stream to notify.
@@ -118,10 +119,11 @@ private:
     void proc_request_arrive(Json::Value& request, Memory::CPacket& attachment);
     // The session's service of the group that routes `name`, made on first
     // use; null when none. A name not routed yet makes the session read the
-    // server's current route maps, unless `*refreshed` says this request
-    // read them already (it is set when they are read).
-    CRPCServiceBase* get_service(const std::string& name, bool* refreshed = nullptr);
+    // server's current route maps, when they changed since its last reading.
+    CRPCServiceBase* get_service(const std::string& name);
     void add_routes(const Json::Value& routeMap);
+    // Reads the suppliers' route maps again when the route-map generation
+    // has moved since the session's last reading (session lock held).
     void refresh_routes();
     void deal_request(CRPCServiceBase* service, Json::Value& request, Memory::CPacket& attachment);
     void proc_sending(const Json::Value& request, Json::Value& reply, Memory::CPacket& attachment);
@@ -174,6 +176,8 @@ private:
     // "system.listService" needs it (the host may register its services
     // after the port opens).
     std::map<std::string, std::string> m_route_map;
+    // The route-map generation of the last reading (session lock held).
+    uint64_t m_routes_generation;
     std::map<std::string, CRPCServiceBase*> m_service_map;
     Json::Value m_authority;
     int32_t m_sid = 512;

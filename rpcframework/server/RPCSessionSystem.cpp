@@ -213,7 +213,6 @@ int CRPCSession::dealMultiCall(Json::Value& request, Memory::CPacket& in, Json::
     replies.resize(count);
     const std::string method = Utils::jsonGetString(request, "method");
     const int id = Utils::jsonGetInt(request, "id");
-    bool routesRead = false;
     for (Json::ArrayIndex i = 0; i < count; ++i) {
         Json::Value& entry = replies[i];
         entry = Json::Value(Json::objectValue);
@@ -250,7 +249,7 @@ int CRPCSession::dealMultiCall(Json::Value& request, Memory::CPacket& in, Json::
             Close();
             return -1;
         }
-        CRPCServiceBase* service = get_service(name.substr(0, dot), &routesRead);
+        CRPCServiceBase* service = get_service(name.substr(0, dot));
         if (service == nullptr)
             continue;
 

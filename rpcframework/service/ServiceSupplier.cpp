@@ -1,5 +1,6 @@
 #include "rpcframework/service/ServiceSupplier.h"
 
+#include <atomic>
 #include <new>
 
 #include <json/value.h>
@@ -23,6 +24,20 @@ CRPCServiceBase* CGlobalServiceSupplier::CreateService()
     CGlobalService* service = new (std::nothrow) CGlobalService;
     RPC_DEBUG("create CGlobalServiceSupplier: %p\n", static_cast<void*>(static_cast<CRPCServiceBase*>(service)));
     return service;
+}
+
+namespace {
+std::atomic<uint64_t> g_routeMapsGeneration{1};
+} // namespace
+
+uint64_t routeMapsGeneration()
+{
+    return g_routeMapsGeneration.load(std::memory_order_acquire);
+}
+
+void routeMapsChanged()
+{
+    g_routeMapsGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 CGlobalServiceSupplier* createGlobalServiceSupplier()

@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include "infra/infra3/Assert.h"
+#include "rpcframework/service/ServiceSupplier.h"
 #include "rpcserver/helper/shortcut/ServiceContainer.h"
 
 namespace Zolva {
@@ -22,7 +23,9 @@ void CServiceRegistry::insert(const char* group, const char* name, const Service
     if (group == nullptr || name == nullptr)
         return;
     Infra::CGuard guard(m_mutex);
-    m_services[group].emplace(name, creator);
+    // A group supplier's route map lists its group's names from here.
+    if (m_services[group].emplace(name, creator).second)
+        RPCFramework::routeMapsChanged();
 }
 
 void CServiceRegistry::getServiceNames(const char* group, Json::Value& names)

@@ -1,7 +1,5 @@
 #include "rpcserver/host/RpcServerHost.h"
 
-#include <vector>
-
 #include "infra/infra3/Thread.h"
 #include "infra/infra3/Time.h"
 #include "netframework/SockAddrIPv4.h"
@@ -52,31 +50,30 @@ bool CRpcServerHost::start(const char* address, uint16_t port)
         return true;
     if (!waitForPreviousServer())
         return false;
-    // Every service is in the registry before the port opens: a session's
-    // group service takes its group's services from the registry once, at
-    // the session's first call to the group, and keeps them for the
-    // session's life. The suppliers' creation registers the groups' own
-    // services.
-    size_t count = 0;
-    const SupplierEntry* entries = startupSuppliers(count);
-    std::vector<RPCFramework::CServiceSupplier*> suppliers(count, nullptr);
-    for (size_t i = 0; i < count; ++i)
-        suppliers[i] = entries[i].create();
-    size_t serviceCount = 0;
-    const ServiceEntry* services = startupServices(serviceCount);
-    registerServices(services, serviceCount);
-
+    // Every supplier and every service is in place before the port opens:
+    // a client accepted at once finds them all, and a session's group
+    // service, which takes its group's services from the registry once (at
+    // the session's first call to the group), finds its group whole.
+    registerSuppliers();
     NetFramework::CSockAddrIPv4 listenAddress(address, port);
     m_server = RPCFramework::CRPCServer::CreateDefaultSvr(listenAddress, nullptr);
-    if (m_server == nullptr) {
-        for (RPCFramework::CServiceSupplier* supplier : suppliers)
-            delete supplier;
+    // Without a server the suppliers stay in the process's table, where
+    // the next start finds them (a name registered again keeps its first).
+    if (m_server == nullptr)
         return false;
-    }
     m_server->CreateThreadPool(kWorkerThreads);
-    for (size_t i = 0; i < count; ++i)
-        m_server->RegisterSupplier(entries[i].key, suppliers[i]);
     return true;
+}
+
+void CRpcServerHost::registerSuppliers()
+{
+    Infra::CGuard guard(m_mutex);
+    size_t count = 0;
+    const SupplierEntry* suppliers = startupSuppliers(count);
+    for (size_t i = 0; i < count; ++i)
+        RPCFramework::CRPCServer::RegisterSupplier(suppliers[i].key, suppliers[i].create());
+    const ServiceEntry* services = startupServices(count);
+    registerServices(services, count);
 }
 
 bool CRpcServerHost::stop()

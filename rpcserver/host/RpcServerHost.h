@@ -1,8 +1,8 @@
 // CRpcServerHost: the program's holder of its one JSON-RPC server. start
-// makes every service of the start-up table (and the groups' own) known to
-// the service registry, then creates the server on all IPv4 addresses, port
-// 5000, with its worker pool, and registers the eleven group suppliers;
-// stop closes the server.
+// registers the eleven group suppliers and makes every service of the
+// start-up table known to the service registry, then creates the server on
+// all IPv4 addresses, port 5000, with its worker pool; stop closes the
+// server.
 //
 // start and stop run on the start-up (GUI) thread under the host's mutex.
 // The server object belongs to the network framework once closed.
@@ -36,6 +36,11 @@ public:
     bool isRunning();
     // The port the running server listens on, 0 when stopped.
     int listenPort();
+
+    // The eleven RegisterSupplier calls (into the process's supplier table,
+    // which the server to come takes over), then the start-up service table.
+    // start calls it before the port opens.
+    void registerSuppliers();
 
     CRpcServerHost(const CRpcServerHost&) = delete;
     CRpcServerHost& operator=(const CRpcServerHost&) = delete;

@@ -488,6 +488,77 @@ TEST_F(RPCServerTest, CallsWhileTheirSupplierRegisters)
     EXPECT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
 }
 
+// The supplier of "lateGroup" that counts the readings of its route map.
+std::atomic<int> g_routeMapReadings{0};
+
+class CCountingSupplier : public TTestSupplier<CLateService> {
+public:
+    CCountingSupplier() : TTestSupplier<CLateService>("lateGroup", "lateTest") {}
+    int GetRouteMap(Json::Value& routeMap) override
+    {
+        ++g_routeMapReadings;
+        return TTestSupplier<CLateService>::GetRouteMap(routeMap);
+    }
+};
+
+Json::Value named(const char* method)
+{
+    Json::Value request;
+    request["method"] = method;
+    return request;
+}
+
+// A name nobody offers costs a lookup, before login ("system.*" is never
+// routed) and after it, alone or in a multicall: the suppliers' route maps
+// are read again only once what they offer has changed. A session made
+// before a supplier registers finds it on its first call.
+TEST_F(RPCServerTest, NamesNobodyOffersReadTheRoutesOnlyAfterAChange)
+{
+    CInprocPeer* early = new CInprocPeer;
+    early->session = CRPCServer::CreateInprocSession(early->GetID());
+    ASSERT_TRUE(early->login());
+    EXPECT_EQ(m_server->RegisterSupplier("lateGroup", new CCountingSupplier), 0);
+
+    CInprocPeer* peer = new CInprocPeer;
+    peer->session = CRPCServer::CreateInprocSession(peer->GetID());
+    EXPECT_EQ(g_routeMapReadings.load(), 1);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_FALSE(peer->call(named("system.zz")).isNull());
+    ASSERT_TRUE(peer->login());
+    Json::Value multicall;
+    multicall["method"] = "system.multicall";
+    for (int i = 0; i < 5; ++i) {
+        multicall["params"][i] = named("nosuch.zz");
+        multicall["params"][i]["id"] = i + 1;
+    }
+    for (int i = 0; i < 20; ++i) {
+        const Json::Value reply = peer->call(named("nosuch.zz"));
+        EXPECT_EQ(reply["error"]["code"], static_cast<unsigned>(RPC_ERROR_METHOD_NOT_FOUND));
+        EXPECT_EQ(peer->call(multicall)["result"], true);
+    }
+    EXPECT_EQ(g_routeMapReadings.load(), 1);
+
+    // One reading for the change, one to make the session's group service.
+    EXPECT_EQ(early->call(latePing(5))["params"]["late"], 5);
+    EXPECT_EQ(g_routeMapReadings.load(), 3);
+    EXPECT_EQ(early->call(named("nosuch.zz"))["error"]["code"], static_cast<unsigned>(RPC_ERROR_METHOD_NOT_FOUND));
+    EXPECT_EQ(g_routeMapReadings.load(), 3);
+
+    // Another supplier: each session that misses reads the maps once more.
+    EXPECT_EQ(m_server->RegisterSupplier("otherGroup", new TTestSupplier<CIdleService>("otherGroup", "other")), 0);
+    for (int i = 0; i < 3; ++i) {
+        const Json::Value reply = peer->call(named("nosuch.zz"));
+        EXPECT_EQ(reply["error"]["code"], static_cast<unsigned>(RPC_ERROR_METHOD_NOT_FOUND));
+    }
+    EXPECT_EQ(g_routeMapReadings.load(), 4);
+
+    peer->finish();
+    delete peer;
+    early->finish();
+    delete early;
+    EXPECT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
+}
+
 TEST_F(RPCServerTest, SessionManagerListsEachSessionOnce)
 {
     CInprocPeer* peer = new CInprocPeer;

@@ -1,6 +1,8 @@
 // The RPC host end to end: a real server on a free loopback port over the
 // local device of a temporary program directory, reached by independent
 // Python clients that log in with the two-step login.
+#include <unistd.h>
+
 #include <atomic>
 #include <map>
 #include <set>
@@ -115,17 +117,23 @@ Json::Value startupRegistry()
 }
 
 // The web application the RPC server offers its port to while it is made,
-// before it listens: notes what the service registry holds then.
+// before it listens: notes what the service registry and the supplier
+// table hold then.
 class CRegistryAtServerStart : public DVRIPTest::TFake<WebApp::IWebApp> {
 public:
     bool registerPortReuse(PortReuseHandler, PortReuseFilter) override
     {
         ++offers;
         CServiceRegistry::instance()->getAllServiceNames(names);
+        Json::Value state;
+        RPCFramework::CRPCServer::GetSupplierState(state);
+        for (const Json::Value& supplier : state["Supplier"])
+            suppliers.insert(supplier["Name"].asString());
         return true;
     }
     int offers = 0;
     Json::Value names;
+    std::set<std::string> suppliers;
 };
 
 TEST_F(RpcHostTest, GetConfigOverTcpAfterLogin)
@@ -139,9 +147,10 @@ TEST_F(RpcHostTest, GetConfigOverTcpAfterLogin)
     EXPECT_EQ(runClient("dvrip"), 0);
 }
 
-// A client accepted the moment the port opens finds every service: a
-// session's group service takes its group's services from the registry
-// once, so the registry is full before the server listens.
+// A client accepted the moment the port opens finds every service: the
+// suppliers are registered and the registry is full (a session's group
+// service takes its group's services from it once) before the server
+// listens.
 TEST_F(RpcHostTest, EveryServiceIsRegisteredBeforeThePortOpens)
 {
     CRegistryAtServerStart web;
@@ -151,7 +160,32 @@ TEST_F(RpcHostTest, EveryServiceIsRegisteredBeforeThePortOpens)
     }
     EXPECT_EQ(web.offers, 1);
     EXPECT_EQ(web.names, startupRegistry());
+    std::set<std::string> expected;
+    size_t count = 0;
+    const SupplierEntry* suppliers = startupSuppliers(count);
+    for (size_t i = 0; i < count; ++i)
+        expected.insert(suppliers[i].key);
+    EXPECT_EQ(count, 11u);
+    EXPECT_EQ(web.suppliers, expected);
     EXPECT_TRUE(DVRIPTest::holdersGone(web));
+}
+
+// A service added to a group after a session was made and missed it: the
+// session finds it on its next call.
+TEST_F(RpcHostTest, AServiceAddedToItsGroupLaterIsFoundBySessionsMadeBefore)
+{
+    Fakes::CFakeThing thing;
+    DVRIPTest::TFakeFactory<IFakeThing> factory(&thing);
+    startHost();
+    const std::string go = m_dir.file("go");
+    std::atomic<int> status{-1};
+    std::thread client([&] { status = runClient("late_kit", "--go " + go); });
+    const bool missed = waitFor([&] { return access((go + ".ready").c_str(), F_OK) == 0; });
+    CServiceRegistry::instance()->insert<CKitThingService>("media", "kitThing");
+    LocalTest::writeFile(go, "go");
+    client.join();
+    EXPECT_TRUE(missed);
+    EXPECT_EQ(status.load(), 0);
 }
 
 TEST_F(RpcHostTest, SessionsHoldTheirOwnGroupServicesUntilTheyEnd)

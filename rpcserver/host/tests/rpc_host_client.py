@@ -10,7 +10,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "pylib"))
 from checks import check  # noqa: E402
 from rpc_session import ERR_UNKNOWN, code, expect, login, message, open_content, run_cases, secure_params  # noqa: E402
-from zvip import ERR_INTERNAL, ERR_INVALID_PARAM, ERR_INVALID_REQUEST, ERR_NOT_IMPLEMENTED  # noqa: E402
+from zvip import ERR_INTERNAL, ERR_INVALID_PARAM, ERR_INVALID_REQUEST, ERR_METHOD_NOT_FOUND, ERR_NOT_IMPLEMENTED  # noqa: E402
 
 
 def case_dvrip(a):
@@ -165,6 +165,21 @@ def case_groups(a):
         time.sleep(0.05)
     first.sock.close()
     second.sock.close()
+
+
+def case_late_kit(a):
+    """Logged in before the test adds "kitThing" to the group "media": the
+    name is unknown, then found once the test says go."""
+    conn = login(a)
+    expect(conn.call("kitThing.real"), False, ERR_METHOD_NOT_FOUND, "before the service exists")
+    open(a.go + ".ready", "w").close()
+    deadline = time.time() + 120
+    while not os.path.exists(a.go):
+        check(time.time() < deadline, "no go signal")
+        time.sleep(0.05)
+    reply = conn.call("kitThing.real")
+    check(reply.get("result") == 1.5, "a service added to its group later %r" % reply)
+    conn.close()
 
 
 def case_services(a):
