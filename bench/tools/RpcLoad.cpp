@@ -6,6 +6,12 @@
 //   vl_bench_rpc_load --port 5000 --clients 16 --seconds 10 --user admin
 //                     --password admin [--pid PID] [--table General]
 //
+// With --method, one connection sends that many requests (--requests,
+// default 20000) of that method without waiting for their answers, before
+// its login (--login 0) or after it (--login 1, the default), and reads
+// every answer; the server's CPU per request is the cost of the method,
+// answered or refused.
+//
 // Framing from the message layout: fragments of a 32-byte little-endian
 // header (32, "ZVIP", session, request id, payload length, fragment index,
 // JSON length, binary length) and at most 32768 payload bytes.
@@ -58,6 +64,20 @@ public:
     // Sends a request and reads messages until its reply.
     bool call(const std::string& method, const Json::Value& params, Json::Value& reply)
     {
+        const uint32_t id = send(method, params);
+        if (id == 0)
+            return false;
+        for (;;) {
+            if (!readReply(reply))
+                return false;
+            if (reply["id"].asUInt() == id)
+                return true;
+        }
+    }
+
+    // Sends a request; its id, 0 when the send failed.
+    uint32_t send(const std::string& method, const Json::Value& params)
+    {
         const uint32_t id = ++m_id;
         Json::Value request(Json::objectValue);
         request["method"] = method;
@@ -77,8 +97,13 @@ public:
         Bench::put32(&message[24], uint32_t(text.size()));
         Bench::put32(&message[28], 0);
         std::memcpy(&message[32], text.data(), text.size());
-        if (!Bench::sendAll(m_fd, message.data(), message.size()))
-            return false;
+        return Bench::sendAll(m_fd, message.data(), message.size()) ? id : 0;
+    }
+
+    // The next reply (a message with an id and no method); notifications
+    // are skipped.
+    bool readReply(Json::Value& reply)
+    {
         for (;;) {
             std::string json;
             if (!readMessage(json))
@@ -88,8 +113,7 @@ public:
             Json::Value value;
             if (!reader->parse(json.data(), json.data() + json.size(), &value, nullptr))
                 return false;
-            if (value.isObject() && value.isMember("id") && value["id"].isIntegral() &&
-                value["id"].asUInt() == id && !value.isMember("method")) {
+            if (value.isObject() && value.isMember("id") && value["id"].isIntegral() && !value.isMember("method")) {
                 reply = value;
                 return true;
             }
@@ -147,6 +171,42 @@ private:
     uint32_t m_id = 0;
 };
 
+// One connection, `requests` requests of `method` in flight at once.
+int pipelined(const Bench::LoadOptions& o, const std::string& method)
+{
+    const long requests = o.extra.count("requests") ? std::atol(o.extra.at("requests").c_str()) : 20000;
+    const bool login = !o.extra.count("login") || o.extra.at("login") != "0";
+    Client client;
+    if (!client.connect(o.port) || (login && !client.login(o.user, o.password))) {
+        std::fprintf(stderr, "rpc: the client could not connect or log in\n");
+        return 1;
+    }
+    const double cpu0 = o.pid > 0 ? Bench::processCpuSeconds(o.pid) : -1;
+    const double t0 = Bench::nowSeconds();
+    std::atomic<bool> sent{true};
+    std::thread writer([&] {
+        const Json::Value params(Json::objectValue);
+        for (long i = 0; i < requests && sent; ++i)
+            sent = client.send(method, params) != 0;
+    });
+    long answered = 0;
+    Json::Value reply;
+    while (answered < requests && client.readReply(reply))
+        ++answered;
+    writer.join();
+    const double t1 = Bench::nowSeconds();
+    const double cpu1 = o.pid > 0 ? Bench::processCpuSeconds(o.pid) : -1;
+    if (!sent || answered < requests) {
+        std::fprintf(stderr, "rpc: %ld of %ld requests answered\n", answered, requests);
+        return 1;
+    }
+    std::printf("rpc method=%s login=%d requests=%ld seconds=%.2f", method.c_str(), login ? 1 : 0, requests, t1 - t0);
+    if (cpu0 >= 0 && cpu1 >= 0)
+        std::printf(" server_cpu_us_per_request=%.1f", (cpu1 - cpu0) * 1e6 / double(requests));
+    std::printf("\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -157,6 +217,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s --port P --clients N --seconds S --user U --password W [--pid PID]\n", argv[0]);
         return 2;
     }
+    if (o.extra.count("method"))
+        return pipelined(o, o.extra["method"]);
     const std::string table = o.extra.count("table") ? o.extra["table"] : "General";
     std::atomic<int> ready{0};
     std::atomic<bool> go{false}, stop{false}, failed{false};
