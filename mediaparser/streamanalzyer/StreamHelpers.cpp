@@ -1,5 +1,7 @@
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
 
 #include "streampackage/frameinfo/FrameInfoMap.h"
@@ -178,6 +180,85 @@ void advanceCalendar(SPCalendar& c, uint64_t milliseconds)
             ++c.year;
         }
     }
+}
+
+void rewindCalendar(SPCalendar& c, uint64_t milliseconds)
+{
+    constexpr int64_t kDayMs = 86400000;
+    // The time of day may hold more than a day (fields a descriptor filled
+    // beyond their range); what is left after the step carries forward as
+    // advanceCalendar carries it.
+    int64_t t = ((int64_t(c.hour) * 60 + c.minute) * 60 + c.second) * 1000 + c.millisecond;
+    uint64_t back = milliseconds / uint64_t(kDayMs);
+    t -= int64_t(milliseconds % uint64_t(kDayMs));
+    if (t < 0) {
+        t += kDayMs;
+        ++back;
+    }
+    const uint64_t forward = uint64_t(t / kDayMs);
+    t %= kDayMs;
+    c.hour = c.minute = c.second = c.millisecond = 0;
+    if (forward >= back) {
+        advanceCalendar(c, (forward - back) * uint64_t(kDayMs) + uint64_t(t));
+        return;
+    }
+    advanceCalendar(c, uint64_t(t));
+    uint64_t days = back - forward;
+    if (c.month < 1 || c.month > 12) {
+        c.day = int32_t(int64_t(c.day) - int64_t(std::min<uint64_t>(days, uint64_t(INT32_MAX))));
+        return;
+    }
+    while (days > 0) {
+        if (c.day > 0 && uint64_t(c.day) > days) {
+            c.day -= int32_t(days);
+            break;
+        }
+        // Whole years at a time from New Year's Eve, as advanceCalendar
+        // steps from New Year's day.
+        const int32_t yearDays = isLeapYear(c.year) ? 366 : 365;
+        if (c.month == 12 && c.day == 31 && days >= uint64_t(yearDays)) {
+            days -= uint64_t(yearDays);
+            --c.year;
+            continue;
+        }
+        days -= uint64_t(std::max(c.day, 0));
+        if (--c.month < 1) {
+            c.month = 12;
+            --c.year;
+        }
+        c.day = daysInMonth(c.month, c.year);
+    }
+}
+
+void shiftCalendar(SPCalendar& c, int64_t milliseconds)
+{
+    if (milliseconds >= 0)
+        advanceCalendar(c, uint64_t(milliseconds));
+    else
+        rewindCalendar(c, uint64_t(0) - uint64_t(milliseconds));
+}
+
+int64_t wrappedDistance(int64_t before, int64_t now, int64_t period)
+{
+    int64_t d = (now - before) % period;
+    if (d > period / 2)
+        d -= period;
+    else if (d < -(period / 2))
+        d += period;
+    return d;
+}
+
+int64_t ticks45ToMilliseconds(int64_t ticks, int32_t& rest)
+{
+    const int64_t total = ticks + rest;
+    int64_t ms = total / 45;
+    int64_t left = total % 45;
+    if (left < 0) {
+        left += 45;
+        --ms;
+    }
+    rest = int32_t(left);
+    return ms;
 }
 
 int32_t waveFormatToEncodeType(uint32_t tag)

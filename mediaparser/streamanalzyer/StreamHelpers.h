@@ -60,6 +60,22 @@ int64_t calendarToTime(const SPCalendar& calendar);
 // hours and days; a day past the month's end (Gregorian leap years) becomes
 // day 1 of the next month, month 13 month 1 of the next year.
 void advanceCalendar(SPCalendar& calendar, uint64_t milliseconds);
+// Moves the calendar back by `milliseconds`, borrowing from seconds, minutes,
+// hours and days; day 1 goes back to the last day of the month before (month
+// 1 to month 12 of the year before). With a month outside 1-12 there is no
+// month end to borrow from: only the day counts down.
+void rewindCalendar(SPCalendar& calendar, uint64_t milliseconds);
+// advanceCalendar or rewindCalendar by the sign of `milliseconds`.
+void shiftCalendar(SPCalendar& calendar, int64_t milliseconds);
+// The signed distance from `before` to `now` on a clock of `period` units
+// that starts again at 0 (both in 0..period-1): the shorter way round, so a
+// time just past the wrap lies a little after one just before it, and a
+// time a little before another (a B-frame's) lies before it.
+int64_t wrappedDistance(int64_t before, int64_t now, int64_t period);
+// Whole milliseconds of a signed step of a 45 kHz clock. The ticks short of
+// a millisecond wait in `rest` (0-44, 0 when the clock is set) for the next
+// step, so the steps add up to the distance between their ends.
+int64_t ticks45ToMilliseconds(int64_t ticks, int32_t& rest);
 // Days of the month (1-12) in the year; 31 for any other month.
 int32_t daysInMonth(int32_t month, int32_t year);
 

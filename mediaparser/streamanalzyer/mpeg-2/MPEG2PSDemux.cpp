@@ -162,7 +162,7 @@ int32_t CMPEG2PSDemux::hikEncodeType(int32_t streamType)
     return 0;
 }
 
-void CMPEG2PSDemux::advanceCalendar(PSUnitInfo& u, uint32_t milliseconds)
+void CMPEG2PSDemux::advanceCalendar(PSUnitInfo& u, int64_t milliseconds)
 {
     SPCalendar c;
     c.year = u.year;
@@ -172,7 +172,7 @@ void CMPEG2PSDemux::advanceCalendar(PSUnitInfo& u, uint32_t milliseconds)
     c.minute = u.minute;
     c.second = u.second;
     c.millisecond = u.millisecond;
-    StreamParser::advanceCalendar(c, milliseconds);
+    StreamParser::shiftCalendar(c, milliseconds);
     u.year = c.year;
     u.month = c.month;
     u.day = c.day;
@@ -400,10 +400,14 @@ int CMPEG2PSDemux::parsePES(const uint8_t* p, int n)
     if (marker & 1)
         return size;
     if (m_current.kind == PSUnitInfo::kFrame) {
-        advanceCalendar(m_current, (m_current.pts - m_lastPts + (m_current.pts < m_lastPts ? 1u : 0u)) / 45);
+        // The signed distance on the 32-bit 45 kHz clock: a time past its
+        // wrap moves the calendar on by the true step, an earlier one back.
+        const int64_t ticks = int32_t(m_current.pts - m_lastPts);
+        advanceCalendar(m_current, ticks45ToMilliseconds(ticks, m_ptsRest));
         m_lastPts = m_current.pts;
     } else if (m_current.kind == PSUnitInfo::kStreamMap) {
         m_lastPts = m_current.pts;
+        m_ptsRest = 0;
     }
     const int vst = m_current.videoStreamType;
     const bool picture = m_current.kind == PSUnitInfo::kBFrame || m_current.kind == PSUnitInfo::kFrame ||

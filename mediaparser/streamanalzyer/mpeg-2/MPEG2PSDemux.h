@@ -98,9 +98,9 @@ public:
 
     // PS stream_type to the library's encode type; 0 for others.
     static int32_t hikEncodeType(int32_t streamType);
-    // Advances the calendar time of `u` by `milliseconds`, carrying into the
-    // date (Gregorian leap years).
-    static void advanceCalendar(PSUnitInfo& u, uint32_t milliseconds);
+    // Moves the calendar time of `u` on (or back, for a negative step) by
+    // `milliseconds`, carrying into the date (Gregorian leap years).
+    static void advanceCalendar(PSUnitInfo& u, int64_t milliseconds);
 
 private:
     int parseUnit(const uint8_t* p, int n);
@@ -128,6 +128,8 @@ private:
     int32_t m_hasPending = 0;
     int32_t m_bCounter = 0;
     uint32_t m_lastPts = 0;
+    // Ticks of the calendar's steps short of a whole millisecond (0-44).
+    int32_t m_ptsRest = 0;
     uint8_t m_mediaInfo[kMediaInfoSize] = {};
     bool m_hasMediaInfo = false;
     int32_t m_endOfBlock = 0;

@@ -35,6 +35,9 @@ constexpr int32_t kMarkedVideo = 129;
 constexpr int kHikDeviceSize = 16;
 
 const uint8_t kPackStartBytes[4] = {0, 0, 1, 0xBA};
+// Frame times are PTS / 90: milliseconds of the 33-bit 90 kHz clock, which
+// starts again at 0 after this many.
+constexpr int64_t kPtsPeriodMs = (int64_t(1) << 33) / 90;
 
 uint32_t wordAt(const CLogicData* d, int pos)
 {
@@ -148,6 +151,7 @@ void CPSStream::startStreamOver()
     m_pHIKAudio.reset();
     m_hikMediaInfo.reset();
     m_streamTime = m_frameTime = m_keyFrameTime = SPCalendar{};
+    m_keyFrameDated = false;
     m_keyFrame = SP_FRAME_INFO{};
     m_videoSeq = m_audioSeq = m_dataSeq = 1;
     m_ptsFrameRate = 0;
@@ -693,8 +697,10 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
         info->bodyptr = copy + header;
         info->streamtype = m_streamType;
         setFrameCalendar(*info, m_frameTime);
-        if (key)
+        if (key) {
             m_keyFrameTime = m_frameTime;
+            m_keyFrameDated = true;
+        }
         // A frame carries the PTS of the packet it begins in (a PTS of 0
         // too); one the stream gives no time of its own carries the time of
         // the last frame before it that had one.
@@ -747,14 +753,18 @@ void CPSStream::advanceFrameTime(SP_FRAME_INFO& info)
         last = &m_lastDataTimestamp;
         elapsed = &m_elapsedData;
     }
-    const uint32_t now = uint32_t(info.timestamp);
-    const uint32_t before = uint32_t(*last);
-    const uint32_t step = now >= before ? now - before : (0xFFFFFFFFu - before) + now + 2;
-    *elapsed += step;
-    SPCalendar c = frameCalendar(info);
-    c.second = m_keyFrameTime.second;
-    c.millisecond = m_keyFrameTime.millisecond;
-    advanceCalendar(c, uint64_t(*elapsed));
+    // A B-frame's time lies before the frame decoded ahead of it: the
+    // calendar goes back by that much; a time past the PTS wrap goes on.
+    *elapsed += wrappedDistance(*last, info.timestamp, kPtsPeriodMs);
+    // From the key frame's date: a map that dates a frame after it (one
+    // before every frame) must not move the minute the distance counts from.
+    SPCalendar c = m_keyFrameTime;
+    if (!m_keyFrameDated) {
+        c = frameCalendar(info);
+        c.second = m_keyFrameTime.second;
+        c.millisecond = m_keyFrameTime.millisecond;
+    }
+    shiftCalendar(c, *elapsed);
     setFrameCalendar(info, c);
 }
 

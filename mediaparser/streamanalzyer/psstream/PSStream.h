@@ -151,6 +151,8 @@ private:
     SPCalendar m_frameTime;
     SP_FRAME_INFO m_keyFrame{};
     SPCalendar m_keyFrameTime;
+    // A video key frame has given m_keyFrameTime since the stream began.
+    bool m_keyFrameDated = false;
     int32_t m_videoSeq = 1;
     int32_t m_audioSeq = 1;
     int32_t m_dataSeq = 1;

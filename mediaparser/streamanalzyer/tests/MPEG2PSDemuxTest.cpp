@@ -316,7 +316,7 @@ TEST(MPEG2PSDemux, CalendarCarry)
 {
     struct Case {
         Calendar from;
-        uint32_t ms;
+        int64_t ms;
         Calendar to;
     };
     const Case cases[] = {
@@ -327,6 +327,10 @@ TEST(MPEG2PSDemux, CalendarCarry)
         {{2000, 2, 28, 12, 0, 0, 0}, 43200000, {2000, 2, 29, 0, 0, 0, 0}},
         {{2024, 4, 30, 22, 30, 0, 0}, 5400000, {2024, 5, 1, 0, 0, 0, 0}},
         {{2024, 1, 1, 0, 0, 0, 0}, 95443717, {2024, 1, 2, 2, 30, 43, 717}},
+        // Back: borrowing through the year's and February's ends.
+        {{2024, 1, 1, 0, 0, 0, 10}, -20, {2023, 12, 31, 23, 59, 59, 990}},
+        {{2024, 3, 1, 0, 0, 0, 0}, -1, {2024, 2, 29, 23, 59, 59, 999}},
+        {{2024, 1, 2, 2, 30, 43, 717}, -95443717, {2024, 1, 1, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         PSUnitInfo u;
@@ -352,6 +356,31 @@ TEST(MPEG2PSDemux, CalendarCarry)
     d.feed(p);
     ASSERT_EQ(d.owner.frames.size(), 2u);
     EXPECT_EQ(d.owner.frames[1].info.millisecond, 102);
+    // Then I/P units 1/30 s apart, whose thirds of a millisecond add up to
+    // the true step from the key frame; one earlier than the unit before
+    // takes the calendar back by the distance, and one before the key frame
+    // back across the wrap and the minute.
+    const struct {
+        uint64_t pts; // 90 kHz
+        Calendar at;
+    } later[] = {
+        {3196, {2023, 12, 31, 23, 59, 59, 135}},
+        {6196, {2023, 12, 31, 23, 59, 59, 169}},
+        {9196, {2023, 12, 31, 23, 59, 59, 202}},
+        {3196, {2023, 12, 31, 23, 59, 59, 135}},
+        {0x1FFFFFFF0ull - 90000, {2023, 12, 31, 23, 59, 58, 100}},
+    };
+    for (const auto& u : later) {
+        Bytes b = packHeader(u.pts, uint32_t(d.owner.frames.size() + 1));
+        append(b, videoPes(u.pts, true, Bytes(10, 3)));
+        d.feed(b);
+        const SP_FRAME_INFO& f = d.owner.frames.back().info;
+        const Calendar got = {f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond};
+        EXPECT_EQ(std::memcmp(&got, &u.at, sizeof got), 0)
+            << "PTS " << u.pts << ": " << got.year << "-" << got.month << "-" << got.day << " " << got.hour << ":"
+            << got.minute << ":" << got.second << "." << got.millisecond;
+    }
+    EXPECT_EQ(d.owner.frames.size(), 2u + std::size(later));
 }
 
 TEST(MPEG2PSDemux, EncodeTypesOfStreamTypes)

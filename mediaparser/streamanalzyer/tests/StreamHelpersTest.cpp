@@ -1,8 +1,12 @@
-// Byte-order, calendar and format-tag helpers.
+// Byte-order, calendar and format-tag helpers; calendars moved on and back
+// (against the C library's own date arithmetic), distances on a wrapping
+// clock and 45 kHz steps whose fractions of a millisecond add up.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
 
@@ -52,6 +56,182 @@ TEST(StreamHelpers, Calendars)
     c = timeToCalendar(1614834367);
     EXPECT_EQ(calendarToTime(c), 1614834367);
     EXPECT_EQ(c.millisecond, 0);
+}
+
+namespace {
+
+std::vector<int> fieldsOf(const SPCalendar& c)
+{
+    return {c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond};
+}
+
+SPCalendar calendar(int year, int month, int day, int hour, int minute, int second, int millisecond)
+{
+    SPCalendar c;
+    c.year = year;
+    c.month = month;
+    c.day = day;
+    c.hour = hour;
+    c.minute = minute;
+    c.second = second;
+    c.millisecond = millisecond;
+    return c;
+}
+
+constexpr int64_t kDay = 86400000;
+
+} // namespace
+
+TEST(StreamHelpers, ShiftCalendarBackAndOn)
+{
+    const struct {
+        SPCalendar from;
+        int64_t ms;
+        SPCalendar to;
+    } cases[] = {
+        // Borrowing from the minute, the hour, the day, a 30-day month.
+        {calendar(2024, 5, 15, 10, 0, 0, 0), -1, calendar(2024, 5, 15, 9, 59, 59, 999)},
+        {calendar(2024, 5, 15, 0, 0, 0, 0), -1, calendar(2024, 5, 14, 23, 59, 59, 999)},
+        {calendar(2024, 5, 1, 0, 0, 0, 0), -1, calendar(2024, 4, 30, 23, 59, 59, 999)},
+        // 1 March back into February: 29 days in leap years only.
+        {calendar(2024, 3, 1, 0, 0, 0, 0), -1, calendar(2024, 2, 29, 23, 59, 59, 999)},
+        {calendar(2023, 3, 1, 0, 0, 0, 0), -1, calendar(2023, 2, 28, 23, 59, 59, 999)},
+        {calendar(2100, 3, 1, 12, 0, 0, 0), -(kDay / 2 + 1), calendar(2100, 2, 28, 23, 59, 59, 999)},
+        {calendar(2000, 3, 1, 0, 0, 0, 0), -kDay, calendar(2000, 2, 29, 0, 0, 0, 0)},
+        // New Year's day back into the year before.
+        {calendar(2024, 1, 1, 0, 0, 0, 10), -20, calendar(2023, 12, 31, 23, 59, 59, 990)},
+        // Years back: five with two leap days, three from New Year's Eve.
+        {calendar(2024, 5, 15, 10, 30, 0, 0), -1827 * kDay, calendar(2019, 5, 15, 10, 30, 0, 0)},
+        {calendar(2024, 12, 31, 12, 0, 0, 0), -1096 * kDay - 1, calendar(2021, 12, 31, 11, 59, 59, 999)},
+        // Without a month only the day counts down, below 1 too.
+        {calendar(2024, 0, 5, 1, 0, 0, 0), -2 * kDay, calendar(2024, 0, 3, 1, 0, 0, 0)},
+        {calendar(2024, 0, 1, 0, 0, 0, 0), -3 * kDay - 1, calendar(2024, 0, -3, 23, 59, 59, 999)},
+        {calendar(2024, 13, 2, 0, 0, 0, 0), -kDay, calendar(2024, 13, 1, 0, 0, 0, 0)},
+        // A time of day beyond its range, as a descriptor's bit fields may
+        // give it: what is left carries forward.
+        {calendar(2024, 5, 15, 30, 0, 0, 0), -3600000, calendar(2024, 5, 16, 5, 0, 0, 0)},
+        {calendar(2024, 2, 28, 31, 63, 63, 0), -1000, calendar(2024, 2, 29, 8, 4, 2, 0)},
+        {calendar(2024, 3, 1, 1, 70, 0, 0), -3 * 3600000, calendar(2024, 2, 29, 23, 10, 0, 0)},
+        // On, and not at all.
+        {calendar(2023, 12, 31, 23, 59, 59, 990), 20, calendar(2024, 1, 1, 0, 0, 0, 10)},
+        {calendar(2024, 5, 15, 10, 30, 0, 0), 0, calendar(2024, 5, 15, 10, 30, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SPCalendar got = c.from;
+        shiftCalendar(got, c.ms);
+        EXPECT_EQ(fieldsOf(got), fieldsOf(c.to)) << c.from.year << "-" << c.from.month << "-" << c.from.day << " "
+                                                 << c.from.hour << ":" << c.from.minute << " by " << c.ms;
+        if (c.ms < 0) {
+            SPCalendar back = c.from;
+            rewindCalendar(back, uint64_t(-c.ms));
+            EXPECT_EQ(fieldsOf(back), fieldsOf(got));
+        }
+    }
+}
+
+// Steps of every size from dates near month, leap-day and year ends, on and
+// back, against gmtime of the same second count; a step on is
+// advanceCalendar's, and a step back undoes it.
+TEST(StreamHelpers, ShiftCalendarAgreesWithTheCLibrary)
+{
+    const SPCalendar starts[] = {
+        calendar(2024, 2, 29, 12, 0, 0, 0),  calendar(2023, 1, 1, 0, 0, 0, 0),
+        calendar(2000, 12, 31, 23, 59, 59, 999), calendar(2100, 3, 1, 0, 0, 0, 0),
+        calendar(2024, 5, 15, 10, 30, 0, 0),
+    };
+    const int64_t steps[] = {1, 999, 1000, 59999, 3599999, kDay, 31 * kDay + 7, 95443717, 365 * kDay,
+                             366 * kDay + 1, 4 * 366 * kDay + 123, 100 * 365 * kDay + 5};
+    for (const SPCalendar& start : starts) {
+        struct tm t {};
+        t.tm_year = start.year - 1900;
+        t.tm_mon = start.month - 1;
+        t.tm_mday = start.day;
+        t.tm_hour = start.hour;
+        t.tm_min = start.minute;
+        t.tm_sec = start.second;
+        const int64_t startMs = int64_t(timegm(&t)) * 1000 + start.millisecond;
+        for (int64_t step : steps) {
+            for (int64_t ms : {step, -step}) {
+                SCOPED_TRACE(std::to_string(start.year) + "-" + std::to_string(start.month) + "-" +
+                             std::to_string(start.day) + " by " + std::to_string(ms));
+                const int64_t at = startMs + ms;
+                const time_t seconds = time_t(at >= 0 ? at / 1000 : (at - 999) / 1000);
+                struct tm want {};
+                gmtime_r(&seconds, &want);
+                SPCalendar got = start;
+                shiftCalendar(got, ms);
+                EXPECT_EQ(fieldsOf(got), std::vector<int>({want.tm_year + 1900, want.tm_mon + 1, want.tm_mday,
+                                                           want.tm_hour, want.tm_min, want.tm_sec,
+                                                           int(at - int64_t(seconds) * 1000)}));
+                if (ms > 0) {
+                    SPCalendar on = start;
+                    advanceCalendar(on, uint64_t(ms));
+                    EXPECT_EQ(fieldsOf(on), fieldsOf(got));
+                }
+                shiftCalendar(got, -ms);
+                EXPECT_EQ(fieldsOf(got), fieldsOf(start));
+            }
+        }
+    }
+}
+
+TEST(StreamHelpers, WrappedDistance)
+{
+    // Milliseconds of the 33-bit 90 kHz clock.
+    const int64_t period = (int64_t(1) << 33) / 90;
+    const struct {
+        int64_t before, now, distance;
+    } cases[] = {
+        {period - 1000, 500, 1500},  // on across the wrap
+        {500, period - 1000, -1500}, // back across it
+        {period - 1, 0, 1},
+        {0, period - 1, -1},
+        {1000, 920, -80},            // a B-frame behind the picture decoded before it
+        {920, 1000, 80},
+        {3600000, 3600000, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrappedDistance(c.before, c.now, period), c.distance) << c.before << " to " << c.now;
+}
+
+TEST(StreamHelpers, Ticks45ToMilliseconds)
+{
+    const struct {
+        int64_t ticks;
+        int32_t restIn;
+        int64_t ms;
+        int32_t restOut;
+    } cases[] = {
+        {1500, 0, 33, 15}, {1500, 15, 33, 30}, {1500, 30, 34, 0}, {44, 0, 0, 44},   {1, 44, 1, 0},
+        {0, 7, 0, 7},      {-1500, 0, -34, 30}, {-1, 0, -1, 44},  {-45, 0, -1, 0},  {-44, 44, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t rest = c.restIn;
+        EXPECT_EQ(ticks45ToMilliseconds(c.ticks, rest), c.ms) << c.ticks << " + " << c.restIn;
+        EXPECT_EQ(rest, c.restOut) << c.ticks << " + " << c.restIn;
+    }
+
+    // Thirty pictures a second for a second: exactly 1000 ms.
+    int32_t rest = 0;
+    int64_t total = 0;
+    for (int k = 0; k < 30; ++k)
+        total += ticks45ToMilliseconds(1500, rest);
+    EXPECT_EQ(total, 1000);
+    EXPECT_EQ(rest, 0);
+
+    // Steps on and back add up to the whole distance, the rest 0-44 on the
+    // way.
+    const int64_t steps[] = {1500, 1500, -3000, 3003, -1, -44, 45, 7, -4501, 1500, 1800, -1800, 2};
+    rest = 0;
+    total = 0;
+    int64_t ticks = 0;
+    for (int64_t step : steps) {
+        total += ticks45ToMilliseconds(step, rest);
+        ticks += step;
+        EXPECT_GE(rest, 0);
+        EXPECT_LE(rest, 44);
+        EXPECT_EQ(total * 45 + rest, ticks) << "after " << step;
+    }
 }
 
 TEST(StreamHelpers, WaveFormatTags)

@@ -1,13 +1,18 @@
 // The ZVPS reader of the file analyzer: our "zvps" writer's stream of
 // ffmpeg's H.264 and AAC comes back one frame per pack with the ZVES
-// descriptors' parameters and dates moved on by the time stamps; hand-built
+// descriptors' parameters and dates moved on by the time stamps; ffmpeg's
+// H.264 with B-frames and across the PTS wrap dated by its PTS; hand-built
 // packs for the key flag, the rate, padding, the clock's carry into the next
-// month and packets that claim more than their pack holds.
+// month, steps of a third of a millisecond and packets that claim more than
+// their pack holds.
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
+#include "mediaparser/streamanalzyer/tests/TimedAccessUnits.h"
 #include "mediaparser/streamanalzyer/zvpsstream/ZVPSStream.h"
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
@@ -90,6 +95,27 @@ int64_t msOf(const SP_FRAME_INFO& i)
     return calendarToTime(frameCalendar(i)) * 1000 + i.millisecond;
 }
 
+// A pack per access unit; an IDR's pack carries a map whose video
+// descriptor is dated `firstIdrMs` plus the IDR's PTS distance from the
+// first one (UTC, whole seconds).
+Bytes zvpsStream(const std::vector<TimedAccessUnits::AccessUnit>& units, int64_t firstIdrMs)
+{
+    Bytes out;
+    for (const TimedAccessUnits::AccessUnit& u : units) {
+        const Bytes frame = TimedAccessUnits::pesWithDts(0xE0, u.pts, u.dts, u.bytes);
+        if (!u.idr) {
+            append(out, pack({frame}));
+            continue;
+        }
+        const time_t seconds = time_t((firstIdrMs + TimedAccessUnits::ptsDistance(units[0].pts, u.pts) / 90) / 1000);
+        struct tm t {};
+        gmtime_r(&seconds, &t);
+        const uint32_t packed = packTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+        append(out, pack({streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 320, 240, 25, 1, packed)}}), frame}));
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(ZVPSStream, OurWriterReadBackPackByPack)
@@ -158,15 +184,68 @@ TEST(ZVPSStream, OurWriterReadBackPackByPack)
     }
 }
 
+// The key frame behind each map shows the map's time; every other picture
+// its key frame's time moved by its own PTS distance from it, back for a
+// B-frame, on by the true step past the wrap.
+TEST(ZVPSStream, PicturesAreDatedByTheirPtsFromTheKeyFrame)
+{
+    if (!MediaTools::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    using namespace TimedAccessUnits;
+    const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
+    for (int bFrames : {2, 0}) {
+        const std::vector<AccessUnit> units = h264Units(bFrames);
+        ASSERT_EQ(units.size(), 150u);
+        for (uint64_t firstPts : {uint64_t(3600) * 90000, kPtsWrap - 90000}) {
+            const std::vector<AccessUnit> timed = rebased(units, firstPts);
+            const Bytes stream = zvpsStream(timed, start);
+            for (size_t piece : {stream.size(), size_t(2048)}) {
+                SCOPED_TRACE(std::to_string(bFrames) + " B-frames, first PTS " + std::to_string(firstPts) +
+                             ", pieces of " + std::to_string(piece));
+                const auto frames = readPacks(stream, piece);
+                std::vector<const SP_FRAME_INFO*> video;
+                for (const auto& f : frames) {
+                    if (f.info.frametype == 1)
+                        video.push_back(&f.info);
+                }
+                expectDatesFollowPts(video, timed, start);
+            }
+        }
+    }
+}
+
+// At 30 pictures a second a step is 1500 ticks of the 45 kHz clock, 33 1/3
+// ms: the thirds add up, and thirty steps are a whole second (into the new
+// year here).
+TEST(ZVPSStream, ThirdsOfAMillisecondAddUp)
+{
+    const Bytes map =
+        streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 30, 1, packTime(2019, 12, 31, 23, 59, 59))}});
+    const uint64_t t0 = 900000;
+    Bytes stream = pack({map, timedPes(0xE0, t0, {0})});
+    for (int k = 1; k <= 30; ++k)
+        append(stream, pack({timedPes(0xE0, t0 + 3000 * uint64_t(k), {uint8_t(k)})}));
+    const auto frames = readPacks(stream, stream.size());
+    ASSERT_EQ(frames.size(), 31u);
+    const int64_t key = TimedAccessUnits::utcMs(2019, 12, 31, 23, 59, 59);
+    for (int k = 0; k <= 30; ++k)
+        EXPECT_EQ(TimedAccessUnits::calendarMs(frames[size_t(k)].info) - key, 1000 * k / 30) << k;
+    const auto& last = frames[30].info;
+    EXPECT_EQ(std::vector<int>({last.year, last.month, last.day, last.hour, last.minute, last.second,
+                                last.millisecond}),
+              std::vector<int>({2020, 1, 1, 0, 0, 0, 0}));
+}
+
 TEST(ZVPSStream, DescriptorsKeyFlagAndClock)
 {
     const Bytes map = streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 1280, 720, 25, 1, packTime(2018, 3, 2, 10, 0, 0))},
                                      {0x0F, 0xC0, zvesAudio(26, 48000, 16, 1, packTime(2018, 3, 2, 10, 0, 0))}});
     const Bytes stream = cat_(pack({map, timedPes(0xE0, 90000, {1, 2, 3})}), pack({timedPes(0xE0, 93600, {4, 5})}),
                               pack({pes(Pes{0xBE, false, false, 0, {}, Bytes(40, 0xFF)})}),
-                              pack({timedPes(0xC0, 95000, {6, 7, 8, 9})}));
+                              cat_(pack({timedPes(0xC0, 95000, {6, 7, 8, 9})}), pack({timedPes(0xC0, 96800, {10})}),
+                                   Bytes(), Bytes()));
     const auto frames = readPacks(stream, 5);
-    ASSERT_EQ(frames.size(), 4u);
+    ASSERT_EQ(frames.size(), 5u);
     const auto& key = frames[0].info;
     EXPECT_EQ(key.frametype, 1);
     EXPECT_EQ(key.framesubtype, 0);
@@ -192,6 +271,13 @@ TEST(ZVPSStream, DescriptorsKeyFlagAndClock)
     EXPECT_EQ(a.channels, 1);
     EXPECT_EQ(a.timestamp, 95000 / 90);
     EXPECT_TRUE(frames[3].body == Bytes({6, 7, 8, 9}));
+    // The first audio frame has no earlier one to step from: it shows the
+    // map's time (not that time plus its whole PTS); the next steps on.
+    EXPECT_EQ(std::vector<int>({a.year, a.month, a.day, a.hour, a.minute, a.second, a.millisecond}),
+              std::vector<int>({2018, 3, 2, 10, 0, 0, 0}));
+    const auto& next = frames[4].info;
+    EXPECT_EQ(std::vector<int>({next.hour, next.minute, next.second, next.millisecond}),
+              std::vector<int>({10, 0, 0, 20}));
 }
 
 // A PES time stamp is read in three parts, each counted only when the marker
@@ -231,6 +317,9 @@ TEST(ZVPSStream, AudioBeforeTheFirstPictureAndAZeroRateDenominator)
     EXPECT_EQ(frames[0].info.frametype, 0);
     EXPECT_EQ(frames[2].info.frametype, 1);
     EXPECT_EQ(frames[2].info.framesubtype, 1);
+    // The first picture, though no key frame, shows the map's time.
+    EXPECT_EQ(std::vector<int>({frames[2].info.hour, frames[2].info.second, frames[2].info.millisecond}),
+              std::vector<int>({10, 0, 0}));
 
     // The same picture straight behind the map: a key frame at rate 25.
     const auto direct = readPacks(cat_(pack({map}), pack({timedPes(0xE0, 3600, {2})}), Bytes(), Bytes()), 7);

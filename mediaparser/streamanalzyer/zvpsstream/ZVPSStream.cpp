@@ -36,11 +36,12 @@ bool isSkippedStream(uint32_t w)
     return w == 0x1BB || w == 0x1BD || w == 0x1BE || w == 0x1BF;
 }
 
-// Moves the clock on; without a month there is no month end to carry into.
-void advanceClock(SPCalendar& c, uint32_t milliseconds)
+// Moves the clock on or back; without a month there is no month end to
+// carry into or borrow from.
+void advanceClock(SPCalendar& c, int64_t milliseconds)
 {
-    if (c.month >= 1 && c.month <= 12) {
-        advanceCalendar(c, milliseconds);
+    if (milliseconds < 0 || (c.month >= 1 && c.month <= 12)) {
+        shiftCalendar(c, milliseconds);
         return;
     }
     // A step of a 32-bit time stamp is at most a few days: counted inside
@@ -49,7 +50,7 @@ void advanceClock(SPCalendar& c, uint32_t milliseconds)
     t.year = 2001;
     t.month = 1;
     t.day = 1;
-    advanceCalendar(t, milliseconds);
+    advanceCalendar(t, uint64_t(milliseconds));
     t.year = c.year;
     t.month = c.month;
     t.day = c.day + t.day - 1;
@@ -213,6 +214,7 @@ void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
                     const uint32_t packed = readLE32(d + StreamPackage::kZvesOffsetDateTime);
                     if (!m_videoTimeSet || packed != m_videoMapTime) {
                         m_videoClock = unpackDateTime(packed);
+                        m_videoRest = 0;
                         m_videoMapTime = packed;
                         m_videoTimeSet = true;
                         m_videoClockFresh = true;
@@ -225,6 +227,7 @@ void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
                     const uint32_t packed = readLE32(d + StreamPackage::kZvesOffsetDateTime);
                     if (!m_audioTimeSet || packed != m_audioMapTime) {
                         m_audioClock = unpackDateTime(packed);
+                        m_audioRest = 0;
                         m_audioMapTime = packed;
                         m_audioTimeSet = true;
                     }
@@ -266,13 +269,18 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     const uint32_t now = video ? m_videoPts : m_audioPts;
     uint32_t& before = video ? m_prevVideoPts : m_prevAudioPts;
     SPCalendar& clock = video ? m_videoClock : m_audioClock;
-    // A key frame behind a map that set the clock shows the map's time.
-    if (video && info->framesubtype == 0 && m_videoClockFresh)
+    // A key frame behind a map that set the clock shows the map's time, and
+    // so does the first frame of its kind: no earlier time to step from.
+    bool& stepped = video ? m_videoStepped : m_audioStepped;
+    if ((video && info->framesubtype == 0 && m_videoClockFresh) || !stepped)
         before = now;
+    stepped = true;
     if (video)
         m_videoClockFresh = false;
-    const uint32_t delta = now >= before ? now - before : now - before + 1;
-    advanceClock(clock, delta / 45);
+    // The signed distance on the 32-bit clock: a B-frame moves the clock
+    // back, a time past the wrap moves it on by the true step.
+    const int64_t ticks = int32_t(now - before);
+    advanceClock(clock, ticks45ToMilliseconds(ticks, video ? m_videoRest : m_audioRest));
     setFrameCalendar(*info, clock);
     before = now;
 }

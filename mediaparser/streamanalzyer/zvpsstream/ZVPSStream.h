@@ -78,6 +78,13 @@ private:
     uint32_t m_prevAudioPts = 0;
     SPCalendar m_videoClock;
     SPCalendar m_audioClock;
+    // Ticks of each clock's steps short of a whole millisecond, not yet on
+    // the clock (0-44).
+    int32_t m_videoRest = 0;
+    int32_t m_audioRest = 0;
+    // A frame of the kind has been dated: the next steps from its time.
+    bool m_videoStepped = false;
+    bool m_audioStepped = false;
     // The packed times the clocks were last set from: a map that repeats
     // one leaves that clock running. A video clock just set dates the next
     // key frame itself.

@@ -4,7 +4,8 @@
 //   vl_framelist FILE STREAMTYPE PIECE [RESET_AFTER]
 //
 // STREAMTYPE is the reader's stream-type number (7 program stream, 26 raw
-// SVAC, ...). The file is fed in pieces of PIECE bytes (0: whole), the way
+// SVAC, ...), or "zvps" for the pack-by-pack ZVPS reader of the file
+// analyzer. The file is fed in pieces of PIECE bytes (0: whole), the way
 // the analyzer feeds its readers, then flushed. With RESET_AFTER, the reader's
 // window is cleared after that many bytes (the analyzer's reset) and the
 // whole file is fed again from its start.
@@ -12,14 +13,15 @@
 // One line per frame: its number, the offset of its bytes among the frames
 // of its kind (their lengths summed, from the start or the reset), length,
 // frame type, sub type, encode type, timestamp, sequence number, validity
-// word, width, height and rate, and the first 16 hex digits of the MD5 of
-// its bytes.
+// word, width, height and rate, calendar time, and the first 16 hex digits
+// of the MD5 of its bytes.
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -29,6 +31,7 @@
 #include "mediaparser/streamanalzyer/IStreamAnalzyer.h"
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
+#include "mediaparser/streamanalzyer/zvpsstream/ZVPSStream.h"
 
 using namespace Zolva::StreamParser;
 
@@ -44,9 +47,10 @@ public:
         EVP_Digest(info->frameptr, size_t(length), md, &mdLength, EVP_md5(), nullptr);
         int64_t& offset = m_offsets[info->frametype];
         std::printf("%5d off=%-10" PRId64 " len=%-8d type=%d sub=%-2d enc=%-3d ts=%-10d seq=%-6d valid=%-2d "
-                    "size=%dx%d rate=%-3d md5=",
+                    "size=%dx%d rate=%-3d cal=%04d-%02d-%02dT%02d:%02d:%02d.%03d md5=",
                     m_count, offset, info->framedatalen, info->frametype, info->framesubtype, info->encodetype,
-                    info->timestamp, info->frameseq, info->valid, info->width, info->height, info->rate);
+                    info->timestamp, info->frameseq, info->valid, info->width, info->height, info->rate, info->year,
+                    info->month, info->day, info->hour, info->minute, info->second, info->millisecond);
         for (unsigned int k = 0; k < 8 && k < mdLength; ++k)
             std::printf("%02x", md[k]);
         std::printf("\n");
@@ -91,11 +95,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool zvps = std::strcmp(argv[2], "zvps") == 0;
     const int32_t type = int32_t(std::strtol(argv[2], nullptr, 0));
     size_t piece = size_t(std::strtoull(argv[3], nullptr, 0));
     if (piece == 0)
         piece = std::max<size_t>(data.size(), 1);
-    std::unique_ptr<IStreamAnalzyer> reader(CStreamAnalyzer::createStreamAnalyzer(type));
+    std::unique_ptr<IStreamAnalzyer> reader(zvps ? new CZVPSStream : CStreamAnalyzer::createStreamAnalyzer(type));
     if (!reader) {
         std::fprintf(stderr, "no reader for stream type %d\n", type);
         return 1;
