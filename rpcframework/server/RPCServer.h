@@ -4,8 +4,9 @@
 // their services, and runs the worker pool.
 //
 // One server per process. Sessions live on their own after creation; the
-// server owns the suppliers. Accepts run on reactor threads, service lookups
-// on worker threads; the supplier table has its own lock.
+// server that runs owns the suppliers (the process's table holds those
+// registered before it until then). Accepts run on reactor threads, service
+// lookups on worker threads; the supplier table has its own lock.
 #pragma once
 
 #include <list>

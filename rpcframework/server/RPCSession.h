@@ -172,9 +172,8 @@ private:
     Infra::CMutex m_mutex;
     std::string m_remote_ip;
     // Service name -> group: the suppliers' route maps when the session was
-    // made, and what the server has gained since, read when a call or
-    // "system.listService" needs it (the host may register its services
-    // after the port opens).
+    // made, and what they have gained since (a supplier registered, a service
+    // added to a group), read when a call or "system.listService" needs it.
     std::map<std::string, std::string> m_route_map;
     // The route-map generation of the last reading (session lock held).
     uint64_t m_routes_generation;

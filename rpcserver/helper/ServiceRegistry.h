@@ -45,7 +45,10 @@ public:
 
     static CServiceRegistry* instance();
 
-    // The first registration of a name in a group wins.
+    // The first registration of a name in a group wins. A new name moves the
+    // JSON-RPC route-map generation (the group suppliers list the registry's
+    // names), so sessions made before look the name up. A session's group
+    // service made before keeps the services it took.
     template <class T>
     void insert(const char* group, const char* name)
     {

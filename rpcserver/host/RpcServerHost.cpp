@@ -17,8 +17,8 @@ const int kWorkerThreads = 4;
 const uint64_t kPreviousServerWaitMs = 30000;
 
 // A closed server is deleted later by the reactor, and with it go its worker
-// pool and the process-wide supplier table: a new server made before that
-// would lose both.
+// pool and the process-wide supplier table: suppliers registered (or a new
+// server made) before that would be lost with them.
 bool waitForPreviousServer()
 {
     const uint64_t start = Infra::CTime::getCurrentMilliSecond();

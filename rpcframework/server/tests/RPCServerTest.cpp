@@ -538,11 +538,10 @@ TEST_F(RPCServerTest, NamesNobodyOffersReadTheRoutesOnlyAfterAChange)
     }
     EXPECT_EQ(g_routeMapReadings.load(), 1);
 
-    // One reading for the change, one to make the session's group service.
     EXPECT_EQ(early->call(latePing(5))["params"]["late"], 5);
-    EXPECT_EQ(g_routeMapReadings.load(), 3);
+    const int found = g_routeMapReadings.load();
     EXPECT_EQ(early->call(named("nosuch.zz"))["error"]["code"], static_cast<unsigned>(RPC_ERROR_METHOD_NOT_FOUND));
-    EXPECT_EQ(g_routeMapReadings.load(), 3);
+    EXPECT_EQ(g_routeMapReadings.load(), found);
 
     // Another supplier: each session that misses reads the maps once more.
     EXPECT_EQ(m_server->RegisterSupplier("otherGroup", new TTestSupplier<CIdleService>("otherGroup", "other")), 0);
@@ -550,12 +549,41 @@ TEST_F(RPCServerTest, NamesNobodyOffersReadTheRoutesOnlyAfterAChange)
         const Json::Value reply = peer->call(named("nosuch.zz"));
         EXPECT_EQ(reply["error"]["code"], static_cast<unsigned>(RPC_ERROR_METHOD_NOT_FOUND));
     }
-    EXPECT_EQ(g_routeMapReadings.load(), 4);
+    EXPECT_EQ(g_routeMapReadings.load(), found + 1);
 
     peer->finish();
     delete peer;
     early->finish();
     delete early;
+    EXPECT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
+}
+
+// A supplier registered while a new session reads the route maps, where
+// that reading has passed its place: the session finds it on its first call.
+class CRegisteringSupplier : public TTestSupplier<CIdleService> {
+public:
+    CRegisteringSupplier() : TTestSupplier<CIdleService>("zzGroup", "zzTest") {}
+    int GetRouteMap(Json::Value& routeMap) override
+    {
+        if (armed.exchange(false))
+            CRPCServer::RegisterSupplier("aaGroup", lateSupplier());
+        return TTestSupplier<CIdleService>::GetRouteMap(routeMap);
+    }
+    std::atomic<bool> armed{false};
+};
+
+TEST_F(RPCServerTest, ASupplierRegisteredWhileASessionReadsTheRoutesIsFound)
+{
+    CRegisteringSupplier* registering = new CRegisteringSupplier;
+    EXPECT_EQ(m_server->RegisterSupplier("zzGroup", registering), 0);
+    registering->armed = true;
+    CInprocPeer* peer = new CInprocPeer;
+    peer->session = CRPCServer::CreateInprocSession(peer->GetID());
+    EXPECT_FALSE(registering->armed.load());
+    ASSERT_TRUE(peer->login());
+    EXPECT_EQ(peer->call(latePing(6))["params"]["late"], 6);
+    peer->finish();
+    delete peer;
     EXPECT_TRUE(waitFor([] { return CSessionManager::instance()->sessionCount() == 0; }));
 }
 

@@ -170,8 +170,8 @@ TEST_F(RpcHostTest, EveryServiceIsRegisteredBeforeThePortOpens)
     EXPECT_TRUE(DVRIPTest::holdersGone(web));
 }
 
-// A service added to a group after a session was made and missed it: the
-// session finds it on its next call.
+// A service added to a group after a session was made and missed it, before
+// the session used the group: the session finds it on its next call.
 TEST_F(RpcHostTest, AServiceAddedToItsGroupLaterIsFoundBySessionsMadeBefore)
 {
     Fakes::CFakeThing thing;
