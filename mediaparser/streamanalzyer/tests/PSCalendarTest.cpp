@@ -61,34 +61,27 @@ Bytes hikStream(const std::vector<AccessUnit>& units, int64_t firstIdrMs, bool e
     return out;
 }
 
+// The program-stream reader's video frames.
+std::vector<SP_FRAME_INFO> videoOf(const Bytes& stream, size_t piece)
+{
+    Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
+    driver.feedAll(stream, piece);
+    driver.flush();
+    std::vector<SP_FRAME_INFO> video;
+    for (const ReaderTest::Frame* f : ContainerCheck::framesOfType(driver, 1))
+        video.push_back(f->info);
+    return video;
+}
+
 } // namespace
 
 TEST(PSCalendar, FramesBetweenMapsAreDatedByTheirPts)
 {
     if (!MediaTools::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
-    const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
-    for (int bFrames : {2, 0}) {
-        const std::vector<AccessUnit> units = h264Units(bFrames);
-        ASSERT_EQ(units.size(), 150u);
-        // An hour in, and a second before the PTS wraps: the second GOP
-        // begins past the wrap.
-        for (uint64_t firstPts : {uint64_t(3600) * 90000, kPtsWrap - 90000}) {
-            const std::vector<AccessUnit> timed = rebased(units, firstPts);
-            const Bytes stream = hikStream(timed, start);
-            for (size_t piece : {stream.size(), size_t(2048)}) {
-                SCOPED_TRACE(std::to_string(bFrames) + " B-frames, first PTS " + std::to_string(firstPts) +
-                             ", pieces of " + std::to_string(piece));
-                Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
-                driver.feedAll(stream, piece);
-                driver.flush();
-                std::vector<const SP_FRAME_INFO*> video;
-                for (const ReaderTest::Frame* f : ContainerCheck::framesOfType(driver, 1))
-                    video.push_back(&f->info);
-                expectDatesFollowPts(video, timed, start);
-            }
-        }
-    }
+    expectDatesFollowPtsInEveryCase([](const std::vector<AccessUnit>& units, int64_t start) {
+        return hikStream(units, start);
+    }, videoOf, utcMs(2024, 5, 15, 10, 30, 0));
 }
 
 // A map in front of every picture, each dated to its second: a picture
@@ -101,13 +94,10 @@ TEST(PSCalendar, MapsInFrontOfEveryPictureDateThemFromTheirIdr)
     const int64_t start = utcMs(2024, 5, 15, 10, 30, 59);
     const std::vector<AccessUnit> timed = rebased(h264Units(2), uint64_t(3600) * 90000);
     ASSERT_EQ(timed.size(), 150u);
-    const Bytes stream = hikStream(timed, start, true);
-    Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
-    driver.feedAll(stream, 2048);
-    driver.flush();
+    const std::vector<SP_FRAME_INFO> frames = videoOf(hikStream(timed, start, true), 2048);
     std::vector<const SP_FRAME_INFO*> video;
-    for (const ReaderTest::Frame* f : ContainerCheck::framesOfType(driver, 1))
-        video.push_back(&f->info);
+    for (const SP_FRAME_INFO& f : frames)
+        video.push_back(&f);
     expectDatesFollowPts(video, timed, start);
 }
 

@@ -159,4 +159,25 @@ void expectDatesFollowPts(const std::vector<const Zolva::StreamParser::SP_FRAME_
     EXPECT_EQ(off, 0u) << "frames dated wrongly, the first:" << firstOff.str();
 }
 
+void expectDatesFollowPtsInEveryCase(const StreamMaker& make, const VideoReader& read, int64_t firstIdrMs)
+{
+    for (int bFrames : {2, 0}) {
+        const std::vector<AccessUnit> units = h264Units(bFrames);
+        ASSERT_EQ(units.size(), 150u);
+        for (uint64_t firstPts : {uint64_t(3600) * 90000, kPtsWrap - 90000}) {
+            const std::vector<AccessUnit> timed = rebased(units, firstPts);
+            const Bytes stream = make(timed, firstIdrMs);
+            for (size_t piece : {stream.size(), size_t(2048)}) {
+                SCOPED_TRACE(std::to_string(bFrames) + " B-frames, first PTS " + std::to_string(firstPts) +
+                             ", pieces of " + std::to_string(piece));
+                const std::vector<Zolva::StreamParser::SP_FRAME_INFO> frames = read(stream, piece);
+                std::vector<const Zolva::StreamParser::SP_FRAME_INFO*> video;
+                for (const Zolva::StreamParser::SP_FRAME_INFO& f : frames)
+                    video.push_back(&f);
+                expectDatesFollowPts(video, timed, firstIdrMs);
+            }
+        }
+    }
+}
+
 } // namespace TimedAccessUnits

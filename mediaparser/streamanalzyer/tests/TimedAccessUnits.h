@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "streampackage/frameinfo/FrameInfoMap.h"
@@ -51,5 +52,17 @@ int64_t calendarMs(const Zolva::StreamParser::SP_FRAME_INFO& info);
 // IDR's time plus its own signed PTS distance from the IDR, within 3 ms.
 void expectDatesFollowPts(const std::vector<const Zolva::StreamParser::SP_FRAME_INFO*>& frames,
                           const std::vector<AccessUnit>& units, int64_t firstIdrMs);
+
+// A stream of the units dated from `firstIdrMs`, and a reader's video
+// frames for a stream fed in pieces of the size given.
+using StreamMaker = std::function<Bytes(const std::vector<AccessUnit>& units, int64_t firstIdrMs)>;
+using VideoReader =
+    std::function<std::vector<Zolva::StreamParser::SP_FRAME_INFO>(const Bytes& stream, size_t piece)>;
+
+// expectDatesFollowPts over every case: ffmpeg's units with two B-frames and
+// without, their first IDR an hour in and a second before the PTS wrap (the
+// second GOP begins past it), each stream read whole and in 2,048-byte
+// pieces.
+void expectDatesFollowPtsInEveryCase(const StreamMaker& make, const VideoReader& read, int64_t firstIdrMs);
 
 } // namespace TimedAccessUnits

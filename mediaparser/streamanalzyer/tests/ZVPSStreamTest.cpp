@@ -192,26 +192,15 @@ TEST(ZVPSStream, PicturesAreDatedByTheirPtsFromTheKeyFrame)
     if (!MediaTools::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
     using namespace TimedAccessUnits;
-    const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
-    for (int bFrames : {2, 0}) {
-        const std::vector<AccessUnit> units = h264Units(bFrames);
-        ASSERT_EQ(units.size(), 150u);
-        for (uint64_t firstPts : {uint64_t(3600) * 90000, kPtsWrap - 90000}) {
-            const std::vector<AccessUnit> timed = rebased(units, firstPts);
-            const Bytes stream = zvpsStream(timed, start);
-            for (size_t piece : {stream.size(), size_t(2048)}) {
-                SCOPED_TRACE(std::to_string(bFrames) + " B-frames, first PTS " + std::to_string(firstPts) +
-                             ", pieces of " + std::to_string(piece));
-                const auto frames = readPacks(stream, piece);
-                std::vector<const SP_FRAME_INFO*> video;
-                for (const auto& f : frames) {
-                    if (f.info.frametype == 1)
-                        video.push_back(&f.info);
-                }
-                expectDatesFollowPts(video, timed, start);
-            }
+    const auto video = [](const Bytes& stream, size_t piece) {
+        std::vector<SP_FRAME_INFO> out;
+        for (const auto& f : readPacks(stream, piece)) {
+            if (f.info.frametype == 1)
+                out.push_back(f.info);
         }
-    }
+        return out;
+    };
+    expectDatesFollowPtsInEveryCase(zvpsStream, video, utcMs(2024, 5, 15, 10, 30, 0));
 }
 
 // At 30 pictures a second a step is 1500 ticks of the 45 kHz clock, 33 1/3
