@@ -205,7 +205,11 @@ void rewindCalendar(SPCalendar& c, uint64_t milliseconds)
     advanceCalendar(c, uint64_t(t));
     uint64_t days = back - forward;
     if (c.month < 1 || c.month > 12) {
-        c.day = int32_t(int64_t(c.day) - int64_t(std::min<uint64_t>(days, uint64_t(INT32_MAX))));
+        const int64_t day = int64_t(c.day) - int64_t(std::min<uint64_t>(days, uint64_t(INT32_MAX)));
+        if (day < 0)
+            c = SPCalendar{c.year, c.month, 0, 0, 0, 0, 0};
+        else
+            c.day = int32_t(day);
         return;
     }
     while (days > 0) {

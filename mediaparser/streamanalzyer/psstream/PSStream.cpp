@@ -142,7 +142,6 @@ void CPSStream::startStreamOver()
     m_iFrameSeen = false;
     m_previousVideoPts = m_currentVideoPts = 0;
     m_lastVideoTimestamp = m_lastAudioTimestamp = m_lastDataTimestamp = 0;
-    m_elapsedVideo = m_elapsedAudio = m_elapsedData = 0;
     m_pZVVideoInfo.reset();
     m_pZVAudioInfo.reset();
     m_pHIKStream.reset();
@@ -150,8 +149,9 @@ void CPSStream::startStreamOver()
     m_pHIKVideo.reset();
     m_pHIKAudio.reset();
     m_hikMediaInfo.reset();
-    m_streamTime = m_frameTime = m_keyFrameTime = SPCalendar{};
-    m_keyFrameDated = false;
+    m_streamTime = m_frameTime = m_keyFrameTime = m_firstTime = SPCalendar{};
+    m_keyFrameTimestamp = m_firstTimestamp = 0;
+    m_keyFrameDated = m_firstDated = m_mapTimeFresh = false;
     m_keyFrame = SP_FRAME_INFO{};
     m_videoSeq = m_audioSeq = m_dataSeq = 1;
     m_ptsFrameRate = 0;
@@ -446,6 +446,7 @@ void CPSStream::readDescriptors(const uint8_t* d, int length, uint32_t key)
                 std::memcpy(m_pZVVideoInfo.get(), z, kZvesDescriptorSize);
                 m_streamTime = unpackDateTime(readLE32(z + StreamPackage::kZvesOffsetDateTime));
                 m_streamTime.millisecond = 0;
+                mapTimeRead();
                 pos += size;
             } else {
                 // Under the program or a stream that is neither audio nor
@@ -492,6 +493,7 @@ int CPSStream::readHikDescriptor(const uint8_t* d, int left)
         m_streamTime.second = ((d[9] << 2) & 0x3F) | d[10] >> 6;
         m_streamTime.millisecond = ((d[10] << 5) | (d[11] >> 3)) & 0x2FF;
         *m_pHIKStream = d[11] & 7;
+        mapTimeRead();
         break;
     case 0x41:
         if (!m_pHIKDevice)
@@ -648,19 +650,23 @@ int CPSStream::deliverPESFrame(const uint8_t* p, int len, int32_t frameType, PES
     info.frametype = frameType;
     info.streamtype = m_streamType;
     uint64_t pts = 0;
-    if (CPESParser::GetPTS(p, len, &pts))
+    const bool timed = CPESParser::GetPTS(p, len, &pts);
+    if (timed)
         info.timestamp = int32_t(pts / 90);
     setFrameCalendar(info, m_streamTime);
     info.frameptr = info.bodyptr = const_cast<uint8_t*>(payload.data);
     info.framedatalen = info.framebodylen = int32_t(payload.length);
-    if (m_pHIKVideo && sequence > 1)
-        advanceFrameTime(info);
+    // A packet without a PTS is dated as the last one of its kind.
+    int64_t& last = audio ? m_lastAudioTimestamp : m_lastDataTimestamp;
+    const int64_t time = timed ? int64_t(info.timestamp) : last;
+    if (m_pHIKVideo)
+        dateFrame(info, time);
     if (audio) {
         info.encodetype = m_audioEncodeType;
         setAudioParameters(info, payload.data, int(payload.length));
     }
     info.frameseq = sequence++;
-    (audio ? m_lastAudioTimestamp : m_lastDataTimestamp) = info.timestamp;
+    last = time;
     info.truncated = payload.error;
     emit(info);
     return used;
@@ -697,10 +703,6 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
         info->bodyptr = copy + header;
         info->streamtype = m_streamType;
         setFrameCalendar(*info, m_frameTime);
-        if (key) {
-            m_keyFrameTime = m_frameTime;
-            m_keyFrameDated = true;
-        }
         // A frame carries the PTS of the packet it begins in (a PTS of 0
         // too); one the stream gives no time of its own carries the time of
         // the last frame before it that had one.
@@ -714,11 +716,17 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
             info->height = m_keyFrame.height;
             info->mediaflag = m_keyFrame.mediaflag;
             info->rate = m_keyFrame.rate;
-            if (m_pHIKVideo)
-                advanceFrameTime(*info);
         }
+        // The marked types' key frames are the ones behind a map.
+        const bool dateKey = info->encodetype > kMaxParsedType ? m_privateSubType == 0 : key;
         if (info->encodetype > kMaxParsedType)
             info->framesubtype = m_privateSubType;
+        if (m_pHIKVideo) {
+            if (dateKey)
+                dateKeyFrame(*info);
+            else
+                dateFrame(*info, info->timestamp);
+        }
         if (m_pHIKVideo) {
             if (info->encodetype == kMarkedVideo)
                 info->deinterlace = m_pHIKVideo->interlaced ? 0 : 2;
@@ -734,37 +742,49 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
         m_truncated = 0;
         emit(*info);
     }
-    if (key) {
+    if (key)
         m_keyFrame = *info;
-        m_elapsedVideo = m_elapsedAudio = m_elapsedData = 0;
-    }
     m_privateSubType = 1;
     m_frameTime = m_streamTime;
 }
 
-void CPSStream::advanceFrameTime(SP_FRAME_INFO& info)
+void CPSStream::mapTimeRead()
 {
-    int64_t* last = &m_lastVideoTimestamp;
-    int64_t* elapsed = &m_elapsedVideo;
-    if (info.frametype == 2) {
-        last = &m_lastAudioTimestamp;
-        elapsed = &m_elapsedAudio;
-    } else if (info.frametype == 3) {
-        last = &m_lastDataTimestamp;
-        elapsed = &m_elapsedData;
+    m_mapTimeFresh = true;
+    m_firstDated = false;
+}
+
+void CPSStream::dateKeyFrame(SP_FRAME_INFO& info)
+{
+    // A key frame behind a map that dated it shows the map's time (its
+    // calendar now); one that no map dated since the last key frame is dated
+    // from that one.
+    if (m_keyFrameDated && !m_mapTimeFresh)
+        dateFrame(info, info.timestamp);
+    m_keyFrameTime = frameCalendar(info);
+    m_keyFrameTimestamp = info.timestamp;
+    m_keyFrameDated = true;
+    m_mapTimeFresh = false;
+}
+
+void CPSStream::dateFrame(SP_FRAME_INFO& info, int64_t time)
+{
+    // Before the first key frame, the first frame after a map's time stands
+    // in for it.
+    if (!m_keyFrameDated && !m_firstDated) {
+        m_firstTime = m_streamTime;
+        m_firstTimestamp = time;
+        m_firstDated = true;
+        setFrameCalendar(info, m_firstTime);
+        return;
     }
-    // A B-frame's time lies before the frame decoded ahead of it: the
-    // calendar goes back by that much; a time past the PTS wrap goes on.
-    *elapsed += wrappedDistance(*last, info.timestamp, kPtsPeriodMs);
-    // From the key frame's date: a map that dates a frame after it (one
-    // before every frame) must not move the minute the distance counts from.
-    SPCalendar c = m_keyFrameTime;
-    if (!m_keyFrameDated) {
-        c = frameCalendar(info);
-        c.second = m_keyFrameTime.second;
-        c.millisecond = m_keyFrameTime.millisecond;
-    }
-    shiftCalendar(c, *elapsed);
+    SPCalendar c = m_keyFrameDated ? m_keyFrameTime : m_firstTime;
+    const int64_t from = m_keyFrameDated ? m_keyFrameTimestamp : m_firstTimestamp;
+    // The signed distance: a B-frame lies before the frame decoded ahead of
+    // it, a time past the PTS wrap after the ones before it. A calendar no
+    // map has dated stays undated.
+    if (c.month >= 1 && c.month <= 12)
+        shiftCalendar(c, wrappedDistance(from, time, kPtsPeriodMs));
     setFrameCalendar(info, c);
 }
 

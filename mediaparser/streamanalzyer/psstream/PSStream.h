@@ -118,7 +118,11 @@ private:
     int handlePrivatePES(const uint8_t* p, int len);
     void setAudioParameters(SP_FRAME_INFO& info, const uint8_t* payload, int length);
     void deliverCutFrame(SP_FRAME_INFO* info);
-    void advanceFrameTime(SP_FRAME_INFO& info);
+    // Frame dates (with the other vendor's video descriptor): a frame's date
+    // is its key frame's plus the signed distance between their times.
+    void mapTimeRead();
+    void dateKeyFrame(SP_FRAME_INFO& info);
+    void dateFrame(SP_FRAME_INFO& info, int64_t time);
     void emit(SP_FRAME_INFO& info);
     void startStreamOver();
 
@@ -137,9 +141,6 @@ private:
     int64_t m_lastVideoTimestamp = 0;
     int64_t m_lastAudioTimestamp = 0;
     int64_t m_lastDataTimestamp = 0;
-    int64_t m_elapsedVideo = 0;
-    int64_t m_elapsedAudio = 0;
-    int64_t m_elapsedData = 0;
     std::unique_ptr<uint8_t[]> m_pZVVideoInfo;
     std::unique_ptr<ZvesAudio> m_pZVAudioInfo;
     std::unique_ptr<uint8_t> m_pHIKStream;
@@ -150,9 +151,16 @@ private:
     SPCalendar m_streamTime;
     SPCalendar m_frameTime;
     SP_FRAME_INFO m_keyFrame{};
+    // The date and time (ms) of the last key frame, once one was dated; of
+    // the first frame behind the last map's time while none was; a map's
+    // time read since the last key frame.
     SPCalendar m_keyFrameTime;
-    // A video key frame has given m_keyFrameTime since the stream began.
+    int64_t m_keyFrameTimestamp = 0;
     bool m_keyFrameDated = false;
+    SPCalendar m_firstTime;
+    int64_t m_firstTimestamp = 0;
+    bool m_firstDated = false;
+    bool m_mapTimeFresh = false;
     int32_t m_videoSeq = 1;
     int32_t m_audioSeq = 1;
     int32_t m_dataSeq = 1;

@@ -44,21 +44,36 @@ Bytes hikVideo(uint16_t width, uint16_t height, uint32_t interval)
             0x80, 0, 0, uint8_t(interval >> 15), uint8_t(interval >> 7), uint8_t(interval << 1)};
 }
 
+// Which packs carry a map.
+enum class Maps { eachIdr, everyUnit, firstIdr, eachIdrUndated };
+
 // A pack per access unit; an IDR's pack carries a map dated `firstIdrMs`
-// plus the IDR's PTS distance from the first one; with `everyUnit`, every
-// pack does, dated to the second.
-Bytes hikStream(const std::vector<AccessUnit>& units, int64_t firstIdrMs, bool everyUnit = false)
+// plus the IDR's PTS distance from the first one (dated to the second when
+// every pack carries one; without its time descriptor when undated).
+Bytes hikStream(const std::vector<AccessUnit>& units, int64_t firstIdrMs, Maps maps = Maps::eachIdr)
 {
     Bytes out;
-    for (const AccessUnit& u : units) {
+    for (size_t k = 0; k < units.size(); ++k) {
+        const AccessUnit& u = units[k];
         append(out, packHeader(u.dts));
-        if (u.idr || everyUnit) {
+        if ((u.idr && maps != Maps::firstIdr) || maps == Maps::everyUnit || k == 0) {
             const int64_t ms = firstIdrMs + ptsDistance(units[0].pts, u.pts) / 90;
-            append(out, streamMap(hikTime(ms), {{0x1B, 0xE0, hikVideo(320, 240, 3600)}}));
+            const Bytes time = maps == Maps::eachIdrUndated ? Bytes() : hikTime(ms);
+            append(out, streamMap(time, {{0x1B, 0xE0, hikVideo(320, 240, 3600)}}));
         }
         append(out, pesWithDts(0xE0, u.pts, u.dts, u.bytes));
     }
     return out;
+}
+
+// Where the pack after `from` begins.
+size_t findPack(const Bytes& d, size_t from)
+{
+    for (size_t i = from; i + 4 <= d.size(); ++i) {
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && d[i + 3] == 0xBA)
+            return i;
+    }
+    return d.size();
 }
 
 // The program-stream reader's video frames.
@@ -94,11 +109,108 @@ TEST(PSCalendar, MapsInFrontOfEveryPictureDateThemFromTheirIdr)
     const int64_t start = utcMs(2024, 5, 15, 10, 30, 59);
     const std::vector<AccessUnit> timed = rebased(h264Units(2), uint64_t(3600) * 90000);
     ASSERT_EQ(timed.size(), 150u);
-    const std::vector<SP_FRAME_INFO> frames = videoOf(hikStream(timed, start, true), 2048);
-    std::vector<const SP_FRAME_INFO*> video;
-    for (const SP_FRAME_INFO& f : frames)
-        video.push_back(&f);
-    expectDatesFollowPts(video, timed, start);
+    for (Maps maps : {Maps::everyUnit, Maps::firstIdr}) {
+        SCOPED_TRACE(maps == Maps::everyUnit ? "a map in every pack" : "a map before the first IDR alone");
+        const std::vector<SP_FRAME_INFO> frames = videoOf(hikStream(timed, start, maps), 2048);
+        std::vector<const SP_FRAME_INFO*> video;
+        for (const SP_FRAME_INFO& f : frames)
+            video.push_back(&f);
+        expectDatesFollowPts(video, timed, start);
+    }
+
+    // Maps without a time: no frame is dated.
+    for (const SP_FRAME_INFO& f : videoOf(hikStream(timed, start, Maps::eachIdrUndated), 2048))
+        EXPECT_EQ(std::vector<int>({f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond}),
+                  std::vector<int>(7, 0));
+}
+
+// Audio and private-data packets between the pictures are dated like them,
+// by their PTS distance from the key frame; a packet without a PTS as the
+// one of its kind before it.
+TEST(PSCalendar, AudioAndDataAreDatedFromTheKeyFrame)
+{
+    if (!MediaTools::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
+    const std::vector<AccessUnit> units = rebased(h264Units(2), kPtsWrap - 90000);
+    ASSERT_EQ(units.size(), 150u);
+    const Bytes video = hikStream(units, start);
+    // Behind each picture but the first (whose frame is still open), an
+    // audio packet 10 ms after its DTS, every seventh without a PTS; every
+    // fifth picture a private-data packet 20 ms after.
+    Bytes stream;
+    std::vector<int64_t> audioMs, dataMs; // -1: as the one before
+    size_t at = 0;
+    for (size_t k = 0; k < units.size(); ++k) {
+        const size_t next = k + 1 < units.size() ? findPack(video, at + 1) : video.size();
+        stream.insert(stream.end(), video.begin() + ptrdiff_t(at), video.begin() + ptrdiff_t(next));
+        at = next;
+        if (k == 0)
+            continue;
+        const uint64_t audioPts = (units[k].dts + 900) % kPtsWrap;
+        Pes audio;
+        audio.id = 0xC0;
+        audio.hasPts = k % 7 != 0;
+        audio.pts = audioPts;
+        audio.payload = {0xFF, 0xF1, uint8_t(k)};
+        append(stream, pack({pes(audio)}));
+        audioMs.push_back(audio.hasPts ? start + ptsDistance(units[0].pts, audioPts) / 90 : -1);
+        if (k % 5 == 0) {
+            const uint64_t dataPts = (units[k].dts + 1800) % kPtsWrap;
+            append(stream, pack({timedPes(0xBD, dataPts, {uint8_t(k)})}));
+            dataMs.push_back(start + ptsDistance(units[0].pts, dataPts) / 90);
+        }
+    }
+    Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
+    driver.feedAll(stream, 2048);
+    driver.flush();
+    const auto check = [](const std::vector<const ReaderTest::Frame*>& frames, const std::vector<int64_t>& want) {
+        ASSERT_EQ(frames.size(), want.size());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const int64_t got = calendarMs(frames[i]->info);
+            if (want[i] < 0) {
+                EXPECT_EQ(got, calendarMs(frames[i - 1]->info)) << "frame " << i;
+            } else {
+                EXPECT_NEAR(double(got), double(want[i]), 3.0) << "frame " << i;
+            }
+        }
+    };
+    check(ContainerCheck::framesOfType(driver, 2), audioMs);
+    check(ContainerCheck::framesOfType(driver, 3), dataMs);
+    std::vector<const SP_FRAME_INFO*> pictures;
+    for (const ReaderTest::Frame* f : ContainerCheck::framesOfType(driver, 1))
+        pictures.push_back(&f->info);
+    expectDatesFollowPts(pictures, units, start);
+}
+
+// The device family's marked frames (stream type 0xB0): a frame behind a
+// map is the key frame; the ones between maps are dated by their PTS.
+TEST(PSCalendar, MarkedFramesBetweenMapsAreDatedByTheirPts)
+{
+    const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
+    const uint64_t first = uint64_t(3600) * 90000;
+    Bytes stream;
+    for (int k = 0; k < 60; ++k) {
+        Bytes packets;
+        if (k % 25 == 0)
+            packets = streamMap(hikTime(start + k * 40), {{0xB0, 0xE0, hikVideo(320, 240, 3600)}});
+        Pes frame;
+        frame.pts = first + uint64_t(k) * 3600;
+        frame.extraHeader = {0};
+        frame.payload = {uint8_t(k), 1, 2};
+        append(packets, pes(frame));
+        append(stream, pack({packets}));
+    }
+    Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
+    driver.feedAll(stream, 1000);
+    driver.flush();
+    const auto video = ContainerCheck::framesOfType(driver, 1);
+    ASSERT_EQ(video.size(), 60u);
+    for (size_t k = 0; k < video.size(); ++k) {
+        EXPECT_EQ(video[k]->info.encodetype, 129);
+        EXPECT_EQ(video[k]->info.framesubtype == 0, k % 25 == 0) << "frame " << k;
+        EXPECT_EQ(calendarMs(video[k]->info), start + int64_t(k) * 40) << "frame " << k;
+    }
 }
 
 } // namespace vl_test_PSCalendarTest

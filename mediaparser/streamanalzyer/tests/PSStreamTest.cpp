@@ -56,14 +56,6 @@ std::unique_ptr<Driver> readAll(const Bytes& stream, CPSStream* reader = nullptr
     return driver;
 }
 
-Bytes pack(std::initializer_list<Bytes> units)
-{
-    Bytes b = packHeader(0);
-    for (const Bytes& u : units)
-        append(b, u);
-    return b;
-}
-
 Bytes zvesAudio(uint16_t code, uint32_t rate, uint16_t bits, uint16_t channels)
 {
     const uint32_t bias = 0x1234;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,15 @@ inline Bytes packHeader(uint64_t scr, const int64_t frameNumber = -1)
         const uint32_t n = uint32_t(frameNumber);
         append(b, {0xFF, 0xFF, uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
     }
+    return b;
+}
+
+// A pack header (SCR 0) and the units behind it.
+inline Bytes pack(std::initializer_list<Bytes> units)
+{
+    Bytes b = packHeader(0);
+    for (const Bytes& u : units)
+        append(b, u);
     return b;
 }
 

@@ -103,9 +103,12 @@ TEST(StreamHelpers, ShiftCalendarBackAndOn)
         // Years back: five with two leap days, three from New Year's Eve.
         {calendar(2024, 5, 15, 10, 30, 0, 0), -1827 * kDay, calendar(2019, 5, 15, 10, 30, 0, 0)},
         {calendar(2024, 12, 31, 12, 0, 0, 0), -1096 * kDay - 1, calendar(2021, 12, 31, 11, 59, 59, 999)},
-        // Without a month only the day counts down, below 1 too.
+        // Without a month only the day counts down, not below day 0 at
+        // midnight.
         {calendar(2024, 0, 5, 1, 0, 0, 0), -2 * kDay, calendar(2024, 0, 3, 1, 0, 0, 0)},
-        {calendar(2024, 0, 1, 0, 0, 0, 0), -3 * kDay - 1, calendar(2024, 0, -3, 23, 59, 59, 999)},
+        {calendar(2024, 0, 3, 0, 0, 0, 0), -2 * kDay - 1, calendar(2024, 0, 0, 23, 59, 59, 999)},
+        {calendar(2024, 0, 1, 0, 0, 0, 0), -3 * kDay - 1, calendar(2024, 0, 0, 0, 0, 0, 0)},
+        {calendar(0, 0, 0, 0, 0, 0, 0), -40, calendar(0, 0, 0, 0, 0, 0, 0)},
         {calendar(2024, 13, 2, 0, 0, 0, 0), -kDay, calendar(2024, 13, 1, 0, 0, 0, 0)},
         // A time of day beyond its range, as a descriptor's bit fields may
         // give it: what is left carries forward.

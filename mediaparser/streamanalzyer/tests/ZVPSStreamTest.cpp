@@ -73,14 +73,6 @@ Bytes cat_(const Bytes& a, const Bytes& b, const Bytes& c, const Bytes& d)
     return out;
 }
 
-Bytes pack(std::initializer_list<Bytes> units)
-{
-    Bytes b = packHeader(0);
-    for (const Bytes& u : units)
-        append(b, u);
-    return b;
-}
-
 std::vector<ReaderTest::Frame> readPacks(const Bytes& stream, size_t piece)
 {
     Driver d(new CZVPSStream());
@@ -267,6 +259,52 @@ TEST(ZVPSStream, DescriptorsKeyFlagAndClock)
     const auto& next = frames[4].info;
     EXPECT_EQ(std::vector<int>({next.hour, next.minute, next.second, next.millisecond}),
               std::vector<int>({10, 0, 0, 20}));
+}
+
+// After the analyzer's reset another stream begins: its map sets the clocks
+// even with the time the last one gave, and its first pictures and audio
+// take no step from the times of the stream before.
+TEST(ZVPSStream, AResetStartsTheClocksOver)
+{
+    const uint32_t time = packTime(2018, 3, 2, 10, 0, 0);
+    const Bytes map = streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, time)},
+                                     {0x0F, 0xC0, zvesAudio(26, 48000, 16, 1, time)}});
+    Driver d(new CZVPSStream());
+    const auto stream = [&](uint64_t pts) {
+        return cat_(pack({map, timedPes(0xE0, pts, {1})}), pack({timedPes(0xC0, pts + 900, {2})}),
+                    pack({timedPes(0xE0, pts + 3600, {3})}), pack({timedPes(0xC0, pts + 2700, {4})}));
+    };
+    d.feedAll(stream(90000), 7);
+    d.flush();
+    d.window().clear();
+    d.feedAll(stream(9000000), 7);
+    d.flush();
+    ASSERT_EQ(d.sink.frames.size(), 8u);
+    for (size_t half : {0u, 4u}) {
+        SCOPED_TRACE(half);
+        const std::vector<int> wantMs = {0, 0, 40, 20};
+        for (size_t i = 0; i < 4; ++i) {
+            const SP_FRAME_INFO& f = d.sink.frames[half + i].info;
+            EXPECT_EQ(std::vector<int>({f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond}),
+                      std::vector<int>({2018, 3, 2, 10, 0, 0, wantMs[i]}))
+                << "frame " << i;
+        }
+    }
+}
+
+// Pictures before any map, a B-frame before the one decoded ahead of it:
+// the undated clock goes back no further than where it starts (no day -1).
+TEST(ZVPSStream, AnUndatedClockStaysAtItsStart)
+{
+    const Bytes stream = cat_(pack({timedPes(0xE0, 90000, {1})}), pack({timedPes(0xE0, 86400, {2})}),
+                              pack({timedPes(0xE0, 93600, {3})}), Bytes());
+    const auto frames = readPacks(stream, stream.size());
+    ASSERT_EQ(frames.size(), 3u);
+    for (const auto& f : frames) {
+        const SP_FRAME_INFO& i = f.info;
+        EXPECT_EQ(std::vector<int>({i.year, i.month, i.day, i.hour, i.minute, i.second}), std::vector<int>(6, 0));
+        EXPECT_GE(i.millisecond, 0);
+    }
 }
 
 // A PES time stamp is read in three parts, each counted only when the marker

@@ -71,6 +71,7 @@ int CZVPSStream::ParseData(CLogicData* data, IFrameCallBack* sink)
     if (data->clearCount() != m_clears) {
         m_clears = data->clearCount();
         m_resume = 0;
+        startClocksOver();
     }
     const int total = data->size();
     // The kept bytes begin with the pack header found last time; the bytes
@@ -262,6 +263,18 @@ void CZVPSStream::parsePESTimeStamp(const uint8_t* h, int length, int ptsDtsFlag
         return;
     // The clock of this format runs at 45 kHz.
     (video ? m_videoPts : m_audioPts) = uint32_t(readPESTimeField(h) >> 1);
+}
+
+void CZVPSStream::startClocksOver()
+{
+    // What follows the analyzer's reset is another stream: its first map
+    // sets the clocks, whatever time they hold, and its first frames take
+    // no step from the times before.
+    m_prevVideoPts = m_prevAudioPts = 0;
+    m_videoRest = m_audioRest = 0;
+    m_videoStepped = m_audioStepped = false;
+    m_videoTimeSet = m_audioTimeSet = false;
+    m_videoClockFresh = false;
 }
 
 void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)

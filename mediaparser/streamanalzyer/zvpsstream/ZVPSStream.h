@@ -51,6 +51,7 @@ private:
     bool parsePES(const uint8_t* pes, int length, bool video);
     void parsePESTimeStamp(const uint8_t* headerData, int length, int ptsDtsFlags, bool video);
     void advanceFrameClock(SP_FRAME_INFO* info, bool video);
+    void startClocksOver();
 
     bool m_started = false;
     int m_packStart = 0;
