@@ -149,9 +149,10 @@ void CPSStream::startStreamOver()
     m_pHIKVideo.reset();
     m_pHIKAudio.reset();
     m_hikMediaInfo.reset();
-    m_streamTime = m_frameTime = m_keyFrameTime = m_firstTime = SPCalendar{};
-    m_keyFrameTimestamp = m_firstTimestamp = 0;
-    m_keyFrameDated = m_firstDated = m_mapTimeFresh = false;
+    m_streamTime = m_frameTime = m_keyFrameTime = m_pendingMapTime = SPCalendar{};
+    m_keyFrameTimestamp = 0;
+    m_mapDateCount = m_mapDateNext = 0;
+    m_keyFrameDated = m_mapPending = m_audioTimed = m_dataTimed = false;
     m_keyFrame = SP_FRAME_INFO{};
     m_videoSeq = m_audioSeq = m_dataSeq = 1;
     m_ptsFrameRate = 0;
@@ -589,6 +590,8 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
     }
     if (!payload.priority)
         m_privateSubType = 2;
+    if (timed)
+        videoPacketTimed(int64_t(pts / 90));
     if (!m_cutter.parser() || m_cutter.parser()->GetEncodeType() == 0)
         m_cutter.setType(m_videoEncodeType);
     if (m_videoEncodeType <= kMaxParsedType || m_videoEncodeType == kMarkedVideo)
@@ -656,11 +659,14 @@ int CPSStream::deliverPESFrame(const uint8_t* p, int len, int32_t frameType, PES
     setFrameCalendar(info, m_streamTime);
     info.frameptr = info.bodyptr = const_cast<uint8_t*>(payload.data);
     info.framedatalen = info.framebodylen = int32_t(payload.length);
-    // A packet without a PTS is dated as the last one of its kind.
+    // A packet without a PTS is dated as the last one of its kind (with
+    // none before it, as its key frame).
     int64_t& last = audio ? m_lastAudioTimestamp : m_lastDataTimestamp;
+    bool& kindTimed = audio ? m_audioTimed : m_dataTimed;
+    kindTimed = kindTimed || timed;
     const int64_t time = timed ? int64_t(info.timestamp) : last;
     if (m_pHIKVideo)
-        dateFrame(info, time);
+        dateFrame(info, kindTimed ? &time : nullptr);
     if (audio) {
         info.encodetype = m_audioEncodeType;
         setAudioParameters(info, payload.data, int(payload.length));
@@ -696,47 +702,45 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
         return;
     if (m_videoSeq == 1 || info->encodetype == kMarkedVideo)
         m_frameTime = m_streamTime;
-    uint8_t* copy = m_frameCopies.pushCopy(info->frameptr, info->framedatalen);
-    if (copy) {
+    info->streamtype = m_streamType;
+    setFrameCalendar(*info, m_frameTime);
+    // A frame carries the PTS of the packet it begins in (a PTS of 0 too);
+    // one the stream gives no time of its own carries the time of the last
+    // frame before it that had one.
+    uint64_t pts = 0;
+    info->timestamp = m_cutter.frameTime(pts) ? int32_t(pts / 90) : int32_t(m_lastVideoTimestamp);
+    if (!key) {
+        info->encodetype = m_keyFrame.encodetype;
+        info->deinterlace = m_keyFrame.deinterlace;
+        info->width = m_keyFrame.width;
+        info->height = m_keyFrame.height;
+        info->mediaflag = m_keyFrame.mediaflag;
+        info->rate = m_keyFrame.rate;
+    }
+    // The marked types' key frames are the ones behind a map.
+    const bool dateKey = info->encodetype > kMaxParsedType ? m_privateSubType == 0 : key;
+    if (info->encodetype > kMaxParsedType)
+        info->framesubtype = m_privateSubType;
+    if (m_pHIKVideo) {
+        const int64_t time = info->timestamp;
+        if (dateKey)
+            dateKeyFrame(*info);
+        else
+            dateFrame(*info, &time);
+        if (info->encodetype == kMarkedVideo)
+            info->deinterlace = m_pHIKVideo->interlaced ? 0 : 2;
+        info->width = m_pHIKVideo->width;
+        info->height = m_pHIKVideo->height;
+        if (m_pHIKVideo->frameInterval != 0)
+            info->rate = 90000 / m_pHIKVideo->frameInterval;
+    }
+    if (info->rate <= 0)
+        info->rate = m_ptsFrameRate;
+    if (uint8_t* copy = m_frameCopies.pushCopy(info->frameptr, info->framedatalen)) {
         const int64_t header = info->bodyptr && info->frameptr ? info->bodyptr - info->frameptr : 0;
         info->frameptr = copy;
         info->bodyptr = copy + header;
-        info->streamtype = m_streamType;
-        setFrameCalendar(*info, m_frameTime);
-        // A frame carries the PTS of the packet it begins in (a PTS of 0
-        // too); one the stream gives no time of its own carries the time of
-        // the last frame before it that had one.
-        uint64_t pts = 0;
-        info->timestamp = m_cutter.frameTime(pts) ? int32_t(pts / 90) : int32_t(m_lastVideoTimestamp);
         info->frameseq = m_videoSeq++;
-        if (!key) {
-            info->encodetype = m_keyFrame.encodetype;
-            info->deinterlace = m_keyFrame.deinterlace;
-            info->width = m_keyFrame.width;
-            info->height = m_keyFrame.height;
-            info->mediaflag = m_keyFrame.mediaflag;
-            info->rate = m_keyFrame.rate;
-        }
-        // The marked types' key frames are the ones behind a map.
-        const bool dateKey = info->encodetype > kMaxParsedType ? m_privateSubType == 0 : key;
-        if (info->encodetype > kMaxParsedType)
-            info->framesubtype = m_privateSubType;
-        if (m_pHIKVideo) {
-            if (dateKey)
-                dateKeyFrame(*info);
-            else
-                dateFrame(*info, info->timestamp);
-        }
-        if (m_pHIKVideo) {
-            if (info->encodetype == kMarkedVideo)
-                info->deinterlace = m_pHIKVideo->interlaced ? 0 : 2;
-            info->width = m_pHIKVideo->width;
-            info->height = m_pHIKVideo->height;
-            if (m_pHIKVideo->frameInterval != 0)
-                info->rate = 90000 / m_pHIKVideo->frameInterval;
-        }
-        if (info->rate <= 0)
-            info->rate = m_ptsFrameRate;
         m_lastVideoTimestamp = info->timestamp;
         info->truncated = m_truncated;
         m_truncated = 0;
@@ -750,41 +754,67 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
 
 void CPSStream::mapTimeRead()
 {
-    m_mapTimeFresh = true;
-    m_firstDated = false;
+    m_pendingMapTime = m_streamTime;
+    m_mapPending = true;
+}
+
+void CPSStream::videoPacketTimed(int64_t time)
+{
+    // A map dates the picture behind it: its time goes with the time of
+    // that picture's packet.
+    if (!m_mapPending)
+        return;
+    m_mapPending = false;
+    m_mapDates[m_mapDateNext] = MapDate{m_pendingMapTime, time};
+    m_mapDateNext = (m_mapDateNext + 1) % kMapDates;
+    m_mapDateCount = std::min(m_mapDateCount + 1, kMapDates);
+}
+
+const CPSStream::MapDate* CPSStream::mapDate(const int64_t* time) const
+{
+    // The newest, or the one of the picture at `time` (a frame goes out
+    // once the next has begun, behind a map of its own, perhaps).
+    for (int k = 1; k <= m_mapDateCount; ++k) {
+        const MapDate& d = m_mapDates[(m_mapDateNext + kMapDates - k) % kMapDates];
+        if (!time || d.timestamp == *time)
+            return &d;
+    }
+    return nullptr;
 }
 
 void CPSStream::dateKeyFrame(SP_FRAME_INFO& info)
 {
-    // A key frame behind a map that dated it shows the map's time (its
-    // calendar now); one that no map dated since the last key frame is dated
-    // from that one.
-    if (m_keyFrameDated && !m_mapTimeFresh)
-        dateFrame(info, info.timestamp);
+    // A key frame behind a map shows the map's time; one without is dated
+    // from the key frame before it.
+    const int64_t time = info.timestamp;
+    if (const MapDate* own = mapDate(&time))
+        setFrameCalendar(info, own->calendar);
+    else
+        dateFrame(info, &time);
     m_keyFrameTime = frameCalendar(info);
-    m_keyFrameTimestamp = info.timestamp;
+    m_keyFrameTimestamp = time;
     m_keyFrameDated = true;
-    m_mapTimeFresh = false;
 }
 
-void CPSStream::dateFrame(SP_FRAME_INFO& info, int64_t time)
+void CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
 {
-    // Before the first key frame, the first frame after a map's time stands
-    // in for it.
-    if (!m_keyFrameDated && !m_firstDated) {
-        m_firstTime = m_streamTime;
-        m_firstTimestamp = time;
-        m_firstDated = true;
-        setFrameCalendar(info, m_firstTime);
-        return;
+    // From the last key frame; before the first, from the last map whose
+    // picture's time is known; before that, the frame's calendar stands.
+    SPCalendar c = m_keyFrameTime;
+    int64_t from = m_keyFrameTimestamp;
+    if (!m_keyFrameDated) {
+        const MapDate* last = mapDate(nullptr);
+        if (!last)
+            return;
+        c = last->calendar;
+        from = last->timestamp;
     }
-    SPCalendar c = m_keyFrameDated ? m_keyFrameTime : m_firstTime;
-    const int64_t from = m_keyFrameDated ? m_keyFrameTimestamp : m_firstTimestamp;
     // The signed distance: a B-frame lies before the frame decoded ahead of
-    // it, a time past the PTS wrap after the ones before it. A calendar no
-    // map has dated stays undated.
-    if (c.month >= 1 && c.month <= 12)
-        shiftCalendar(c, wrappedDistance(from, time, kPtsPeriodMs));
+    // it, a time past the PTS wrap after the ones before it. Without a time
+    // of its own a frame shows its key frame's; a calendar no map has dated
+    // stays undated.
+    if (time && c.month >= 1 && c.month <= 12)
+        shiftCalendar(c, wrappedDistance(from, *time, kPtsPeriodMs));
     setFrameCalendar(info, c);
 }
 

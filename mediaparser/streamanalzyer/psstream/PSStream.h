@@ -119,10 +119,19 @@ private:
     void setAudioParameters(SP_FRAME_INFO& info, const uint8_t* payload, int length);
     void deliverCutFrame(SP_FRAME_INFO* info);
     // Frame dates (with the other vendor's video descriptor): a frame's date
-    // is its key frame's plus the signed distance between their times.
+    // is its key frame's plus the signed distance between their times
+    // (`time` null: the frame has none).
+    struct MapDate {
+        SPCalendar calendar;
+        int64_t timestamp; // of the picture behind the map (ms)
+    };
     void mapTimeRead();
+    void videoPacketTimed(int64_t time);
+    // A recent map's date: the newest (`time` null), or the one whose
+    // picture's time is `time`; null when none.
+    const MapDate* mapDate(const int64_t* time) const;
     void dateKeyFrame(SP_FRAME_INFO& info);
-    void dateFrame(SP_FRAME_INFO& info, int64_t time);
+    void dateFrame(SP_FRAME_INFO& info, const int64_t* time);
     void emit(SP_FRAME_INFO& info);
     void startStreamOver();
 
@@ -151,16 +160,21 @@ private:
     SPCalendar m_streamTime;
     SPCalendar m_frameTime;
     SP_FRAME_INFO m_keyFrame{};
-    // The date and time (ms) of the last key frame, once one was dated; of
-    // the first frame behind the last map's time while none was; a map's
-    // time read since the last key frame.
+    // The last key frame's date and time (ms); the last maps' dates with
+    // the times of the pictures behind them (a few: a picture goes out
+    // after the next one's map is read), and a map's date whose picture
+    // has not come yet; an audio and a data packet with a PTS seen.
     SPCalendar m_keyFrameTime;
     int64_t m_keyFrameTimestamp = 0;
     bool m_keyFrameDated = false;
-    SPCalendar m_firstTime;
-    int64_t m_firstTimestamp = 0;
-    bool m_firstDated = false;
-    bool m_mapTimeFresh = false;
+    static constexpr int kMapDates = 8;
+    MapDate m_mapDates[kMapDates] = {};
+    int m_mapDateCount = 0;
+    int m_mapDateNext = 0;
+    SPCalendar m_pendingMapTime;
+    bool m_mapPending = false;
+    bool m_audioTimed = false;
+    bool m_dataTimed = false;
     int32_t m_videoSeq = 1;
     int32_t m_audioSeq = 1;
     int32_t m_dataSeq = 1;

@@ -23,18 +23,20 @@ using ReaderTest::Driver;
 
 namespace {
 
-// The stream descriptor (tag 0x40, company mark "HK") for a UTC time in
-// whole seconds.
+// The stream descriptor (tag 0x40, company mark "HK") for a UTC time: to
+// the millisecond below 256 ms into a second (what its field holds), else
+// to the second.
 Bytes hikTime(int64_t ms)
 {
     const time_t seconds = time_t(ms / 1000);
+    const int milli = ms % 1000 < 256 ? int(ms % 1000) : 0;
     struct tm t {};
     gmtime_r(&seconds, &t);
     const int month = t.tm_mon + 1;
     const int day = t.tm_mday;
     return {0x40, 10, 'H', 'K', 0, 0, uint8_t(t.tm_year - 100), uint8_t(month << 4 | day >> 1),
             uint8_t((day & 1) << 7 | t.tm_hour << 2 | t.tm_min >> 4), uint8_t((t.tm_min & 0xF) << 4 | t.tm_sec >> 2),
-            uint8_t((t.tm_sec & 3) << 6), 5};
+            uint8_t((t.tm_sec & 3) << 6 | milli >> 5), uint8_t((milli & 31) << 3 | 5)};
 }
 
 // The video descriptor (tag 0x42): size and frame interval in 90 kHz ticks.
@@ -44,19 +46,22 @@ Bytes hikVideo(uint16_t width, uint16_t height, uint32_t interval)
             0x80, 0, 0, uint8_t(interval >> 15), uint8_t(interval >> 7), uint8_t(interval << 1)};
 }
 
-// Which packs carry a map.
-enum class Maps { eachIdr, everyUnit, firstIdr, eachIdrUndated };
+// Which packs carry a map: each IDR's; every one; the first IDR's alone;
+// the first IDR's and the ones of the pictures behind the later IDRs (not
+// theirs); each IDR's, without a time.
+enum class Maps { eachIdr, everyUnit, firstIdr, behindIdr, eachIdrUndated };
 
-// A pack per access unit; an IDR's pack carries a map dated `firstIdrMs`
-// plus the IDR's PTS distance from the first one (dated to the second when
-// every pack carries one; without its time descriptor when undated).
+// A pack per access unit; the map in front of a picture is dated
+// `firstIdrMs` plus the picture's PTS distance from the first IDR.
 Bytes hikStream(const std::vector<AccessUnit>& units, int64_t firstIdrMs, Maps maps = Maps::eachIdr)
 {
     Bytes out;
     for (size_t k = 0; k < units.size(); ++k) {
         const AccessUnit& u = units[k];
         append(out, packHeader(u.dts));
-        if ((u.idr && maps != Maps::firstIdr) || maps == Maps::everyUnit || k == 0) {
+        const bool behindIdr = k > 0 && units[k - 1].idr;
+        const bool mapped = maps == Maps::behindIdr ? behindIdr : u.idr && maps != Maps::firstIdr;
+        if (k == 0 || maps == Maps::everyUnit || mapped) {
             const int64_t ms = firstIdrMs + ptsDistance(units[0].pts, u.pts) / 90;
             const Bytes time = maps == Maps::eachIdrUndated ? Bytes() : hikTime(ms);
             append(out, streamMap(time, {{0x1B, 0xE0, hikVideo(320, 240, 3600)}}));
@@ -99,9 +104,11 @@ TEST(PSCalendar, FramesBetweenMapsAreDatedByTheirPts)
     }, videoOf, utcMs(2024, 5, 15, 10, 30, 0));
 }
 
-// A map in front of every picture, each dated to its second: a picture
-// past a minute's end within a GOP is dated from its IDR, not a minute on
-// (the minute of the latest map with the IDR's seconds).
+// A map in front of every picture: a picture past a minute's end within a
+// GOP is dated from its IDR, not a minute on (the minute of the latest map
+// with the IDR's seconds), and an IDR by its own map, not the next
+// picture's, read before the IDR goes out. Without a map of its own an IDR
+// is dated from the one before it, even when the next picture has one.
 TEST(PSCalendar, MapsInFrontOfEveryPictureDateThemFromTheirIdr)
 {
     if (!MediaTools::haveTool("ffmpeg"))
@@ -109,8 +116,8 @@ TEST(PSCalendar, MapsInFrontOfEveryPictureDateThemFromTheirIdr)
     const int64_t start = utcMs(2024, 5, 15, 10, 30, 59);
     const std::vector<AccessUnit> timed = rebased(h264Units(2), uint64_t(3600) * 90000);
     ASSERT_EQ(timed.size(), 150u);
-    for (Maps maps : {Maps::everyUnit, Maps::firstIdr}) {
-        SCOPED_TRACE(maps == Maps::everyUnit ? "a map in every pack" : "a map before the first IDR alone");
+    for (Maps maps : {Maps::everyUnit, Maps::firstIdr, Maps::behindIdr}) {
+        SCOPED_TRACE(int(maps));
         const std::vector<SP_FRAME_INFO> frames = videoOf(hikStream(timed, start, maps), 2048);
         std::vector<const SP_FRAME_INFO*> video;
         for (const SP_FRAME_INFO& f : frames)
@@ -126,7 +133,7 @@ TEST(PSCalendar, MapsInFrontOfEveryPictureDateThemFromTheirIdr)
 
 // Audio and private-data packets between the pictures are dated like them,
 // by their PTS distance from the key frame; a packet without a PTS as the
-// one of its kind before it.
+// one of its kind before it, or with none before it as its key frame.
 TEST(PSCalendar, AudioAndDataAreDatedFromTheKeyFrame)
 {
     if (!MediaTools::haveTool("ffmpeg"))
@@ -155,10 +162,16 @@ TEST(PSCalendar, AudioAndDataAreDatedFromTheKeyFrame)
         audio.payload = {0xFF, 0xF1, uint8_t(k)};
         append(stream, pack({pes(audio)}));
         audioMs.push_back(audio.hasPts ? start + ptsDistance(units[0].pts, audioPts) / 90 : -1);
+        // The first without a PTS, and none of its kind before it: dated as
+        // its key frame, the first IDR.
         if (k % 5 == 0) {
-            const uint64_t dataPts = (units[k].dts + 1800) % kPtsWrap;
-            append(stream, pack({timedPes(0xBD, dataPts, {uint8_t(k)})}));
-            dataMs.push_back(start + ptsDistance(units[0].pts, dataPts) / 90);
+            Pes data;
+            data.id = 0xBD;
+            data.hasPts = k > 5;
+            data.pts = (units[k].dts + 1800) % kPtsWrap;
+            data.payload = {uint8_t(k)};
+            append(stream, pack({pes(data)}));
+            dataMs.push_back(data.hasPts ? start + ptsDistance(units[0].pts, data.pts) / 90 : start);
         }
     }
     Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));

@@ -279,7 +279,17 @@ TEST(ZVPSStream, AResetStartsTheClocksOver)
     d.window().clear();
     d.feedAll(stream(9000000), 7);
     d.flush();
-    ASSERT_EQ(d.sink.frames.size(), 8u);
+    // A third stream without a map: undated, as a new reader would read it.
+    d.window().clear();
+    d.feedAll(cat_(pack({timedPes(0xE0, 180000, {5})}), pack({timedPes(0xC0, 180900, {6})}), Bytes(), Bytes()), 7);
+    d.flush();
+    ASSERT_EQ(d.sink.frames.size(), 10u);
+    for (size_t i = 8; i < 10; ++i) {
+        const SP_FRAME_INFO& f = d.sink.frames[i].info;
+        EXPECT_EQ(std::vector<int>({f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond}),
+                  std::vector<int>(7, 0))
+            << "frame " << i;
+    }
     for (size_t half : {0u, 4u}) {
         SCOPED_TRACE(half);
         const std::vector<int> wantMs = {0, 0, 40, 20};
@@ -293,17 +303,20 @@ TEST(ZVPSStream, AResetStartsTheClocksOver)
 }
 
 // Pictures before any map, a B-frame before the one decoded ahead of it:
-// the undated clock goes back no further than where it starts (no day -1).
+// the undated clock goes back no further than where it starts (no day -1),
+// and the pictures after it keep their distance from the first.
 TEST(ZVPSStream, AnUndatedClockStaysAtItsStart)
 {
     const Bytes stream = cat_(pack({timedPes(0xE0, 90000, {1})}), pack({timedPes(0xE0, 86400, {2})}),
                               pack({timedPes(0xE0, 93600, {3})}), Bytes());
     const auto frames = readPacks(stream, stream.size());
     ASSERT_EQ(frames.size(), 3u);
-    for (const auto& f : frames) {
-        const SP_FRAME_INFO& i = f.info;
-        EXPECT_EQ(std::vector<int>({i.year, i.month, i.day, i.hour, i.minute, i.second}), std::vector<int>(6, 0));
-        EXPECT_GE(i.millisecond, 0);
+    const int wantMs[] = {0, 0, 40};
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const SP_FRAME_INFO& i = frames[k].info;
+        EXPECT_EQ(std::vector<int>({i.year, i.month, i.day, i.hour, i.minute, i.second, i.millisecond}),
+                  std::vector<int>({0, 0, 0, 0, 0, 0, wantMs[k]}))
+            << "frame " << k;
     }
 }
 

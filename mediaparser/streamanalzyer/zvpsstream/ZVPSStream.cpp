@@ -1,6 +1,7 @@
 #include "mediaparser/streamanalzyer/zvpsstream/ZVPSStream.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/mpeg-2/PESHelpers.h"
@@ -36,25 +37,33 @@ bool isSkippedStream(uint32_t w)
     return w == 0x1BB || w == 0x1BD || w == 0x1BE || w == 0x1BF;
 }
 
-// Moves the clock on or back; without a month there is no month end to
-// carry into or borrow from.
-void advanceClock(SPCalendar& c, int64_t milliseconds)
+// The clock set at `c`, `milliseconds` on (or back). Without a month there
+// is no month end to carry into or borrow from: the time of day carries
+// into the day as it stands, which goes no further back than day 0 at
+// midnight (where an undated clock starts).
+SPCalendar clockAt(SPCalendar c, int64_t milliseconds)
 {
-    if (milliseconds < 0 || (c.month >= 1 && c.month <= 12)) {
+    if (c.month >= 1 && c.month <= 12) {
         shiftCalendar(c, milliseconds);
-        return;
+        return c;
     }
-    // A step of a 32-bit time stamp is at most a few days: counted inside
-    // January, then added to the day as it stands.
-    SPCalendar t = c;
-    t.year = 2001;
-    t.month = 1;
-    t.day = 1;
-    advanceCalendar(t, uint64_t(milliseconds));
-    t.year = c.year;
-    t.month = c.month;
-    t.day = c.day + t.day - 1;
-    c = t;
+    constexpr int64_t kDayMs = 86400000;
+    int64_t t = ((int64_t(c.hour) * 60 + c.minute) * 60 + c.second) * 1000 + c.millisecond + milliseconds;
+    int64_t days = t / kDayMs;
+    t %= kDayMs;
+    if (t < 0) {
+        t += kDayMs;
+        --days;
+    }
+    const int64_t day = int64_t(c.day) + days;
+    if (day < 0)
+        return SPCalendar{c.year, c.month, 0, 0, 0, 0, 0};
+    c.day = int32_t(std::min<int64_t>(day, INT32_MAX));
+    c.hour = int32_t(t / 3600000);
+    c.minute = int32_t(t / 60000 % 60);
+    c.second = int32_t(t / 1000 % 60);
+    c.millisecond = int32_t(t % 1000);
+    return c;
 }
 
 } // namespace
@@ -215,6 +224,7 @@ void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
                     const uint32_t packed = readLE32(d + StreamPackage::kZvesOffsetDateTime);
                     if (!m_videoTimeSet || packed != m_videoMapTime) {
                         m_videoClock = unpackDateTime(packed);
+                        m_videoElapsed = 0;
                         m_videoRest = 0;
                         m_videoMapTime = packed;
                         m_videoTimeSet = true;
@@ -228,6 +238,7 @@ void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
                     const uint32_t packed = readLE32(d + StreamPackage::kZvesOffsetDateTime);
                     if (!m_audioTimeSet || packed != m_audioMapTime) {
                         m_audioClock = unpackDateTime(packed);
+                        m_audioElapsed = 0;
                         m_audioRest = 0;
                         m_audioMapTime = packed;
                         m_audioTimeSet = true;
@@ -267,11 +278,14 @@ void CZVPSStream::parsePESTimeStamp(const uint8_t* h, int length, int ptsDtsFlag
 
 void CZVPSStream::startClocksOver()
 {
-    // What follows the analyzer's reset is another stream: its first map
-    // sets the clocks, whatever time they hold, and its first frames take
-    // no step from the times before.
-    m_prevVideoPts = m_prevAudioPts = 0;
+    // What follows the analyzer's reset is another stream, read as a new
+    // reader reads it: undated until its first map sets the clocks (with
+    // whatever time), its first frames taking no step from the times before.
+    m_videoClock = m_audioClock = SPCalendar{};
+    m_videoPts = m_audioPts = m_prevVideoPts = m_prevAudioPts = 0;
+    m_videoElapsed = m_audioElapsed = 0;
     m_videoRest = m_audioRest = 0;
+    m_keyFlag = false;
     m_videoStepped = m_audioStepped = false;
     m_videoTimeSet = m_audioTimeSet = false;
     m_videoClockFresh = false;
@@ -281,7 +295,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
 {
     const uint32_t now = video ? m_videoPts : m_audioPts;
     uint32_t& before = video ? m_prevVideoPts : m_prevAudioPts;
-    SPCalendar& clock = video ? m_videoClock : m_audioClock;
+    const SPCalendar& clock = video ? m_videoClock : m_audioClock;
     // A key frame behind a map that set the clock shows the map's time, and
     // so does the first frame of its kind: no earlier time to step from.
     bool& stepped = video ? m_videoStepped : m_audioStepped;
@@ -292,9 +306,12 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
         m_videoClockFresh = false;
     // The signed distance on the 32-bit clock: a B-frame moves the clock
     // back, a time past the wrap moves it on by the true step.
+    // The clock is kept as its setting and the time since, so a step back
+    // held at an undated clock's start does not move the frames after it.
     const int64_t ticks = int32_t(now - before);
-    advanceClock(clock, ticks45ToMilliseconds(ticks, video ? m_videoRest : m_audioRest));
-    setFrameCalendar(*info, clock);
+    int64_t& elapsed = video ? m_videoElapsed : m_audioElapsed;
+    elapsed += ticks45ToMilliseconds(ticks, video ? m_videoRest : m_audioRest);
+    setFrameCalendar(*info, clockAt(clock, elapsed));
     before = now;
 }
 

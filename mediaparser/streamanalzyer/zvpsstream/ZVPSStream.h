@@ -77,8 +77,11 @@ private:
     uint32_t m_audioPts = 0;
     uint32_t m_prevVideoPts = 0;
     uint32_t m_prevAudioPts = 0;
+    // Each clock as a map set it and the milliseconds it has run since.
     SPCalendar m_videoClock;
     SPCalendar m_audioClock;
+    int64_t m_videoElapsed = 0;
+    int64_t m_audioElapsed = 0;
     // Ticks of each clock's steps short of a whole millisecond, not yet on
     // the clock (0-44).
     int32_t m_videoRest = 0;
