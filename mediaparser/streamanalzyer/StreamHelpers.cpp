@@ -232,6 +232,9 @@ void rewindCalendar(SPCalendar& c, uint64_t milliseconds)
         }
         c.day = daysInMonth(c.month, c.year);
     }
+    // No date before the year 0.
+    if (c.year < 0)
+        c = SPCalendar{0, 1, 1, 0, 0, 0, 0};
 }
 
 void shiftCalendar(SPCalendar& c, int64_t milliseconds)

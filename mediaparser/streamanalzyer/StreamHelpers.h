@@ -64,7 +64,8 @@ void advanceCalendar(SPCalendar& calendar, uint64_t milliseconds);
 // hours and days; day 1 goes back to the last day of the month before (month
 // 1 to month 12 of the year before). With a month outside 1-12 there is no
 // month end to borrow from: only the day counts down, and not below day 0 at
-// 00:00:00.000, where an undated clock starts.
+// 00:00:00.000, where an undated clock starts. Nothing goes back before the
+// year 0.
 void rewindCalendar(SPCalendar& calendar, uint64_t milliseconds);
 // advanceCalendar or rewindCalendar by the sign of `milliseconds`.
 void shiftCalendar(SPCalendar& calendar, int64_t milliseconds);

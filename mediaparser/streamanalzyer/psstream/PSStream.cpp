@@ -152,7 +152,8 @@ void CPSStream::startStreamOver()
     m_streamTime = m_frameTime = m_keyFrameTime = m_pendingMapTime = SPCalendar{};
     m_keyFrameTimestamp = 0;
     m_mapDateCount = m_mapDateNext = 0;
-    m_keyFrameDated = m_mapPending = m_audioTimed = m_dataTimed = false;
+    m_keyFrameDated = m_mapPending = m_videoTimed = m_audioTimed = m_dataTimed = false;
+    m_lastVideoPacketTime = -1;
     m_keyFrame = SP_FRAME_INFO{};
     m_videoSeq = m_audioSeq = m_dataSeq = 1;
     m_ptsFrameRate = 0;
@@ -708,7 +709,9 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
     // one the stream gives no time of its own carries the time of the last
     // frame before it that had one.
     uint64_t pts = 0;
-    info->timestamp = m_cutter.frameTime(pts) ? int32_t(pts / 90) : int32_t(m_lastVideoTimestamp);
+    const bool timed = m_cutter.frameTime(pts);
+    info->timestamp = timed ? int32_t(pts / 90) : int32_t(m_lastVideoTimestamp);
+    m_videoTimed = m_videoTimed || timed;
     if (!key) {
         info->encodetype = m_keyFrame.encodetype;
         info->deinterlace = m_keyFrame.deinterlace;
@@ -722,11 +725,12 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
     if (info->encodetype > kMaxParsedType)
         info->framesubtype = m_privateSubType;
     if (m_pHIKVideo) {
+        // Before any picture with a time, a picture has none to be dated by.
         const int64_t time = info->timestamp;
         if (dateKey)
-            dateKeyFrame(*info);
+            dateKeyFrame(*info, m_videoTimed ? &time : nullptr);
         else
-            dateFrame(*info, &time);
+            dateFrame(*info, m_videoTimed ? &time : nullptr);
         if (info->encodetype == kMarkedVideo)
             info->deinterlace = m_pHIKVideo->interlaced ? 0 : 2;
         info->width = m_pHIKVideo->width;
@@ -761,13 +765,21 @@ void CPSStream::mapTimeRead()
 void CPSStream::videoPacketTimed(int64_t time)
 {
     // A map dates the picture behind it: its time goes with the time of
-    // that picture's packet.
-    if (!m_mapPending)
-        return;
-    m_mapPending = false;
-    m_mapDates[m_mapDateNext] = MapDate{m_pendingMapTime, time};
-    m_mapDateNext = (m_mapDateNext + 1) % kMapDates;
-    m_mapDateCount = std::min(m_mapDateCount + 1, kMapDates);
+    // that picture's packet. Another picture that begins at a time a map
+    // was paired with (the PTS started again, or came round) has no map:
+    // the pair is gone. A picture's later packets may repeat its time.
+    if (m_mapPending) {
+        m_mapPending = false;
+        m_mapDates[m_mapDateNext] = MapDate{m_pendingMapTime, time};
+        m_mapDateNext = (m_mapDateNext + 1) % kMapDates;
+        m_mapDateCount = std::min(m_mapDateCount + 1, kMapDates);
+    } else if (time != m_lastVideoPacketTime) {
+        for (MapDate& d : m_mapDates) {
+            if (d.timestamp == time)
+                d.timestamp = -1;
+        }
+    }
+    m_lastVideoPacketTime = time;
 }
 
 const CPSStream::MapDate* CPSStream::mapDate(const int64_t* time) const
@@ -776,23 +788,37 @@ const CPSStream::MapDate* CPSStream::mapDate(const int64_t* time) const
     // once the next has begun, behind a map of its own, perhaps).
     for (int k = 1; k <= m_mapDateCount; ++k) {
         const MapDate& d = m_mapDates[(m_mapDateNext + kMapDates - k) % kMapDates];
-        if (!time || d.timestamp == *time)
+        if (d.timestamp >= 0 && (!time || d.timestamp == *time))
             return &d;
     }
     return nullptr;
 }
 
-void CPSStream::dateKeyFrame(SP_FRAME_INFO& info)
+void CPSStream::dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time)
 {
     // A key frame behind a map shows the map's time; one without is dated
-    // from the key frame before it.
-    const int64_t time = info.timestamp;
-    if (const MapDate* own = mapDate(&time))
+    // from the key frame before it (without a time of its own, it shows
+    // that one's date).
+    if (const MapDate* own = time ? mapDate(time) : nullptr)
         setFrameCalendar(info, own->calendar);
     else
-        dateFrame(info, &time);
-    m_keyFrameTime = frameCalendar(info);
-    m_keyFrameTimestamp = time;
+        dateFrame(info, time);
+    // Only a date dates the frames after it.
+    const SPCalendar c = frameCalendar(info);
+    if (c.month < 1 || c.month > 12)
+        return;
+    int64_t at = 0;
+    if (time) {
+        at = *time;
+    } else if (m_keyFrameDated) {
+        at = m_keyFrameTimestamp;
+    } else if (const MapDate* last = mapDate(nullptr)) {
+        at = last->timestamp;
+    } else {
+        return;
+    }
+    m_keyFrameTime = c;
+    m_keyFrameTimestamp = at;
     m_keyFrameDated = true;
 }
 

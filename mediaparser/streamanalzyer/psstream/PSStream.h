@@ -123,14 +123,14 @@ private:
     // (`time` null: the frame has none).
     struct MapDate {
         SPCalendar calendar;
-        int64_t timestamp; // of the picture behind the map (ms)
+        int64_t timestamp; // of the picture behind the map (ms); -1: gone
     };
     void mapTimeRead();
     void videoPacketTimed(int64_t time);
     // A recent map's date: the newest (`time` null), or the one whose
     // picture's time is `time`; null when none.
     const MapDate* mapDate(const int64_t* time) const;
-    void dateKeyFrame(SP_FRAME_INFO& info);
+    void dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time);
     void dateFrame(SP_FRAME_INFO& info, const int64_t* time);
     void emit(SP_FRAME_INFO& info);
     void startStreamOver();
@@ -163,7 +163,8 @@ private:
     // The last key frame's date and time (ms); the last maps' dates with
     // the times of the pictures behind them (a few: a picture goes out
     // after the next one's map is read), and a map's date whose picture
-    // has not come yet; an audio and a data packet with a PTS seen.
+    // has not come yet; a video frame, an audio and a data packet with a
+    // time seen.
     SPCalendar m_keyFrameTime;
     int64_t m_keyFrameTimestamp = 0;
     bool m_keyFrameDated = false;
@@ -173,6 +174,9 @@ private:
     int m_mapDateNext = 0;
     SPCalendar m_pendingMapTime;
     bool m_mapPending = false;
+    // The time of the last video packet that had one (-1: none).
+    int64_t m_lastVideoPacketTime = -1;
+    bool m_videoTimed = false;
     bool m_audioTimed = false;
     bool m_dataTimed = false;
     int32_t m_videoSeq = 1;

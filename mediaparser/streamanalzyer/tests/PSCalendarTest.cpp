@@ -196,6 +196,43 @@ TEST(PSCalendar, AudioAndDataAreDatedFromTheKeyFrame)
     expectDatesFollowPts(pictures, units, start);
 }
 
+// A stream whose PTS starts again without a reset (a looped source), a day
+// later, with a map before its first IDR alone: its IDRs without a map are
+// dated from the IDR before them, not by the maps of the pictures that had
+// their times before. An IDR whose packet has no PTS, the first picture of
+// a stream, shows its map's time (not that of PTS 0).
+TEST(PSCalendar, RepeatedAndMissingTimesTakeNoOtherPicturesMap)
+{
+    if (!MediaTools::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
+    const int64_t dayLater = start + 86400000;
+    const std::vector<AccessUnit> units = rebased(h264Units(2), uint64_t(3600) * 90000);
+    ASSERT_EQ(units.size(), 150u);
+    Bytes twice = hikStream(units, start);
+    append(twice, hikStream(units, dayLater, Maps::firstIdr));
+    const std::vector<SP_FRAME_INFO> frames = videoOf(twice, 2048);
+    ASSERT_EQ(frames.size(), 300u);
+    std::vector<const SP_FRAME_INFO*> again;
+    for (size_t k = 150; k < frames.size(); ++k)
+        again.push_back(&frames[k]);
+    expectDatesFollowPts(again, units, dayLater);
+
+    // The first IDR's packet without its PTS.
+    Bytes untimed = hikStream(units, start);
+    const size_t at = findPack(untimed, 1) - units[0].bytes.size() - 19;
+    ASSERT_EQ(untimed[at + 3], 0xE0);
+    Pes first;
+    first.hasPts = false;
+    first.payload = units[0].bytes;
+    const Bytes replaced = pes(first);
+    untimed.erase(untimed.begin() + ptrdiff_t(at), untimed.begin() + ptrdiff_t(at + 19 + units[0].bytes.size()));
+    untimed.insert(untimed.begin() + ptrdiff_t(at), replaced.begin(), replaced.end());
+    const std::vector<SP_FRAME_INFO> dated = videoOf(untimed, 2048);
+    ASSERT_EQ(dated.size(), 150u);
+    EXPECT_EQ(calendarMs(dated[0]), start);
+}
+
 // The device family's marked frames (stream type 0xB0): a frame behind a
 // map is the key frame; the ones between maps are dated by their PTS.
 TEST(PSCalendar, MarkedFramesBetweenMapsAreDatedByTheirPts)

@@ -109,6 +109,9 @@ TEST(StreamHelpers, ShiftCalendarBackAndOn)
         {calendar(2024, 0, 3, 0, 0, 0, 0), -2 * kDay - 1, calendar(2024, 0, 0, 23, 59, 59, 999)},
         {calendar(2024, 0, 1, 0, 0, 0, 0), -3 * kDay - 1, calendar(2024, 0, 0, 0, 0, 0, 0)},
         {calendar(0, 0, 0, 0, 0, 0, 0), -40, calendar(0, 0, 0, 0, 0, 0, 0)},
+        // Nothing before the year 0.
+        {calendar(0, 1, 1, 0, 0, 0, 10), -20, calendar(0, 1, 1, 0, 0, 0, 0)},
+        {calendar(1, 1, 1, 0, 0, 0, 0), -400 * kDay, calendar(0, 1, 1, 0, 0, 0, 0)},
         {calendar(2024, 13, 2, 0, 0, 0, 0), -kDay, calendar(2024, 13, 1, 0, 0, 0, 0)},
         // A time of day beyond its range, as a descriptor's bit fields may
         // give it: what is left carries forward.

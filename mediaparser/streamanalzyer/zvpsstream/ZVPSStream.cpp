@@ -37,16 +37,12 @@ bool isSkippedStream(uint32_t w)
     return w == 0x1BB || w == 0x1BD || w == 0x1BE || w == 0x1BF;
 }
 
-// The clock set at `c`, `milliseconds` on (or back). Without a month there
-// is no month end to carry into or borrow from: the time of day carries
-// into the day as it stands, which goes no further back than day 0 at
-// midnight (where an undated clock starts).
-SPCalendar clockAt(SPCalendar c, int64_t milliseconds)
+// A clock without a month set at `c`, `milliseconds` on (or back): with no
+// month end to carry into or borrow from, the time of day carries into the
+// day as it stands, which goes no further back than day 0 at midnight
+// (where an undated clock starts).
+SPCalendar undatedClockAt(SPCalendar c, int64_t milliseconds)
 {
-    if (c.month >= 1 && c.month <= 12) {
-        shiftCalendar(c, milliseconds);
-        return c;
-    }
     constexpr int64_t kDayMs = 86400000;
     int64_t t = ((int64_t(c.hour) * 60 + c.minute) * 60 + c.second) * 1000 + c.millisecond + milliseconds;
     int64_t days = t / kDayMs;
@@ -223,7 +219,7 @@ void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
                     m_rateDenominator = readBE16(d + StreamPackage::kZvesOffsetRateScale);
                     const uint32_t packed = readLE32(d + StreamPackage::kZvesOffsetDateTime);
                     if (!m_videoTimeSet || packed != m_videoMapTime) {
-                        m_videoClock = unpackDateTime(packed);
+                        m_videoClock = m_videoNow = unpackDateTime(packed);
                         m_videoElapsed = 0;
                         m_videoRest = 0;
                         m_videoMapTime = packed;
@@ -237,7 +233,7 @@ void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
                     m_channels = uint16_t(readBE16(d + StreamPackage::kZvesOffsetChannels) - kZvesFieldBias);
                     const uint32_t packed = readLE32(d + StreamPackage::kZvesOffsetDateTime);
                     if (!m_audioTimeSet || packed != m_audioMapTime) {
-                        m_audioClock = unpackDateTime(packed);
+                        m_audioClock = m_audioNow = unpackDateTime(packed);
                         m_audioElapsed = 0;
                         m_audioRest = 0;
                         m_audioMapTime = packed;
@@ -278,10 +274,10 @@ void CZVPSStream::parsePESTimeStamp(const uint8_t* h, int length, int ptsDtsFlag
 
 void CZVPSStream::startClocksOver()
 {
-    // What follows the analyzer's reset is another stream, read as a new
-    // reader reads it: undated until its first map sets the clocks (with
+    // What follows the analyzer's reset is another stream, dated as a new
+    // reader dates it: undated until its first map sets the clocks (with
     // whatever time), its first frames taking no step from the times before.
-    m_videoClock = m_audioClock = SPCalendar{};
+    m_videoClock = m_audioClock = m_videoNow = m_audioNow = SPCalendar{};
     m_videoPts = m_audioPts = m_prevVideoPts = m_prevAudioPts = 0;
     m_videoElapsed = m_audioElapsed = 0;
     m_videoRest = m_audioRest = 0;
@@ -306,12 +302,19 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
         m_videoClockFresh = false;
     // The signed distance on the 32-bit clock: a B-frame moves the clock
     // back, a time past the wrap moves it on by the true step.
-    // The clock is kept as its setting and the time since, so a step back
-    // held at an undated clock's start does not move the frames after it.
     const int64_t ticks = int32_t(now - before);
+    const int64_t step = ticks45ToMilliseconds(ticks, video ? m_videoRest : m_audioRest);
     int64_t& elapsed = video ? m_videoElapsed : m_audioElapsed;
-    elapsed += ticks45ToMilliseconds(ticks, video ? m_videoRest : m_audioRest);
-    setFrameCalendar(*info, clockAt(clock, elapsed));
+    elapsed += step;
+    // A dated clock moves by each step (a frame costs what its step does);
+    // an undated one is its setting and the time since, so a step back held
+    // at its start does not move the frames after it.
+    SPCalendar& shown = video ? m_videoNow : m_audioNow;
+    if (clock.month >= 1 && clock.month <= 12)
+        shiftCalendar(shown, step);
+    else
+        shown = undatedClockAt(clock, elapsed);
+    setFrameCalendar(*info, shown);
     before = now;
 }
 

@@ -77,9 +77,12 @@ private:
     uint32_t m_audioPts = 0;
     uint32_t m_prevVideoPts = 0;
     uint32_t m_prevAudioPts = 0;
-    // Each clock as a map set it and the milliseconds it has run since.
+    // Each clock as a map set it, the milliseconds it has run since, and the
+    // date it shows now.
     SPCalendar m_videoClock;
     SPCalendar m_audioClock;
+    SPCalendar m_videoNow;
+    SPCalendar m_audioNow;
     int64_t m_videoElapsed = 0;
     int64_t m_audioElapsed = 0;
     // Ticks of each clock's steps short of a whole millisecond, not yet on
