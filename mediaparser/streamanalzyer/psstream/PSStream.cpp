@@ -154,7 +154,7 @@ void CPSStream::startStreamOver()
     m_mapDateCount = m_mapDateNext = 0;
     m_keyFrameDated = m_mapPending = m_videoTimed = m_audioTimed = m_dataTimed = false;
     m_lastVideoPacketTime = -1;
-    m_keyFrame = SP_FRAME_INFO{};
+    m_keyFrame.rememberKeyFrame(SP_FRAME_INFO{});
     m_videoSeq = m_audioSeq = m_dataSeq = 1;
     m_ptsFrameRate = 0;
     m_audioEncodeType = m_videoEncodeType = 0;
@@ -712,14 +712,8 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
     const bool timed = m_cutter.frameTime(pts);
     info->timestamp = timed ? int32_t(pts / 90) : int32_t(m_lastVideoTimestamp);
     m_videoTimed = m_videoTimed || timed;
-    if (!key) {
-        info->encodetype = m_keyFrame.encodetype;
-        info->deinterlace = m_keyFrame.deinterlace;
-        info->width = m_keyFrame.width;
-        info->height = m_keyFrame.height;
-        info->mediaflag = m_keyFrame.mediaflag;
-        info->rate = m_keyFrame.rate;
-    }
+    if (!key)
+        m_keyFrame.takeKeyFrameFields(info);
     // The marked types' key frames are the ones behind a map.
     const bool dateKey = info->encodetype > kMaxParsedType ? m_privateSubType == 0 : key;
     if (info->encodetype > kMaxParsedType)
@@ -751,7 +745,7 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
         emit(*info);
     }
     if (key)
-        m_keyFrame = *info;
+        m_keyFrame.rememberKeyFrame(*info);
     m_privateSubType = 1;
     m_frameTime = m_streamTime;
 }
@@ -799,13 +793,18 @@ void CPSStream::dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time)
     // A key frame behind a map shows the map's time; one without is dated
     // from the key frame before it (without a time of its own, it shows
     // that one's date).
-    if (const MapDate* own = time ? mapDate(time) : nullptr)
+    const MapDate* own = time ? mapDate(time) : nullptr;
+    if (own)
         setFrameCalendar(info, own->calendar);
     else
         dateFrame(info, time);
-    // Only a date dates the frames after it.
+    // A date dates the frames after it. A map whose month the calendar
+    // lacks does so only while no date does (they show its time as it
+    // stands, not the next map's); a key frame without a map and a date
+    // dates none.
     const SPCalendar c = frameCalendar(info);
-    if (c.month < 1 || c.month > 12)
+    const auto isDate = [](const SPCalendar& d) { return d.month >= 1 && d.month <= 12; };
+    if (!isDate(c) && (!own || (m_keyFrameDated && isDate(m_keyFrameTime))))
         return;
     int64_t at = 0;
     if (time) {

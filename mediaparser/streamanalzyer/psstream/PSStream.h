@@ -159,7 +159,7 @@ private:
     std::unique_ptr<HikMediaInfo> m_hikMediaInfo;
     SPCalendar m_streamTime;
     SPCalendar m_frameTime;
-    SP_FRAME_INFO m_keyFrame{};
+    CFrameHelper m_keyFrame;
     // The last key frame's date and time (ms); the last maps' dates with
     // the times of the pictures behind them (a few: a picture goes out
     // after the next one's map is read), and a map's date whose picture

@@ -129,6 +129,25 @@ TEST(PSCalendar, MapsInFrontOfEveryPictureDateThemFromTheirIdr)
     for (const SP_FRAME_INFO& f : videoOf(hikStream(timed, start, Maps::eachIdrUndated), 2048))
         EXPECT_EQ(std::vector<int>({f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond}),
                   std::vector<int>(7, 0));
+
+    // Maps whose month the calendar lacks (0): every frame shows its IDR's
+    // map time as it stands, the last of a GOP too (the next IDR's map is
+    // read before it goes out).
+    Bytes monthless = hikStream(timed, start);
+    for (size_t i = 0; i + 12 <= monthless.size(); ++i) {
+        if (monthless[i] == 0x40 && monthless[i + 1] == 10 && monthless[i + 2] == 'H' && monthless[i + 3] == 'K')
+            monthless[i + 7] &= 0x0F;
+    }
+    const SP_FRAME_INFO* key = nullptr;
+    for (const SP_FRAME_INFO& f : videoOf(monthless, 2048)) {
+        EXPECT_EQ(f.month, 0);
+        if (f.framesubtype == 0)
+            key = &f;
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(std::vector<int>({f.day, f.hour, f.minute, f.second, f.millisecond}),
+                  std::vector<int>({key->day, key->hour, key->minute, key->second, key->millisecond}))
+            << "frame " << f.frameseq;
+    }
 }
 
 // Audio and private-data packets between the pictures are dated like them,

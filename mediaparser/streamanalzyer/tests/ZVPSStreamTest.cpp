@@ -386,6 +386,28 @@ TEST(ZVPSStream, ClockCarriesIntoTheNextMonth)
               std::vector<int>({2019, 3, 1, 0, 0, 0, 10}));
 }
 
+// A map set to a day its month lacks (30 February): past that day's
+// midnight the clock carries into the next month, and a B-frame over the
+// midnight lies just before the picture decoded ahead of it, not two days.
+TEST(ZVPSStream, AClockOnADayItsMonthLacksKeepsItsFramesInOrder)
+{
+    const Bytes map = streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, packTime(2023, 2, 30, 23, 59, 59))}});
+    const uint64_t t0 = 900000;
+    const Bytes stream = cat_(pack({map, timedPes(0xE0, t0, {1})}), pack({timedPes(0xE0, t0 + 1000 * 90, {2})}),
+                              pack({timedPes(0xE0, t0 + 960 * 90, {3})}), pack({timedPes(0xE0, t0 + 1040 * 90, {4})}));
+    for (size_t piece : {size_t(7), stream.size()}) {
+        const auto frames = readPacks(stream, piece);
+        ASSERT_EQ(frames.size(), 4u);
+        const std::vector<int> want[] = {
+            {2, 30, 23, 59, 59, 0}, {3, 1, 0, 0, 0, 0}, {2, 30, 23, 59, 59, 960}, {3, 1, 0, 0, 0, 40}};
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const SP_FRAME_INFO& i = frames[k].info;
+            EXPECT_EQ(std::vector<int>({i.month, i.day, i.hour, i.minute, i.second, i.millisecond}), want[k])
+                << "frame " << k << ", pieces of " << piece;
+        }
+    }
+}
+
 TEST(ZVPSStream, PacketsAreReadOnlyInsideTheirPack)
 {
     // A packet whose length runs into the next pack, and one whose header

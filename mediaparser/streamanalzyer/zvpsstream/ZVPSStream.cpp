@@ -308,12 +308,21 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     elapsed += step;
     // A dated clock moves by each step (a frame costs what its step does);
     // an undated one is its setting and the time since, so a step back held
-    // at its start does not move the frames after it.
+    // at its start does not move the frames after it. One set to a day its
+    // month lacks (30 February) is, near its setting, that setting moved by
+    // the time since, so a B-frame over that day's midnight lies between the
+    // frames around it; further on it runs as a dated clock.
+    constexpr int64_t kNearSetting = 2 * 86400000;
     SPCalendar& shown = video ? m_videoNow : m_audioNow;
-    if (clock.month >= 1 && clock.month <= 12)
-        shiftCalendar(shown, step);
-    else
+    if (clock.month < 1 || clock.month > 12) {
         shown = undatedClockAt(clock, elapsed);
+    } else if ((clock.day >= 1 && clock.day <= daysInMonth(clock.month, clock.year)) || elapsed <= -kNearSetting ||
+               elapsed >= kNearSetting) {
+        shiftCalendar(shown, step);
+    } else {
+        shown = clock;
+        shiftCalendar(shown, elapsed);
+    }
     setFrameCalendar(*info, shown);
     before = now;
 }
