@@ -793,18 +793,13 @@ void CPSStream::dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time)
     // A key frame behind a map shows the map's time; one without is dated
     // from the key frame before it (without a time of its own, it shows
     // that one's date).
-    const MapDate* own = time ? mapDate(time) : nullptr;
-    if (own)
+    if (const MapDate* own = time ? mapDate(time) : nullptr)
         setFrameCalendar(info, own->calendar);
     else
         dateFrame(info, time);
-    // A date dates the frames after it. A map whose month the calendar
-    // lacks does so only while no date does (they show its time as it
-    // stands, not the next map's); a key frame without a map and a date
-    // dates none.
+    // Only a date dates the frames after it.
     const SPCalendar c = frameCalendar(info);
-    const auto isDate = [](const SPCalendar& d) { return d.month >= 1 && d.month <= 12; };
-    if (!isDate(c) && (!own || (m_keyFrameDated && isDate(m_keyFrameTime))))
+    if (c.month < 1 || c.month > 12)
         return;
     int64_t at = 0;
     if (time) {
@@ -831,6 +826,18 @@ void CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
         const MapDate* last = mapDate(nullptr);
         if (!last)
             return;
+        // A map time with no real month cannot be stepped back: a frame
+        // before its picture (the last of the GOP before, gone out once the
+        // next map was read) takes the newest map of a picture not after it.
+        if (time && (last->calendar.month < 1 || last->calendar.month > 12)) {
+            for (int k = 1; k <= m_mapDateCount; ++k) {
+                const MapDate& d = m_mapDates[(m_mapDateNext + kMapDates - k) % kMapDates];
+                if (d.timestamp >= 0 && wrappedDistance(d.timestamp, *time, kPtsPeriodMs) >= 0) {
+                    last = &d;
+                    break;
+                }
+            }
+        }
         c = last->calendar;
         from = last->timestamp;
     }
