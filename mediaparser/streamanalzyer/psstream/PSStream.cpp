@@ -828,11 +828,14 @@ void CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
             return;
         // A map time with no real month cannot be stepped back: a frame
         // before its picture (the last of the GOP before, gone out once the
-        // next map was read) takes the newest map of a picture not after it.
+        // next map was read) takes the newest map of a picture not after it,
+        // within the hour (further back, the times have started again).
+        constexpr int64_t kMapReachMs = 3600000;
         if (time && (last->calendar.month < 1 || last->calendar.month > 12)) {
             for (int k = 1; k <= m_mapDateCount; ++k) {
                 const MapDate& d = m_mapDates[(m_mapDateNext + kMapDates - k) % kMapDates];
-                if (d.timestamp >= 0 && wrappedDistance(d.timestamp, *time, kPtsPeriodMs) >= 0) {
+                const int64_t since = d.timestamp >= 0 ? wrappedDistance(d.timestamp, *time, kPtsPeriodMs) : -1;
+                if (since >= 0 && since <= kMapReachMs) {
                     last = &d;
                     break;
                 }
