@@ -204,7 +204,7 @@ void rewindCalendar(SPCalendar& c, uint64_t milliseconds)
     }
     advanceCalendar(c, uint64_t(t));
     uint64_t days = back - forward;
-    if (c.month < 1 || c.month > 12) {
+    if (!hasMonth(c)) {
         const int64_t day = int64_t(c.day) - int64_t(std::min<uint64_t>(days, uint64_t(INT32_MAX)));
         if (day < 0)
             c = SPCalendar{c.year, c.month, 0, 0, 0, 0, 0};

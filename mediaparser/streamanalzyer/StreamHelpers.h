@@ -80,6 +80,12 @@ int64_t wrappedDistance(int64_t before, int64_t now, int64_t period);
 int64_t ticks45ToMilliseconds(int64_t ticks, int32_t& rest);
 // Days of the month (1-12) in the year; 31 for any other month.
 int32_t daysInMonth(int32_t month, int32_t year);
+// The calendar has a month (1-12): a date whose month ends can be carried
+// into and borrowed from.
+inline bool hasMonth(const SPCalendar& c)
+{
+    return c.month >= 1 && c.month <= 12;
+}
 
 // WAVE format tag to the library's audio encode type; 0 for an unknown tag.
 int32_t waveFormatToEncodeType(uint32_t formatTag);

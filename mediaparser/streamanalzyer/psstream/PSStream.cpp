@@ -776,16 +776,22 @@ void CPSStream::videoPacketTimed(int64_t time)
     m_lastVideoPacketTime = time;
 }
 
+template <class Match>
+const CPSStream::MapDate* CPSStream::newestMapDate(Match match) const
+{
+    for (int k = 1; k <= m_mapDateCount; ++k) {
+        const MapDate& d = m_mapDates[(m_mapDateNext + kMapDates - k) % kMapDates];
+        if (d.timestamp >= 0 && match(d))
+            return &d;
+    }
+    return nullptr;
+}
+
 const CPSStream::MapDate* CPSStream::mapDate(const int64_t* time) const
 {
     // The newest, or the one of the picture at `time` (a frame goes out
     // once the next has begun, behind a map of its own, perhaps).
-    for (int k = 1; k <= m_mapDateCount; ++k) {
-        const MapDate& d = m_mapDates[(m_mapDateNext + kMapDates - k) % kMapDates];
-        if (d.timestamp >= 0 && (!time || d.timestamp == *time))
-            return &d;
-    }
-    return nullptr;
+    return newestMapDate([time](const MapDate& d) { return !time || d.timestamp == *time; });
 }
 
 void CPSStream::dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time)
@@ -799,7 +805,7 @@ void CPSStream::dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time)
         dateFrame(info, time);
     // Only a date dates the frames after it.
     const SPCalendar c = frameCalendar(info);
-    if (c.month < 1 || c.month > 12)
+    if (!hasMonth(c))
         return;
     int64_t at = 0;
     if (time) {
@@ -831,15 +837,12 @@ void CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
         // next map was read) takes the newest map of a picture not after it,
         // within the hour (further back, the times have started again).
         constexpr int64_t kMapReachMs = 3600000;
-        if (time && (last->calendar.month < 1 || last->calendar.month > 12)) {
-            for (int k = 1; k <= m_mapDateCount; ++k) {
-                const MapDate& d = m_mapDates[(m_mapDateNext + kMapDates - k) % kMapDates];
-                const int64_t since = d.timestamp >= 0 ? wrappedDistance(d.timestamp, *time, kPtsPeriodMs) : -1;
-                if (since >= 0 && since <= kMapReachMs) {
-                    last = &d;
-                    break;
-                }
-            }
+        if (time && !hasMonth(last->calendar)) {
+            if (const MapDate* before = newestMapDate([&](const MapDate& d) {
+                    const int64_t since = wrappedDistance(d.timestamp, *time, kPtsPeriodMs);
+                    return since >= 0 && since <= kMapReachMs;
+                }))
+                last = before;
         }
         c = last->calendar;
         from = last->timestamp;
@@ -848,7 +851,7 @@ void CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
     // it, a time past the PTS wrap after the ones before it. Without a time
     // of its own a frame shows its key frame's; a calendar no map has dated
     // stays undated.
-    if (time && c.month >= 1 && c.month <= 12)
+    if (time && hasMonth(c))
         shiftCalendar(c, wrappedDistance(from, *time, kPtsPeriodMs));
     setFrameCalendar(info, c);
 }

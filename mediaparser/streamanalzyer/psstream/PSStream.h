@@ -130,6 +130,9 @@ private:
     // A recent map's date: the newest (`time` null), or the one whose
     // picture's time is `time`; null when none.
     const MapDate* mapDate(const int64_t* time) const;
+    // The newest map date not gone that `match` takes; null when none.
+    template <class Match>
+    const MapDate* newestMapDate(Match match) const;
     void dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time);
     void dateFrame(SP_FRAME_INFO& info, const int64_t* time);
     void emit(SP_FRAME_INFO& info);

@@ -314,7 +314,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     // frames around it; further on it runs as a dated clock.
     constexpr int64_t kNearSetting = 2 * 86400000;
     SPCalendar& shown = video ? m_videoNow : m_audioNow;
-    if (clock.month < 1 || clock.month > 12) {
+    if (!hasMonth(clock)) {
         shown = undatedClockAt(clock, elapsed);
     } else if ((clock.day >= 1 && clock.day <= daysInMonth(clock.month, clock.year)) || elapsed <= -kNearSetting ||
                elapsed >= kNearSetting) {
