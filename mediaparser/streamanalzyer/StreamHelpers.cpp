@@ -120,6 +120,20 @@ void setFrameCalendar(SP_FRAME_INFO& info, const SPCalendar& c)
     info.millisecond = c.millisecond;
 }
 
+SPCalendar hikDescriptorTime(const uint8_t* d)
+{
+    SPCalendar c;
+    c.year = d[6] + 2000;
+    c.month = d[7] >> 4;
+    c.day = ((d[7] << 1) & 0x1F) | d[8] >> 7;
+    c.hour = (d[8] >> 2) & 0x1F;
+    c.minute = ((d[8] << 4) & 0x3F) | d[9] >> 4;
+    c.second = ((d[9] << 2) & 0x3F) | d[10] >> 6;
+    // Ten bits: the low five of byte 10 and the top five of byte 11.
+    c.millisecond = std::min(((d[10] << 5) | (d[11] >> 3)) & 0x3FF, 999);
+    return c;
+}
+
 int64_t calendarToTime(const SPCalendar& c)
 {
     struct tm tmv {};
@@ -253,6 +267,55 @@ int64_t wrappedDistance(int64_t before, int64_t now, int64_t period)
     else if (d < -(period / 2))
         d += period;
     return d;
+}
+
+namespace {
+// A step of the time stamps' clock `period` units round, an hour being
+// `hour` units: the shorter way round, unless only the half clock of the
+// 32-bit writers makes it short.
+int64_t timeStampDistance(int64_t before, int64_t now, int64_t period, int64_t hour)
+{
+    const int64_t whole = wrappedDistance(before, now, period);
+    if (whole <= hour && whole >= -hour)
+        return whole;
+    const int64_t half = wrappedDistance(before, now, period / 2);
+    return half <= hour && half >= -hour ? half : whole;
+}
+
+// Days from 1970-01-01 to the first of the month (Gregorian, proleptic).
+int64_t daysToMonth(int64_t year, int32_t month)
+{
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+} // namespace
+
+int64_t ptsDistanceMs(int64_t before, int64_t now)
+{
+    constexpr int64_t kPeriod = (int64_t(1) << 33) / 90;
+    return timeStampDistance(before, now, kPeriod, 3600000);
+}
+
+int64_t ptsDistance45(uint32_t before, uint32_t now)
+{
+    return timeStampDistance(before, now, int64_t(1) << 32, int64_t(3600) * 45000);
+}
+
+int64_t calendarSpanMs(const SPCalendar& from, const SPCalendar& to)
+{
+    const auto timeOfDay = [](const SPCalendar& c) {
+        return ((int64_t(c.hour) * 60 + c.minute) * 60 + c.second) * 1000 + c.millisecond;
+    };
+    int64_t days = int64_t(to.day) - from.day;
+    if (from.year != to.year || from.month != to.month) {
+        const auto month = [](const SPCalendar& c) { return std::clamp(c.month, 1, 12); };
+        days += daysToMonth(to.year, month(to)) - daysToMonth(from.year, month(from));
+    }
+    return days * 86400000 + timeOfDay(to) - timeOfDay(from);
 }
 
 int64_t ticks45ToMilliseconds(int64_t ticks, int32_t& rest)

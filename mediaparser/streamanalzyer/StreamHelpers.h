@@ -54,6 +54,11 @@ SPCalendar mp4TimeToCalendar(uint64_t seconds);
 SPCalendar frameCalendar(const SP_FRAME_INFO& info);
 void setFrameCalendar(SP_FRAME_INFO& info, const SPCalendar& calendar);
 
+// The time of the other vendor's stream descriptor (tag 0x40; `d` at its
+// tag, 12 bytes): year, month, day, hour, minute, second and the 10-bit
+// millisecond. A millisecond field above 999 reads as 999: the time stays
+// within its second.
+SPCalendar hikDescriptorTime(const uint8_t* d);
 // Local time read as standard time (no daylight saving); millisecond ignored.
 int64_t calendarToTime(const SPCalendar& calendar);
 // Moves the calendar on by `milliseconds`, carrying into seconds, minutes,
@@ -74,6 +79,19 @@ void shiftCalendar(SPCalendar& calendar, int64_t milliseconds);
 // time just past the wrap lies a little after one just before it, and a
 // time a little before another (a B-frame's) lies before it.
 int64_t wrappedDistance(int64_t before, int64_t now, int64_t period);
+// The signed distance between two time stamps of the 33-bit 90 kHz clock,
+// read as milliseconds (PTS / 90) or at 45 kHz (PTS / 2, a 32-bit value):
+// the shorter way round the clock, as wrappedDistance. Many writers fill the
+// 33-bit field from a 32-bit value, so their clock starts again at half the
+// period: a step that is long on the whole clock but within an hour on its
+// half is that wrap, and counts as the step on the half.
+int64_t ptsDistanceMs(int64_t before, int64_t now);
+int64_t ptsDistance45(uint32_t before, uint32_t now);
+// Milliseconds from one calendar to another. Calendars of one year and
+// month count by their days as they stand (a day the month lacks, a month
+// outside 1-12); others by the Gregorian calendar, a month outside 1-12 read
+// as the nearest real one.
+int64_t calendarSpanMs(const SPCalendar& from, const SPCalendar& to);
 // Whole milliseconds of a signed step of a 45 kHz clock. The ticks short of
 // a millisecond wait in `rest` (0-44, 0 when the clock is set) for the next
 // step, so the steps add up to the distance between their ends.

@@ -33,13 +33,14 @@ bool isAudioStreamType(int st)
 
 void readTimeDescriptor(const uint8_t* q, PSUnitInfo& u)
 {
-    u.year = q[6] + 2000;
-    u.month = q[7] >> 4;
-    u.day = ((q[7] << 1) & 0x1F) | q[8] >> 7;
-    u.hour = (q[8] >> 2) & 0x1F;
-    u.minute = ((q[8] << 4) & 0x3F) | q[9] >> 4;
-    u.second = ((q[9] << 2) & 0x3F) | q[10] >> 6;
-    u.millisecond = ((q[10] << 5) | (q[11] >> 3)) & 0x2FF;
+    const SPCalendar c = hikDescriptorTime(q);
+    u.year = c.year;
+    u.month = c.month;
+    u.day = c.day;
+    u.hour = c.hour;
+    u.minute = c.minute;
+    u.second = c.second;
+    u.millisecond = c.millisecond;
     u.streamInfo = q[11] & 7;
 }
 
@@ -400,9 +401,10 @@ int CMPEG2PSDemux::parsePES(const uint8_t* p, int n)
     if (marker & 1)
         return size;
     if (m_current.kind == PSUnitInfo::kFrame) {
-        // The signed distance on the 32-bit 45 kHz clock: a time past its
-        // wrap moves the calendar on by the true step, an earlier one back.
-        const int64_t ticks = int32_t(m_current.pts - m_lastPts);
+        // The signed distance on the 45 kHz clock: a time past its wrap (of
+        // the 32-bit writers' clock too) moves the calendar on by the true
+        // step, an earlier one back.
+        const int64_t ticks = ptsDistance45(m_lastPts, m_current.pts);
         advanceCalendar(m_current, ticks45ToMilliseconds(ticks, m_ptsRest));
         m_lastPts = m_current.pts;
     } else if (m_current.kind == PSUnitInfo::kStreamMap) {

@@ -1,6 +1,7 @@
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -35,9 +36,9 @@ constexpr int32_t kMarkedVideo = 129;
 constexpr int kHikDeviceSize = 16;
 
 const uint8_t kPackStartBytes[4] = {0, 0, 1, 0xBA};
-// Frame times are PTS / 90: milliseconds of the 33-bit 90 kHz clock, which
-// starts again at 0 after this many.
-constexpr int64_t kPtsPeriodMs = (int64_t(1) << 33) / 90;
+// A packet behind a map whose picture has not come yet lies within this of
+// that picture: a date further from the map's is the clock set before it.
+constexpr int64_t kPendingMapReachMs = 1000;
 
 uint32_t wordAt(const CLogicData* d, int pos)
 {
@@ -151,6 +152,7 @@ void CPSStream::startStreamOver()
     m_hikMediaInfo.reset();
     m_streamTime = m_frameTime = m_keyFrameTime = m_pendingMapTime = SPCalendar{};
     m_keyFrameTimestamp = 0;
+    m_keyFrameMap = m_mapSerial = 0;
     m_mapDateCount = m_mapDateNext = 0;
     m_keyFrameDated = m_mapPending = m_videoTimed = m_audioTimed = m_dataTimed = false;
     m_lastVideoPacketTime = -1;
@@ -487,13 +489,7 @@ int CPSStream::readHikDescriptor(const uint8_t* d, int left)
             SP_LOG(2, "m_pHIKStream is NULL, MAYBE malloc failed!\n");
             return taken;
         }
-        m_streamTime.year = d[6] + 2000;
-        m_streamTime.month = d[7] >> 4;
-        m_streamTime.day = ((d[7] << 1) & 0x1F) | d[8] >> 7;
-        m_streamTime.hour = (d[8] >> 2) & 0x1F;
-        m_streamTime.minute = ((d[8] << 4) & 0x3F) | d[9] >> 4;
-        m_streamTime.second = ((d[9] << 2) & 0x3F) | d[10] >> 6;
-        m_streamTime.millisecond = ((d[10] << 5) | (d[11] >> 3)) & 0x2FF;
+        m_streamTime = hikDescriptorTime(d);
         *m_pHIKStream = d[11] & 7;
         mapTimeRead();
         break;
@@ -667,7 +663,7 @@ int CPSStream::deliverPESFrame(const uint8_t* p, int len, int32_t frameType, PES
     kindTimed = kindTimed || timed;
     const int64_t time = timed ? int64_t(info.timestamp) : last;
     if (m_pHIKVideo)
-        dateFrame(info, kindTimed ? &time : nullptr);
+        datePacket(info, kindTimed ? &time : nullptr);
     if (audio) {
         info.encodetype = m_audioEncodeType;
         setAudioParameters(info, payload.data, int(payload.length));
@@ -754,6 +750,7 @@ void CPSStream::mapTimeRead()
 {
     m_pendingMapTime = m_streamTime;
     m_mapPending = true;
+    ++m_mapSerial;
 }
 
 void CPSStream::videoPacketTimed(int64_t time)
@@ -764,7 +761,7 @@ void CPSStream::videoPacketTimed(int64_t time)
     // the pair is gone. A picture's later packets may repeat its time.
     if (m_mapPending) {
         m_mapPending = false;
-        m_mapDates[m_mapDateNext] = MapDate{m_pendingMapTime, time};
+        m_mapDates[m_mapDateNext] = MapDate{m_pendingMapTime, time, m_mapSerial};
         m_mapDateNext = (m_mapDateNext + 1) % kMapDates;
         m_mapDateCount = std::min(m_mapDateCount + 1, kMapDates);
     } else if (time != m_lastVideoPacketTime) {
@@ -799,10 +796,14 @@ void CPSStream::dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time)
     // A key frame behind a map shows the map's time; one without is dated
     // from the key frame before it (without a time of its own, it shows
     // that one's date).
-    if (const MapDate* own = time ? mapDate(time) : nullptr)
+    const MapDate* own = time ? mapDate(time) : nullptr;
+    uint64_t map = 0;
+    if (own) {
         setFrameCalendar(info, own->calendar);
-    else
-        dateFrame(info, time);
+        map = own->serial;
+    } else {
+        map = dateFrame(info, time);
+    }
     // Only a date dates the frames after it.
     const SPCalendar c = frameCalendar(info);
     if (!hasMonth(c))
@@ -820,18 +821,20 @@ void CPSStream::dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time)
     m_keyFrameTime = c;
     m_keyFrameTimestamp = at;
     m_keyFrameDated = true;
+    m_keyFrameMap = map;
 }
 
-void CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
+uint64_t CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
 {
     // From the last key frame; before the first, from the last map whose
     // picture's time is known; before that, the frame's calendar stands.
     SPCalendar c = m_keyFrameTime;
     int64_t from = m_keyFrameTimestamp;
+    uint64_t map = m_keyFrameMap;
     if (!m_keyFrameDated) {
         const MapDate* last = mapDate(nullptr);
         if (!last)
-            return;
+            return 0;
         // A map time with no real month cannot be stepped back: a frame
         // before its picture (the last of the GOP before, gone out once the
         // next map was read) takes the newest map of a picture not after it,
@@ -839,21 +842,49 @@ void CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
         constexpr int64_t kMapReachMs = 3600000;
         if (time && !hasMonth(last->calendar)) {
             if (const MapDate* before = newestMapDate([&](const MapDate& d) {
-                    const int64_t since = wrappedDistance(d.timestamp, *time, kPtsPeriodMs);
+                    const int64_t since = ptsDistanceMs(d.timestamp, *time);
                     return since >= 0 && since <= kMapReachMs;
                 }))
                 last = before;
         }
         c = last->calendar;
         from = last->timestamp;
+        map = last->serial;
     }
     // The signed distance: a B-frame lies before the frame decoded ahead of
     // it, a time past the PTS wrap after the ones before it. Without a time
     // of its own a frame shows its key frame's; a calendar no map has dated
     // stays undated.
     if (time && hasMonth(c))
-        shiftCalendar(c, wrappedDistance(from, *time, kPtsPeriodMs));
+        shiftCalendar(c, ptsDistanceMs(from, *time));
     setFrameCalendar(info, c);
+    return map;
+}
+
+void CPSStream::datePacket(SP_FRAME_INFO& info, const int64_t* time)
+{
+    // Audio and data go out at once, their key frame perhaps not yet: a
+    // dated map read after the key frame's (the clock set, a new loop)
+    // dates them from its picture.
+    uint64_t map = 0;
+    const MapDate* newer = m_keyFrameDated ? newestMapDate([this](const MapDate& d) {
+        return d.serial > m_keyFrameMap && hasMonth(d.calendar);
+    })
+                                           : nullptr;
+    if (newer) {
+        SPCalendar c = newer->calendar;
+        if (time)
+            shiftCalendar(c, ptsDistanceMs(newer->timestamp, *time));
+        setFrameCalendar(info, c);
+        map = newer->serial;
+    } else {
+        map = dateFrame(info, time);
+    }
+    // A dated map whose picture has not come: its time, when the date from
+    // before it is further from it than a packet lies from that picture.
+    if (m_mapPending && m_mapSerial > map && hasMonth(m_pendingMapTime) &&
+        (!time || std::llabs(calendarSpanMs(frameCalendar(info), m_pendingMapTime)) > kPendingMapReachMs))
+        setFrameCalendar(info, m_pendingMapTime);
 }
 
 void CPSStream::emit(SP_FRAME_INFO& info)

@@ -124,6 +124,7 @@ private:
     struct MapDate {
         SPCalendar calendar;
         int64_t timestamp; // of the picture behind the map (ms); -1: gone
+        uint64_t serial;   // maps read before it, and it
     };
     void mapTimeRead();
     void videoPacketTimed(int64_t time);
@@ -134,7 +135,11 @@ private:
     template <class Match>
     const MapDate* newestMapDate(Match match) const;
     void dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time);
-    void dateFrame(SP_FRAME_INFO& info, const int64_t* time);
+    // The serial of the map the date comes from (0: none).
+    uint64_t dateFrame(SP_FRAME_INFO& info, const int64_t* time);
+    // An audio or data packet: as a frame, but a map read after the key
+    // frame's dates it.
+    void datePacket(SP_FRAME_INFO& info, const int64_t* time);
     void emit(SP_FRAME_INFO& info);
     void startStreamOver();
 
@@ -171,6 +176,10 @@ private:
     SPCalendar m_keyFrameTime;
     int64_t m_keyFrameTimestamp = 0;
     bool m_keyFrameDated = false;
+    // The map the key frame's date comes from (its serial), and the serial
+    // of the last map read.
+    uint64_t m_keyFrameMap = 0;
+    uint64_t m_mapSerial = 0;
     static constexpr int kMapDates = 8;
     MapDate m_mapDates[kMapDates] = {};
     int m_mapDateCount = 0;

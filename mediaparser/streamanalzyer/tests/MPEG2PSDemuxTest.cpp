@@ -4,7 +4,9 @@
 // carry, resynchronisation after garbage and the buffer limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "mediaparser/streamanalzyer/mpeg-2/MPEG2PSDemux.h"
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
@@ -77,10 +79,10 @@ Bytes videoPes(uint64_t pts, bool priority, const Bytes& payload, uint8_t marker
 
 // Pack, stream map and the I frame's PES.
 Bytes keyFrameUnit(uint8_t videoType, uint32_t frameNumber, uint64_t pts, const Bytes& payload, int bFrames = 2,
-                   uint32_t interval = 3600)
+                   uint32_t interval = 3600, const Calendar& time = kStart)
 {
     Bytes b = packHeader(pts, frameNumber);
-    append(b, streamMap(timeDescriptor(kStart), {{videoType, 0xE0, videoDescriptor(704, 576, false, bFrames, interval)},
+    append(b, streamMap(timeDescriptor(time), {{videoType, 0xE0, videoDescriptor(704, 576, false, bFrames, interval)},
                                                  {0x0F, 0xC0, audioDescriptor(16000, 32000)}}));
     append(b, videoPes(pts, true, payload));
     return b;
@@ -348,14 +350,25 @@ TEST(MPEG2PSDemux, CalendarCarry)
             << got.second << "." << got.millisecond;
     }
 
-    // Through the stream: a PTS that wrapped still counts forwards.
+    // Through the stream: a PTS that wrapped still counts forwards, past
+    // the 33-bit wrap and past 2^32 where the writer fills the field from a
+    // 32-bit value.
+    for (uint64_t key : {0xFFFFFFF0ull, 0x1FFFFFFF0ull}) {
+        Demux w;
+        w.feed(keyFrameUnit(0x02, 1, key, Bytes(10, 1)));
+        Bytes p = packHeader(0x1000, 2);
+        append(p, videoPes(90 * 2 + 16, true, Bytes(10, 2)));
+        w.feed(p);
+        ASSERT_EQ(w.owner.frames.size(), 2u);
+        EXPECT_EQ(w.owner.frames[1].info.millisecond, 102) << key;
+        EXPECT_EQ(w.owner.frames[1].info.second, 59) << key;
+    }
     Demux d;
     d.feed(keyFrameUnit(0x02, 1, 0x1FFFFFFF0ull, Bytes(10, 1)));
     Bytes p = packHeader(0x1000, 2);
     append(p, videoPes(90 * 2 + 16, true, Bytes(10, 2)));
     d.feed(p);
     ASSERT_EQ(d.owner.frames.size(), 2u);
-    EXPECT_EQ(d.owner.frames[1].info.millisecond, 102);
     // Then I/P units 1/30 s apart, whose thirds of a millisecond add up to
     // the true step from the key frame; one earlier than the unit before
     // takes the calendar back by the distance, and one before the key frame
@@ -381,6 +394,22 @@ TEST(MPEG2PSDemux, CalendarCarry)
             << got.minute << ":" << got.second << "." << got.millisecond;
     }
     EXPECT_EQ(d.owner.frames.size(), 2u + std::size(later));
+}
+
+// The time descriptor's millisecond is ten bits; what no millisecond can be
+// reads as 999, within its second.
+TEST(MPEG2PSDemux, TheMillisecondIsTenBits)
+{
+    for (int written : {0, 255, 256, 300, 511, 512, 768, 999, 1000, 1023}) {
+        Demux d;
+        Calendar time = kStart;
+        time.millisecond = written;
+        d.feed(keyFrameUnit(0x02, 1, 90000, Bytes(10, 1), 2, 3600, time));
+        ASSERT_EQ(d.owner.frames.size(), 1u);
+        const SP_FRAME_INFO& f = d.owner.frames[0].info;
+        EXPECT_EQ(std::vector<int>({f.second, f.millisecond}), std::vector<int>({59, std::min(written, 999)}))
+            << written;
+    }
 }
 
 TEST(MPEG2PSDemux, EncodeTypesOfStreamTypes)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
+#include <optional>
 
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
@@ -23,13 +25,12 @@ using ReaderTest::Driver;
 
 namespace {
 
-// The stream descriptor (tag 0x40, company mark "HK") for a UTC time: to
-// the millisecond below 256 ms into a second (what its field holds), else
-// to the second.
+// The stream descriptor (tag 0x40, company mark "HK") for a UTC time, to
+// the millisecond.
 Bytes hikTime(int64_t ms)
 {
     const time_t seconds = time_t(ms / 1000);
-    const int milli = ms % 1000 < 256 ? int(ms % 1000) : 0;
+    const int milli = int(ms % 1000);
     struct tm t {};
     gmtime_r(&seconds, &t);
     const int month = t.tm_mon + 1;
@@ -46,14 +47,22 @@ Bytes hikVideo(uint16_t width, uint16_t height, uint32_t interval)
             0x80, 0, 0, uint8_t(interval >> 15), uint8_t(interval >> 7), uint8_t(interval << 1)};
 }
 
+// A map dated `ms` (undated: -1).
+Bytes hikMap(int64_t ms)
+{
+    return streamMap(ms < 0 ? Bytes() : hikTime(ms), {{0x1B, 0xE0, hikVideo(320, 240, 3600)}});
+}
+
 // Which packs carry a map: each IDR's; every one; the first IDR's alone;
 // the first IDR's and the ones of the pictures behind the later IDRs (not
 // theirs); each IDR's, without a time.
 enum class Maps { eachIdr, everyUnit, firstIdr, behindIdr, eachIdrUndated };
 
-// A pack per access unit; the map in front of a picture is dated
-// `firstIdrMs` plus the picture's PTS distance from the first IDR.
-Bytes hikStream(const std::vector<AccessUnit>& units, int64_t firstIdrMs, Maps maps = Maps::eachIdr)
+// The date of the map in front of unit k.
+using MapTimes = std::function<int64_t(size_t k)>;
+
+// A pack per access unit, dated by `mapMs`.
+Bytes hikStream(const std::vector<AccessUnit>& units, const MapTimes& mapMs, Maps maps = Maps::eachIdr)
 {
     Bytes out;
     for (size_t k = 0; k < units.size(); ++k) {
@@ -61,14 +70,19 @@ Bytes hikStream(const std::vector<AccessUnit>& units, int64_t firstIdrMs, Maps m
         append(out, packHeader(u.dts));
         const bool behindIdr = k > 0 && units[k - 1].idr;
         const bool mapped = maps == Maps::behindIdr ? behindIdr : u.idr && maps != Maps::firstIdr;
-        if (k == 0 || maps == Maps::everyUnit || mapped) {
-            const int64_t ms = firstIdrMs + ptsDistance(units[0].pts, u.pts) / 90;
-            const Bytes time = maps == Maps::eachIdrUndated ? Bytes() : hikTime(ms);
-            append(out, streamMap(time, {{0x1B, 0xE0, hikVideo(320, 240, 3600)}}));
-        }
+        if (k == 0 || maps == Maps::everyUnit || mapped)
+            append(out, hikMap(maps == Maps::eachIdrUndated ? -1 : mapMs(k)));
         append(out, pesWithDts(0xE0, u.pts, u.dts, u.bytes));
     }
     return out;
+}
+
+// The map in front of a picture dated `firstIdrMs` plus the picture's PTS
+// distance from the first IDR.
+Bytes hikStream(const std::vector<AccessUnit>& units, int64_t firstIdrMs, Maps maps = Maps::eachIdr)
+{
+    return hikStream(
+        units, [&](size_t k) { return firstIdrMs + (units[k].since - units[0].since) / 90; }, maps);
 }
 
 // Where the pack after `from` begins.
@@ -102,6 +116,49 @@ TEST(PSCalendar, FramesBetweenMapsAreDatedByTheirPts)
     expectDatesFollowPtsInEveryCase([](const std::vector<AccessUnit>& units, int64_t start) {
         return hikStream(units, start);
     }, videoOf, utcMs(2024, 5, 15, 10, 30, 0));
+}
+
+// The map's millisecond is ten bits: each IDR shows its map's time to the
+// millisecond over the whole range (bit 8 set or not), and the pictures of
+// its GOP follow it. GOPs of a second whose maps fall at 100, 300, 600, 900,
+// 511 and 999 ms; and every picture an IDR, its map by a true clock from
+// 7 ms on, 40 ms a picture.
+TEST(PSCalendar, MapsDateTheirIdrsToTheMillisecond)
+{
+    if (!MediaTools::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
+    const int64_t uneven[] = {100, 1300, 2600, 3900, 4511, 5999};
+    const struct {
+        int gop;
+        std::function<int64_t(const AccessUnit& u, size_t idr)> mapMs;
+    } cases[] = {
+        {25, [&](const AccessUnit&, size_t idr) { return start + uneven[idr]; }},
+        {1, [&](const AccessUnit& u, size_t) { return start + 7 + u.since / 90; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gop);
+        const std::vector<AccessUnit> units = rebased(h264Units(0, c.gop), uint64_t(3600) * 90000);
+        ASSERT_EQ(units.size(), 150u);
+        std::vector<int64_t> idrMs;
+        std::vector<size_t> idrOf(units.size());
+        for (size_t k = 0; k < units.size(); ++k) {
+            if (units[k].idr) {
+                ASSERT_LT(idrMs.size(), c.gop == 1 ? units.size() : std::size(uneven));
+                idrMs.push_back(c.mapMs(units[k], idrMs.size()));
+            }
+            idrOf[k] = idrMs.size() - 1;
+        }
+        const Bytes stream = hikStream(units, [&](size_t k) { return idrMs[idrOf[k]]; });
+        for (size_t piece : {stream.size(), size_t(2048)}) {
+            SCOPED_TRACE(piece);
+            const std::vector<SP_FRAME_INFO> frames = videoOf(stream, piece);
+            std::vector<const SP_FRAME_INFO*> video;
+            for (const SP_FRAME_INFO& f : frames)
+                video.push_back(&f);
+            expectDatesFollowIdrs(video, units, idrMs);
+        }
+    }
 }
 
 // A map in front of every picture: a picture past a minute's end within a
@@ -150,69 +207,116 @@ TEST(PSCalendar, MapsInFrontOfEveryPictureDateThemFromTheirIdr)
     }
 }
 
-// Audio and private-data packets between the pictures are dated like them,
-// by their PTS distance from the key frame; a packet without a PTS as the
-// one of its kind before it, or with none before it as its key frame.
-TEST(PSCalendar, AudioAndDataAreDatedFromTheKeyFrame)
+// Audio and private-data packets are dated like the pictures, by the map
+// before them: its time plus their PTS distance from its picture, whether
+// that picture has gone out yet or not; a packet without a PTS as the last
+// one of its kind, or with none before it at the map's time. Behind each
+// picture but the first an audio packet 10 ms after its DTS, every seventh
+// without a PTS, and every fifth picture a data packet 20 ms after; with the
+// PTS past the 33-bit wrap or past 2^32 written modulo 2^32, the clock set
+// an hour ahead, the PTS starting again. A data packet between a map and its
+// picture, whose time the reader has not seen, is dated from before the map
+// unless that is further from the map's time than a second, when it shows
+// the map's time.
+TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
 {
     if (!MediaTools::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
     const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
-    const std::vector<AccessUnit> units = rebased(h264Units(2), kPtsWrap - 90000);
-    ASSERT_EQ(units.size(), 150u);
-    const Bytes video = hikStream(units, start);
-    // Behind each picture but the first (whose frame is still open), an
-    // audio packet 10 ms after its DTS, every seventh without a PTS; every
-    // fifth picture a private-data packet 20 ms after.
-    Bytes stream;
-    std::vector<int64_t> audioMs, dataMs; // -1: as the one before
-    size_t at = 0;
-    for (size_t k = 0; k < units.size(); ++k) {
-        const size_t next = k + 1 < units.size() ? findPack(video, at + 1) : video.size();
-        stream.insert(stream.end(), video.begin() + ptrdiff_t(at), video.begin() + ptrdiff_t(next));
-        at = next;
-        if (k == 0)
-            continue;
-        const uint64_t audioPts = (units[k].dts + 900) % kPtsWrap;
-        Pes audio;
-        audio.id = 0xC0;
-        audio.hasPts = k % 7 != 0;
-        audio.pts = audioPts;
-        audio.payload = {0xFF, 0xF1, uint8_t(k)};
-        append(stream, pack({pes(audio)}));
-        audioMs.push_back(audio.hasPts ? start + ptsDistance(units[0].pts, audioPts) / 90 : -1);
-        // The first without a PTS, and none of its kind before it: dated as
-        // its key frame, the first IDR.
-        if (k % 5 == 0) {
-            Pes data;
-            data.id = 0xBD;
-            data.hasPts = k > 5;
-            data.pts = (units[k].dts + 1800) % kPtsWrap;
-            data.payload = {uint8_t(k)};
-            append(stream, pack({pes(data)}));
-            dataMs.push_back(data.hasPts ? start + ptsDistance(units[0].pts, data.pts) / 90 : start);
-        }
-    }
-    Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
-    driver.feedAll(stream, 2048);
-    driver.flush();
-    const auto check = [](const std::vector<const ReaderTest::Frame*>& frames, const std::vector<int64_t>& want) {
-        ASSERT_EQ(frames.size(), want.size());
-        for (size_t i = 0; i < frames.size(); ++i) {
-            const int64_t got = calendarMs(frames[i]->info);
-            if (want[i] < 0) {
-                EXPECT_EQ(got, calendarMs(frames[i - 1]->info)) << "frame " << i;
-            } else {
-                EXPECT_NEAR(double(got), double(want[i]), 3.0) << "frame " << i;
+    const int64_t hour = 3600000;
+    const std::vector<AccessUnit> original = h264Units(2);
+    ASSERT_EQ(original.size(), 150u);
+    const struct {
+        const char* name;
+        uint64_t firstPts, wrap;
+        int loops;          // the PTS starts again for each, a day later
+        int setAt;          // the maps of this IDR and on an hour ahead (-1: none)
+        bool dataBehindMap; // a data packet between each later IDR's map and picture
+    } cases[] = {
+        {"past the 33-bit wrap", kPtsWrap - 90000, kPtsWrap, 1, -1, false},
+        {"past 2^32, written modulo 2^32", kPtsWrap / 2 - 90000, kPtsWrap / 2, 1, -1, false},
+        {"the clock set an hour ahead", uint64_t(3600) * 90000, kPtsWrap, 1, 1, false},
+        {"the PTS starting again", uint64_t(3600) * 90000, kPtsWrap, 2, -1, false},
+        {"data behind a map, the clock set", uint64_t(3600) * 90000, kPtsWrap, 1, 1, true},
+        {"data behind a map, the clock steady", uint64_t(3600) * 90000, kPtsWrap, 1, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<AccessUnit> units = rebased(original, c.firstPts, c.wrap);
+        Bytes stream;
+        std::vector<double> audioMs, dataMs;
+        std::vector<std::vector<int64_t>> idrMs(size_t(c.loops));
+        // The map in effect (its date, its picture's ticks) and the ticks of
+        // the last audio and data packets with a PTS.
+        int64_t mapDate = 0, mapSince = 0;
+        std::optional<int64_t> lastAudio, lastData;
+        const auto datedByMap = [&](int64_t since) { return double(mapDate) + double(since - mapSince) / 90.0; };
+        for (int loop = 0; loop < c.loops; ++loop) {
+            int idr = -1;
+            for (size_t k = 0; k < units.size(); ++k) {
+                const AccessUnit& u = units[k];
+                const int64_t dtsSince = u.since + int64_t(original[k].dts) - int64_t(original[k].pts);
+                append(stream, packHeader(u.dts));
+                if (u.idr) {
+                    ++idr;
+                    mapSince = u.since;
+                    mapDate = start + loop * 86400000 + u.since / 90 + (c.setAt >= 0 && idr >= c.setAt ? hour : 0);
+                    idrMs[size_t(loop)].push_back(mapDate);
+                    append(stream, hikMap(mapDate));
+                    if (c.dataBehindMap && (loop > 0 || idr > 0)) {
+                        // 25 ms before its picture.
+                        append(stream, timedPes(0xBD, (u.pts + c.wrap - 2250) % c.wrap, {0xDA}));
+                        lastData = u.since - 2250;
+                        dataMs.push_back(idr == c.setAt ? double(mapDate) : datedByMap(*lastData));
+                    }
+                }
+                append(stream, pesWithDts(0xE0, u.pts, u.dts, u.bytes));
+                if (loop == 0 && k == 0)
+                    continue;
+                Pes audio;
+                audio.id = 0xC0;
+                audio.hasPts = k % 7 != 0;
+                audio.pts = (u.dts + 900) % c.wrap;
+                audio.payload = {0xFF, 0xF1, uint8_t(k)};
+                append(stream, pack({pes(audio)}));
+                if (audio.hasPts)
+                    lastAudio = dtsSince + 900;
+                audioMs.push_back(lastAudio ? datedByMap(*lastAudio) : double(mapDate));
+                if (k % 5 == 0) {
+                    Pes data;
+                    data.id = 0xBD;
+                    data.hasPts = loop > 0 || k > 5;
+                    data.pts = (u.dts + 1800) % c.wrap;
+                    data.payload = {uint8_t(k)};
+                    append(stream, pack({pes(data)}));
+                    if (data.hasPts)
+                        lastData = dtsSince + 1800;
+                    dataMs.push_back(lastData ? datedByMap(*lastData) : double(mapDate));
+                }
             }
         }
-    };
-    check(ContainerCheck::framesOfType(driver, 2), audioMs);
-    check(ContainerCheck::framesOfType(driver, 3), dataMs);
-    std::vector<const SP_FRAME_INFO*> pictures;
-    for (const ReaderTest::Frame* f : ContainerCheck::framesOfType(driver, 1))
-        pictures.push_back(&f->info);
-    expectDatesFollowPts(pictures, units, start);
+        for (size_t piece : {stream.size(), size_t(2048)}) {
+            SCOPED_TRACE(piece);
+            Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
+            driver.feedAll(stream, piece);
+            driver.flush();
+            const auto check = [](const std::vector<const ReaderTest::Frame*>& frames, const std::vector<double>& want) {
+                ASSERT_EQ(frames.size(), want.size());
+                for (size_t i = 0; i < frames.size(); ++i)
+                    EXPECT_NEAR(double(calendarMs(frames[i]->info)), want[i], 3.0) << "frame " << i;
+            };
+            check(ContainerCheck::framesOfType(driver, 2), audioMs);
+            check(ContainerCheck::framesOfType(driver, 3), dataMs);
+            const auto video = ContainerCheck::framesOfType(driver, 1);
+            ASSERT_EQ(video.size(), units.size() * size_t(c.loops));
+            for (int loop = 0; loop < c.loops; ++loop) {
+                std::vector<const SP_FRAME_INFO*> pictures;
+                for (size_t k = 0; k < units.size(); ++k)
+                    pictures.push_back(&video[size_t(loop) * units.size() + k]->info);
+                expectDatesFollowIdrs(pictures, units, idrMs[size_t(loop)]);
+            }
+        }
+    }
 }
 
 // A stream whose PTS starts again without a reset (a looped source), a day

@@ -263,8 +263,9 @@ TEST(PSStream, OtherVendorDescriptors)
         GTEST_SKIP() << "ffmpeg not installed";
     MediaTools::TempDir dir;
     const auto video = WriterTest::h264Frames(dir.path(), 4);
-    // 2020-02-29 23:59:59.990: the P frame 40 ms later is on 1 March.
-    const Bytes time = hikTime(2020, 2, 29, 23, 59, 59, 0x1E6);
+    // 2020-02-29 23:59:59.990 (bits 9 and 8 of the millisecond set): the
+    // picture 80 ms later is on 1 March.
+    const Bytes time = hikTime(2020, 2, 29, 23, 59, 59, 990);
     const Bytes map = streamMap(time, {{0x1B, 0xE0, hikVideo(704, 576, 3600)}, {0x90, 0xC0, hikAudio(8000, 64000)}});
     Bytes stream = pack({map, videoPes(90000, video[0].bytes), audioPes(90000, {1, 2, 3})});
     append(stream, pack({videoPes(93600, video[1].bytes)}));
@@ -281,13 +282,12 @@ TEST(PSStream, OtherVendorDescriptors)
     EXPECT_EQ(key.height, 576);
     EXPECT_EQ(key.rate, 25);
     EXPECT_EQ(key.streamtype, 145);
-    // The millisecond field keeps the mask 0x2FF: 0x1E6 reads as 0x0E6.
     EXPECT_EQ(std::vector<int>({key.year, key.month, key.day, key.hour, key.minute, key.second, key.millisecond}),
-              std::vector<int>({2020, 2, 29, 23, 59, 59, 0xE6}));
+              std::vector<int>({2020, 2, 29, 23, 59, 59, 990}));
     const SP_FRAME_INFO& next = v[2]->info;
     EXPECT_EQ(next.timestamp - key.timestamp, 80);
     EXPECT_EQ(std::vector<int>({next.year, next.month, next.day, next.second, next.millisecond}),
-              std::vector<int>({2020, 2, 29, 59, 0xE6 + 80}));
+              std::vector<int>({2020, 3, 1, 0, 70}));
     const SP_FRAME_INFO& sound = a[0]->info;
     EXPECT_EQ(sound.samplespersec, 8000);
     EXPECT_EQ(sound.bitspersec, 64000u);

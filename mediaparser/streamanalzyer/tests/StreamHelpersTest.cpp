@@ -3,6 +3,7 @@
 // clock and 45 kHz steps whose fractions of a millisecond add up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -198,6 +199,88 @@ TEST(StreamHelpers, WrappedDistance)
     };
     for (const auto& c : cases)
         EXPECT_EQ(wrappedDistance(c.before, c.now, period), c.distance) << c.before << " to " << c.now;
+}
+
+// Time stamps of the 33-bit clock, and of writers that fill it from a
+// 32-bit value and start again at 2^32 ticks: past either wrap a step is
+// the true step; a B-frame behind the picture before it, and a restart
+// further back than an hour from a wrap, stay steps back.
+TEST(StreamHelpers, PtsDistanceCountsBothWraps)
+{
+    const int64_t whole = (int64_t(1) << 33) / 90; // ms
+    const int64_t half = (int64_t(1) << 32) / 90;
+    const int64_t hour = 3600000;
+    const struct {
+        int64_t before, now, distance; // ms
+    } ms[] = {
+        {whole - 1000, 500, 1500},
+        {500, whole - 1000, -1500},
+        {half - 1000, 500, 1500},          // the 32-bit writers' wrap
+        {500, half - 1000, -1500},         // a B-frame behind the picture past it
+        {half - 1000, half + 500, 1500},   // a 33-bit clock passing 2^32
+        {1000, 920, -80},
+        {40000, 0, -40000},                // a loop starting again
+        {10 * hour, 0, -10 * hour},        // and a long one
+        {half - hour - 1, 0, -(half - hour - 1)},
+        {half - hour + 1, 0, hour - 1},    // within an hour of 2^32: its wrap
+        {3 * hour, 3 * hour, 0},
+    };
+    for (const auto& c : ms)
+        EXPECT_EQ(ptsDistanceMs(c.before, c.now), c.distance) << c.before << " to " << c.now;
+
+    const int64_t hour45 = int64_t(3600) * 45000;
+    const struct {
+        uint32_t before, now;
+        int64_t distance; // 45 kHz
+    } ticks[] = {
+        {0xFFFFF000u, 0x800u, 0x1800},
+        {0x7FFFF000u, 0x800u, 0x1800},     // the 32-bit writers' wrap, halved
+        {0x800u, 0x7FFFF000u, -0x1800},
+        {0x7FFFF000u, 0x80000800u, 0x1800},
+        {1800000, 0, -1800000},
+        {uint32_t(10 * hour45), 0, -10 * hour45},
+        {uint32_t(0x80000000u - hour45 + 1), 0, hour45 - 1},
+    };
+    for (const auto& c : ticks)
+        EXPECT_EQ(ptsDistance45(c.before, c.now), c.distance) << c.before << " to " << c.now;
+}
+
+// The other vendor's stream descriptor: the millisecond is ten bits, the low
+// five of byte 10 and the top five of byte 11; values a millisecond cannot
+// take read as 999, within the descriptor's second.
+TEST(StreamHelpers, HikDescriptorTimeReadsTheWholeMillisecond)
+{
+    for (int written : {0, 1, 255, 256, 300, 511, 512, 767, 768, 900, 999, 1000, 1023}) {
+        const int year = 24, month = 5, day = 15, hour = 23, minute = 59, second = 59;
+        const uint8_t d[12] = {0x40, 10, 'H', 'K', 0, 0, uint8_t(year), uint8_t(month << 4 | day >> 1),
+                               uint8_t((day & 1) << 7 | hour << 2 | minute >> 4),
+                               uint8_t((minute & 0xF) << 4 | second >> 2),
+                               uint8_t((second & 3) << 6 | 0x20 | written >> 5), uint8_t((written & 31) << 3 | 5)};
+        const SPCalendar c = hikDescriptorTime(d);
+        EXPECT_EQ(std::vector<int>({c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond}),
+                  std::vector<int>({2024, 5, 15, 23, 59, 59, std::min(written, 999)}))
+            << written;
+    }
+}
+
+TEST(StreamHelpers, CalendarSpan)
+{
+    const struct {
+        SPCalendar from, to;
+        int64_t ms;
+    } cases[] = {
+        {{2024, 5, 15, 10, 30, 0, 100}, {2024, 5, 15, 10, 30, 1, 44}, 944},
+        {{2023, 12, 31, 23, 59, 59, 990}, {2024, 1, 1, 0, 0, 0, 10}, 20},
+        {{2024, 3, 1, 0, 0, 0, 0}, {2024, 2, 28, 0, 0, 0, 0}, -2 * 86400000},
+        {{2024, 1, 1, 0, 0, 0, 0}, {2025, 1, 1, 0, 0, 0, 0}, int64_t(366) * 86400000},
+        // One month, counted by its days as they stand.
+        {{2023, 2, 30, 23, 0, 0, 0}, {2023, 2, 28, 23, 0, 0, 0}, -2 * 86400000},
+        {{2024, 0, 3, 0, 0, 0, 0}, {2024, 0, 1, 12, 0, 0, 0}, -36 * 3600000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(calendarSpanMs(c.from, c.to), c.ms);
+        EXPECT_EQ(calendarSpanMs(c.to, c.from), -c.ms);
+    }
 }
 
 TEST(StreamHelpers, Ticks45ToMilliseconds)

@@ -41,13 +41,14 @@ std::string dateText(const Zolva::StreamParser::SP_FRAME_INFO& i)
 
 } // namespace
 
-std::vector<AccessUnit> h264Units(int bFrames)
+std::vector<AccessUnit> h264Units(int bFrames, int gop)
 {
     // scenecut=0: every key frame is a planned IDR, so each has a map in
     // front of it and the pictures between two maps are one GOP.
     const Bytes ts = ContainerCheck::ffmpegBytes("-f lavfi -i testsrc2=size=320x240:rate=25 -t 6 -c:v libx264 -bf " +
                                                  std::to_string(bFrames) +
-                                                 " -g 50 -x264-params scenecut=0 -f mpegts");
+                                                 " -g " + std::to_string(gop) +
+                                                 " -x264-params scenecut=0 -f mpegts");
     std::vector<AccessUnit> units;
     if (ts.empty()) {
         ADD_FAILURE() << "ffmpeg made no stream";
@@ -64,12 +65,13 @@ std::vector<AccessUnit> h264Units(int bFrames)
         au.pts = uint64_t(u.pts);
         au.dts = uint64_t(u.dts >= 0 ? u.dts : u.pts);
         au.idr = holdsIdrSlice(au.bytes);
+        au.since = units.empty() ? 0 : u.pts - int64_t(units[0].pts);
         units.push_back(std::move(au));
     }
     return units;
 }
 
-std::vector<AccessUnit> rebased(const std::vector<AccessUnit>& units, uint64_t firstPts)
+std::vector<AccessUnit> rebased(const std::vector<AccessUnit>& units, uint64_t firstPts, uint64_t wrap)
 {
     std::vector<AccessUnit> out = units;
     uint64_t first = 0;
@@ -79,9 +81,13 @@ std::vector<AccessUnit> rebased(const std::vector<AccessUnit>& units, uint64_t f
             break;
         }
     }
+    const auto moved = [&](uint64_t t) {
+        const int64_t at = int64_t(firstPts % wrap) + int64_t(t - first) % int64_t(wrap);
+        return uint64_t((at % int64_t(wrap) + int64_t(wrap)) % int64_t(wrap));
+    };
     for (AccessUnit& u : out) {
-        u.pts = (u.pts + kPtsWrap - first + firstPts) % kPtsWrap;
-        u.dts = (u.dts + kPtsWrap - first + firstPts) % kPtsWrap;
+        u.pts = moved(u.pts);
+        u.dts = moved(u.dts);
     }
     return out;
 }
@@ -94,14 +100,6 @@ Bytes pesWithDts(uint8_t id, uint64_t pts, uint64_t dts, const Bytes& payload)
     appendClock(b, 1, dts);
     b.insert(b.end(), payload.begin(), payload.end());
     return b;
-}
-
-int64_t ptsDistance(uint64_t from, uint64_t to)
-{
-    int64_t d = int64_t((to - from) % kPtsWrap);
-    if (d >= int64_t(kPtsWrap / 2))
-        d -= int64_t(kPtsWrap);
-    return d;
 }
 
 int64_t utcMs(int year, int month, int day, int hour, int minute, int second, int millisecond)
@@ -121,15 +119,15 @@ int64_t calendarMs(const Zolva::StreamParser::SP_FRAME_INFO& i)
     return utcMs(i.year, i.month, i.day, i.hour, i.minute, i.second, i.millisecond);
 }
 
-void expectDatesFollowPts(const std::vector<const Zolva::StreamParser::SP_FRAME_INFO*>& frames,
-                          const std::vector<AccessUnit>& units, int64_t firstIdrMs)
+void expectDatesFollowIdrs(const std::vector<const Zolva::StreamParser::SP_FRAME_INFO*>& frames,
+                           const std::vector<AccessUnit>& units, const std::vector<int64_t>& idrMs)
 {
     ASSERT_EQ(frames.size(), units.size());
     ASSERT_FALSE(units.empty());
     ASSERT_TRUE(units[0].idr);
-    const uint64_t firstIdrPts = units[0].pts;
-    uint64_t idrPts = 0;
-    int64_t idrMs = 0;
+    int64_t idrSince = 0;
+    int64_t idrDate = 0;
+    size_t idrs = 0;
     size_t off = 0;
     std::ostringstream firstOff;
     for (size_t k = 0; k < units.size(); ++k) {
@@ -140,13 +138,12 @@ void expectDatesFollowPts(const std::vector<const Zolva::StreamParser::SP_FRAME_
         EXPECT_EQ(f.framesubtype == 0, u.idr) << "frame " << k;
         double want = 0;
         if (u.idr) {
-            const int64_t ticks = ptsDistance(firstIdrPts, u.pts);
-            EXPECT_EQ(ticks % 90000, 0) << "IDR " << k << " lies between whole seconds";
-            idrPts = u.pts;
-            idrMs = firstIdrMs + ticks / 90;
-            want = double(idrMs);
+            ASSERT_LT(idrs, idrMs.size());
+            idrSince = u.since;
+            idrDate = idrMs[idrs++];
+            want = double(idrDate);
         } else {
-            want = double(idrMs) + double(ptsDistance(idrPts, u.pts)) / 90.0;
+            want = double(idrDate) + double(u.since - idrSince) / 90.0;
         }
         const double error = double(calendarMs(f)) - want;
         if (u.idr ? error != 0 : (error > 3 || error < -3)) {
@@ -156,7 +153,22 @@ void expectDatesFollowPts(const std::vector<const Zolva::StreamParser::SP_FRAME_
             }
         }
     }
+    EXPECT_EQ(idrs, idrMs.size());
     EXPECT_EQ(off, 0u) << "frames dated wrongly, the first:" << firstOff.str();
+}
+
+void expectDatesFollowPts(const std::vector<const Zolva::StreamParser::SP_FRAME_INFO*>& frames,
+                          const std::vector<AccessUnit>& units, int64_t firstIdrMs)
+{
+    std::vector<int64_t> idrMs;
+    for (const AccessUnit& u : units) {
+        if (!u.idr)
+            continue;
+        const int64_t ticks = u.since - units.front().since;
+        EXPECT_EQ(ticks % 90000, 0) << "IDR at PTS " << u.pts << " lies between whole seconds";
+        idrMs.push_back(firstIdrMs + ticks / 90);
+    }
+    expectDatesFollowIdrs(frames, units, idrMs);
 }
 
 void expectDatesFollowPtsInEveryCase(const StreamMaker& make, const VideoReader& read, int64_t firstIdrMs)
@@ -164,12 +176,16 @@ void expectDatesFollowPtsInEveryCase(const StreamMaker& make, const VideoReader&
     for (int bFrames : {2, 0}) {
         const std::vector<AccessUnit> units = h264Units(bFrames);
         ASSERT_EQ(units.size(), 150u);
-        for (uint64_t firstPts : {uint64_t(3600) * 90000, kPtsWrap - 90000}) {
-            const std::vector<AccessUnit> timed = rebased(units, firstPts);
+        const struct {
+            uint64_t firstPts, wrap;
+        } bases[] = {{uint64_t(3600) * 90000, kPtsWrap}, {kPtsWrap - 90000, kPtsWrap},
+                     {kPtsWrap / 2 - 90000, kPtsWrap / 2}};
+        for (const auto& base : bases) {
+            const std::vector<AccessUnit> timed = rebased(units, base.firstPts, base.wrap);
             const Bytes stream = make(timed, firstIdrMs);
             for (size_t piece : {stream.size(), size_t(2048)}) {
-                SCOPED_TRACE(std::to_string(bFrames) + " B-frames, first PTS " + std::to_string(firstPts) +
-                             ", pieces of " + std::to_string(piece));
+                SCOPED_TRACE(std::to_string(bFrames) + " B-frames, first PTS " + std::to_string(base.firstPts) +
+                             " of " + std::to_string(base.wrap) + ", pieces of " + std::to_string(piece));
                 const std::vector<Zolva::StreamParser::SP_FRAME_INFO> frames = read(stream, piece);
                 std::vector<const Zolva::StreamParser::SP_FRAME_INFO*> video;
                 for (const Zolva::StreamParser::SP_FRAME_INFO& f : frames)

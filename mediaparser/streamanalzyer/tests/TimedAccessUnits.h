@@ -19,26 +19,27 @@ constexpr uint64_t kPtsWrap = uint64_t(1) << 33;
 
 struct AccessUnit {
     Bytes bytes;
-    uint64_t pts = 0; // 90 kHz
+    uint64_t pts = 0; // 90 kHz, as written
     uint64_t dts = 0;
     bool idr = false;
+    // Ticks from the first unit's PTS to this one's as the pictures run,
+    // whatever wrap the written times take.
+    int64_t since = 0;
 };
 
 // ffmpeg's test picture, 320x240 at 25 fps for 6 s (150 pictures), H.264
-// with an IDR every 50 pictures and no other I picture, and `bFrames`
-// B-frames; in decode order. Empty (and a failure) when ffmpeg fails.
-std::vector<AccessUnit> h264Units(int bFrames);
+// with an IDR every `gop` pictures and no other I picture, and `bFrames`
+// B-frames; in decode order, the first an IDR. Empty (and a failure) when
+// ffmpeg fails.
+std::vector<AccessUnit> h264Units(int bFrames, int gop = 50);
 
 // The units' times moved so that the first IDR's PTS is `firstPts`, PTS
-// and DTS taken round the 33-bit clock.
-std::vector<AccessUnit> rebased(const std::vector<AccessUnit>& units, uint64_t firstPts);
+// and DTS written round a clock of `wrap` ticks: the 33-bit clock, or 2^32
+// for the writers that fill the field from a 32-bit value.
+std::vector<AccessUnit> rebased(const std::vector<AccessUnit>& units, uint64_t firstPts, uint64_t wrap = kPtsWrap);
 
 // A PES packet with PTS and DTS.
 Bytes pesWithDts(uint8_t id, uint64_t pts, uint64_t dts, const Bytes& payload);
-
-// 90 kHz ticks from `from` to `to` on the 33-bit clock, the shorter way
-// round.
-int64_t ptsDistance(uint64_t from, uint64_t to);
 
 // Milliseconds since 1970 of a date and time read as UTC (timegm), and of a
 // frame record's date fields.
@@ -46,10 +47,14 @@ int64_t utcMs(int year, int month, int day, int hour, int minute, int second, in
 int64_t calendarMs(const Zolva::StreamParser::SP_FRAME_INFO& info);
 
 // The video frames a reader gave for `units` (same order) against the
-// units' times: one frame per unit, each carrying its PTS in milliseconds;
-// a key frame exactly at each IDR, dated `firstIdrMs` plus the IDR's PTS
-// distance from the first IDR (whole seconds); every other frame dated its
-// IDR's time plus its own signed PTS distance from the IDR, within 3 ms.
+// units' times: one frame per unit, each carrying its written PTS in
+// milliseconds; a key frame exactly at each IDR, the j-th dated idrMs[j];
+// every other frame dated its IDR's time plus its own signed PTS distance
+// from the IDR, within 3 ms.
+void expectDatesFollowIdrs(const std::vector<const Zolva::StreamParser::SP_FRAME_INFO*>& frames,
+                           const std::vector<AccessUnit>& units, const std::vector<int64_t>& idrMs);
+// The same with each IDR dated `firstIdrMs` plus its distance from the
+// first IDR (whole seconds).
 void expectDatesFollowPts(const std::vector<const Zolva::StreamParser::SP_FRAME_INFO*>& frames,
                           const std::vector<AccessUnit>& units, int64_t firstIdrMs);
 
@@ -60,9 +65,9 @@ using VideoReader =
     std::function<std::vector<Zolva::StreamParser::SP_FRAME_INFO>(const Bytes& stream, size_t piece)>;
 
 // expectDatesFollowPts over every case: ffmpeg's units with two B-frames and
-// without, their first IDR an hour in and a second before the PTS wrap (the
-// second GOP begins past it), each stream read whole and in 2,048-byte
-// pieces.
+// without, their first IDR an hour in, a second before the 33-bit wrap, and
+// a second before 2^32 written modulo 2^32 (the second GOP begins past the
+// wrap), each stream read whole and in 2,048-byte pieces.
 void expectDatesFollowPtsInEveryCase(const StreamMaker& make, const VideoReader& read, int64_t firstIdrMs);
 
 } // namespace TimedAccessUnits

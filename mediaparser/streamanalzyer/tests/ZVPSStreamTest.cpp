@@ -99,7 +99,7 @@ Bytes zvpsStream(const std::vector<TimedAccessUnits::AccessUnit>& units, int64_t
             append(out, pack({frame}));
             continue;
         }
-        const time_t seconds = time_t((firstIdrMs + TimedAccessUnits::ptsDistance(units[0].pts, u.pts) / 90) / 1000);
+        const time_t seconds = time_t((firstIdrMs + (u.since - units[0].since) / 90) / 1000);
         struct tm t {};
         gmtime_r(&seconds, &t);
         const uint32_t packed = packTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
@@ -193,6 +193,73 @@ TEST(ZVPSStream, PicturesAreDatedByTheirPtsFromTheKeyFrame)
         return out;
     };
     expectDatesFollowPtsInEveryCase(zvpsStream, video, utcMs(2024, 5, 15, 10, 30, 0));
+}
+
+// A map dates the picture behind it to the second, and its clock runs on by
+// the time stamps: every picture shows its true time or up to a second
+// before (the second's rest that the map leaves out), audio likewise or up
+// to a step after. A key frame whose map repeats the second before but whose
+// running clock is further from it (the PTS started again within that
+// second: a looped source) takes the map's time, and so does the first audio
+// frame after it; past the 32-bit writers' wrap the clocks run on; a clock
+// set back takes the new time.
+TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
+{
+    using TimedAccessUnits::calendarMs;
+    const int64_t start = TimedAccessUnits::utcMs(2024, 5, 15, 10, 0, 0, 500);
+    const uint64_t wrap33 = uint64_t(1) << 33, wrap32 = uint64_t(1) << 32;
+    const struct {
+        const char* name;
+        uint64_t firstPts, wrap;
+        int restartAt; // the PTS starts again at this picture (-1: never)
+        int setAt;     // the device's clock set back an hour from this picture
+    } cases[] = {
+        {"steady", 900000, wrap33, -1, -1},
+        {"the PTS starting again within a second", 900000, wrap33, 250, -1},
+        {"past 2^32, written modulo 2^32", wrap32 - 90000, wrap32, -1, -1},
+        {"the clock set back an hour", 900000, wrap33, -1, 250},
+    };
+    const auto packed = [](int64_t ms) {
+        const time_t seconds = time_t(ms / 1000);
+        struct tm t {};
+        gmtime_r(&seconds, &t);
+        return packTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 300 pictures 40 ms apart, a key frame every fifth behind a map,
+        // each picture followed by an audio frame 10 ms after it.
+        Bytes stream;
+        std::vector<int64_t> truth;
+        for (int i = 0; i < 300; ++i) {
+            const int64_t ms = start + 40 * i - (c.setAt >= 0 && i >= c.setAt ? 3600000 : 0);
+            const int step = c.restartAt >= 0 && i >= c.restartAt ? i - c.restartAt : i;
+            const uint64_t pts = (c.firstPts + 3600 * uint64_t(step)) % c.wrap;
+            Bytes picture = timedPes(0xE0, pts, {uint8_t(i)});
+            if (i % 5 == 0) {
+                picture = cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, packed(ms))},
+                                              {0x0F, 0xC0, zvesAudio(26, 48000, 16, 1, packed(ms))}}),
+                               picture, Bytes(), Bytes());
+            }
+            append(stream, pack({picture}));
+            append(stream, pack({timedPes(0xC0, (pts + 900) % c.wrap, {uint8_t(i)})}));
+            truth.push_back(ms);
+        }
+        for (size_t piece : {stream.size(), size_t(1000)}) {
+            SCOPED_TRACE(piece);
+            const auto frames = readPacks(stream, piece);
+            ASSERT_EQ(frames.size(), 600u);
+            size_t wrong = 0;
+            for (size_t k = 0; k < frames.size(); ++k) {
+                const SP_FRAME_INFO& f = frames[k].info;
+                const bool video = k % 2 == 0;
+                ASSERT_EQ(f.frametype, video ? 1 : 2);
+                const int64_t late = calendarMs(f) - (truth[k / 2] + (video ? 0 : 10));
+                if ((late <= -1000 || late > (video ? 0 : 40)) && wrong++ < 4)
+                    ADD_FAILURE() << (video ? "picture " : "audio ") << k / 2 << " is " << late << " ms off";
+            }
+        }
+    }
 }
 
 // At 30 pictures a second a step is 1500 ticks of the 45 kHz clock, 33 1/3

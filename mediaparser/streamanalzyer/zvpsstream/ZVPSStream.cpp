@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/mpeg-2/PESHelpers.h"
@@ -226,6 +227,7 @@ void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
                         m_videoTimeSet = true;
                         m_videoClockFresh = true;
                     }
+                    m_videoMapCheck = true;
                 } else if (descriptorLength >= int(kZvesDescriptorSize) && id == 0xC0) {
                     m_audioCode = readBE16(d + StreamPackage::kZvesOffsetCodec);
                     m_sampleRate = readBE32(d + StreamPackage::kZvesOffsetSampleRate) - kZvesFieldBias;
@@ -239,6 +241,7 @@ void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
                         m_audioMapTime = packed;
                         m_audioTimeSet = true;
                     }
+                    m_audioMapCheck = true;
                 }
                 e += 4 + descriptorLength;
             }
@@ -284,7 +287,7 @@ void CZVPSStream::startClocksOver()
     m_keyFlag = false;
     m_videoStepped = m_audioStepped = false;
     m_videoTimeSet = m_audioTimeSet = false;
-    m_videoClockFresh = false;
+    m_videoClockFresh = m_videoMapCheck = m_audioMapCheck = false;
 }
 
 void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
@@ -300,9 +303,9 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     stepped = true;
     if (video)
         m_videoClockFresh = false;
-    // The signed distance on the 32-bit clock: a B-frame moves the clock
-    // back, a time past the wrap moves it on by the true step.
-    const int64_t ticks = int32_t(now - before);
+    // The signed distance: a B-frame moves the clock back, a time past the
+    // wrap (of the 32-bit writers' clock too) moves it on by the true step.
+    const int64_t ticks = ptsDistance45(before, now);
     const int64_t step = ticks45ToMilliseconds(ticks, video ? m_videoRest : m_audioRest);
     int64_t& elapsed = video ? m_videoElapsed : m_audioElapsed;
     elapsed += step;
@@ -322,6 +325,20 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     } else {
         shown = clock;
         shiftCalendar(shown, elapsed);
+    }
+    // The map's time is the second of the picture behind it: a clock
+    // further from it at the first frame of its kind after the map was set
+    // before it or its times started again, and takes the map's time. Audio
+    // may lie up to a second from that picture.
+    bool& check = video ? m_videoMapCheck : m_audioMapCheck;
+    if (check) {
+        check = false;
+        const int64_t reach = video ? 1000 : 2000;
+        if (std::llabs(calendarSpanMs(clock, shown)) > reach) {
+            shown = clock;
+            elapsed = 0;
+            (video ? m_videoRest : m_audioRest) = 0;
+        }
     }
     setFrameCalendar(*info, shown);
     before = now;

@@ -100,6 +100,9 @@ private:
     bool m_videoTimeSet = false;
     bool m_audioTimeSet = false;
     bool m_videoClockFresh = false;
+    // A map was read: the next frame of the kind checks its clock by it.
+    bool m_videoMapCheck = false;
+    bool m_audioMapCheck = false;
     bool m_mapSeen = false;
     bool m_keyFlag = false;
 };

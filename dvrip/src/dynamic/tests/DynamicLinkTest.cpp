@@ -585,8 +585,9 @@ TEST_F(DynamicLinkTest, LinksNobodyJoinsEndAtTheLoginTimeOut)
     manager().wake();
     // Not before the time-out: they were asked for after `asking`.
     const int counted = manager().unboundLinks(kSession);
-    if (Infra::CTime::getCurrentMilliSecond() < asking + 1000)
+    if (Infra::CTime::getCurrentMilliSecond() < asking + 1000) {
         EXPECT_EQ(counted, 2);
+    }
     ASSERT_TRUE(waitFor(
         [&] { return manager().SearchProc(waiting) == nullptr && manager().SearchProc(late) == nullptr; }));
     EXPECT_GE(Infra::CTime::getCurrentMilliSecond(), asking + 1000);
@@ -755,8 +756,9 @@ TEST_F(DynamicLinkTest, ALinkWhoseJoinsFailedEndsWithTheLoginTimeOut)
     EXPECT_EQ(manager().JoinFailed(early, earlyJoin), 1);
     // Not before the time-out: it was asked for after `asking`.
     const bool waits = manager().SearchProc(early) != nullptr;
-    if (Infra::CTime::getCurrentMilliSecond() < asking + 1000)
+    if (Infra::CTime::getCurrentMilliSecond() < asking + 1000) {
         EXPECT_TRUE(waits);
+    }
     ASSERT_TRUE(waitFor([&] { return manager().SearchProc(early) == nullptr; }));
     EXPECT_GE(Infra::CTime::getCurrentMilliSecond(), asking + 1000);
     while (Infra::CTime::getCurrentMilliSecond() <= asked + 1000)
