@@ -53,6 +53,9 @@ class CNetHandler {
   // A timer id (negative), or -1 after Close.
   int SetTimer(int64_t interval_us);
   void DestroyTimer(int id);
+  // Posts a message to the handler `to_id`. The pool's threads hand
+  // messages over concurrently: two posted one after the other may reach
+  // their target in either order, or at once.
   int Notify(int to_id, int msg, int attach);
   int GetID() const;
   // True while a reactor call runs in the handler, its handle_close

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -34,6 +35,18 @@ int countMethod(const std::vector<Json::Value>& messages, const std::string& met
     for (const Json::Value& m : messages)
         n += Zolva::Utils::jsonGetString(m, "method") == method;
     return n;
+}
+
+// The tags of the notifications among `events`. A reply and the
+// notification behind it reach the module as two reactor messages, which
+// pool threads may hand over in either order.
+std::multiset<uint32_t> notificationTags(const std::vector<Event>& events)
+{
+    std::multiset<uint32_t> tags;
+    for (const Event& e : events)
+        if (e.notification)
+            tags.insert(e.tag);
+    return tags;
 }
 
 class FakeServerClient : public ::testing::Test {
@@ -239,11 +252,7 @@ TEST_F(FakeServerClient, SubscriptionsRouteNotifications)
                              TestModule::notifyProc(), 20),
               0);
     ASSERT_TRUE(recorder->waitEvents(2));
-    auto events = recorder->snapshot();
-    EXPECT_FALSE(events[0].notification);
-    EXPECT_TRUE(events[1].notification);
-    EXPECT_EQ(5u, events[1].tag);
-    EXPECT_EQ(1, events[1].message["params"]["n"].asInt());
+    EXPECT_EQ(std::multiset<uint32_t>{5}, notificationTags(recorder->snapshot()));
     EXPECT_EQ(1, module->subscriptionCount());
 
     // With "proc" 7: a notification naming only its callback reaches it.
@@ -255,9 +264,7 @@ TEST_F(FakeServerClient, SubscriptionsRouteNotifications)
                              TestModule::notifyProc(), 20),
               0);
     ASSERT_TRUE(recorder->waitEvents(4));
-    events = recorder->snapshot();
-    EXPECT_TRUE(events[3].notification);
-    EXPECT_EQ(7u, events[3].tag);
+    EXPECT_EQ((std::multiset<uint32_t>{5, 7}), notificationTags(recorder->snapshot()));
     EXPECT_EQ(2, module->subscriptionCount());
 
     // Notifications that name nothing, or a SID of 0, or no subscription,

@@ -2,6 +2,7 @@
 // share one proxy: one connection, one login, one session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -38,15 +39,22 @@ public:
         m_changed.notify_all();
         return 0;
     }
-    // Waits for the next message; -1 after 30 s.
-    int next()
+    // Waits for a message `msg` and takes it; false after 30 s. Messages the
+    // proxy posts one after another may come in any order (a close may pass
+    // the reply before it), so the others stay.
+    bool take(int msg)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return !m_messages.empty(); }))
-            return -1;
-        const int msg = m_messages.front().first;
-        m_messages.pop_front();
-        return msg;
+        auto found = m_messages.end();
+        const bool arrived = m_changed.wait_for(lock, std::chrono::seconds(30), [&] {
+            found = std::find_if(m_messages.begin(), m_messages.end(),
+                                 [&](const std::pair<int, int>& m) { return m.first == msg; });
+            return found != m_messages.end();
+        });
+        if (!arrived)
+            return false;
+        m_messages.erase(found);
+        return true;
     }
     bool waitClosed()
     {
@@ -108,7 +116,7 @@ TEST(SharedProxy, TwoModulesOneSession)
 
     Json::Value request = loginRequest("admin");
     ASSERT_EQ(1, proxy->Login(request, a.GetID(), 1));
-    ASSERT_EQ(Zolva::RPCFramework::MSG_RPCPROXY_MESSAGE_ARRIVE, a.next());
+    ASSERT_TRUE(a.take(Zolva::RPCFramework::MSG_RPCPROXY_MESSAGE_ARRIVE));
     CRPCProxy::NodePtr node;
     ASSERT_EQ(0, proxy->Recv(node, a.GetID()));
     EXPECT_TRUE(node->message["result"].asBool());
@@ -117,7 +125,7 @@ TEST(SharedProxy, TwoModulesOneSession)
     // The second module's first step is answered from the stored reply.
     request = loginRequest("admin");
     ASSERT_EQ(1, proxy->Login(request, b.GetID(), 1));
-    ASSERT_EQ(Zolva::RPCFramework::MSG_RPCPROXY_MESSAGE_ARRIVE, b.next());
+    ASSERT_TRUE(b.take(Zolva::RPCFramework::MSG_RPCPROXY_MESSAGE_ARRIVE));
     ASSERT_EQ(0, proxy->Recv(node, b.GetID()));
     EXPECT_TRUE(node->message["result"].asBool());
     EXPECT_EQ(1, countMethod(server.received(), "global.login"));
@@ -135,7 +143,7 @@ TEST(SharedProxy, TwoModulesOneSession)
     logout["method"] = "global.logout";
     const int first = proxy->Logout(logout, a.GetID(), false);
     ASSERT_GT(first, 0);
-    ASSERT_EQ(Zolva::RPCFramework::MSG_RPCPROXY_MESSAGE_ARRIVE, a.next());
+    ASSERT_TRUE(a.take(Zolva::RPCFramework::MSG_RPCPROXY_MESSAGE_ARRIVE));
     ASSERT_EQ(0, proxy->Recv(node, a.GetID()));
     EXPECT_TRUE(node->message["result"].asBool());
     EXPECT_EQ(first, node->message["id"].asInt());
@@ -145,7 +153,7 @@ TEST(SharedProxy, TwoModulesOneSession)
     Json::Value last(Json::objectValue);
     last["method"] = "global.logout";
     ASSERT_GT(proxy->Logout(last, b.GetID(), false), first);
-    ASSERT_EQ(Zolva::RPCFramework::MSG_RPCPROXY_MESSAGE_ARRIVE, b.next());
+    ASSERT_TRUE(b.take(Zolva::RPCFramework::MSG_RPCPROXY_MESSAGE_ARRIVE));
     ASSERT_EQ(0, proxy->Recv(node, b.GetID()));
     EXPECT_TRUE(node->message["result"].asBool());
     EXPECT_TRUE(server.waitReceived(

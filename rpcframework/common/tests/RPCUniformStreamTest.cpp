@@ -161,13 +161,16 @@ TEST_F(StreamPair, PeerThatStopsReadingGetsEveryAcceptedMessageInOrder)
     EXPECT_EQ(tail[0].first["params"]["n"], accepted);
 }
 
-// Bytes of another protocol: the owner hears of them, then of the close.
+// Bytes of another protocol: the owner hears of them and of the close. The
+// two reports are posted in that order, but pool threads may hand them over
+// in either.
 TEST_F(StreamPair, ForeignBytesAreReportedAndCloseTheLink)
 {
     const char text[] = "GET / HTTP/1.1\r\nHost: device\r\n\r\n";
     ASSERT_EQ(::write(m_peer, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
-    ASSERT_TRUE(TestSupport::waitFor([&] { return m_owner->closed.load() == 1; }, std::chrono::seconds(60)));
-    EXPECT_EQ(m_owner->foreign.load(), 1);
+    ASSERT_TRUE(TestSupport::waitFor([&] { return m_owner->closed.load() == 1 && m_owner->foreign.load() == 1; },
+                                     std::chrono::seconds(60)))
+        << "closed " << m_owner->closed.load() << ", foreign " << m_owner->foreign.load();
     Json::Value message;
     message["method"] = "client.notifyTest";
     EXPECT_EQ(m_stream->Send(message, nullptr), -1);
