@@ -36,9 +36,10 @@ constexpr int32_t kMarkedVideo = 129;
 constexpr int kHikDeviceSize = 16;
 
 const uint8_t kPackStartBytes[4] = {0, 0, 1, 0xBA};
-// A packet behind a map whose picture has not come yet lies within this of
-// that picture: a date further from the map's is the clock set before it.
-constexpr int64_t kPendingMapReachMs = 1000;
+// An audio or data packet behind a map lies within this of the map's
+// picture: a time or date further from it is from before the map (the clock
+// set, the PTS started again).
+constexpr int64_t kBehindMapMs = 1000;
 
 uint32_t wordAt(const CLogicData* d, int pos)
 {
@@ -663,7 +664,7 @@ int CPSStream::deliverPESFrame(const uint8_t* p, int len, int32_t frameType, PES
     kindTimed = kindTimed || timed;
     const int64_t time = timed ? int64_t(info.timestamp) : last;
     if (m_pHIKVideo)
-        datePacket(info, kindTimed ? &time : nullptr);
+        datePacket(info, kindTimed ? &time : nullptr, timed);
     if (audio) {
         info.encodetype = m_audioEncodeType;
         setAudioParameters(info, payload.data, int(payload.length));
@@ -861,11 +862,12 @@ uint64_t CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
     return map;
 }
 
-void CPSStream::datePacket(SP_FRAME_INFO& info, const int64_t* time)
+void CPSStream::datePacket(SP_FRAME_INFO& info, const int64_t* time, bool ownTime)
 {
     // Audio and data go out at once, their key frame perhaps not yet: a
     // dated map read after the key frame's (the clock set, a new loop)
-    // dates them from its picture.
+    // dates them from its picture. The last time of the kind, which a packet
+    // without one takes, may be from before the map.
     uint64_t map = 0;
     const MapDate* newer = m_keyFrameDated ? newestMapDate([this](const MapDate& d) {
         return d.serial > m_keyFrameMap && hasMonth(d.calendar);
@@ -873,8 +875,9 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, const int64_t* time)
                                            : nullptr;
     if (newer) {
         SPCalendar c = newer->calendar;
-        if (time)
-            shiftCalendar(c, ptsDistanceMs(newer->timestamp, *time));
+        const int64_t step = time ? ptsDistanceMs(newer->timestamp, *time) : 0;
+        if (ownTime || std::llabs(step) <= kBehindMapMs)
+            shiftCalendar(c, step);
         setFrameCalendar(info, c);
         map = newer->serial;
     } else {
@@ -883,7 +886,7 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, const int64_t* time)
     // A dated map whose picture has not come: its time, when the date from
     // before it is further from it than a packet lies from that picture.
     if (m_mapPending && m_mapSerial > map && hasMonth(m_pendingMapTime) &&
-        (!time || std::llabs(calendarSpanMs(frameCalendar(info), m_pendingMapTime)) > kPendingMapReachMs))
+        (!time || std::llabs(calendarSpanMs(frameCalendar(info), m_pendingMapTime)) > kBehindMapMs))
         setFrameCalendar(info, m_pendingMapTime);
 }
 

@@ -138,8 +138,9 @@ private:
     // The serial of the map the date comes from (0: none).
     uint64_t dateFrame(SP_FRAME_INFO& info, const int64_t* time);
     // An audio or data packet: as a frame, but a map read after the key
-    // frame's dates it.
-    void datePacket(SP_FRAME_INFO& info, const int64_t* time);
+    // frame's dates it. `ownTime`: the time is the packet's, not the last
+    // of its kind.
+    void datePacket(SP_FRAME_INFO& info, const int64_t* time, bool ownTime);
     void emit(SP_FRAME_INFO& info);
     void startStreamOver();
 

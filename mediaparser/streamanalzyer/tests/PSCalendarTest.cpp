@@ -6,6 +6,7 @@
 // the 33-bit wrap lies after the ones before it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -210,7 +211,8 @@ TEST(PSCalendar, MapsInFrontOfEveryPictureDateThemFromTheirIdr)
 // Audio and private-data packets are dated like the pictures, by the map
 // before them: its time plus their PTS distance from its picture, whether
 // that picture has gone out yet or not; a packet without a PTS as the last
-// one of its kind, or with none before it at the map's time. Behind each
+// one of its kind (unless that was more than a second from a new map's
+// picture), or with none before it at the map's time. Behind each
 // picture but the first an audio packet 10 ms after its DTS, every seventh
 // without a PTS, and every fifth picture a data packet 20 ms after; with the
 // PTS past the 33-bit wrap or past 2^32 written modulo 2^32, the clock set
@@ -281,7 +283,13 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
                 append(stream, pack({pes(audio)}));
                 if (audio.hasPts)
                     lastAudio = dtsSince + 900;
-                audioMs.push_back(lastAudio ? datedByMap(*lastAudio) : double(mapDate));
+                // Behind an IDR's picture, before it goes out, a packet
+                // without a PTS whose kind's last time lies more than a
+                // second from the picture (from before the PTS started
+                // again) shows the map's time.
+                const bool behindNewMap = u.idr && !audio.hasPts && lastAudio &&
+                                          std::llabs(*lastAudio - mapSince) > 90000;
+                audioMs.push_back(lastAudio && !behindNewMap ? datedByMap(*lastAudio) : double(mapDate));
                 if (k % 5 == 0) {
                     Pes data;
                     data.id = 0xBD;
