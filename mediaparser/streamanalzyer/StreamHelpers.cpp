@@ -305,15 +305,28 @@ int64_t ptsDistance45(uint32_t before, uint32_t now)
     return timeStampDistance(before, now, int64_t(1) << 32, int64_t(3600) * 45000);
 }
 
-int64_t calendarSpanMs(const SPCalendar& from, const SPCalendar& to)
+int64_t calendarSpanMs(const SPCalendar& fromAsGiven, const SPCalendar& toAsGiven)
 {
+    // Fields beyond their range carried as the calendar steps carry them.
+    const auto inRange = [](SPCalendar c) {
+        if (hasMonth(c))
+            advanceCalendar(c, 0);
+        return c;
+    };
+    const SPCalendar from = inRange(fromAsGiven);
+    const SPCalendar to = inRange(toAsGiven);
     const auto timeOfDay = [](const SPCalendar& c) {
         return ((int64_t(c.hour) * 60 + c.minute) * 60 + c.second) * 1000 + c.millisecond;
     };
     int64_t days = int64_t(to.day) - from.day;
     if (from.year != to.year || from.month != to.month) {
-        const auto month = [](const SPCalendar& c) { return std::clamp(c.month, 1, 12); };
-        days += daysToMonth(to.year, month(to)) - daysToMonth(from.year, month(from));
+        // Across months a day the month lacks counts as its last, as the
+        // steps carry it: its midnight is the first of the next month.
+        const auto dayNumber = [](const SPCalendar& c) {
+            const int32_t month = std::clamp(c.month, 1, 12);
+            return daysToMonth(c.year, month) + std::min(c.day, daysInMonth(month, c.year));
+        };
+        days = dayNumber(to) - dayNumber(from);
     }
     return days * 86400000 + timeOfDay(to) - timeOfDay(from);
 }

@@ -884,7 +884,9 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, const int64_t* time, bool ownTim
         map = dateFrame(info, time);
     }
     // A dated map whose picture has not come: its time, when the date from
-    // before it is further from it than a packet lies from that picture.
+    // before it is further from it than a packet lies from that picture, or
+    // when the packet's kind has had no time to reckon by (such a packet
+    // shows its map's time, as it does once the map's key frame is out).
     if (m_mapPending && m_mapSerial > map && hasMonth(m_pendingMapTime) &&
         (!time || std::llabs(calendarSpanMs(frameCalendar(info), m_pendingMapTime)) > kBehindMapMs))
         setFrameCalendar(info, m_pendingMapTime);

@@ -198,11 +198,14 @@ TEST(ZVPSStream, PicturesAreDatedByTheirPtsFromTheKeyFrame)
 // A map dates the picture behind it to the second, and its clock runs on by
 // the time stamps: every picture shows its true time or up to a second
 // before (the second's rest that the map leaves out), audio likewise or up
-// to a step after. A key frame whose map repeats the second before but whose
-// running clock is further from it (the PTS started again within that
-// second: a looped source) takes the map's time, and so does the first audio
-// frame after it; past the 32-bit writers' wrap the clocks run on; a clock
-// set back takes the new time.
+// to a step after. When the PTS started again (a looped source), the first
+// frame of each kind after the next map (until which nothing tells the
+// clock of the jump) takes the map's time, even when the map
+// repeats the second before; past the 32-bit writers' wrap the clocks run
+// on; a clock set back takes the new time. Maps that repeat a stuck time
+// (a device whose clock stands), or an audio time a gap in the audio left
+// behind (the time of the last audio frame, as our writer gives it), leave
+// the clocks running.
 TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
 {
     using TimedAccessUnits::calendarMs;
@@ -211,13 +214,18 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
     const struct {
         const char* name;
         uint64_t firstPts, wrap;
-        int restartAt; // the PTS starts again at this picture (-1: never)
-        int setAt;     // the device's clock set back an hour from this picture
+        int restartAt;    // the PTS starts again at this picture (-1: never)
+        int setAt;        // the device's clock set back an hour from this picture
+        bool stuck;       // every map carries the first one's time
+        int audioGapFrom; // no audio for 100 pictures from this one (-1: none)
     } cases[] = {
-        {"steady", 900000, wrap33, -1, -1},
-        {"the PTS starting again within a second", 900000, wrap33, 250, -1},
-        {"past 2^32, written modulo 2^32", wrap32 - 90000, wrap32, -1, -1},
-        {"the clock set back an hour", 900000, wrap33, -1, 250},
+        {"steady", 900000, wrap33, -1, -1, false, -1},
+        {"the PTS starting again within a second", 900000, wrap33, 250, -1, false, -1},
+        {"the PTS starting again in mid-GOP", 900000, wrap33, 252, -1, false, -1},
+        {"past 2^32, written modulo 2^32", wrap32 - 90000, wrap32, -1, -1, false, -1},
+        {"the clock set back an hour", 900000, wrap33, -1, 250, false, -1},
+        {"a stuck clock", 900000, wrap33, -1, -1, true, -1},
+        {"a gap in the audio", 900000, wrap33, -1, -1, false, 100},
     };
     const auto packed = [](int64_t ms) {
         const time_t seconds = time_t(ms / 1000);
@@ -231,32 +239,45 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
         // each picture followed by an audio frame 10 ms after it.
         Bytes stream;
         std::vector<int64_t> truth;
+        std::vector<bool> video;
+        std::vector<bool> unknowable; // between a restart and the next map
+        int64_t audioMapMs = start;
         for (int i = 0; i < 300; ++i) {
             const int64_t ms = start + 40 * i - (c.setAt >= 0 && i >= c.setAt ? 3600000 : 0);
             const int step = c.restartAt >= 0 && i >= c.restartAt ? i - c.restartAt : i;
             const uint64_t pts = (c.firstPts + 3600 * uint64_t(step)) % c.wrap;
+            const bool audio = c.audioGapFrom < 0 || i < c.audioGapFrom || i >= c.audioGapFrom + 100;
             Bytes picture = timedPes(0xE0, pts, {uint8_t(i)});
             if (i % 5 == 0) {
-                picture = cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, packed(ms))},
-                                              {0x0F, 0xC0, zvesAudio(26, 48000, 16, 1, packed(ms))}}),
+                const int64_t mapMs = c.stuck ? start : ms;
+                picture = cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, packed(mapMs))},
+                                              {0x0F, 0xC0, zvesAudio(26, 48000, 16, 1,
+                                                                     packed(c.audioGapFrom < 0 ? mapMs : audioMapMs))}}),
                                picture, Bytes(), Bytes());
             }
             append(stream, pack({picture}));
-            append(stream, pack({timedPes(0xC0, (pts + 900) % c.wrap, {uint8_t(i)})}));
-            truth.push_back(ms);
+            truth.push_back(c.stuck ? start + 40 * i : ms);
+            video.push_back(true);
+            unknowable.push_back(c.restartAt >= 0 && i >= c.restartAt && i < (c.restartAt + 4) / 5 * 5);
+            if (audio) {
+                append(stream, pack({timedPes(0xC0, (pts + 900) % c.wrap, {uint8_t(i)})}));
+                truth.push_back(truth.back() + 10);
+                video.push_back(false);
+                unknowable.push_back(unknowable.back());
+                audioMapMs = ms + 10;
+            }
         }
         for (size_t piece : {stream.size(), size_t(1000)}) {
             SCOPED_TRACE(piece);
             const auto frames = readPacks(stream, piece);
-            ASSERT_EQ(frames.size(), 600u);
+            ASSERT_EQ(frames.size(), truth.size());
             size_t wrong = 0;
             for (size_t k = 0; k < frames.size(); ++k) {
                 const SP_FRAME_INFO& f = frames[k].info;
-                const bool video = k % 2 == 0;
-                ASSERT_EQ(f.frametype, video ? 1 : 2);
-                const int64_t late = calendarMs(f) - (truth[k / 2] + (video ? 0 : 10));
-                if ((late <= -1000 || late > (video ? 0 : 40)) && wrong++ < 4)
-                    ADD_FAILURE() << (video ? "picture " : "audio ") << k / 2 << " is " << late << " ms off";
+                ASSERT_EQ(f.frametype, video[k] ? 1 : 2);
+                const int64_t late = calendarMs(f) - truth[k];
+                if (!unknowable[k] && (late <= -1000 || late > (video[k] ? 0 : 40)) && wrong++ < 4)
+                    ADD_FAILURE() << (video[k] ? "picture" : "audio") << " at " << k << " is " << late << " ms off";
             }
         }
     }

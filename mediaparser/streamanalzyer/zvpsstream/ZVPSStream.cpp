@@ -226,6 +226,7 @@ void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
                         m_videoMapTime = packed;
                         m_videoTimeSet = true;
                         m_videoClockFresh = true;
+                        m_videoRestarted = false;
                     }
                     m_videoMapCheck = true;
                 } else if (descriptorLength >= int(kZvesDescriptorSize) && id == 0xC0) {
@@ -240,6 +241,7 @@ void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
                         m_audioRest = 0;
                         m_audioMapTime = packed;
                         m_audioTimeSet = true;
+                        m_audioRestarted = false;
                     }
                     m_audioMapCheck = true;
                 }
@@ -288,6 +290,7 @@ void CZVPSStream::startClocksOver()
     m_videoStepped = m_audioStepped = false;
     m_videoTimeSet = m_audioTimeSet = false;
     m_videoClockFresh = m_videoMapCheck = m_audioMapCheck = false;
+    m_videoRestarted = m_audioRestarted = false;
 }
 
 void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
@@ -326,18 +329,23 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
         shown = clock;
         shiftCalendar(shown, elapsed);
     }
-    // The map's time is the second of the picture behind it: a clock
-    // further from it at the first frame of its kind after the map was set
-    // before it or its times started again, and takes the map's time. Audio
-    // may lie up to a second from that picture.
+    // A step back of more than a second is the PTS starting again (a looped
+    // source): the clock is off by the jump. The first frame of the kind
+    // after a map, even one that repeats the second the clock was set from,
+    // then takes the map's time when the clock has run more than that second
+    // from it. Without a restart the clock runs on, by maps that repeat a
+    // stuck time or the time an audio gap left behind.
+    constexpr int64_t kSecondMs = 1000;
+    bool& restarted = video ? m_videoRestarted : m_audioRestarted;
+    restarted = restarted || step < -kSecondMs;
     bool& check = video ? m_videoMapCheck : m_audioMapCheck;
     if (check) {
         check = false;
-        const int64_t reach = video ? 1000 : 2000;
-        if (std::llabs(calendarSpanMs(clock, shown)) > reach) {
+        if (restarted && std::llabs(elapsed) > kSecondMs) {
             shown = clock;
             elapsed = 0;
             (video ? m_videoRest : m_audioRest) = 0;
+            restarted = false;
         }
     }
     setFrameCalendar(*info, shown);

@@ -100,9 +100,12 @@ private:
     bool m_videoTimeSet = false;
     bool m_audioTimeSet = false;
     bool m_videoClockFresh = false;
-    // A map was read: the next frame of the kind checks its clock by it.
+    // A map was read: the next frame of the kind checks its clock by it,
+    // which the PTS starting again since the clock was set put off.
     bool m_videoMapCheck = false;
     bool m_audioMapCheck = false;
+    bool m_videoRestarted = false;
+    bool m_audioRestarted = false;
     bool m_mapSeen = false;
     bool m_keyFlag = false;
 };
