@@ -867,7 +867,9 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, const int64_t* time, bool ownTim
     // Audio and data go out at once, their key frame perhaps not yet: a
     // dated map read after the key frame's (the clock set, a new loop)
     // dates them from its picture. The last time of the kind, which a packet
-    // without one takes, may be from before the map.
+    // without one takes, lies before the map's picture, as it does before a
+    // key frame's; more than a second after it, it is from before the PTS
+    // started again.
     uint64_t map = 0;
     const MapDate* newer = m_keyFrameDated ? newestMapDate([this](const MapDate& d) {
         return d.serial > m_keyFrameMap && hasMonth(d.calendar);
@@ -876,7 +878,7 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, const int64_t* time, bool ownTim
     if (newer) {
         SPCalendar c = newer->calendar;
         const int64_t step = time ? ptsDistanceMs(newer->timestamp, *time) : 0;
-        if (ownTime || std::llabs(step) <= kBehindMapMs)
+        if (ownTime || step <= kBehindMapMs)
             shiftCalendar(c, step);
         setFrameCalendar(info, c);
         map = newer->serial;

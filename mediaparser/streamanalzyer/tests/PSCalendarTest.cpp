@@ -6,7 +6,6 @@
 // the 33-bit wrap lies after the ones before it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -211,7 +210,7 @@ TEST(PSCalendar, MapsInFrontOfEveryPictureDateThemFromTheirIdr)
 // Audio and private-data packets are dated like the pictures, by the map
 // before them: its time plus their PTS distance from its picture, whether
 // that picture has gone out yet or not; a packet without a PTS as the last
-// one of its kind (unless that was more than a second from a new map's
+// one of its kind (unless that was more than a second after a new map's
 // picture), or with none before it at the map's time. Behind each
 // picture but the first an audio packet 10 ms after its DTS, every seventh
 // without a PTS, and every fifth picture a data packet 20 ms after; with the
@@ -285,10 +284,9 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
                     lastAudio = dtsSince + 900;
                 // Behind an IDR's picture, before it goes out, a packet
                 // without a PTS whose kind's last time lies more than a
-                // second from the picture (from before the PTS started
+                // second after the picture (from before the PTS started
                 // again) shows the map's time.
-                const bool behindNewMap = u.idr && !audio.hasPts && lastAudio &&
-                                          std::llabs(*lastAudio - mapSince) > 90000;
+                const bool behindNewMap = u.idr && !audio.hasPts && lastAudio && *lastAudio - mapSince > 90000;
                 audioMs.push_back(lastAudio && !behindNewMap ? datedByMap(*lastAudio) : double(mapDate));
                 if (k % 5 == 0) {
                     Pes data;
@@ -325,6 +323,41 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
             }
         }
     }
+}
+
+// Data packets of which only the first has a PTS: each later one is dated
+// as that one, through every map and whether the map's key frame has gone
+// out or not.
+TEST(PSCalendar, PacketsWithoutATimeKeepTheLastOnesDateThroughTheMaps)
+{
+    if (!MediaTools::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
+    const std::vector<AccessUnit> units = rebased(h264Units(0, 25), uint64_t(3600) * 90000);
+    ASSERT_EQ(units.size(), 150u);
+    Bytes stream;
+    for (size_t k = 0; k < units.size(); ++k) {
+        const AccessUnit& u = units[k];
+        append(stream, packHeader(u.dts));
+        if (u.idr)
+            append(stream, hikMap(start + u.since / 90));
+        append(stream, pesWithDts(0xE0, u.pts, u.dts, u.bytes));
+        Pes data;
+        data.id = 0xBD;
+        data.hasPts = k == 1;
+        data.pts = u.pts + 900;
+        data.payload = {uint8_t(k)};
+        append(stream, pack({pes(data)}));
+    }
+    Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
+    driver.feedAll(stream, 2048);
+    driver.flush();
+    const auto data = ContainerCheck::framesOfType(driver, 3);
+    ASSERT_EQ(data.size(), units.size());
+    // The first, before any time of its kind: its map's.
+    EXPECT_EQ(calendarMs(data[0]->info), start);
+    for (size_t k = 1; k < data.size(); ++k)
+        EXPECT_EQ(calendarMs(data[k]->info), start + (units[1].since + 900) / 90) << "packet " << k;
 }
 
 // A stream whose PTS starts again without a reset (a looped source), a day

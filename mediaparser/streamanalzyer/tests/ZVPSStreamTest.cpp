@@ -205,7 +205,8 @@ TEST(ZVPSStream, PicturesAreDatedByTheirPtsFromTheKeyFrame)
 // on; a clock set back takes the new time. Maps that repeat a stuck time
 // (a device whose clock stands), or an audio time a gap in the audio left
 // behind (the time of the last audio frame, as our writer gives it), leave
-// the clocks running.
+// the clocks running; so do B-frames and a glitch in the PTS that step back
+// more than a second (below).
 TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
 {
     using TimedAccessUnits::calendarMs;
@@ -215,17 +216,19 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
         const char* name;
         uint64_t firstPts, wrap;
         int restartAt;    // the PTS starts again at this picture (-1: never)
+        int loop;         // and then every this many pictures (0: once)
         int setAt;        // the device's clock set back an hour from this picture
         bool stuck;       // every map carries the first one's time
         int audioGapFrom; // no audio for 100 pictures from this one (-1: none)
     } cases[] = {
-        {"steady", 900000, wrap33, -1, -1, false, -1},
-        {"the PTS starting again within a second", 900000, wrap33, 250, -1, false, -1},
-        {"the PTS starting again in mid-GOP", 900000, wrap33, 252, -1, false, -1},
-        {"past 2^32, written modulo 2^32", wrap32 - 90000, wrap32, -1, -1, false, -1},
-        {"the clock set back an hour", 900000, wrap33, -1, 250, false, -1},
-        {"a stuck clock", 900000, wrap33, -1, -1, true, -1},
-        {"a gap in the audio", 900000, wrap33, -1, -1, false, 100},
+        {"steady", 900000, wrap33, -1, 0, -1, false, -1},
+        {"the PTS starting again within a second", 900000, wrap33, 250, 0, -1, false, -1},
+        {"the PTS starting again in mid-GOP", 900000, wrap33, 252, 0, -1, false, -1},
+        {"past 2^32, written modulo 2^32", wrap32 - 90000, wrap32, -1, 0, -1, false, -1},
+        {"the clock set back an hour", 900000, wrap33, -1, 0, 250, false, -1},
+        {"a stuck clock", 900000, wrap33, -1, 0, -1, true, -1},
+        {"a stuck clock, the PTS looping every 3 s", 900000, wrap33, 75, 75, -1, true, -1},
+        {"a gap in the audio", 900000, wrap33, -1, 0, -1, false, 100},
     };
     const auto packed = [](int64_t ms) {
         const time_t seconds = time_t(ms / 1000);
@@ -244,7 +247,9 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
         int64_t audioMapMs = start;
         for (int i = 0; i < 300; ++i) {
             const int64_t ms = start + 40 * i - (c.setAt >= 0 && i >= c.setAt ? 3600000 : 0);
-            const int step = c.restartAt >= 0 && i >= c.restartAt ? i - c.restartAt : i;
+            int step = c.restartAt >= 0 && i >= c.restartAt ? i - c.restartAt : i;
+            if (c.loop > 0 && i >= c.restartAt)
+                step %= c.loop;
             const uint64_t pts = (c.firstPts + 3600 * uint64_t(step)) % c.wrap;
             const bool audio = c.audioGapFrom < 0 || i < c.audioGapFrom || i >= c.audioGapFrom + 100;
             Bytes picture = timedPes(0xE0, pts, {uint8_t(i)});
@@ -256,7 +261,8 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
                                picture, Bytes(), Bytes());
             }
             append(stream, pack({picture}));
-            truth.push_back(c.stuck ? start + 40 * i : ms);
+            // A stuck clock's maps tell nothing: its time runs by the PTS.
+            truth.push_back(c.stuck ? start + 40 * step : ms);
             video.push_back(true);
             unknowable.push_back(c.restartAt >= 0 && i >= c.restartAt && i < (c.restartAt + 4) / 5 * 5);
             if (audio) {
@@ -279,6 +285,45 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
                 if (!unknowable[k] && (late <= -1000 || late > (video[k] ? 0 : 40)) && wrong++ < 4)
                     ADD_FAILURE() << (video[k] ? "picture" : "audio") << " at " << k << " is " << late << " ms off";
             }
+        }
+    }
+}
+
+// A stuck clock at 2 pictures a second: three B-frames behind each P-frame
+// step back 1.5 s, one picture's PTS is 0 for once; neither is the PTS
+// starting again, and the next map with its stuck time leaves the clock
+// running by the PTS.
+TEST(ZVPSStream, BFramesAndAGlitchAreNoRestart)
+{
+    const uint32_t stuck = packTime(2024, 5, 15, 10, 30, 0);
+    const uint64_t p0 = 900000, step = 45000;
+    // Display numbers in decode order: I0 P4 B1 B2 B3 P8 B5 B6 B7 P12 B9
+    // B10 B11, then I16 (behind a map) and the same again.
+    std::vector<int> order;
+    for (int gop = 0; gop < 4; ++gop) {
+        const int base = 16 * gop;
+        for (int n : {0, 4, 1, 2, 3, 8, 5, 6, 7, 12, 9, 10, 11, 13, 14, 15})
+            order.push_back(base + n);
+    }
+    for (bool glitch : {false, true}) {
+        SCOPED_TRACE(glitch ? "a glitch" : "B-frames");
+        Bytes stream;
+        std::vector<uint64_t> pts;
+        for (size_t k = 0; k < order.size(); ++k) {
+            const int n = order[k];
+            pts.push_back(glitch && k == 20 ? 0 : p0 + step * uint64_t(n));
+            Bytes picture = timedPes(0xE0, pts.back(), {uint8_t(k)});
+            if (n % 16 == 0)
+                picture = cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 2, 1, stuck)}}), picture, Bytes(),
+                               Bytes());
+            append(stream, pack({picture}));
+        }
+        const auto frames = readPacks(stream, stream.size());
+        ASSERT_EQ(frames.size(), order.size());
+        const int64_t t0 = TimedAccessUnits::utcMs(2024, 5, 15, 10, 30, 0);
+        for (size_t k = 0; k < frames.size(); ++k) {
+            EXPECT_EQ(TimedAccessUnits::calendarMs(frames[k].info) - t0, (int64_t(pts[k]) - int64_t(p0)) / 90)
+                << "picture " << k;
         }
     }
 }

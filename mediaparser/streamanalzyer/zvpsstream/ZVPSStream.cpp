@@ -329,15 +329,23 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
         shown = clock;
         shiftCalendar(shown, elapsed);
     }
-    // A step back of more than a second is the PTS starting again (a looped
-    // source): the clock is off by the jump. The first frame of the kind
-    // after a map, even one that repeats the second the clock was set from,
-    // then takes the map's time when the clock has run more than that second
-    // from it. Without a restart the clock runs on, by maps that repeat a
-    // stuck time or the time an audio gap left behind.
+    // A step back of more than a second that the PTS does not come back
+    // from (a B-frame's or a glitch's it does) is the PTS starting again, a
+    // looped source: the clock is off by the jump. The first frame of the
+    // kind after the next map, even one that repeats the second the clock
+    // was set from, then takes the map's time when the clock has run more
+    // than that second from it. Without a restart the clock runs on, by maps
+    // that repeat a stuck time or the time an audio gap left behind.
     constexpr int64_t kSecondMs = 1000;
     bool& restarted = video ? m_videoRestarted : m_audioRestarted;
-    restarted = restarted || step < -kSecondMs;
+    uint32_t& mark = video ? m_videoRestartMark : m_audioRestartMark;
+    if (step < -kSecondMs) {
+        if (!restarted)
+            mark = before;
+        restarted = true;
+    } else if (restarted && ptsDistance45(mark, now) >= 0) {
+        restarted = false;
+    }
     bool& check = video ? m_videoMapCheck : m_audioMapCheck;
     if (check) {
         check = false;
@@ -345,8 +353,9 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
             shown = clock;
             elapsed = 0;
             (video ? m_videoRest : m_audioRest) = 0;
-            restarted = false;
         }
+        // Checked: a later map finds the clock as this one left it.
+        restarted = false;
     }
     setFrameCalendar(*info, shown);
     before = now;

@@ -101,11 +101,14 @@ private:
     bool m_audioTimeSet = false;
     bool m_videoClockFresh = false;
     // A map was read: the next frame of the kind checks its clock by it,
-    // which the PTS starting again since the clock was set put off.
+    // which the PTS starting again (a step back to below the mark, the time
+    // before the step) since the clock was set or last checked put off.
     bool m_videoMapCheck = false;
     bool m_audioMapCheck = false;
     bool m_videoRestarted = false;
     bool m_audioRestarted = false;
+    uint32_t m_videoRestartMark = 0;
+    uint32_t m_audioRestartMark = 0;
     bool m_mapSeen = false;
     bool m_keyFlag = false;
 };
