@@ -662,7 +662,7 @@ int CPSStream::deliverPESFrame(const uint8_t* p, int len, int32_t frameType, PES
     int64_t& last = audio ? m_lastAudioTimestamp : m_lastDataTimestamp;
     bool& kindTimed = audio ? m_audioTimed : m_dataTimed;
     kindTimed = kindTimed || timed;
-    const int64_t time = timed ? int64_t(info.timestamp) : last;
+    int64_t time = timed ? int64_t(info.timestamp) : last;
     if (m_pHIKVideo)
         datePacket(info, kindTimed ? &time : nullptr, timed);
     if (audio) {
@@ -862,14 +862,14 @@ uint64_t CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
     return map;
 }
 
-void CPSStream::datePacket(SP_FRAME_INFO& info, const int64_t* time, bool ownTime)
+void CPSStream::datePacket(SP_FRAME_INFO& info, int64_t* time, bool ownTime)
 {
     // Audio and data go out at once, their key frame perhaps not yet: a
     // dated map read after the key frame's (the clock set, a new loop)
     // dates them from its picture. The last time of the kind, which a packet
     // without one takes, lies before the map's picture, as it does before a
     // key frame's; more than a second after it, it is from before the PTS
-    // started again.
+    // started again, and the map's picture's time takes its place.
     uint64_t map = 0;
     const MapDate* newer = m_keyFrameDated ? newestMapDate([this](const MapDate& d) {
         return d.serial > m_keyFrameMap && hasMonth(d.calendar);
@@ -880,17 +880,20 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, const int64_t* time, bool ownTim
         const int64_t step = time ? ptsDistanceMs(newer->timestamp, *time) : 0;
         if (ownTime || step <= kBehindMapMs)
             shiftCalendar(c, step);
+        else
+            *time = newer->timestamp;
         setFrameCalendar(info, c);
         map = newer->serial;
     } else {
         map = dateFrame(info, time);
     }
-    // A dated map whose picture has not come: its time, when the date from
-    // before it is further from it than a packet lies from that picture, or
-    // when the packet's kind has had no time to reckon by (such a packet
-    // shows its map's time, as it does once the map's key frame is out).
+    // A dated map whose picture has not come: its time, when the packet's
+    // own time dates it further from it than a packet lies from that
+    // picture, or when the packet's kind has had no time to reckon by (such
+    // a packet shows its map's time, as it does once the map's key frame is
+    // out). One dated by its kind's last time keeps that one's date.
     if (m_mapPending && m_mapSerial > map && hasMonth(m_pendingMapTime) &&
-        (!time || std::llabs(calendarSpanMs(frameCalendar(info), m_pendingMapTime)) > kBehindMapMs))
+        (!time || (ownTime && std::llabs(calendarSpanMs(frameCalendar(info), m_pendingMapTime)) > kBehindMapMs)))
         setFrameCalendar(info, m_pendingMapTime);
 }
 

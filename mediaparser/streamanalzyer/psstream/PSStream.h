@@ -139,8 +139,8 @@ private:
     uint64_t dateFrame(SP_FRAME_INFO& info, const int64_t* time);
     // An audio or data packet: as a frame, but a map read after the key
     // frame's dates it. `ownTime`: the time is the packet's, not the last
-    // of its kind.
-    void datePacket(SP_FRAME_INFO& info, const int64_t* time, bool ownTime);
+    // of its kind (which may be replaced, see there).
+    void datePacket(SP_FRAME_INFO& info, int64_t* time, bool ownTime);
     void emit(SP_FRAME_INFO& info);
     void startStreamOver();
 

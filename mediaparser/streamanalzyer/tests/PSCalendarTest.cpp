@@ -325,39 +325,70 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
     }
 }
 
-// Data packets of which only the first has a PTS: each later one is dated
-// as that one, through every map and whether the map's key frame has gone
-// out or not.
+// Data packets of which only the first has a PTS, behind each picture and
+// between each later map and its picture: each later one is dated as that
+// one, through every map and whether the map's key frame has gone out or
+// not. When the video's PTS starts again at a map, that time is from before:
+// the packets from there on are dated as the map's picture.
 TEST(PSCalendar, PacketsWithoutATimeKeepTheLastOnesDateThroughTheMaps)
 {
     if (!MediaTools::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
     const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
-    const std::vector<AccessUnit> units = rebased(h264Units(0, 25), uint64_t(3600) * 90000);
-    ASSERT_EQ(units.size(), 150u);
-    Bytes stream;
-    for (size_t k = 0; k < units.size(); ++k) {
-        const AccessUnit& u = units[k];
-        append(stream, packHeader(u.dts));
-        if (u.idr)
-            append(stream, hikMap(start + u.since / 90));
-        append(stream, pesWithDts(0xE0, u.pts, u.dts, u.bytes));
-        Pes data;
-        data.id = 0xBD;
-        data.hasPts = k == 1;
-        data.pts = u.pts + 900;
-        data.payload = {uint8_t(k)};
-        append(stream, pack({pes(data)}));
+    const std::vector<AccessUnit> original = h264Units(0, 25);
+    ASSERT_EQ(original.size(), 150u);
+    const std::vector<AccessUnit> steady = rebased(original, uint64_t(3600) * 90000);
+    // Ten hours in, then from 0 at the second map.
+    const std::vector<AccessUnit> late = rebased(original, uint64_t(36000) * 90000);
+    const std::vector<AccessUnit> again = rebased(original, 0);
+    std::vector<AccessUnit> restarted(late.begin(), late.begin() + 25);
+    restarted.insert(restarted.end(), again.begin(), again.begin() + 100);
+    for (bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "the PTS starting again" : "steady");
+        const std::vector<AccessUnit>& units = restart ? restarted : steady;
+        Bytes stream;
+        std::vector<int64_t> want;
+        for (size_t k = 0; k < units.size(); ++k) {
+            const AccessUnit& u = units[k];
+            append(stream, packHeader(u.dts));
+            if (u.idr) {
+                append(stream, hikMap(start + 40 * int64_t(k)));
+                if (k > 0) {
+                    Pes between;
+                    between.id = 0xBD;
+                    between.hasPts = false;
+                    between.payload = {0xBE};
+                    append(stream, pes(between));
+                    want.push_back(want.back());
+                }
+            }
+            append(stream, pesWithDts(0xE0, u.pts, u.dts, u.bytes));
+            Pes data;
+            data.id = 0xBD;
+            data.hasPts = k == 1;
+            data.pts = u.pts + 900;
+            data.payload = {uint8_t(k)};
+            append(stream, pack({pes(data)}));
+            // The first, before any time of its kind: its map's; from the
+            // one with a PTS on, that one's; behind the restart's picture,
+            // the restart map's.
+            if (k == 0)
+                want.push_back(start);
+            else if (k == 1)
+                want.push_back(start + 40 + 10);
+            else if (restart && k >= 25)
+                want.push_back(start + 1000);
+            else
+                want.push_back(want.back());
+        }
+        Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
+        driver.feedAll(stream, 2048);
+        driver.flush();
+        const auto data = ContainerCheck::framesOfType(driver, 3);
+        ASSERT_EQ(data.size(), want.size());
+        for (size_t k = 0; k < data.size(); ++k)
+            EXPECT_EQ(calendarMs(data[k]->info), want[k]) << "packet " << k;
     }
-    Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
-    driver.feedAll(stream, 2048);
-    driver.flush();
-    const auto data = ContainerCheck::framesOfType(driver, 3);
-    ASSERT_EQ(data.size(), units.size());
-    // The first, before any time of its kind: its map's.
-    EXPECT_EQ(calendarMs(data[0]->info), start);
-    for (size_t k = 1; k < data.size(); ++k)
-        EXPECT_EQ(calendarMs(data[k]->info), start + (units[1].since + 900) / 90) << "packet " << k;
 }
 
 // A stream whose PTS starts again without a reset (a looped source), a day

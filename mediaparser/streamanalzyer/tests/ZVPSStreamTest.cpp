@@ -289,41 +289,62 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
     }
 }
 
-// A stuck clock at 2 pictures a second: three B-frames behind each P-frame
-// step back 1.5 s, one picture's PTS is 0 for once; neither is the PTS
-// starting again, and the next map with its stuck time leaves the clock
-// running by the PTS.
-TEST(ZVPSStream, BFramesAndAGlitchAreNoRestart)
+// A stuck clock runs by the PTS through what is no PTS starting again: at 2
+// pictures a second, three B-frames behind each P-frame step back 1.5 s;
+// at 25, one picture's PTS is 10 s ahead or 0, in mid-GOP or on the key
+// frame behind a map (which, stepping back, shows the map's time: only the
+// picture after it can tell a glitch from a restart).
+TEST(ZVPSStream, BFramesAndGlitchesAreNoRestart)
 {
     const uint32_t stuck = packTime(2024, 5, 15, 10, 30, 0);
-    const uint64_t p0 = 900000, step = 45000;
+    const int64_t t0 = TimedAccessUnits::utcMs(2024, 5, 15, 10, 30, 0);
+    const uint64_t p0 = 900000;
     // Display numbers in decode order: I0 P4 B1 B2 B3 P8 B5 B6 B7 P12 B9
-    // B10 B11, then I16 (behind a map) and the same again.
-    std::vector<int> order;
+    // B10 B11 P13 P14 P15, then I16 (behind a map) and the same again.
+    std::vector<int> reordered;
     for (int gop = 0; gop < 4; ++gop) {
-        const int base = 16 * gop;
         for (int n : {0, 4, 1, 2, 3, 8, 5, 6, 7, 12, 9, 10, 11, 13, 14, 15})
-            order.push_back(base + n);
+            reordered.push_back(16 * gop + n);
     }
-    for (bool glitch : {false, true}) {
-        SCOPED_TRACE(glitch ? "a glitch" : "B-frames");
+    std::vector<int> straight(100);
+    for (int n = 0; n < 100; ++n)
+        straight[size_t(n)] = n;
+    const struct {
+        const char* name;
+        const std::vector<int>& order;
+        int rate, mapEvery;
+        int glitchAt;       // this picture's PTS is `glitchPts` (-1: none)
+        int64_t glitchPts;
+    } cases[] = {
+        {"B-frames", reordered, 2, 16, -1, 0},
+        {"the PTS 0 once on a B-frame", reordered, 2, 16, 20, 0},
+        {"10 s ahead once in mid-GOP", straight, 25, 25, 30, int64_t(p0 + 30 * 3600 + 900000)},
+        {"10 s ahead once behind a map", straight, 25, 25, 50, int64_t(p0 + 50 * 3600 + 900000)},
+        {"the PTS 0 once behind a map", straight, 25, 25, 50, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t step = 90000 / uint64_t(c.rate);
         Bytes stream;
         std::vector<uint64_t> pts;
-        for (size_t k = 0; k < order.size(); ++k) {
-            const int n = order[k];
-            pts.push_back(glitch && k == 20 ? 0 : p0 + step * uint64_t(n));
+        for (size_t k = 0; k < c.order.size(); ++k) {
+            const int n = c.order[k];
+            pts.push_back(int(k) == c.glitchAt ? uint64_t(c.glitchPts) : p0 + step * uint64_t(n));
             Bytes picture = timedPes(0xE0, pts.back(), {uint8_t(k)});
-            if (n % 16 == 0)
-                picture = cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 2, 1, stuck)}}), picture, Bytes(),
-                               Bytes());
+            if (n % c.mapEvery == 0)
+                picture = cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, uint16_t(c.rate), 1, stuck)}}),
+                               picture, Bytes(), Bytes());
             append(stream, pack({picture}));
         }
-        const auto frames = readPacks(stream, stream.size());
-        ASSERT_EQ(frames.size(), order.size());
-        const int64_t t0 = TimedAccessUnits::utcMs(2024, 5, 15, 10, 30, 0);
-        for (size_t k = 0; k < frames.size(); ++k) {
-            EXPECT_EQ(TimedAccessUnits::calendarMs(frames[k].info) - t0, (int64_t(pts[k]) - int64_t(p0)) / 90)
-                << "picture " << k;
+        for (size_t piece : {size_t(7), stream.size()}) {
+            const auto frames = readPacks(stream, piece);
+            ASSERT_EQ(frames.size(), c.order.size());
+            for (size_t k = 0; k < frames.size(); ++k) {
+                if (int(k) == c.glitchAt && c.mapEvery == 25)
+                    continue;
+                EXPECT_EQ(TimedAccessUnits::calendarMs(frames[k].info) - t0, (int64_t(pts[k]) - int64_t(p0)) / 90)
+                    << "picture " << k << ", pieces of " << piece;
+            }
         }
     }
 }

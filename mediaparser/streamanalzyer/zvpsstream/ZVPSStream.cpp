@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/mpeg-2/PESHelpers.h"
@@ -218,32 +217,13 @@ void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
                     m_height = uint16_t(readBE16(d + StreamPackage::kZvesOffsetHeight) - kZvesFieldBias);
                     m_rateNumerator = readBE16(d + StreamPackage::kZvesOffsetFrameRate);
                     m_rateDenominator = readBE16(d + StreamPackage::kZvesOffsetRateScale);
-                    const uint32_t packed = readLE32(d + StreamPackage::kZvesOffsetDateTime);
-                    if (!m_videoTimeSet || packed != m_videoMapTime) {
-                        m_videoClock = m_videoNow = unpackDateTime(packed);
-                        m_videoElapsed = 0;
-                        m_videoRest = 0;
-                        m_videoMapTime = packed;
-                        m_videoTimeSet = true;
-                        m_videoClockFresh = true;
-                        m_videoRestarted = false;
-                    }
-                    m_videoMapCheck = true;
+                    setClock(m_videoClock, readLE32(d + StreamPackage::kZvesOffsetDateTime));
                 } else if (descriptorLength >= int(kZvesDescriptorSize) && id == 0xC0) {
                     m_audioCode = readBE16(d + StreamPackage::kZvesOffsetCodec);
                     m_sampleRate = readBE32(d + StreamPackage::kZvesOffsetSampleRate) - kZvesFieldBias;
                     m_bitsPerSample = uint16_t(readBE16(d + StreamPackage::kZvesOffsetBitsPerSample) - kZvesFieldBias);
                     m_channels = uint16_t(readBE16(d + StreamPackage::kZvesOffsetChannels) - kZvesFieldBias);
-                    const uint32_t packed = readLE32(d + StreamPackage::kZvesOffsetDateTime);
-                    if (!m_audioTimeSet || packed != m_audioMapTime) {
-                        m_audioClock = m_audioNow = unpackDateTime(packed);
-                        m_audioElapsed = 0;
-                        m_audioRest = 0;
-                        m_audioMapTime = packed;
-                        m_audioTimeSet = true;
-                        m_audioRestarted = false;
-                    }
-                    m_audioMapCheck = true;
+                    setClock(m_audioClock, readLE32(d + StreamPackage::kZvesOffsetDateTime));
                 }
                 e += 4 + descriptorLength;
             }
@@ -282,36 +262,29 @@ void CZVPSStream::startClocksOver()
     // What follows the analyzer's reset is another stream, dated as a new
     // reader dates it: undated until its first map sets the clocks (with
     // whatever time), its first frames taking no step from the times before.
-    m_videoClock = m_audioClock = m_videoNow = m_audioNow = SPCalendar{};
-    m_videoPts = m_audioPts = m_prevVideoPts = m_prevAudioPts = 0;
-    m_videoElapsed = m_audioElapsed = 0;
-    m_videoRest = m_audioRest = 0;
+    m_videoPts = m_audioPts = 0;
+    m_videoClock = m_audioClock = FrameClock{};
     m_keyFlag = false;
-    m_videoStepped = m_audioStepped = false;
-    m_videoTimeSet = m_audioTimeSet = false;
-    m_videoClockFresh = m_videoMapCheck = m_audioMapCheck = false;
-    m_videoRestarted = m_audioRestarted = false;
 }
 
-void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
+void CZVPSStream::setClock(FrameClock& k, uint32_t packed)
 {
-    const uint32_t now = video ? m_videoPts : m_audioPts;
-    uint32_t& before = video ? m_prevVideoPts : m_prevAudioPts;
-    const SPCalendar& clock = video ? m_videoClock : m_audioClock;
-    // A key frame behind a map that set the clock shows the map's time, and
-    // so does the first frame of its kind: no earlier time to step from.
-    bool& stepped = video ? m_videoStepped : m_audioStepped;
-    if ((video && info->framesubtype == 0 && m_videoClockFresh) || !stepped)
-        before = now;
-    stepped = true;
-    if (video)
-        m_videoClockFresh = false;
-    // The signed distance: a B-frame moves the clock back, a time past the
-    // wrap (of the 32-bit writers' clock too) moves it on by the true step.
-    const int64_t ticks = ptsDistance45(before, now);
-    const int64_t step = ticks45ToMilliseconds(ticks, video ? m_videoRest : m_audioRest);
-    int64_t& elapsed = video ? m_videoElapsed : m_audioElapsed;
-    elapsed += step;
+    if (!k.timeSet || packed != k.mapTime) {
+        k.set = k.shown = unpackDateTime(packed);
+        k.elapsed = 0;
+        k.rest = 0;
+        k.mapTime = packed;
+        k.timeSet = true;
+        k.fresh = true;
+        k.undo.armed = false;
+    }
+    k.mapCheck = true;
+}
+
+void CZVPSStream::stepClock(FrameClock& k, int64_t ticks)
+{
+    const int64_t step = ticks45ToMilliseconds(ticks, k.rest);
+    k.elapsed += step;
     // A dated clock moves by each step (a frame costs what its step does);
     // an undated one is its setting and the time since, so a step back held
     // at its start does not move the frames after it. One set to a day its
@@ -319,46 +292,66 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     // the time since, so a B-frame over that day's midnight lies between the
     // frames around it; further on it runs as a dated clock.
     constexpr int64_t kNearSetting = 2 * 86400000;
-    SPCalendar& shown = video ? m_videoNow : m_audioNow;
-    if (!hasMonth(clock)) {
-        shown = undatedClockAt(clock, elapsed);
-    } else if ((clock.day >= 1 && clock.day <= daysInMonth(clock.month, clock.year)) || elapsed <= -kNearSetting ||
-               elapsed >= kNearSetting) {
-        shiftCalendar(shown, step);
+    if (!hasMonth(k.set)) {
+        k.shown = undatedClockAt(k.set, k.elapsed);
+    } else if ((k.set.day >= 1 && k.set.day <= daysInMonth(k.set.month, k.set.year)) ||
+               k.elapsed <= -kNearSetting || k.elapsed >= kNearSetting) {
+        shiftCalendar(k.shown, step);
     } else {
-        shown = clock;
-        shiftCalendar(shown, elapsed);
+        k.shown = k.set;
+        shiftCalendar(k.shown, k.elapsed);
     }
-    // A step back of more than a second that the PTS does not come back
-    // from (a B-frame's or a glitch's it does) is the PTS starting again, a
-    // looped source: the clock is off by the jump. The first frame of the
-    // kind after the next map, even one that repeats the second the clock
-    // was set from, then takes the map's time when the clock has run more
-    // than that second from it. Without a restart the clock runs on, by maps
-    // that repeat a stuck time or the time an audio gap left behind.
-    constexpr int64_t kSecondMs = 1000;
-    bool& restarted = video ? m_videoRestarted : m_audioRestarted;
-    uint32_t& mark = video ? m_videoRestartMark : m_audioRestartMark;
-    if (step < -kSecondMs) {
-        if (!restarted)
-            mark = before;
-        restarted = true;
-    } else if (restarted && ptsDistance45(mark, now) >= 0) {
-        restarted = false;
-    }
-    bool& check = video ? m_videoMapCheck : m_audioMapCheck;
-    if (check) {
-        check = false;
-        if (restarted && std::llabs(elapsed) > kSecondMs) {
-            shown = clock;
-            elapsed = 0;
-            (video ? m_videoRest : m_audioRest) = 0;
+}
+
+void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
+{
+    FrameClock& k = video ? m_videoClock : m_audioClock;
+    const uint32_t now = video ? m_videoPts : m_audioPts;
+    // A key frame behind a map that set the clock shows the map's time, and
+    // so does the first frame of its kind: no earlier time to step from.
+    if ((video && info->framesubtype == 0 && k.fresh) || !k.stepped)
+        k.before = now;
+    k.stepped = true;
+    k.fresh = false;
+    // The frame after one whose step back the check below took for the PTS
+    // starting again comes back past the time before that step: the step
+    // was a glitch, and the clock runs on from before it.
+    if (k.undo.armed) {
+        k.undo.armed = false;
+        if (ptsDistance45(k.undo.mark, now) >= 0) {
+            k.shown = k.undo.shown;
+            k.elapsed = k.undo.elapsed;
+            k.rest = k.undo.rest;
+            k.before = k.undo.mark;
         }
-        // Checked: a later map finds the clock as this one left it.
-        restarted = false;
     }
-    setFrameCalendar(*info, shown);
-    before = now;
+    const SPCalendar shownBefore = k.shown;
+    const int64_t elapsedBefore = k.elapsed;
+    const int32_t restBefore = k.rest;
+    // The signed distance: a B-frame moves the clock back, a time past the
+    // wrap (of the 32-bit writers' clock too) moves it on by the true step.
+    const int64_t ticks = ptsDistance45(k.before, now);
+    stepClock(k, ticks);
+    // The map's time is the second of the picture behind it, and a running
+    // clock set by an earlier map of that second is not behind it. One more
+    // than a second behind at the first frame of its kind after the map was
+    // put back by the PTS starting again (a looped source) and takes the
+    // map's time, even when the map repeats the second. One ahead runs on:
+    // maps that repeat a stuck time, or the time an audio gap left behind,
+    // do not move it.
+    constexpr int64_t kSecondMs = 1000;
+    if (k.mapCheck) {
+        k.mapCheck = false;
+        if (k.elapsed < -kSecondMs) {
+            if (ticks < -kSecondMs * 45)
+                k.undo = {true, k.before, shownBefore, elapsedBefore, restBefore};
+            k.shown = k.set;
+            k.elapsed = 0;
+            k.rest = 0;
+        }
+    }
+    setFrameCalendar(*info, k.shown);
+    k.before = now;
 }
 
 } // namespace StreamParser

@@ -72,43 +72,48 @@ private:
     uint16_t m_bitsPerSample = 0;
     uint16_t m_channels = 0;
 
-    // 45 kHz units.
+    // A kind's clock (video or audio): as a map set it, the milliseconds it
+    // has run since, and the date it shows now.
+    struct FrameClock {
+        SPCalendar set;
+        SPCalendar shown;
+        int64_t elapsed = 0;
+        // Ticks of the steps short of a whole millisecond, not yet on the
+        // clock (0-44).
+        int32_t rest = 0;
+        // The time of the last frame of the kind (45 kHz), and whether one
+        // was dated: the next steps from its time.
+        uint32_t before = 0;
+        bool stepped = false;
+        // The packed time the clock was last set from: a map that repeats
+        // it leaves the clock running. A video clock just set dates the
+        // next key frame itself.
+        uint32_t mapTime = 0;
+        bool timeSet = false;
+        bool fresh = false;
+        // A map was read: the next frame of the kind checks the clock by it.
+        bool mapCheck = false;
+        // A clock the check set by its map at a frame that stepped back:
+        // how it stood before that step, and the time before it (45 kHz).
+        struct {
+            bool armed = false;
+            uint32_t mark = 0;
+            SPCalendar shown;
+            int64_t elapsed = 0;
+            int32_t rest = 0;
+        } undo;
+    };
+
+    // A map's packed time for a kind's clock.
+    static void setClock(FrameClock& clock, uint32_t packed);
+    // Moves the clock on (or back) by `ticks` of 45 kHz.
+    static void stepClock(FrameClock& clock, int64_t ticks);
+
+    // The times of the last PES headers, 45 kHz.
     uint32_t m_videoPts = 0;
     uint32_t m_audioPts = 0;
-    uint32_t m_prevVideoPts = 0;
-    uint32_t m_prevAudioPts = 0;
-    // Each clock as a map set it, the milliseconds it has run since, and the
-    // date it shows now.
-    SPCalendar m_videoClock;
-    SPCalendar m_audioClock;
-    SPCalendar m_videoNow;
-    SPCalendar m_audioNow;
-    int64_t m_videoElapsed = 0;
-    int64_t m_audioElapsed = 0;
-    // Ticks of each clock's steps short of a whole millisecond, not yet on
-    // the clock (0-44).
-    int32_t m_videoRest = 0;
-    int32_t m_audioRest = 0;
-    // A frame of the kind has been dated: the next steps from its time.
-    bool m_videoStepped = false;
-    bool m_audioStepped = false;
-    // The packed times the clocks were last set from: a map that repeats
-    // one leaves that clock running. A video clock just set dates the next
-    // key frame itself.
-    uint32_t m_videoMapTime = 0;
-    uint32_t m_audioMapTime = 0;
-    bool m_videoTimeSet = false;
-    bool m_audioTimeSet = false;
-    bool m_videoClockFresh = false;
-    // A map was read: the next frame of the kind checks its clock by it,
-    // which the PTS starting again (a step back to below the mark, the time
-    // before the step) since the clock was set or last checked put off.
-    bool m_videoMapCheck = false;
-    bool m_audioMapCheck = false;
-    bool m_videoRestarted = false;
-    bool m_audioRestarted = false;
-    uint32_t m_videoRestartMark = 0;
-    uint32_t m_audioRestartMark = 0;
+    FrameClock m_videoClock;
+    FrameClock m_audioClock;
     bool m_mapSeen = false;
     bool m_keyFlag = false;
 };
