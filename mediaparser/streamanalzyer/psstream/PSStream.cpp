@@ -154,6 +154,7 @@ void CPSStream::startStreamOver()
     m_streamTime = m_frameTime = m_keyFrameTime = m_pendingMapTime = SPCalendar{};
     m_keyFrameTimestamp = 0;
     m_keyFrameMap = m_mapSerial = 0;
+    m_lastAudioMap = m_lastDataMap = 0;
     m_mapDateCount = m_mapDateNext = 0;
     m_keyFrameDated = m_mapPending = m_videoTimed = m_audioTimed = m_dataTimed = false;
     m_lastVideoPacketTime = -1;
@@ -660,17 +661,20 @@ int CPSStream::deliverPESFrame(const uint8_t* p, int len, int32_t frameType, PES
     // A packet without a PTS is dated as the last one of its kind (with
     // none before it, as its key frame).
     int64_t& last = audio ? m_lastAudioTimestamp : m_lastDataTimestamp;
+    uint64_t& lastMap = audio ? m_lastAudioMap : m_lastDataMap;
     bool& kindTimed = audio ? m_audioTimed : m_dataTimed;
     kindTimed = kindTimed || timed;
     int64_t time = timed ? int64_t(info.timestamp) : last;
+    uint64_t timeMap = timed ? m_mapSerial : lastMap;
     if (m_pHIKVideo)
-        datePacket(info, kindTimed ? &time : nullptr, timed);
+        datePacket(info, kindTimed ? &time : nullptr, timeMap);
     if (audio) {
         info.encodetype = m_audioEncodeType;
         setAudioParameters(info, payload.data, int(payload.length));
     }
     info.frameseq = sequence++;
     last = time;
+    lastMap = timeMap;
     info.truncated = payload.error;
     emit(info);
     return used;
@@ -862,38 +866,41 @@ uint64_t CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
     return map;
 }
 
-void CPSStream::datePacket(SP_FRAME_INFO& info, int64_t* time, bool ownTime)
+void CPSStream::datePacket(SP_FRAME_INFO& info, int64_t* time, uint64_t& timeMap)
 {
     // Audio and data go out at once, their key frame perhaps not yet: a
     // dated map read after the key frame's (the clock set, a new loop)
-    // dates them from its picture. The last time of the kind, which a packet
-    // without one takes, lies before the map's picture, as it does before a
-    // key frame's; more than a second after it, it is from before the PTS
-    // started again, and the map's picture's time takes its place.
-    uint64_t map = 0;
+    // dates them from its picture, as the key frame does once it is out.
     const MapDate* newer = m_keyFrameDated ? newestMapDate([this](const MapDate& d) {
         return d.serial > m_keyFrameMap && hasMonth(d.calendar);
     })
                                            : nullptr;
-    if (newer) {
-        SPCalendar c = newer->calendar;
-        const int64_t step = time ? ptsDistanceMs(newer->timestamp, *time) : 0;
-        if (ownTime || step <= kBehindMapMs)
-            shiftCalendar(c, step);
-        else
-            *time = newer->timestamp;
+    uint64_t map = 0;
+    if (newer || m_keyFrameDated) {
+        SPCalendar c = newer ? newer->calendar : m_keyFrameTime;
+        const int64_t from = newer ? newer->timestamp : m_keyFrameTimestamp;
+        map = newer ? newer->serial : m_keyFrameMap;
+        // A kind's last time, taken before that map was read, lies before
+        // its picture; more than a second after it, it is from before the
+        // PTS started again, and the picture's time takes its place.
+        if (time && timeMap < map && ptsDistanceMs(from, *time) > kBehindMapMs) {
+            *time = from;
+            timeMap = map;
+        }
+        if (time && hasMonth(c))
+            shiftCalendar(c, ptsDistanceMs(from, *time));
         setFrameCalendar(info, c);
-        map = newer->serial;
     } else {
         map = dateFrame(info, time);
     }
-    // A dated map whose picture has not come: its time, when the packet's
-    // own time dates it further from it than a packet lies from that
-    // picture, or when the packet's kind has had no time to reckon by (such
-    // a packet shows its map's time, as it does once the map's key frame is
-    // out). One dated by its kind's last time keeps that one's date.
+    // A dated map whose picture has not come: its time, when a time taken
+    // behind it dates the packet further from it than a packet lies from
+    // that picture, or when the packet's kind has had no time to reckon by
+    // (such a packet shows its map's time, as it does once the map's key
+    // frame is out). A time taken before the map keeps the date it gives.
     if (m_mapPending && m_mapSerial > map && hasMonth(m_pendingMapTime) &&
-        (!time || (ownTime && std::llabs(calendarSpanMs(frameCalendar(info), m_pendingMapTime)) > kBehindMapMs)))
+        (!time ||
+         (timeMap == m_mapSerial && std::llabs(calendarSpanMs(frameCalendar(info), m_pendingMapTime)) > kBehindMapMs)))
         setFrameCalendar(info, m_pendingMapTime);
 }
 

@@ -138,9 +138,10 @@ private:
     // The serial of the map the date comes from (0: none).
     uint64_t dateFrame(SP_FRAME_INFO& info, const int64_t* time);
     // An audio or data packet: as a frame, but a map read after the key
-    // frame's dates it. `ownTime`: the time is the packet's, not the last
-    // of its kind (which may be replaced, see there).
-    void datePacket(SP_FRAME_INFO& info, int64_t* time, bool ownTime);
+    // frame's dates it. `time` (the packet's, or its kind's last) was taken
+    // when the map of serial `timeMap` was the last read; both may be
+    // replaced (see there).
+    void datePacket(SP_FRAME_INFO& info, int64_t* time, uint64_t& timeMap);
     void emit(SP_FRAME_INFO& info);
     void startStreamOver();
 
@@ -159,6 +160,9 @@ private:
     int64_t m_lastVideoTimestamp = 0;
     int64_t m_lastAudioTimestamp = 0;
     int64_t m_lastDataTimestamp = 0;
+    // The serial of the last map read when each of those two was taken.
+    uint64_t m_lastAudioMap = 0;
+    uint64_t m_lastDataMap = 0;
     std::unique_ptr<uint8_t[]> m_pZVVideoInfo;
     std::unique_ptr<ZvesAudio> m_pZVAudioInfo;
     std::unique_ptr<uint8_t> m_pHIKStream;

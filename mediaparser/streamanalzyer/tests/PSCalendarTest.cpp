@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
 #include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
@@ -325,11 +326,12 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
     }
 }
 
-// Data packets of which only the first has a PTS, behind each picture and
-// between each later map and its picture: each later one is dated as that
-// one, through every map and whether the map's key frame has gone out or
-// not. When the video's PTS starts again at a map, that time is from before:
-// the packets from there on are dated as the map's picture.
+// Data packets of which only the first has a PTS, behind each picture (or
+// only behind every fifth) and between each later map and its picture: each
+// later one is dated as that one, through every map and whether the map's
+// key frame has gone out or not. When the video's PTS starts again at a
+// map, that time is from before: the packets from there on are dated as the
+// map's picture.
 TEST(PSCalendar, PacketsWithoutATimeKeepTheLastOnesDateThroughTheMaps)
 {
     if (!MediaTools::haveTool("ffmpeg"))
@@ -344,50 +346,102 @@ TEST(PSCalendar, PacketsWithoutATimeKeepTheLastOnesDateThroughTheMaps)
     std::vector<AccessUnit> restarted(late.begin(), late.begin() + 25);
     restarted.insert(restarted.end(), again.begin(), again.begin() + 100);
     for (bool restart : {false, true}) {
-        SCOPED_TRACE(restart ? "the PTS starting again" : "steady");
-        const std::vector<AccessUnit>& units = restart ? restarted : steady;
+        for (int every : {1, 5}) {
+            SCOPED_TRACE(std::string(restart ? "the PTS starting again" : "steady") + ", behind every " +
+                         std::to_string(every));
+            const std::vector<AccessUnit>& units = restart ? restarted : steady;
+            Bytes stream;
+            std::vector<int64_t> want;
+            for (size_t k = 0; k < units.size(); ++k) {
+                const AccessUnit& u = units[k];
+                append(stream, packHeader(u.dts));
+                if (u.idr) {
+                    append(stream, hikMap(start + 40 * int64_t(k)));
+                    if (k > 0 && every == 1) {
+                        Pes between;
+                        between.id = 0xBD;
+                        between.hasPts = false;
+                        between.payload = {0xBE};
+                        append(stream, pes(between));
+                        want.push_back(want.back());
+                    }
+                }
+                append(stream, pesWithDts(0xE0, u.pts, u.dts, u.bytes));
+                if (k > 1 && k % size_t(every) != 2 % size_t(every))
+                    continue;
+                Pes data;
+                data.id = 0xBD;
+                data.hasPts = k == 1;
+                data.pts = u.pts + 900;
+                data.payload = {uint8_t(k)};
+                append(stream, pack({pes(data)}));
+                // The first, before any time of its kind: its map's; from
+                // the one with a PTS on, that one's; past the restart's
+                // picture, the restart map's.
+                if (k == 0)
+                    want.push_back(start);
+                else if (k == 1)
+                    want.push_back(start + 40 + 10);
+                else if (restart && k >= 25)
+                    want.push_back(start + 1000);
+                else
+                    want.push_back(want.back());
+            }
+            Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
+            driver.feedAll(stream, 2048);
+            driver.flush();
+            const auto data = ContainerCheck::framesOfType(driver, 3);
+            ASSERT_EQ(data.size(), want.size());
+            for (size_t k = 0; k < data.size(); ++k)
+                EXPECT_EQ(calendarMs(data[k]->info), want[k]) << "packet " << k;
+        }
+    }
+}
+
+// Between each later map and its picture a data packet with its PTS (50 ms
+// before the picture), then one without, dated as the last of its kind:
+// where the PTS starts again at the second map (10 h -> 0) or the clock is
+// set an hour on there, the two carry one time and show one date.
+TEST(PSCalendar, APacketWithoutATimeBehindAMapIsDatedAsTheOneBeforeIt)
+{
+    if (!MediaTools::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
+    const std::vector<AccessUnit> original = h264Units(0, 25);
+    ASSERT_EQ(original.size(), 150u);
+    const std::vector<AccessUnit> late = rebased(original, uint64_t(36000) * 90000);
+    const std::vector<AccessUnit> again = rebased(original, 0);
+    for (bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "the PTS starting again" : "the clock set an hour on");
+        std::vector<AccessUnit> units(late.begin(), late.begin() + 25);
+        if (restart)
+            units.insert(units.end(), again.begin(), again.begin() + 75);
+        else
+            units.insert(units.end(), late.begin() + 25, late.begin() + 100);
         Bytes stream;
-        std::vector<int64_t> want;
         for (size_t k = 0; k < units.size(); ++k) {
             const AccessUnit& u = units[k];
             append(stream, packHeader(u.dts));
             if (u.idr) {
-                append(stream, hikMap(start + 40 * int64_t(k)));
+                append(stream, hikMap(start + 40 * int64_t(k) + (!restart && k >= 25 ? 3600000 : 0)));
                 if (k > 0) {
-                    Pes between;
-                    between.id = 0xBD;
-                    between.hasPts = false;
-                    between.payload = {0xBE};
-                    append(stream, pes(between));
-                    want.push_back(want.back());
+                    append(stream, timedPes(0xBD, u.pts - 4500, {uint8_t(0x80 | k)}));
+                    Pes untimed;
+                    untimed.id = 0xBD;
+                    untimed.hasPts = false;
+                    untimed.payload = {uint8_t(0xC0 | k)};
+                    append(stream, pes(untimed));
                 }
             }
             append(stream, pesWithDts(0xE0, u.pts, u.dts, u.bytes));
-            Pes data;
-            data.id = 0xBD;
-            data.hasPts = k == 1;
-            data.pts = u.pts + 900;
-            data.payload = {uint8_t(k)};
-            append(stream, pack({pes(data)}));
-            // The first, before any time of its kind: its map's; from the
-            // one with a PTS on, that one's; behind the restart's picture,
-            // the restart map's.
-            if (k == 0)
-                want.push_back(start);
-            else if (k == 1)
-                want.push_back(start + 40 + 10);
-            else if (restart && k >= 25)
-                want.push_back(start + 1000);
-            else
-                want.push_back(want.back());
         }
         Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
         driver.feedAll(stream, 2048);
         driver.flush();
         const auto data = ContainerCheck::framesOfType(driver, 3);
-        ASSERT_EQ(data.size(), want.size());
-        for (size_t k = 0; k < data.size(); ++k)
-            EXPECT_EQ(calendarMs(data[k]->info), want[k]) << "packet " << k;
+        ASSERT_EQ(data.size(), 6u);
+        for (size_t k = 0; k + 1 < data.size(); k += 2)
+            EXPECT_EQ(calendarMs(data[k + 1]->info), calendarMs(data[k]->info)) << "packets " << k << ", " << k + 1;
     }
 }
 

@@ -292,8 +292,9 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
 // A stuck clock runs by the PTS through what is no PTS starting again: at 2
 // pictures a second, three B-frames behind each P-frame step back 1.5 s;
 // at 25, one picture's PTS is 10 s ahead or 0, in mid-GOP or on the key
-// frame behind a map (which, stepping back, shows the map's time: only the
-// picture after it can tell a glitch from a restart).
+// frame behind a map (which, stepping back, shows the map's time: only a
+// picture after it, coming back before the next map, tells a glitch from a
+// restart).
 TEST(ZVPSStream, BFramesAndGlitchesAreNoRestart)
 {
     const uint32_t stuck = packTime(2024, 5, 15, 10, 30, 0);
@@ -313,14 +314,16 @@ TEST(ZVPSStream, BFramesAndGlitchesAreNoRestart)
         const char* name;
         const std::vector<int>& order;
         int rate, mapEvery;
-        int glitchAt;       // this picture's PTS is `glitchPts` (-1: none)
+        int glitchAt;       // from this picture the PTS is `glitchPts` (-1: none)
+        int glitches;       // for this many pictures
         int64_t glitchPts;
     } cases[] = {
-        {"B-frames", reordered, 2, 16, -1, 0},
-        {"the PTS 0 once on a B-frame", reordered, 2, 16, 20, 0},
-        {"10 s ahead once in mid-GOP", straight, 25, 25, 30, int64_t(p0 + 30 * 3600 + 900000)},
-        {"10 s ahead once behind a map", straight, 25, 25, 50, int64_t(p0 + 50 * 3600 + 900000)},
-        {"the PTS 0 once behind a map", straight, 25, 25, 50, 0},
+        {"B-frames", reordered, 2, 16, -1, 0, 0},
+        {"the PTS 0 once on a B-frame", reordered, 2, 16, 20, 1, 0},
+        {"10 s ahead once in mid-GOP", straight, 25, 25, 30, 1, int64_t(p0 + 30 * 3600 + 900000)},
+        {"10 s ahead once behind a map", straight, 25, 25, 50, 1, int64_t(p0 + 50 * 3600 + 900000)},
+        {"the PTS 0 once behind a map", straight, 25, 25, 50, 1, 0},
+        {"the PTS 0 behind a map and on the picture after", straight, 25, 25, 50, 2, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,7 +332,8 @@ TEST(ZVPSStream, BFramesAndGlitchesAreNoRestart)
         std::vector<uint64_t> pts;
         for (size_t k = 0; k < c.order.size(); ++k) {
             const int n = c.order[k];
-            pts.push_back(int(k) == c.glitchAt ? uint64_t(c.glitchPts) : p0 + step * uint64_t(n));
+            const bool glitch = int(k) >= c.glitchAt && int(k) < c.glitchAt + c.glitches;
+            pts.push_back(glitch ? uint64_t(c.glitchPts) : p0 + step * uint64_t(n));
             Bytes picture = timedPes(0xE0, pts.back(), {uint8_t(k)});
             if (n % c.mapEvery == 0)
                 picture = cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, uint16_t(c.rate), 1, stuck)}}),
@@ -340,12 +344,53 @@ TEST(ZVPSStream, BFramesAndGlitchesAreNoRestart)
             const auto frames = readPacks(stream, piece);
             ASSERT_EQ(frames.size(), c.order.size());
             for (size_t k = 0; k < frames.size(); ++k) {
-                if (int(k) == c.glitchAt && c.mapEvery == 25)
+                if (int(k) >= c.glitchAt && int(k) < c.glitchAt + c.glitches && c.mapEvery == 25)
                     continue;
                 EXPECT_EQ(TimedAccessUnits::calendarMs(frames[k].info) - t0, (int64_t(pts[k]) - int64_t(p0)) / 90)
                     << "picture " << k << ", pieces of " << piece;
             }
         }
+    }
+}
+
+// Open GOPs at 2 pictures a second, a map with a new second at each
+// I-frame; an audio frame right behind each I carries a map as our writer
+// puts one before every 25th audio frame, whose video descriptor repeats
+// the video's time. The leading B-frames behind it lie 1.5 s before the I:
+// no restart, each picture is dated by its PTS from the I.
+TEST(ZVPSStream, LeadingBFramesBehindAnAudioPacksMapAreNoRestart)
+{
+    const uint64_t p0 = uint64_t(3600) * 90000, step = 45000;
+    std::vector<int> order = {0, 4, 1, 2, 3, 8, 5, 6, 7};
+    for (int g : {12, 24}) {
+        for (int d : {0, -3, -2, -1, 4, 1, 2, 3, 8, 5, 6, 7})
+            order.push_back(g + d);
+    }
+    Bytes stream;
+    std::vector<uint64_t> videoPts;
+    for (int n : order) {
+        const uint64_t pts = p0 + step * uint64_t(n);
+        const uint32_t packed = packTime(2024, 5, 15, 10, 30, n / 2);
+        const Bytes map = streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 2, 1, packed)},
+                                         {0x0F, 0xC0, zvesAudio(26, 48000, 16, 1, packed)}});
+        const Bytes picture = timedPes(0xE0, pts, {uint8_t(n)});
+        append(stream, pack({n % 12 == 0 ? cat_(map, picture, Bytes(), Bytes()) : picture}));
+        videoPts.push_back(pts);
+        if (n % 12 == 0)
+            append(stream, pack({cat_(map, timedPes(0xC0, pts - 45000, {0xFF, 0xF1, uint8_t(n)}), Bytes(), Bytes())}));
+    }
+    const int64_t t0 = TimedAccessUnits::utcMs(2024, 5, 15, 10, 30, 0);
+    for (size_t piece : {size_t(7), stream.size()}) {
+        size_t v = 0;
+        for (const auto& f : readPacks(stream, piece)) {
+            if (f.info.frametype != 1)
+                continue;
+            ASSERT_LT(v, order.size());
+            EXPECT_EQ(TimedAccessUnits::calendarMs(f.info) - t0, int64_t(videoPts[v] - p0) / 90)
+                << "picture " << v << " (display " << order[v] << "), pieces of " << piece;
+            ++v;
+        }
+        EXPECT_EQ(v, order.size());
     }
 }
 

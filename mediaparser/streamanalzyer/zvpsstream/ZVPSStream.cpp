@@ -313,17 +313,16 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
         k.before = now;
     k.stepped = true;
     k.fresh = false;
-    // The frame after one whose step back the check below took for the PTS
-    // starting again comes back past the time before that step: the step
-    // was a glitch, and the clock runs on from before it.
-    if (k.undo.armed) {
+    // A frame after one whose step back the check below took for the PTS
+    // starting again comes back past the time before that step, before the
+    // next map's check: the step was a glitch, and the clock runs on from
+    // before it.
+    if (k.undo.armed && ptsDistance45(k.undo.mark, now) >= 0) {
         k.undo.armed = false;
-        if (ptsDistance45(k.undo.mark, now) >= 0) {
-            k.shown = k.undo.shown;
-            k.elapsed = k.undo.elapsed;
-            k.rest = k.undo.rest;
-            k.before = k.undo.mark;
-        }
+        k.shown = k.undo.shown;
+        k.elapsed = k.undo.elapsed;
+        k.rest = k.undo.rest;
+        k.before = k.undo.mark;
     }
     const SPCalendar shownBefore = k.shown;
     const int64_t elapsedBefore = k.elapsed;
@@ -332,16 +331,19 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     // wrap (of the 32-bit writers' clock too) moves it on by the true step.
     const int64_t ticks = ptsDistance45(k.before, now);
     stepClock(k, ticks);
-    // The map's time is the second of the picture behind it, and a running
-    // clock set by an earlier map of that second is not behind it. One more
-    // than a second behind at the first frame of its kind after the map was
-    // put back by the PTS starting again (a looped source) and takes the
-    // map's time, even when the map repeats the second. One ahead runs on:
-    // maps that repeat a stuck time, or the time an audio gap left behind,
-    // do not move it.
+    // The map's time is the second of the picture behind it (the key
+    // frame; for audio, the first frame after the map), and a running clock
+    // set by an earlier map of that second is not behind it. One more than a
+    // second behind was put back by the PTS starting again (a looped source)
+    // and takes the map's time, even when the map repeats the second. One
+    // ahead runs on: maps that repeat a stuck time, or the time an audio gap
+    // left behind, do not move it. Maps in audio packs repeat the video's
+    // time too; the pictures behind them are no key frames, and B-frames
+    // among them may lie more than a second before the last.
     constexpr int64_t kSecondMs = 1000;
-    if (k.mapCheck) {
+    if (k.mapCheck && (!video || info->framesubtype == 0)) {
         k.mapCheck = false;
+        k.undo.armed = false;
         if (k.elapsed < -kSecondMs) {
             if (ticks < -kSecondMs * 45)
                 k.undo = {true, k.before, shownBefore, elapsedBefore, restBefore};

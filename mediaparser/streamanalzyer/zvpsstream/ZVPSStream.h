@@ -94,7 +94,8 @@ private:
         // A map was read: the next frame of the kind checks the clock by it.
         bool mapCheck = false;
         // A clock the check set by its map at a frame that stepped back:
-        // how it stood before that step, and the time before it (45 kHz).
+        // how it stood before that step, and the time before it (45 kHz);
+        // until the next map's check.
         struct {
             bool armed = false;
             uint32_t mark = 0;
