@@ -220,15 +220,18 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
         int setAt;        // the device's clock set back an hour from this picture
         bool stuck;       // every map carries the first one's time
         int audioGapFrom; // no audio for 100 pictures from this one (-1: none)
+        int zeroAt;       // this picture's PTS is 0 once (-1: none)
     } cases[] = {
-        {"steady", 900000, wrap33, -1, 0, -1, false, -1},
-        {"the PTS starting again within a second", 900000, wrap33, 250, 0, -1, false, -1},
-        {"the PTS starting again in mid-GOP", 900000, wrap33, 252, 0, -1, false, -1},
-        {"past 2^32, written modulo 2^32", wrap32 - 90000, wrap32, -1, 0, -1, false, -1},
-        {"the clock set back an hour", 900000, wrap33, -1, 0, 250, false, -1},
-        {"a stuck clock", 900000, wrap33, -1, 0, -1, true, -1},
-        {"a stuck clock, the PTS looping every 3 s", 900000, wrap33, 75, 75, -1, true, -1},
-        {"a gap in the audio", 900000, wrap33, -1, 0, -1, false, 100},
+        {"steady", 900000, wrap33, -1, 0, -1, false, -1, -1},
+        {"the PTS starting again within a second", 900000, wrap33, 250, 0, -1, false, -1, -1},
+        {"the PTS starting again in mid-GOP", 900000, wrap33, 252, 0, -1, false, -1, -1},
+        {"past 2^32, written modulo 2^32", wrap32 - 90000, wrap32, -1, 0, -1, false, -1, -1},
+        {"the clock set back an hour", 900000, wrap33, -1, 0, 250, false, -1, -1},
+        {"a stuck clock", 900000, wrap33, -1, 0, -1, true, -1, -1},
+        {"a stuck clock, the PTS looping every 3 s", 900000, wrap33, 75, 75, -1, true, -1, -1},
+        {"a gap in the audio", 900000, wrap33, -1, 0, -1, false, 100, -1},
+        // 0 reads as a short step on from 15 h, over the 33-bit wrap.
+        {"the PTS starting again, then 0 once", uint64_t(54000) * 90000, wrap33, 250, 0, -1, false, -1, 252},
     };
     const auto packed = [](int64_t ms) {
         const time_t seconds = time_t(ms / 1000);
@@ -250,7 +253,7 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
             int step = c.restartAt >= 0 && i >= c.restartAt ? i - c.restartAt : i;
             if (c.loop > 0 && i >= c.restartAt)
                 step %= c.loop;
-            const uint64_t pts = (c.firstPts + 3600 * uint64_t(step)) % c.wrap;
+            const uint64_t pts = i == c.zeroAt ? 0 : (c.firstPts + 3600 * uint64_t(step)) % c.wrap;
             const bool audio = c.audioGapFrom < 0 || i < c.audioGapFrom || i >= c.audioGapFrom + 100;
             Bytes picture = timedPes(0xE0, pts, {uint8_t(i)});
             if (i % 5 == 0) {
@@ -264,7 +267,8 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
             // A stuck clock's maps tell nothing: its time runs by the PTS.
             truth.push_back(c.stuck ? start + 40 * step : ms);
             video.push_back(true);
-            unknowable.push_back(c.restartAt >= 0 && i >= c.restartAt && i < (c.restartAt + 4) / 5 * 5);
+            unknowable.push_back((c.restartAt >= 0 && i >= c.restartAt && i < (c.restartAt + 4) / 5 * 5) ||
+                                 i == c.zeroAt);
             if (audio) {
                 append(stream, pack({timedPes(0xC0, (pts + 900) % c.wrap, {uint8_t(i)})}));
                 truth.push_back(truth.back() + 10);

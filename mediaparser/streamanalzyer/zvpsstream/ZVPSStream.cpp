@@ -314,10 +314,13 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     k.stepped = true;
     k.fresh = false;
     // A frame after one whose step back the check below took for the PTS
-    // starting again comes back past the time before that step, before the
-    // next map's check: the step was a glitch, and the clock runs on from
-    // before it.
-    if (k.undo.armed && ptsDistance45(k.undo.mark, now) >= 0) {
+    // starting again comes back to within a second past the time before
+    // that step, before the next map's check: the step was a glitch, and the
+    // clock runs on from before it. A time further on is no return (a glitch
+    // ahead, or a reading round the clock).
+    constexpr int64_t kSecondMs = 1000;
+    const int64_t back = k.undo.armed ? ptsDistance45(k.undo.mark, now) : -1;
+    if (back >= 0 && back <= kSecondMs * 45) {
         k.undo.armed = false;
         k.shown = k.undo.shown;
         k.elapsed = k.undo.elapsed;
@@ -340,7 +343,6 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     // left behind, do not move it. Maps in audio packs repeat the video's
     // time too; the pictures behind them are no key frames, and B-frames
     // among them may lie more than a second before the last.
-    constexpr int64_t kSecondMs = 1000;
     if (k.mapCheck && (!video || info->framesubtype == 0)) {
         k.mapCheck = false;
         k.undo.armed = false;
