@@ -221,17 +221,20 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
         bool stuck;       // every map carries the first one's time
         int audioGapFrom; // no audio for 100 pictures from this one (-1: none)
         int zeroAt;       // this picture's PTS is 0 once (-1: none)
+        int mapEvery;     // a key frame behind a map every this many pictures
     } cases[] = {
-        {"steady", 900000, wrap33, -1, 0, -1, false, -1, -1},
-        {"the PTS starting again within a second", 900000, wrap33, 250, 0, -1, false, -1, -1},
-        {"the PTS starting again in mid-GOP", 900000, wrap33, 252, 0, -1, false, -1, -1},
-        {"past 2^32, written modulo 2^32", wrap32 - 90000, wrap32, -1, 0, -1, false, -1, -1},
-        {"the clock set back an hour", 900000, wrap33, -1, 0, 250, false, -1, -1},
-        {"a stuck clock", 900000, wrap33, -1, 0, -1, true, -1, -1},
-        {"a stuck clock, the PTS looping every 3 s", 900000, wrap33, 75, 75, -1, true, -1, -1},
-        {"a gap in the audio", 900000, wrap33, -1, 0, -1, false, 100, -1},
+        {"steady", 900000, wrap33, -1, 0, -1, false, -1, -1, 5},
+        {"the PTS starting again within a second", 900000, wrap33, 250, 0, -1, false, -1, -1, 5},
+        {"the PTS starting again in mid-GOP", 900000, wrap33, 252, 0, -1, false, -1, -1, 5},
+        {"past 2^32, written modulo 2^32", wrap32 - 90000, wrap32, -1, 0, -1, false, -1, -1, 5},
+        {"the clock set back an hour", 900000, wrap33, -1, 0, 250, false, -1, -1, 5},
+        {"a stuck clock", 900000, wrap33, -1, 0, -1, true, -1, -1, 5},
+        {"a stuck clock, the PTS looping every 3 s", 900000, wrap33, 75, 75, -1, true, -1, -1, 5},
+        {"a gap in the audio", 900000, wrap33, -1, 0, -1, false, 100, -1, 5},
         // 0 reads as a short step on from 15 h, over the 33-bit wrap.
-        {"the PTS starting again, then 0 once", uint64_t(54000) * 90000, wrap33, 250, 0, -1, false, -1, 252},
+        {"the PTS starting again, then 0 once", uint64_t(54000) * 90000, wrap33, 250, 0, -1, false, -1, 252, 5},
+        // Back to the time a loop began at the end of the next: no glitch.
+        {"the PTS looping every 1.6 s, a map at each start", 900000, wrap33, 40, 40, -1, false, -1, -1, 40},
     };
     const auto packed = [](int64_t ms) {
         const time_t seconds = time_t(ms / 1000);
@@ -241,7 +244,7 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // 300 pictures 40 ms apart, a key frame every fifth behind a map,
+        // 300 pictures 40 ms apart, a key frame behind a map at intervals,
         // each picture followed by an audio frame 10 ms after it.
         Bytes stream;
         std::vector<int64_t> truth;
@@ -256,7 +259,7 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
             const uint64_t pts = i == c.zeroAt ? 0 : (c.firstPts + 3600 * uint64_t(step)) % c.wrap;
             const bool audio = c.audioGapFrom < 0 || i < c.audioGapFrom || i >= c.audioGapFrom + 100;
             Bytes picture = timedPes(0xE0, pts, {uint8_t(i)});
-            if (i % 5 == 0) {
+            if (i % c.mapEvery == 0) {
                 const int64_t mapMs = c.stuck ? start : ms;
                 picture = cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, packed(mapMs))},
                                               {0x0F, 0xC0, zvesAudio(26, 48000, 16, 1,
@@ -267,7 +270,7 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
             // A stuck clock's maps tell nothing: its time runs by the PTS.
             truth.push_back(c.stuck ? start + 40 * step : ms);
             video.push_back(true);
-            unknowable.push_back((c.restartAt >= 0 && i >= c.restartAt && i < (c.restartAt + 4) / 5 * 5) ||
+            unknowable.push_back((c.restartAt >= 0 && i >= c.restartAt && i < (c.restartAt + c.mapEvery - 1) / c.mapEvery * c.mapEvery) ||
                                  i == c.zeroAt);
             if (audio) {
                 append(stream, pack({timedPes(0xC0, (pts + 900) % c.wrap, {uint8_t(i)})}));
@@ -295,10 +298,11 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
 
 // A stuck clock runs by the PTS through what is no PTS starting again: at 2
 // pictures a second, three B-frames behind each P-frame step back 1.5 s;
-// at 25, one picture's PTS is 10 s ahead or 0, in mid-GOP or on the key
-// frame behind a map (which, stepping back, shows the map's time: only a
-// picture after it, coming back before the next map, tells a glitch from a
-// restart).
+// one picture's PTS is 10 s ahead or 0, in mid-GOP or on the key frame
+// behind a map (which, stepping back, shows the map's time: only a picture
+// after it, coming back before the next map, tells a glitch from a
+// restart; at a picture every 2 s, or behind B-frames, it comes back
+// seconds past the time before the glitch).
 TEST(ZVPSStream, BFramesAndGlitchesAreNoRestart)
 {
     const uint32_t stuck = packTime(2024, 5, 15, 10, 30, 0);
@@ -317,21 +321,23 @@ TEST(ZVPSStream, BFramesAndGlitchesAreNoRestart)
     const struct {
         const char* name;
         const std::vector<int>& order;
-        int rate, mapEvery;
+        int fpsNum, fpsDen, mapEvery;
         int glitchAt;       // from this picture the PTS is `glitchPts` (-1: none)
         int glitches;       // for this many pictures
         int64_t glitchPts;
     } cases[] = {
-        {"B-frames", reordered, 2, 16, -1, 0, 0},
-        {"the PTS 0 once on a B-frame", reordered, 2, 16, 20, 1, 0},
-        {"10 s ahead once in mid-GOP", straight, 25, 25, 30, 1, int64_t(p0 + 30 * 3600 + 900000)},
-        {"10 s ahead once behind a map", straight, 25, 25, 50, 1, int64_t(p0 + 50 * 3600 + 900000)},
-        {"the PTS 0 once behind a map", straight, 25, 25, 50, 1, 0},
-        {"the PTS 0 behind a map and on the picture after", straight, 25, 25, 50, 2, 0},
+        {"B-frames", reordered, 2, 1, 16, -1, 0, 0},
+        {"the PTS 0 once on a B-frame", reordered, 2, 1, 16, 20, 1, 0},
+        {"the PTS 0 once on an I-frame behind a map", reordered, 2, 1, 16, 16, 1, 0},
+        {"10 s ahead once in mid-GOP", straight, 25, 1, 25, 30, 1, int64_t(p0 + 30 * 3600 + 900000)},
+        {"10 s ahead once behind a map", straight, 25, 1, 25, 50, 1, int64_t(p0 + 50 * 3600 + 900000)},
+        {"the PTS 0 once behind a map", straight, 25, 1, 25, 50, 1, 0},
+        {"the PTS 0 behind a map and on the picture after", straight, 25, 1, 25, 50, 2, 0},
+        {"a picture every 2 s, the PTS 0 once behind a map", straight, 1, 2, 4, 8, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const uint64_t step = 90000 / uint64_t(c.rate);
+        const uint64_t step = 90000 * uint64_t(c.fpsDen) / uint64_t(c.fpsNum);
         Bytes stream;
         std::vector<uint64_t> pts;
         for (size_t k = 0; k < c.order.size(); ++k) {
@@ -340,7 +346,7 @@ TEST(ZVPSStream, BFramesAndGlitchesAreNoRestart)
             pts.push_back(glitch ? uint64_t(c.glitchPts) : p0 + step * uint64_t(n));
             Bytes picture = timedPes(0xE0, pts.back(), {uint8_t(k)});
             if (n % c.mapEvery == 0)
-                picture = cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, uint16_t(c.rate), 1, stuck)}}),
+                picture = cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, uint16_t(c.fpsNum), uint16_t(c.fpsDen), stuck)}}),
                                picture, Bytes(), Bytes());
             append(stream, pack({picture}));
         }
@@ -348,7 +354,10 @@ TEST(ZVPSStream, BFramesAndGlitchesAreNoRestart)
             const auto frames = readPacks(stream, piece);
             ASSERT_EQ(frames.size(), c.order.size());
             for (size_t k = 0; k < frames.size(); ++k) {
-                if (int(k) >= c.glitchAt && int(k) < c.glitchAt + c.glitches && c.mapEvery == 25)
+                // A glitch ahead, or one from a key frame behind a map on,
+                // tells nothing of its own pictures' time.
+                if (int(k) >= c.glitchAt && int(k) < c.glitchAt + c.glitches &&
+                    (c.glitchPts != 0 || c.order[size_t(c.glitchAt)] % c.mapEvery == 0))
                     continue;
                 EXPECT_EQ(TimedAccessUnits::calendarMs(frames[k].info) - t0, (int64_t(pts[k]) - int64_t(p0)) / 90)
                     << "picture " << k << ", pieces of " << piece;

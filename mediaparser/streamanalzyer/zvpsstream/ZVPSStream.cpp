@@ -313,19 +313,33 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
         k.before = now;
     k.stepped = true;
     k.fresh = false;
-    // A frame after one whose step back the check below took for the PTS
-    // starting again comes back to within a second past the time before
-    // that step, before the next map's check: the step was a glitch, and the
-    // clock runs on from before it. A time further on is no return (a glitch
-    // ahead, or a reading round the clock).
+    // While the step back the check below took for the PTS starting again
+    // may yet be a glitch, a frame goes on either from the time before that
+    // step or from the times on from the step, whichever lies nearer (within
+    // a minute: a slow picture rate and reordering put the next frame
+    // seconds on; a reading round the clock lies hours off). One going on
+    // from before the step shows it was a glitch: the clock runs on from
+    // before it. Frames on from the step that have run half way back to the
+    // time before it confirm the new start, so the time it comes back to
+    // after a loop is no return.
     constexpr int64_t kSecondMs = 1000;
-    const int64_t back = k.undo.armed ? ptsDistance45(k.undo.mark, now) : -1;
-    if (back >= 0 && back <= kSecondMs * 45) {
-        k.undo.armed = false;
-        k.shown = k.undo.shown;
-        k.elapsed = k.undo.elapsed;
-        k.rest = k.undo.rest;
-        k.before = k.undo.mark;
+    if (k.undo.armed) {
+        constexpr int64_t kReach = 60 * kSecondMs * 45;
+        const int64_t fromMark = ptsDistance45(k.undo.mark, now);
+        const int64_t fromLatest = ptsDistance45(k.undo.latest, now);
+        const int64_t toMark = fromMark < 0 ? -fromMark : fromMark;
+        const int64_t toLatest = fromLatest < 0 ? -fromLatest : fromLatest;
+        if (toMark <= kReach && toMark < toLatest) {
+            k.undo.armed = false;
+            k.shown = k.undo.shown;
+            k.elapsed = k.undo.elapsed;
+            k.rest = k.undo.rest;
+            k.before = k.undo.mark;
+        } else if (toLatest <= kReach) {
+            k.undo.latest = now;
+            if (2 * ptsDistance45(k.undo.from, now) > k.undo.stepBack)
+                k.undo.armed = false;
+        }
     }
     const SPCalendar shownBefore = k.shown;
     const int64_t elapsedBefore = k.elapsed;
@@ -348,7 +362,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
         k.undo.armed = false;
         if (k.elapsed < -kSecondMs) {
             if (ticks < -kSecondMs * 45)
-                k.undo = {true, k.before, shownBefore, elapsedBefore, restBefore};
+                k.undo = {true, k.before, now, now, -ticks, shownBefore, elapsedBefore, restBefore};
             k.shown = k.set;
             k.elapsed = 0;
             k.rest = 0;

@@ -94,11 +94,16 @@ private:
         // A map was read: the next frame of the kind checks the clock by it.
         bool mapCheck = false;
         // A clock the check set by its map at a frame that stepped back:
-        // how it stood before that step, and the time before it (45 kHz);
-        // until the next map's check.
+        // how it stood before that step, the time before it (45 kHz), the
+        // time it stepped back to, the newest time on from there, and how
+        // far it went back; until the next map's check, or until the frames
+        // on from the step have run half way back.
         struct {
             bool armed = false;
             uint32_t mark = 0;
+            uint32_t from = 0;
+            uint32_t latest = 0;
+            int64_t stepBack = 0;
             SPCalendar shown;
             int64_t elapsed = 0;
             int32_t rest = 0;
