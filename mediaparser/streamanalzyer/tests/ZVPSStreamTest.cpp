@@ -219,22 +219,26 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
         int loop;         // and then every this many pictures (0: once)
         int setAt;        // the device's clock set back an hour from this picture
         bool stuck;       // every map carries the first one's time
-        int audioGapFrom; // no audio for 100 pictures from this one (-1: none)
+        int audioGapFrom; // no audio from this picture on (-1: none)
+        int audioGap;     // for this many pictures
         int zeroAt;       // this picture's PTS is 0 once (-1: none)
         int mapEvery;     // a key frame behind a map every this many pictures
     } cases[] = {
-        {"steady", 900000, wrap33, -1, 0, -1, false, -1, -1, 5},
-        {"the PTS starting again within a second", 900000, wrap33, 250, 0, -1, false, -1, -1, 5},
-        {"the PTS starting again in mid-GOP", 900000, wrap33, 252, 0, -1, false, -1, -1, 5},
-        {"past 2^32, written modulo 2^32", wrap32 - 90000, wrap32, -1, 0, -1, false, -1, -1, 5},
-        {"the clock set back an hour", 900000, wrap33, -1, 0, 250, false, -1, -1, 5},
-        {"a stuck clock", 900000, wrap33, -1, 0, -1, true, -1, -1, 5},
-        {"a stuck clock, the PTS looping every 3 s", 900000, wrap33, 75, 75, -1, true, -1, -1, 5},
-        {"a gap in the audio", 900000, wrap33, -1, 0, -1, false, 100, -1, 5},
+        {"steady", 900000, wrap33, -1, 0, -1, false, -1, 0, -1, 5},
+        {"the PTS starting again within a second", 900000, wrap33, 250, 0, -1, false, -1, 0, -1, 5},
+        {"the PTS starting again in mid-GOP", 900000, wrap33, 252, 0, -1, false, -1, 0, -1, 5},
+        {"past 2^32, written modulo 2^32", wrap32 - 90000, wrap32, -1, 0, -1, false, -1, 0, -1, 5},
+        {"the clock set back an hour", 900000, wrap33, -1, 0, 250, false, -1, 0, -1, 5},
+        {"a stuck clock", 900000, wrap33, -1, 0, -1, true, -1, 0, -1, 5},
+        {"a stuck clock, the PTS looping every 3 s", 900000, wrap33, 75, 75, -1, true, -1, 0, -1, 5},
+        {"a gap in the audio", 900000, wrap33, -1, 0, -1, false, 100, 100, -1, 5},
         // 0 reads as a short step on from 15 h, over the 33-bit wrap.
-        {"the PTS starting again, then 0 once", uint64_t(54000) * 90000, wrap33, 250, 0, -1, false, -1, 252, 5},
+        {"the PTS starting again, then 0 once", uint64_t(54000) * 90000, wrap33, 250, 0, -1, false, -1, 0, 252, 5},
         // Back to the time a loop began at the end of the next: no glitch.
-        {"the PTS looping every 1.6 s, a map at each start", 900000, wrap33, 40, 40, -1, false, -1, -1, 40},
+        {"the PTS looping every 1.6 s, a map at each start", 900000, wrap33, 40, 40, -1, false, -1, 0, -1, 40},
+        // The audio frames after the gap come back nearer the time before
+        // the step (2.96 s back) than the one frame on from it.
+        {"the PTS starting again, then a gap in the audio", 900000, wrap33, 75, 0, -1, false, 76, 70, -1, 5},
     };
     const auto packed = [](int64_t ms) {
         const time_t seconds = time_t(ms / 1000);
@@ -257,7 +261,7 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
             if (c.loop > 0 && i >= c.restartAt)
                 step %= c.loop;
             const uint64_t pts = i == c.zeroAt ? 0 : (c.firstPts + 3600 * uint64_t(step)) % c.wrap;
-            const bool audio = c.audioGapFrom < 0 || i < c.audioGapFrom || i >= c.audioGapFrom + 100;
+            const bool audio = c.audioGapFrom < 0 || i < c.audioGapFrom || i >= c.audioGapFrom + c.audioGap;
             Bytes picture = timedPes(0xE0, pts, {uint8_t(i)});
             if (i % c.mapEvery == 0) {
                 const int64_t mapMs = c.stuck ? start : ms;
@@ -333,6 +337,7 @@ TEST(ZVPSStream, BFramesAndGlitchesAreNoRestart)
         {"10 s ahead once behind a map", straight, 25, 1, 25, 50, 1, int64_t(p0 + 50 * 3600 + 900000)},
         {"the PTS 0 once behind a map", straight, 25, 1, 25, 50, 1, 0},
         {"the PTS 0 behind a map and on the picture after", straight, 25, 1, 25, 50, 2, 0},
+        {"the PTS 0 on the picture before a map and behind it", straight, 25, 1, 25, 49, 2, 0},
         {"a picture every 2 s, the PTS 0 once behind a map", straight, 1, 2, 4, 8, 1, 0},
     };
     for (const auto& c : cases) {
@@ -353,11 +358,13 @@ TEST(ZVPSStream, BFramesAndGlitchesAreNoRestart)
         for (size_t piece : {size_t(7), stream.size()}) {
             const auto frames = readPacks(stream, piece);
             ASSERT_EQ(frames.size(), c.order.size());
+            bool keyGlitched = false;
             for (size_t k = 0; k < frames.size(); ++k) {
                 // A glitch ahead, or one from a key frame behind a map on,
                 // tells nothing of its own pictures' time.
-                if (int(k) >= c.glitchAt && int(k) < c.glitchAt + c.glitches &&
-                    (c.glitchPts != 0 || c.order[size_t(c.glitchAt)] % c.mapEvery == 0))
+                const bool glitch = int(k) >= c.glitchAt && int(k) < c.glitchAt + c.glitches;
+                keyGlitched = keyGlitched || (glitch && c.order[k] % c.mapEvery == 0);
+                if (glitch && (c.glitchPts != 0 || keyGlitched))
                     continue;
                 EXPECT_EQ(TimedAccessUnits::calendarMs(frames[k].info) - t0, (int64_t(pts[k]) - int64_t(p0)) / 90)
                     << "picture " << k << ", pieces of " << piece;

@@ -276,7 +276,8 @@ void CZVPSStream::setClock(FrameClock& k, uint32_t packed)
         k.mapTime = packed;
         k.timeSet = true;
         k.fresh = true;
-        k.undo.armed = false;
+        k.back.held = false;
+        k.undo.held = false;
     }
     k.mapCheck = true;
 }
@@ -317,28 +318,28 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     // may yet be a glitch, a frame goes on either from the time before that
     // step or from the times on from the step, whichever lies nearer (within
     // a minute: a slow picture rate and reordering put the next frame
-    // seconds on; a reading round the clock lies hours off). One going on
-    // from before the step shows it was a glitch: the clock runs on from
-    // before it. Frames on from the step that have run half way back to the
-    // time before it confirm the new start, so the time it comes back to
-    // after a loop is no return.
+    // seconds on; a reading round the clock lies hours off). One at or past
+    // the time before the step, nearer it, shows the step was a glitch: the
+    // clock runs on from before it. Frames on from the step that have run
+    // half way back to the time before it confirm the new start, so the
+    // time it comes back to after a loop is no return; so does one still
+    // before it (after a gap in the audio, say), however far on.
     constexpr int64_t kSecondMs = 1000;
-    if (k.undo.armed) {
+    if (k.undo.held) {
         constexpr int64_t kReach = 60 * kSecondMs * 45;
         const int64_t fromMark = ptsDistance45(k.undo.mark, now);
         const int64_t fromLatest = ptsDistance45(k.undo.latest, now);
-        const int64_t toMark = fromMark < 0 ? -fromMark : fromMark;
         const int64_t toLatest = fromLatest < 0 ? -fromLatest : fromLatest;
-        if (toMark <= kReach && toMark < toLatest) {
-            k.undo.armed = false;
+        if (fromMark >= 0 && fromMark <= kReach && fromMark < toLatest) {
+            k.undo.held = false;
             k.shown = k.undo.shown;
             k.elapsed = k.undo.elapsed;
             k.rest = k.undo.rest;
             k.before = k.undo.mark;
         } else if (toLatest <= kReach) {
             k.undo.latest = now;
-            if (2 * ptsDistance45(k.undo.from, now) > k.undo.stepBack)
-                k.undo.armed = false;
+            if (2 * ptsDistance45(k.undo.from, now) > k.undo.ticks)
+                k.undo.held = false;
         }
     }
     const SPCalendar shownBefore = k.shown;
@@ -348,6 +349,13 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     // wrap (of the 32-bit writers' clock too) moves it on by the true step.
     const int64_t ticks = ptsDistance45(k.before, now);
     stepClock(k, ticks);
+    // A glitch may start a frame or more before the key frame the check
+    // runs at: the last step back whose frames stay before its time is kept
+    // for it (and is no longer in doubt once they have run half way back).
+    if (ticks < -kSecondMs * 45)
+        k.back = {true, k.before, now, now, -ticks, shownBefore, elapsedBefore, restBefore};
+    else if (k.back.held && ptsDistance45(k.back.mark, now) >= 0)
+        k.back.held = false;
     // The map's time is the second of the picture behind it (the key
     // frame; for audio, the first frame after the map), and a running clock
     // set by an earlier map of that second is not behind it. One more than a
@@ -359,14 +367,17 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     // among them may lie more than a second before the last.
     if (k.mapCheck && (!video || info->framesubtype == 0)) {
         k.mapCheck = false;
-        k.undo.armed = false;
+        k.undo.held = false;
         if (k.elapsed < -kSecondMs) {
-            if (ticks < -kSecondMs * 45)
-                k.undo = {true, k.before, now, now, -ticks, shownBefore, elapsedBefore, restBefore};
+            if (k.back.held && 2 * ptsDistance45(k.back.from, now) <= k.back.ticks) {
+                k.undo = k.back;
+                k.undo.latest = now;
+            }
             k.shown = k.set;
             k.elapsed = 0;
             k.rest = 0;
         }
+        k.back.held = false;
     }
     setFrameCalendar(*info, k.shown);
     k.before = now;

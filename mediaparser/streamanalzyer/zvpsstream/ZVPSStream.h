@@ -72,6 +72,16 @@ private:
     uint16_t m_bitsPerSample = 0;
     uint16_t m_channels = 0;
 
+    struct StepBack {
+        bool held = false;
+        uint32_t mark = 0;
+        uint32_t from = 0;
+        uint32_t latest = 0;
+        int64_t ticks = 0;
+        SPCalendar shown;
+        int64_t elapsed = 0;
+        int32_t rest = 0;
+    };
     // A kind's clock (video or audio): as a map set it, the milliseconds it
     // has run since, and the date it shows now.
     struct FrameClock {
@@ -93,21 +103,15 @@ private:
         bool fresh = false;
         // A map was read: the next frame of the kind checks the clock by it.
         bool mapCheck = false;
-        // A clock the check set by its map at a frame that stepped back:
-        // how it stood before that step, the time before it (45 kHz), the
-        // time it stepped back to, the newest time on from there, and how
-        // far it went back; until the next map's check, or until the frames
-        // on from the step have run half way back.
-        struct {
-            bool armed = false;
-            uint32_t mark = 0;
-            uint32_t from = 0;
-            uint32_t latest = 0;
-            int64_t stepBack = 0;
-            SPCalendar shown;
-            int64_t elapsed = 0;
-            int32_t rest = 0;
-        } undo;
+        // The last step back of more than a second since the last check
+        // whose frames have not come back past the time before it (held),
+        // and, once the check set the clock by its map behind such a step,
+        // the same until the step proves a glitch or a new start (armed):
+        // how the clock stood before the step, the time before it (45 kHz),
+        // the time it stepped back to, the newest time on from there, and
+        // how far it went back.
+        StepBack back;
+        StepBack undo;
     };
 
     // A map's packed time for a kind's clock.
