@@ -236,9 +236,11 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
         {"the PTS starting again, then 0 once", uint64_t(54000) * 90000, wrap33, 250, 0, -1, false, -1, 0, 252, 5},
         // Back to the time a loop began at the end of the next: no glitch.
         {"the PTS looping every 1.6 s, a map at each start", 900000, wrap33, 40, 40, -1, false, -1, 0, -1, 40},
-        // The audio frames after the gap come back nearer the time before
-        // the step (2.96 s back) than the one frame on from it.
-        {"the PTS starting again, then a gap in the audio", 900000, wrap33, 75, 0, -1, false, 76, 70, -1, 5},
+        // The first audio frame after the gap lies nearer the time before
+        // the step (2.96 s back) than the one audio frame on from it: before
+        // that time, or past it further than two frames could come.
+        {"the PTS starting again, then a 2.8 s gap in the audio", 900000, wrap33, 75, 0, -1, false, 76, 70, -1, 5},
+        {"the PTS starting again, then a 4 s gap in the audio", 900000, wrap33, 75, 0, -1, false, 76, 100, -1, 5},
     };
     const auto packed = [](int64_t ms) {
         const time_t seconds = time_t(ms / 1000);

@@ -315,27 +315,34 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     k.stepped = true;
     k.fresh = false;
     // While the step back the check below took for the PTS starting again
-    // may yet be a glitch, a frame goes on either from the time before that
-    // step or from the times on from the step, whichever lies nearer (within
-    // a minute: a slow picture rate and reordering put the next frame
-    // seconds on; a reading round the clock lies hours off). One at or past
-    // the time before the step, nearer it, shows the step was a glitch: the
-    // clock runs on from before it. Frames on from the step that have run
-    // half way back to the time before it confirm the new start, so the
-    // time it comes back to after a loop is no return; so does one still
-    // before it (after a gap in the audio, say), however far on.
+    // may yet be a glitch (one to a few frames), each frame after it goes on
+    // either from the time before that step or from the times on from the
+    // step, whichever lies nearer. One at or past the time before the step
+    // (every frame after a glitch lies there, reordered ones too), nearer it,
+    // and as far on as the frames since could come at the kind's pace, shows
+    // the step was a glitch: the clock runs on from before it. A frame still
+    // before that time is no return, nor one further on (the first after a
+    // gap in the audio, a reading round the clock). Frames on from the step
+    // that have run half way back, or more frames than a glitch lasts,
+    // confirm the new start, so the time it comes back to after a loop is no
+    // return.
     constexpr int64_t kSecondMs = 1000;
+    constexpr int64_t kReach = 60 * kSecondMs * 45;
+    constexpr int kGlitchFrames = 8;
     if (k.undo.held) {
-        constexpr int64_t kReach = 60 * kSecondMs * 45;
+        ++k.undo.frames;
         const int64_t fromMark = ptsDistance45(k.undo.mark, now);
         const int64_t fromLatest = ptsDistance45(k.undo.latest, now);
         const int64_t toLatest = fromLatest < 0 ? -fromLatest : fromLatest;
-        if (fromMark >= 0 && fromMark <= kReach && fromMark < toLatest) {
+        const int64_t reach = std::min(kReach, (k.undo.frames + 1) * std::max(k.pace, k.pacePrev));
+        if (fromMark >= 0 && fromMark <= reach && fromMark < toLatest) {
             k.undo.held = false;
             k.shown = k.undo.shown;
             k.elapsed = k.undo.elapsed;
             k.rest = k.undo.rest;
             k.before = k.undo.mark;
+        } else if (k.undo.frames > kGlitchFrames) {
+            k.undo.held = false;
         } else if (toLatest <= kReach) {
             k.undo.latest = now;
             if (2 * ptsDistance45(k.undo.from, now) > k.undo.ticks)
@@ -349,13 +356,24 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     // wrap (of the 32-bit writers' clock too) moves it on by the true step.
     const int64_t ticks = ptsDistance45(k.before, now);
     stepClock(k, ticks);
+    if (ticks > 0 && ticks <= kReach) {
+        constexpr int kPaceSpan = 32;
+        if (++k.paceSteps > kPaceSpan) {
+            k.pacePrev = k.pace;
+            k.pace = 0;
+            k.paceSteps = 1;
+        }
+        k.pace = std::max(k.pace, ticks);
+    }
     // A glitch may start a frame or more before the key frame the check
     // runs at: the last step back whose frames stay before its time is kept
     // for it (and is no longer in doubt once they have run half way back).
-    if (ticks < -kSecondMs * 45)
-        k.back = {true, k.before, now, now, -ticks, shownBefore, elapsedBefore, restBefore};
-    else if (k.back.held && ptsDistance45(k.back.mark, now) >= 0)
-        k.back.held = false;
+    if (ticks < -kSecondMs * 45) {
+        k.back = {true, k.before, now, now, -ticks, 1, shownBefore, elapsedBefore, restBefore};
+    } else if (k.back.held) {
+        if (ptsDistance45(k.back.mark, now) >= 0 || ++k.back.frames > kGlitchFrames)
+            k.back.held = false;
+    }
     // The map's time is the second of the picture behind it (the key
     // frame; for audio, the first frame after the map), and a running clock
     // set by an earlier map of that second is not behind it. One more than a

@@ -78,6 +78,7 @@ private:
         uint32_t from = 0;
         uint32_t latest = 0;
         int64_t ticks = 0;
+        int frames = 0;
         SPCalendar shown;
         int64_t elapsed = 0;
         int32_t rest = 0;
@@ -108,10 +109,16 @@ private:
         // and, once the check set the clock by its map behind such a step,
         // the same until the step proves a glitch or a new start (armed):
         // how the clock stood before the step, the time before it (45 kHz),
-        // the time it stepped back to, the newest time on from there, and
-        // how far it went back.
+        // the time it stepped back to, the newest time on from there, how
+        // far it went back, and the frames since the time before it.
         StepBack back;
         StepBack undo;
+        // The longest step on (45 kHz, up to a minute) among the recent
+        // frames, in two spans of forward steps: the gap at which the kind's
+        // frames come, B-frames' reordering included.
+        int64_t pace = 0;
+        int64_t pacePrev = 0;
+        int paceSteps = 0;
     };
 
     // A map's packed time for a kind's clock.
