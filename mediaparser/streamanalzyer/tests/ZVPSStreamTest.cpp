@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
@@ -219,28 +221,28 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
         int loop;         // and then every this many pictures (0: once)
         int setAt;        // the device's clock set back an hour from this picture
         bool stuck;       // every map carries the first one's time
-        int audioGapFrom; // no audio from this picture on (-1: none)
-        int audioGap;     // for this many pictures
+        std::vector<std::pair<int, int>> audioGaps; // no audio from a picture, for so many
         int zeroAt;       // this picture's PTS is 0 once (-1: none)
         int mapEvery;     // a key frame behind a map every this many pictures
     } cases[] = {
-        {"steady", 900000, wrap33, -1, 0, -1, false, -1, 0, -1, 5},
-        {"the PTS starting again within a second", 900000, wrap33, 250, 0, -1, false, -1, 0, -1, 5},
-        {"the PTS starting again in mid-GOP", 900000, wrap33, 252, 0, -1, false, -1, 0, -1, 5},
-        {"past 2^32, written modulo 2^32", wrap32 - 90000, wrap32, -1, 0, -1, false, -1, 0, -1, 5},
-        {"the clock set back an hour", 900000, wrap33, -1, 0, 250, false, -1, 0, -1, 5},
-        {"a stuck clock", 900000, wrap33, -1, 0, -1, true, -1, 0, -1, 5},
-        {"a stuck clock, the PTS looping every 3 s", 900000, wrap33, 75, 75, -1, true, -1, 0, -1, 5},
-        {"a gap in the audio", 900000, wrap33, -1, 0, -1, false, 100, 100, -1, 5},
+        {"steady", 900000, wrap33, -1, 0, -1, false, {}, -1, 5},
+        {"the PTS starting again within a second", 900000, wrap33, 250, 0, -1, false, {}, -1, 5},
+        {"the PTS starting again in mid-GOP", 900000, wrap33, 252, 0, -1, false, {}, -1, 5},
+        {"past 2^32, written modulo 2^32", wrap32 - 90000, wrap32, -1, 0, -1, false, {}, -1, 5},
+        {"the clock set back an hour", 900000, wrap33, -1, 0, 250, false, {}, -1, 5},
+        {"a stuck clock", 900000, wrap33, -1, 0, -1, true, {}, -1, 5},
+        {"a stuck clock, the PTS looping every 3 s", 900000, wrap33, 75, 75, -1, true, {}, -1, 5},
+        {"a gap in the audio", 900000, wrap33, -1, 0, -1, false, {{100, 100}}, -1, 5},
         // 0 reads as a short step on from 15 h, over the 33-bit wrap.
-        {"the PTS starting again, then 0 once", uint64_t(54000) * 90000, wrap33, 250, 0, -1, false, -1, 0, 252, 5},
+        {"the PTS starting again, then 0 once", uint64_t(54000) * 90000, wrap33, 250, 0, -1, false, {}, 252, 5},
         // Back to the time a loop began at the end of the next: no glitch.
-        {"the PTS looping every 1.6 s, a map at each start", 900000, wrap33, 40, 40, -1, false, -1, 0, -1, 40},
+        {"the PTS looping every 1.6 s, a map at each start", 900000, wrap33, 40, 40, -1, false, {}, -1, 40},
         // The first audio frame after the gap lies nearer the time before
-        // the step (2.96 s back) than the one audio frame on from it: before
-        // that time, or past it further than two frames could come.
-        {"the PTS starting again, then a 2.8 s gap in the audio", 900000, wrap33, 75, 0, -1, false, 76, 70, -1, 5},
-        {"the PTS starting again, then a 4 s gap in the audio", 900000, wrap33, 75, 0, -1, false, 76, 100, -1, 5},
+        // the step (2.96 s back) than the one audio frame on from it; the
+        // pictures, which started again with the audio, tell the new start.
+        {"the PTS starting again, then a 2.8 s gap in the audio", 900000, wrap33, 75, 0, -1, false, {{76, 70}}, -1, 5},
+        {"the PTS starting again, then a 4 s gap in the audio", 900000, wrap33, 75, 0, -1, false, {{76, 100}}, -1, 5},
+        {"a gap in the audio, the PTS starting again, a 4 s gap", 900000, wrap33, 75, 0, -1, false, {{20, 10}, {76, 100}}, -1, 5},
     };
     const auto packed = [](int64_t ms) {
         const time_t seconds = time_t(ms / 1000);
@@ -263,13 +265,15 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
             if (c.loop > 0 && i >= c.restartAt)
                 step %= c.loop;
             const uint64_t pts = i == c.zeroAt ? 0 : (c.firstPts + 3600 * uint64_t(step)) % c.wrap;
-            const bool audio = c.audioGapFrom < 0 || i < c.audioGapFrom || i >= c.audioGapFrom + c.audioGap;
+            bool audio = true;
+            for (const auto& gap : c.audioGaps)
+                audio = audio && (i < gap.first || i >= gap.first + gap.second);
             Bytes picture = timedPes(0xE0, pts, {uint8_t(i)});
             if (i % c.mapEvery == 0) {
                 const int64_t mapMs = c.stuck ? start : ms;
                 picture = cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, packed(mapMs))},
                                               {0x0F, 0xC0, zvesAudio(26, 48000, 16, 1,
-                                                                     packed(c.audioGapFrom < 0 ? mapMs : audioMapMs))}}),
+                                                                     packed(c.audioGaps.empty() ? mapMs : audioMapMs))}}),
                                picture, Bytes(), Bytes());
             }
             append(stream, pack({picture}));
@@ -331,25 +335,31 @@ TEST(ZVPSStream, BFramesAndGlitchesAreNoRestart)
         int glitchAt;       // from this picture the PTS is `glitchPts` (-1: none)
         int glitches;       // for this many pictures
         int64_t glitchPts;
+        int lost;           // pictures lost right after the glitch
     } cases[] = {
-        {"B-frames", reordered, 2, 1, 16, -1, 0, 0},
-        {"the PTS 0 once on a B-frame", reordered, 2, 1, 16, 20, 1, 0},
-        {"the PTS 0 once on an I-frame behind a map", reordered, 2, 1, 16, 16, 1, 0},
-        {"10 s ahead once in mid-GOP", straight, 25, 1, 25, 30, 1, int64_t(p0 + 30 * 3600 + 900000)},
-        {"10 s ahead once behind a map", straight, 25, 1, 25, 50, 1, int64_t(p0 + 50 * 3600 + 900000)},
-        {"the PTS 0 once behind a map", straight, 25, 1, 25, 50, 1, 0},
-        {"the PTS 0 behind a map and on the picture after", straight, 25, 1, 25, 50, 2, 0},
-        {"the PTS 0 on the picture before a map and behind it", straight, 25, 1, 25, 49, 2, 0},
-        {"a picture every 2 s, the PTS 0 once behind a map", straight, 1, 2, 4, 8, 1, 0},
+        {"B-frames", reordered, 2, 1, 16, -1, 0, 0, 0},
+        {"the PTS 0 once on a B-frame", reordered, 2, 1, 16, 20, 1, 0, 0},
+        {"the PTS 0 once on an I-frame behind a map", reordered, 2, 1, 16, 16, 1, 0, 0},
+        {"10 s ahead once in mid-GOP", straight, 25, 1, 25, 30, 1, int64_t(p0 + 30 * 3600 + 900000), 0},
+        {"10 s ahead once behind a map", straight, 25, 1, 25, 50, 1, int64_t(p0 + 50 * 3600 + 900000), 0},
+        {"the PTS 0 once behind a map", straight, 25, 1, 25, 50, 1, 0, 0},
+        {"the PTS 0 behind a map and on the picture after", straight, 25, 1, 25, 50, 2, 0, 0},
+        {"the PTS 0 on the picture before a map and behind it", straight, 25, 1, 25, 49, 2, 0, 0},
+        {"a picture every 2 s, the PTS 0 once behind a map", straight, 1, 2, 4, 8, 1, 0, 0},
+        {"the PTS 0 once behind a map, then two pictures lost", straight, 25, 1, 25, 50, 1, 0, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const uint64_t step = 90000 * uint64_t(c.fpsDen) / uint64_t(c.fpsNum);
         Bytes stream;
+        std::vector<size_t> kept; // the pictures not lost
         std::vector<uint64_t> pts;
         for (size_t k = 0; k < c.order.size(); ++k) {
             const int n = c.order[k];
             const bool glitch = int(k) >= c.glitchAt && int(k) < c.glitchAt + c.glitches;
+            if (c.glitchAt >= 0 && int(k) >= c.glitchAt + c.glitches && int(k) < c.glitchAt + c.glitches + c.lost)
+                continue;
+            kept.push_back(k);
             pts.push_back(glitch ? uint64_t(c.glitchPts) : p0 + step * uint64_t(n));
             Bytes picture = timedPes(0xE0, pts.back(), {uint8_t(k)});
             if (n % c.mapEvery == 0)
@@ -359,16 +369,17 @@ TEST(ZVPSStream, BFramesAndGlitchesAreNoRestart)
         }
         for (size_t piece : {size_t(7), stream.size()}) {
             const auto frames = readPacks(stream, piece);
-            ASSERT_EQ(frames.size(), c.order.size());
+            ASSERT_EQ(frames.size(), kept.size());
             bool keyGlitched = false;
-            for (size_t k = 0; k < frames.size(); ++k) {
+            for (size_t j = 0; j < frames.size(); ++j) {
                 // A glitch ahead, or one from a key frame behind a map on,
                 // tells nothing of its own pictures' time.
+                const size_t k = kept[j];
                 const bool glitch = int(k) >= c.glitchAt && int(k) < c.glitchAt + c.glitches;
                 keyGlitched = keyGlitched || (glitch && c.order[k] % c.mapEvery == 0);
                 if (glitch && (c.glitchPts != 0 || keyGlitched))
                     continue;
-                EXPECT_EQ(TimedAccessUnits::calendarMs(frames[k].info) - t0, (int64_t(pts[k]) - int64_t(p0)) / 90)
+                EXPECT_EQ(TimedAccessUnits::calendarMs(frames[j].info) - t0, (int64_t(pts[j]) - int64_t(p0)) / 90)
                     << "picture " << k << ", pieces of " << piece;
             }
         }

@@ -304,10 +304,27 @@ void CZVPSStream::stepClock(FrameClock& k, int64_t ticks)
     }
 }
 
+// Whether `pts` goes on from the time `step` went back to rather than from
+// the time before it: a frame of the other kind there shows the PTS started
+// again for both, where a glitch puts back one kind's frames only.
+bool CZVPSStream::followsStep(const StepBack& step, uint32_t pts)
+{
+    const int64_t fromMark = ptsDistance45(step.mark, pts);
+    const int64_t fromLatest = ptsDistance45(step.latest, pts);
+    return fromMark < 0 && -fromMark > (fromLatest < 0 ? -fromLatest : fromLatest);
+}
+
 void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
 {
     FrameClock& k = video ? m_videoClock : m_audioClock;
+    FrameClock& other = video ? m_audioClock : m_videoClock;
     const uint32_t now = video ? m_videoPts : m_audioPts;
+    // A frame of this kind behind the other kind's step back confirms it as
+    // the PTS starting again.
+    if (other.back.held && followsStep(other.back, now))
+        other.back.held = false;
+    if (other.undo.held && followsStep(other.undo, now))
+        other.undo.held = false;
     // A key frame behind a map that set the clock shows the map's time, and
     // so does the first frame of its kind: no earlier time to step from.
     if ((video && info->framesubtype == 0 && k.fresh) || !k.stepped)
@@ -334,7 +351,8 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
         const int64_t fromMark = ptsDistance45(k.undo.mark, now);
         const int64_t fromLatest = ptsDistance45(k.undo.latest, now);
         const int64_t toLatest = fromLatest < 0 ? -fromLatest : fromLatest;
-        const int64_t reach = std::min(kReach, (k.undo.frames + 1) * std::max(k.pace, k.pacePrev));
+        const int64_t reach =
+            std::min(kReach, std::max(kSecondMs * 45, (k.undo.frames + 1) * std::max(k.pace, k.pacePrev)));
         if (fromMark >= 0 && fromMark <= reach && fromMark < toLatest) {
             k.undo.held = false;
             k.shown = k.undo.shown;
@@ -373,6 +391,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     } else if (k.back.held) {
         if (ptsDistance45(k.back.mark, now) >= 0 || ++k.back.frames > kGlitchFrames)
             k.back.held = false;
+        k.back.latest = now;
     }
     // The map's time is the second of the picture behind it (the key
     // frame; for audio, the first frame after the map), and a running clock
@@ -387,9 +406,9 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
         k.mapCheck = false;
         k.undo.held = false;
         if (k.elapsed < -kSecondMs) {
-            if (k.back.held && 2 * ptsDistance45(k.back.from, now) <= k.back.ticks) {
+            if (k.back.held && 2 * ptsDistance45(k.back.from, now) <= k.back.ticks &&
+                !(other.stepped && followsStep(k.back, other.before))) {
                 k.undo = k.back;
-                k.undo.latest = now;
             }
             k.shown = k.set;
             k.elapsed = 0;
