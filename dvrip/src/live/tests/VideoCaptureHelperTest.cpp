@@ -1,5 +1,5 @@
 #include <arpa/inet.h>
-#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -137,12 +137,20 @@ TEST_F(VideoCaptureHelperTest, AHelperKeepsItsMediaLinkUntilItGoes)
     auto helper = makeHelper(lc, 0, 0, media);
     ASSERT_TRUE(helper->startVideoCapture());
     const int fd = lc.main.c->subsock[0]->GetHandle();
+    // The link by its socket, not its number: another thread of the device
+    // may be given the number as soon as the link closes.
+    struct stat link {};
+    ASSERT_EQ(::fstat(fd, &link), 0);
+    const auto sameLink = [&] {
+        struct stat now {};
+        return ::fstat(fd, &now) == 0 && now.st_dev == link.st_dev && now.st_ino == link.st_ino;
+    };
     lc.bindMedia(0);
-    EXPECT_NE(::fcntl(fd, F_GETFD), -1);
+    EXPECT_TRUE(sameLink());
     m_sources->source(0, 0)->push(makeFrame(pattern(30)));  // a send on the shut-down link fails quietly
     ASSERT_TRUE(m_sources->source(0, 0)->drain());
     helper.reset();
-    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+    EXPECT_FALSE(sameLink());
     EXPECT_TRUE(lc.main.c->retiredSubsocks.empty());
 }
 
