@@ -304,14 +304,15 @@ void CZVPSStream::stepClock(FrameClock& k, int64_t ticks)
     }
 }
 
-// Whether `pts` goes on from the time `step` went back to rather than from
-// the time before it: a frame of the other kind there shows the PTS started
-// again for both, where a glitch puts back one kind's frames only.
-bool CZVPSStream::followsStep(const StepBack& step, uint32_t pts)
+// Whether a kind's step back `step` is the other kind's held or armed `seen`
+// too: the PTS starting again puts both kinds back by about as much, where a
+// glitch puts back one kind's frames only.
+bool CZVPSStream::sameStep(const StepBack& seen, const StepBack& step)
 {
-    const int64_t fromMark = ptsDistance45(step.mark, pts);
-    const int64_t fromLatest = ptsDistance45(step.latest, pts);
-    return fromMark < 0 && -fromMark > (fromLatest < 0 ? -fromLatest : fromLatest);
+    if (!seen.held)
+        return false;
+    const int64_t apart = seen.ticks > step.ticks ? seen.ticks - step.ticks : step.ticks - seen.ticks;
+    return apart <= std::max<int64_t>(45000, std::max(seen.ticks, step.ticks) / 2);
 }
 
 void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
@@ -319,12 +320,6 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     FrameClock& k = video ? m_videoClock : m_audioClock;
     FrameClock& other = video ? m_audioClock : m_videoClock;
     const uint32_t now = video ? m_videoPts : m_audioPts;
-    // A frame of this kind behind the other kind's step back confirms it as
-    // the PTS starting again.
-    if (other.back.held && followsStep(other.back, now))
-        other.back.held = false;
-    if (other.undo.held && followsStep(other.undo, now))
-        other.undo.held = false;
     // A key frame behind a map that set the clock shows the map's time, and
     // so does the first frame of its kind: no earlier time to step from.
     if ((video && info->framesubtype == 0 && k.fresh) || !k.stepped)
@@ -388,6 +383,9 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     // for it (and is no longer in doubt once they have run half way back).
     if (ticks < -kSecondMs * 45) {
         k.back = {true, k.before, now, now, -ticks, 1, shownBefore, elapsedBefore, restBefore};
+        // The other kind went back by about as much: the PTS started again.
+        if (sameStep(other.back, k.back) || sameStep(other.undo, k.back))
+            other.back.held = other.undo.held = k.back.held = false;
     } else if (k.back.held) {
         if (ptsDistance45(k.back.mark, now) >= 0 || ++k.back.frames > kGlitchFrames)
             k.back.held = false;
@@ -406,8 +404,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
         k.mapCheck = false;
         k.undo.held = false;
         if (k.elapsed < -kSecondMs) {
-            if (k.back.held && 2 * ptsDistance45(k.back.from, now) <= k.back.ticks &&
-                !(other.stepped && followsStep(k.back, other.before))) {
+            if (k.back.held && 2 * ptsDistance45(k.back.from, now) <= k.back.ticks) {
                 k.undo = k.back;
             }
             k.shown = k.set;

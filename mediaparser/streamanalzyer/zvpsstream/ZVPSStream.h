@@ -121,9 +121,8 @@ private:
         int paceSteps = 0;
     };
 
-    // Whether `pts` goes on from the time `step` went back to rather than
-    // from the time before it.
-    static bool followsStep(const StepBack& step, uint32_t pts);
+    // Whether a kind's step back is the other kind's held one too.
+    static bool sameStep(const StepBack& seen, const StepBack& step);
     // A map's packed time for a kind's clock.
     static void setClock(FrameClock& clock, uint32_t packed);
     // Moves the clock on (or back) by `ticks` of 45 kHz.
