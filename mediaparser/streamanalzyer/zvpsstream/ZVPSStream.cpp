@@ -304,15 +304,19 @@ void CZVPSStream::stepClock(FrameClock& k, int64_t ticks)
     }
 }
 
-// Whether a kind's step back `step` is the other kind's held or armed `seen`
-// too: the PTS starting again puts both kinds back by about as much, where a
-// glitch puts back one kind's frames only.
+// Whether a kind's step back `step` is the other kind's `seen` too: the PTS
+// starting again puts both kinds back by about as much, to about where the
+// other went, where a glitch puts back one kind's frames only. (A step the
+// other kind only holds may be a B-frame's, which the pictures soon pass.)
 bool CZVPSStream::sameStep(const StepBack& seen, const StepBack& step)
 {
     if (!seen.held)
         return false;
+    constexpr int64_t kMuxApart = 5 * 45000;
     const int64_t apart = seen.ticks > step.ticks ? seen.ticks - step.ticks : step.ticks - seen.ticks;
-    return apart <= std::max<int64_t>(45000, std::max(seen.ticks, step.ticks) / 2);
+    const int64_t away = ptsDistance45(seen.latest, step.from);
+    return apart <= std::max<int64_t>(45000, std::max(seen.ticks, step.ticks) / 2) && away <= kMuxApart &&
+           away >= -kMuxApart;
 }
 
 void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
@@ -384,7 +388,9 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
     if (ticks < -kSecondMs * 45) {
         k.back = {true, k.before, now, now, -ticks, 1, shownBefore, elapsedBefore, restBefore};
         // The other kind went back by about as much: the PTS started again.
-        if (sameStep(other.back, k.back) || sameStep(other.undo, k.back))
+        // An armed undo is a step no B-frame made; of steps only held, the
+        // audio's are no B-frames' either.
+        if (sameStep(other.undo, k.back) || (video && sameStep(other.back, k.back)))
             other.back.held = other.undo.held = k.back.held = false;
     } else if (k.back.held) {
         if (ptsDistance45(k.back.mark, now) >= 0 || ++k.back.frames > kGlitchFrames)
