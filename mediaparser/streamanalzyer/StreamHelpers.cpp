@@ -282,16 +282,6 @@ int64_t timeStampDistance(int64_t before, int64_t now, int64_t period, int64_t h
     return half <= hour && half >= -hour ? half : whole;
 }
 
-// Days from 1970-01-01 to the first of the month (Gregorian, proleptic).
-int64_t daysToMonth(int64_t year, int32_t month)
-{
-    year -= month <= 2;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yearOfEra = year - era * 400;
-    const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
 } // namespace
 
 int64_t ptsDistanceMs(int64_t before, int64_t now)
@@ -303,32 +293,6 @@ int64_t ptsDistanceMs(int64_t before, int64_t now)
 int64_t ptsDistance45(uint32_t before, uint32_t now)
 {
     return timeStampDistance(before, now, int64_t(1) << 32, int64_t(3600) * 45000);
-}
-
-int64_t calendarSpanMs(const SPCalendar& fromAsGiven, const SPCalendar& toAsGiven)
-{
-    // Fields beyond their range carried as the calendar steps carry them.
-    const auto inRange = [](SPCalendar c) {
-        if (hasMonth(c))
-            advanceCalendar(c, 0);
-        return c;
-    };
-    const SPCalendar from = inRange(fromAsGiven);
-    const SPCalendar to = inRange(toAsGiven);
-    const auto timeOfDay = [](const SPCalendar& c) {
-        return ((int64_t(c.hour) * 60 + c.minute) * 60 + c.second) * 1000 + c.millisecond;
-    };
-    int64_t days = int64_t(to.day) - from.day;
-    if (from.year != to.year || from.month != to.month) {
-        // Across months a day the month lacks counts as its last, as the
-        // steps carry it: its midnight is the first of the next month.
-        const auto dayNumber = [](const SPCalendar& c) {
-            const int32_t month = std::clamp(c.month, 1, 12);
-            return daysToMonth(c.year, month) + std::min(c.day, daysInMonth(month, c.year));
-        };
-        days = dayNumber(to) - dayNumber(from);
-    }
-    return days * 86400000 + timeOfDay(to) - timeOfDay(from);
 }
 
 int64_t ticks45ToMilliseconds(int64_t ticks, int32_t& rest)

@@ -87,13 +87,6 @@ int64_t wrappedDistance(int64_t before, int64_t now, int64_t period);
 // half is that wrap, and counts as the step on the half.
 int64_t ptsDistanceMs(int64_t before, int64_t now);
 int64_t ptsDistance45(uint32_t before, uint32_t now);
-// Milliseconds from one calendar to another. A calendar with a month is
-// first carried into range as advanceCalendar carries it (a time of day
-// past midnight, 24:00 on 30 February). Calendars of one year and month then
-// count by their days as they stand (a day the month lacks, a month outside
-// 1-12); others by the Gregorian calendar, a month outside 1-12 read as the
-// nearest real one.
-int64_t calendarSpanMs(const SPCalendar& from, const SPCalendar& to);
 // Whole milliseconds of a signed step of a 45 kHz clock. The ticks short of
 // a millisecond wait in `rest` (0-44, 0 when the clock is set) for the next
 // step, so the steps add up to the distance between their ends.

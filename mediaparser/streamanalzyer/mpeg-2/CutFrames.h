@@ -68,6 +68,9 @@ public:
     // the last such time before it (of a frame or a second field); false
     // when there was none yet.
     bool frameTime(uint64_t& pts) const;
+    // While the sink handles a frame: whether that time is the frame's own
+    // (the first access unit to begin in its packet), not one before it.
+    bool frameTimeIsOwn() const { return m_frameTimed; }
     // End of input: delivers what the frame buffer holds.
     int flush();
     // A new stream follows (its owner was reset): everything kept of the

@@ -36,10 +36,10 @@ constexpr int32_t kMarkedVideo = 129;
 constexpr int kHikDeviceSize = 16;
 
 const uint8_t kPackStartBytes[4] = {0, 0, 1, 0xBA};
-// An audio or data packet behind a map lies within this of the map's
-// picture: a time or date further from it is from before the map (the clock
-// set, the PTS started again).
-constexpr int64_t kBehindMapMs = 1000;
+// Audio and data packets held for the picture behind a map, at most: more
+// go out dated as if that picture did not come.
+constexpr size_t kMaxHeldPackets = 64;
+constexpr size_t kMaxHeldBytes = 1 << 20;
 
 uint32_t wordAt(const CLogicData* d, int pos)
 {
@@ -143,7 +143,7 @@ void CPSStream::startStreamOver()
     m_streamType = 7;
     m_iFrameSeen = false;
     m_previousVideoPts = m_currentVideoPts = 0;
-    m_lastVideoTimestamp = m_lastAudioTimestamp = m_lastDataTimestamp = 0;
+    m_lastVideoTimestamp = 0;
     m_pZVVideoInfo.reset();
     m_pZVAudioInfo.reset();
     m_pHIKStream.reset();
@@ -153,10 +153,16 @@ void CPSStream::startStreamOver()
     m_hikMediaInfo.reset();
     m_streamTime = m_frameTime = m_keyFrameTime = m_pendingMapTime = SPCalendar{};
     m_keyFrameTimestamp = 0;
-    m_keyFrameMap = m_mapSerial = 0;
-    m_lastAudioMap = m_lastDataMap = 0;
     m_mapDateCount = m_mapDateNext = 0;
-    m_keyFrameDated = m_mapPending = m_videoTimed = m_audioTimed = m_dataTimed = false;
+    m_keyFrameDated = m_mapPending = m_videoTimed = false;
+    m_packetAnchor = m_previousAnchor = PacketAnchor{};
+    m_ptsRun = 0;
+    m_lastAudioTime = m_lastDataTime = KindTime{};
+    m_pictureMapPending = false;
+    // Packets held for a picture of the stream before go with it.
+    m_heldPackets.clear();
+    m_heldBytes = 0;
+    m_releasedPackets.clear();
     m_lastVideoPacketTime = -1;
     m_keyFrame.rememberKeyFrame(SP_FRAME_INFO{});
     m_videoSeq = m_audioSeq = m_dataSeq = 1;
@@ -589,8 +595,28 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
     }
     if (!payload.priority)
         m_privateSubType = 2;
+    const int64_t lastPictureTime = m_lastVideoPacketTime;
     if (timed)
         videoPacketTimed(int64_t(pts / 90));
+    if (m_pictureMapPending) {
+        // This packet begins the picture behind the map: a key frame's map
+        // dates the audio and data from here on by their PTS distance from
+        // it, as it dates the pictures of its GOP. A map before another
+        // picture moves the packets no more than it moves that picture, and
+        // one whose picture has no time has no distance to date them by. A
+        // key frame lies after every picture decoded before it: one before
+        // the last of them begins a new run of time stamps (the PTS started
+        // again).
+        m_pictureMapPending = false;
+        if (timed && beginsKeyFrame(payload)) {
+            const int64_t time = int64_t(pts / 90);
+            if (lastPictureTime >= 0 && ptsDistanceMs(lastPictureTime, time) < 0)
+                ++m_ptsRun;
+            m_previousAnchor = m_packetAnchor;
+            m_packetAnchor = PacketAnchor{m_pictureMapTime, time, m_ptsRun, true};
+        }
+        releaseHeldPackets();
+    }
     if (!m_cutter.parser() || m_cutter.parser()->GetEncodeType() == 0)
         m_cutter.setType(m_videoEncodeType);
     if (m_videoEncodeType <= kMaxParsedType || m_videoEncodeType == kMarkedVideo)
@@ -648,36 +674,74 @@ int CPSStream::deliverPESFrame(const uint8_t* p, int len, int32_t frameType, PES
         return used;
     const bool audio = frameType == 2;
     int32_t& sequence = audio ? m_audioSeq : m_dataSeq;
-    SP_FRAME_INFO info{};
+    HeldPacket packet;
+    SP_FRAME_INFO& info = packet.info;
     info.frametype = frameType;
     info.streamtype = m_streamType;
     uint64_t pts = 0;
-    const bool timed = CPESParser::GetPTS(p, len, &pts);
-    if (timed)
+    packet.timed = CPESParser::GetPTS(p, len, &pts);
+    if (packet.timed)
         info.timestamp = int32_t(pts / 90);
+    packet.time = info.timestamp;
     setFrameCalendar(info, m_streamTime);
     info.frameptr = info.bodyptr = const_cast<uint8_t*>(payload.data);
     info.framedatalen = info.framebodylen = int32_t(payload.length);
-    // A packet without a PTS is dated as the last one of its kind (with
-    // none before it, as its key frame).
-    int64_t& last = audio ? m_lastAudioTimestamp : m_lastDataTimestamp;
-    uint64_t& lastMap = audio ? m_lastAudioMap : m_lastDataMap;
-    bool& kindTimed = audio ? m_audioTimed : m_dataTimed;
-    kindTimed = kindTimed || timed;
-    int64_t time = timed ? int64_t(info.timestamp) : last;
-    uint64_t timeMap = timed ? m_mapSerial : lastMap;
-    if (m_pHIKVideo)
-        datePacket(info, kindTimed ? &time : nullptr, timeMap);
     if (audio) {
         info.encodetype = m_audioEncodeType;
         setAudioParameters(info, payload.data, int(payload.length));
     }
     info.frameseq = sequence++;
-    last = time;
-    lastMap = timeMap;
     info.truncated = payload.error;
+    if (m_pHIKVideo) {
+        // Behind a dated map whose picture has not begun, a packet waits
+        // for it: whether that picture is a key frame, and its time, tell
+        // how the packet is dated.
+        if (m_pictureMapPending && holdPacket(packet))
+            return used;
+        datePacket(info, packet.timed, packet.time);
+    }
     emit(info);
     return used;
+}
+
+bool CPSStream::holdPacket(HeldPacket& packet)
+{
+    const size_t n = size_t(packet.info.framedatalen);
+    if (m_heldPackets.size() >= kMaxHeldPackets || m_heldBytes + n > kMaxHeldBytes) {
+        // Its picture is long in coming: what waits goes out, and so does
+        // this packet.
+        releaseHeldPackets();
+        return false;
+    }
+    try {
+        packet.bytes.assign(packet.info.frameptr, packet.info.frameptr + n);
+        m_heldPackets.push_back(std::move(packet));
+    } catch (const std::bad_alloc&) {
+        releaseHeldPackets();
+        return false;
+    }
+    m_heldBytes += n;
+    return true;
+}
+
+void CPSStream::releaseHeldPackets()
+{
+    while (!m_heldPackets.empty()) {
+        HeldPacket& packet = m_heldPackets.front();
+        packet.info.frameptr = packet.info.bodyptr = packet.bytes.data();
+        datePacket(packet.info, packet.timed, packet.time);
+        SP_FRAME_INFO info = packet.info;
+        // The bytes stay until the next call, as the other frames'.
+        try {
+            m_releasedPackets.push_back(std::move(packet.bytes));
+        } catch (const std::bad_alloc&) {
+            info.frameptr = info.bodyptr = nullptr;
+            info.framedatalen = info.framebodylen = 0;
+        }
+        m_heldPackets.pop_front();
+        emit(info);
+    }
+    m_heldBytes = 0;
 }
 
 int CPSStream::buildAndCallBackAudioFrame(const uint8_t* p, int len)
@@ -723,7 +787,7 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
         // Before any picture with a time, a picture has none to be dated by.
         const int64_t time = info->timestamp;
         if (dateKey)
-            dateKeyFrame(*info, m_videoTimed ? &time : nullptr);
+            dateKeyFrame(*info, m_videoTimed ? &time : nullptr, m_cutter.frameTimeIsOwn());
         else
             dateFrame(*info, m_videoTimed ? &time : nullptr);
         if (info->encodetype == kMarkedVideo)
@@ -755,7 +819,21 @@ void CPSStream::mapTimeRead()
 {
     m_pendingMapTime = m_streamTime;
     m_mapPending = true;
-    ++m_mapSerial;
+    m_pictureMapTime = m_streamTime;
+    m_pictureMapPending = true;
+}
+
+bool CPSStream::beginsKeyFrame(const PESPayload& payload) const
+{
+    // The marked types' frames behind a map are key frames; so is a picture
+    // whose kind its first packet does not tell (a parser not yet made).
+    if (m_videoEncodeType > kMaxParsedType)
+        return true;
+    CESParser* parser = m_cutter.parser();
+    if (!parser)
+        return true;
+    const int kind = parser->GetFrameType(payload.data, int(payload.length));
+    return kind != kSubTypeP && kind != kSubTypeB;
 }
 
 void CPSStream::videoPacketTimed(int64_t time)
@@ -766,7 +844,7 @@ void CPSStream::videoPacketTimed(int64_t time)
     // the pair is gone. A picture's later packets may repeat its time.
     if (m_mapPending) {
         m_mapPending = false;
-        m_mapDates[m_mapDateNext] = MapDate{m_pendingMapTime, time, m_mapSerial};
+        m_mapDates[m_mapDateNext] = MapDate{m_pendingMapTime, time};
         m_mapDateNext = (m_mapDateNext + 1) % kMapDates;
         m_mapDateCount = std::min(m_mapDateCount + 1, kMapDates);
     } else if (time != m_lastVideoPacketTime) {
@@ -796,19 +874,16 @@ const CPSStream::MapDate* CPSStream::mapDate(const int64_t* time) const
     return newestMapDate([time](const MapDate& d) { return !time || d.timestamp == *time; });
 }
 
-void CPSStream::dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time)
+void CPSStream::dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time, bool ownTime)
 {
     // A key frame behind a map shows the map's time; one without is dated
     // from the key frame before it (without a time of its own, it shows
-    // that one's date).
-    const MapDate* own = time ? mapDate(time) : nullptr;
-    uint64_t map = 0;
-    if (own) {
+    // that one's date). A time it only carries from the frame before is
+    // that frame's: it finds no map of its own by it.
+    if (const MapDate* own = time && ownTime ? mapDate(time) : nullptr)
         setFrameCalendar(info, own->calendar);
-        map = own->serial;
-    } else {
-        map = dateFrame(info, time);
-    }
+    else
+        dateFrame(info, time);
     // Only a date dates the frames after it.
     const SPCalendar c = frameCalendar(info);
     if (!hasMonth(c))
@@ -826,20 +901,18 @@ void CPSStream::dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time)
     m_keyFrameTime = c;
     m_keyFrameTimestamp = at;
     m_keyFrameDated = true;
-    m_keyFrameMap = map;
 }
 
-uint64_t CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
+void CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
 {
     // From the last key frame; before the first, from the last map whose
     // picture's time is known; before that, the frame's calendar stands.
     SPCalendar c = m_keyFrameTime;
     int64_t from = m_keyFrameTimestamp;
-    uint64_t map = m_keyFrameMap;
     if (!m_keyFrameDated) {
         const MapDate* last = mapDate(nullptr);
         if (!last)
-            return 0;
+            return;
         // A map time with no real month cannot be stepped back: a frame
         // before its picture (the last of the GOP before, gone out once the
         // next map was read) takes the newest map of a picture not after it,
@@ -854,7 +927,6 @@ uint64_t CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
         }
         c = last->calendar;
         from = last->timestamp;
-        map = last->serial;
     }
     // The signed distance: a B-frame lies before the frame decoded ahead of
     // it, a time past the PTS wrap after the ones before it. Without a time
@@ -863,45 +935,43 @@ uint64_t CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
     if (time && hasMonth(c))
         shiftCalendar(c, ptsDistanceMs(from, *time));
     setFrameCalendar(info, c);
-    return map;
 }
 
-void CPSStream::datePacket(SP_FRAME_INFO& info, int64_t* time, uint64_t& timeMap)
+void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
 {
-    // Audio and data go out at once, their key frame perhaps not yet: a
-    // dated map read after the key frame's (the clock set, a new loop)
-    // dates them from its picture, as the key frame does once it is out.
-    const MapDate* newer = m_keyFrameDated ? newestMapDate([this](const MapDate& d) {
-        return d.serial > m_keyFrameMap && hasMonth(d.calendar);
-    })
-                                           : nullptr;
-    uint64_t map = 0;
-    if (newer || m_keyFrameDated) {
-        SPCalendar c = newer ? newer->calendar : m_keyFrameTime;
-        const int64_t from = newer ? newer->timestamp : m_keyFrameTimestamp;
-        map = newer ? newer->serial : m_keyFrameMap;
-        // A kind's last time, taken before that map was read, lies before
-        // its picture; more than a second after it, it is from before the
-        // PTS started again, and the picture's time takes its place.
-        if (time && timeMap < map && ptsDistanceMs(from, *time) > kBehindMapMs) {
-            *time = from;
-            timeMap = map;
-        }
-        if (time && hasMonth(c))
-            shiftCalendar(c, ptsDistanceMs(from, *time));
-        setFrameCalendar(info, c);
-    } else {
-        map = dateFrame(info, time);
+    // A packet with a time: the date of its key frame's map plus its PTS
+    // distance from that map's picture (before any, as a picture). Where the
+    // PTS started again at that picture, one whose time goes on from its
+    // kind's last time before (audio muxed behind the pictures) is dated
+    // from the key frame before. One without a time: its kind's last time
+    // of the run of time stamps its key frame lies in, or with none, its key
+    // frame's map's date.
+    constexpr int64_t kGoesOnMs = 1000;
+    KindTime& last = info.frametype == 2 ? m_lastAudioTime : m_lastDataTime;
+    int64_t t = time;
+    bool has = timed;
+    uint32_t run = m_packetAnchor.run;
+    if (!timed && last.timed && last.run == run) {
+        t = last.time;
+        has = true;
+    } else if (timed && last.timed && last.run != run) {
+        const int64_t on = ptsDistanceMs(last.time, time);
+        if (on >= 0 && on <= kGoesOnMs)
+            run = last.run;
     }
-    // A dated map whose picture has not come: its time, when a time taken
-    // behind it dates the packet further from it than a packet lies from
-    // that picture, or when the packet's kind has had no time to reckon by
-    // (such a packet shows its map's time, as it does once the map's key
-    // frame is out). A time taken before the map keeps the date it gives.
-    if (m_mapPending && m_mapSerial > map && hasMonth(m_pendingMapTime) &&
-        (!time ||
-         (timeMap == m_mapSerial && std::llabs(calendarSpanMs(frameCalendar(info), m_pendingMapTime)) > kBehindMapMs)))
-        setFrameCalendar(info, m_pendingMapTime);
+    if (m_packetAnchor.set) {
+        const bool before = run != m_packetAnchor.run && m_previousAnchor.set && run == m_previousAnchor.run;
+        const PacketAnchor& a = before ? m_previousAnchor : m_packetAnchor;
+        SPCalendar c = a.calendar;
+        if (has && hasMonth(c))
+            shiftCalendar(c, ptsDistanceMs(a.time, t));
+        setFrameCalendar(info, c);
+        run = a.run;
+    } else {
+        dateFrame(info, has ? &t : nullptr);
+    }
+    if (timed)
+        last = KindTime{time, run, true};
 }
 
 void CPSStream::emit(SP_FRAME_INFO& info)
@@ -918,6 +988,8 @@ int CPSStream::FlushData(CLogicData* data, IFrameCallBack* sink)
     if (data->setInput(kPackStartBytes, sizeof kPackStartBytes) == kSPOk)
         ParseData(data, sink);
     m_frameCallBack = sink;
+    // The picture the held packets wait for has not come.
+    releaseHeldPackets();
     m_previousVideoPts = m_currentVideoPts;
     // A map that turned the video to a marked type after a parser took it
     // leaves the frames with the parser: its last one comes out too.

@@ -16,8 +16,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "mediaparser/streamanalzyer/FrameHelper.h"
 #include "mediaparser/streamanalzyer/SPBuffers.h"
@@ -71,7 +73,11 @@ protected:
     void CheckFrameEnd(CLogicData*, int, SP_FRAME_INFO*, SP_FRAME_INFO_EX*) override {}
     bool IsHeaderWord(uint32_t window) override { return IsFrameHeader(window); }
     void DeliverFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex) override;
-    void BeginParse() override { m_frameCopies.clear(); }
+    void BeginParse() override
+    {
+        m_frameCopies.clear();
+        m_releasedPackets.clear();
+    }
 
 private:
     struct HikVideo {
@@ -124,9 +130,10 @@ private:
     struct MapDate {
         SPCalendar calendar;
         int64_t timestamp; // of the picture behind the map (ms); -1: gone
-        uint64_t serial;   // maps read before it, and it
     };
     void mapTimeRead();
+    // Whether the picture whose first packet this is begins a key frame.
+    bool beginsKeyFrame(const PESPayload& payload) const;
     void videoPacketTimed(int64_t time);
     // A recent map's date: the newest (`time` null), or the one whose
     // picture's time is `time`; null when none.
@@ -134,14 +141,22 @@ private:
     // The newest map date not gone that `match` takes; null when none.
     template <class Match>
     const MapDate* newestMapDate(Match match) const;
-    void dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time);
-    // The serial of the map the date comes from (0: none).
-    uint64_t dateFrame(SP_FRAME_INFO& info, const int64_t* time);
-    // An audio or data packet: as a frame, but a map read after the key
-    // frame's dates it. `time` (the packet's, or its kind's last) was taken
-    // when the map of serial `timeMap` was the last read; both may be
-    // replaced (see there).
-    void datePacket(SP_FRAME_INFO& info, int64_t* time, uint64_t& timeMap);
+    // `ownTime`: `time` is the frame's own, not the one before it.
+    void dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time, bool ownTime);
+    void dateFrame(SP_FRAME_INFO& info, const int64_t* time);
+    // An audio or data packet with its time (ms) or without one.
+    void datePacket(SP_FRAME_INFO& info, bool timed, int64_t time);
+    // An audio or data packet behind a dated map whose picture has not
+    // begun: its record (bytes copied) until that picture's first packet.
+    struct HeldPacket {
+        SP_FRAME_INFO info{};
+        bool timed = false;
+        int64_t time = 0;
+        std::vector<uint8_t> bytes;
+    };
+    // False when the packet is to go out now (those held went first).
+    bool holdPacket(HeldPacket& packet);
+    void releaseHeldPackets();
     void emit(SP_FRAME_INFO& info);
     void startStreamOver();
 
@@ -158,11 +173,15 @@ private:
     uint64_t m_previousVideoPts = 0;
     uint64_t m_currentVideoPts = 0;
     int64_t m_lastVideoTimestamp = 0;
-    int64_t m_lastAudioTimestamp = 0;
-    int64_t m_lastDataTimestamp = 0;
-    // The serial of the last map read when each of those two was taken.
-    uint64_t m_lastAudioMap = 0;
-    uint64_t m_lastDataMap = 0;
+    // The time (ms) of the last audio and data packet that had one, and
+    // the run of time stamps it was dated in.
+    struct KindTime {
+        int64_t time = 0;
+        uint32_t run = 0;
+        bool timed = false;
+    };
+    KindTime m_lastAudioTime;
+    KindTime m_lastDataTime;
     std::unique_ptr<uint8_t[]> m_pZVVideoInfo;
     std::unique_ptr<ZvesAudio> m_pZVAudioInfo;
     std::unique_ptr<uint8_t> m_pHIKStream;
@@ -181,10 +200,27 @@ private:
     SPCalendar m_keyFrameTime;
     int64_t m_keyFrameTimestamp = 0;
     bool m_keyFrameDated = false;
-    // The map the key frame's date comes from (its serial), and the serial
-    // of the last map read.
-    uint64_t m_keyFrameMap = 0;
-    uint64_t m_mapSerial = 0;
+    // The date of the last map before a key frame's picture that had a
+    // time, with that time (ms) and its run of time stamps: the packets are
+    // dated from it. The one before, and the runs: a new one begins where
+    // the PTS started again.
+    struct PacketAnchor {
+        SPCalendar calendar;
+        int64_t time = 0;
+        uint32_t run = 0;
+        bool set = false;
+    };
+    PacketAnchor m_packetAnchor;
+    PacketAnchor m_previousAnchor;
+    uint32_t m_ptsRun = 0;
+    // A dated map was read and no video packet since: its date, and the
+    // packets behind it waiting for its picture.
+    SPCalendar m_pictureMapTime;
+    bool m_pictureMapPending = false;
+    std::deque<HeldPacket> m_heldPackets;
+    size_t m_heldBytes = 0;
+    // The bytes of held packets that went out, until the next call.
+    std::vector<std::vector<uint8_t>> m_releasedPackets;
     static constexpr int kMapDates = 8;
     MapDate m_mapDates[kMapDates] = {};
     int m_mapDateCount = 0;
@@ -194,8 +230,6 @@ private:
     // The time of the last video packet that had one (-1: none).
     int64_t m_lastVideoPacketTime = -1;
     bool m_videoTimed = false;
-    bool m_audioTimed = false;
-    bool m_dataTimed = false;
     int32_t m_videoSeq = 1;
     int32_t m_audioSeq = 1;
     int32_t m_dataSeq = 1;

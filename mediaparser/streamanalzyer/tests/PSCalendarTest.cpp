@@ -211,15 +211,13 @@ TEST(PSCalendar, MapsInFrontOfEveryPictureDateThemFromTheirIdr)
 // Audio and private-data packets are dated like the pictures, by the map
 // before them: its time plus their PTS distance from its picture, whether
 // that picture has gone out yet or not; a packet without a PTS as the last
-// one of its kind (unless that was more than a second after a new map's
-// picture), or with none before it at the map's time. Behind each
-// picture but the first an audio packet 10 ms after its DTS, every seventh
-// without a PTS, and every fifth picture a data packet 20 ms after; with the
-// PTS past the 33-bit wrap or past 2^32 written modulo 2^32, the clock set
-// an hour ahead, the PTS starting again. A data packet between a map and its
-// picture, whose time the reader has not seen, is dated from before the map
-// unless that is further from the map's time than a second, when it shows
-// the map's time.
+// one of its kind (unless that was from before the PTS started again), or
+// with none before it at the map's time. Behind each picture but the first
+// an audio packet 10 ms after its DTS, every seventh without a PTS, and
+// every fifth picture a data packet 20 ms after; with the PTS past the
+// 33-bit wrap or past 2^32 written modulo 2^32, the clock set an hour
+// ahead, the PTS starting again. A data packet between a map and its
+// picture is dated by its own distance from that picture too.
 TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
 {
     if (!MediaTools::haveTool("ffmpeg"))
@@ -269,7 +267,7 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
                         // 25 ms before its picture.
                         append(stream, timedPes(0xBD, (u.pts + c.wrap - 2250) % c.wrap, {0xDA}));
                         lastData = u.since - 2250;
-                        dataMs.push_back(idr == c.setAt ? double(mapDate) : datedByMap(*lastData));
+                        dataMs.push_back(datedByMap(*lastData));
                     }
                 }
                 append(stream, pesWithDts(0xE0, u.pts, u.dts, u.bytes));
@@ -330,8 +328,8 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
 // only behind every fifth) and between each later map and its picture: each
 // later one is dated as that one, through every map and whether the map's
 // key frame has gone out or not. When the video's PTS starts again at a
-// map, that time is from before: the packets from there on are dated as the
-// map's picture.
+// map, that time is from before: the packets behind that map and on are
+// dated as their key frame, as a kind without a time is.
 TEST(PSCalendar, PacketsWithoutATimeKeepTheLastOnesDateThroughTheMaps)
 {
     if (!MediaTools::haveTool("ffmpeg"))
@@ -363,7 +361,7 @@ TEST(PSCalendar, PacketsWithoutATimeKeepTheLastOnesDateThroughTheMaps)
                         between.hasPts = false;
                         between.payload = {0xBE};
                         append(stream, pes(between));
-                        want.push_back(want.back());
+                        want.push_back(restart ? start + 40 * int64_t(k) : want.back());
                     }
                 }
                 append(stream, pesWithDts(0xE0, u.pts, u.dts, u.bytes));
@@ -383,7 +381,7 @@ TEST(PSCalendar, PacketsWithoutATimeKeepTheLastOnesDateThroughTheMaps)
                 else if (k == 1)
                     want.push_back(start + 40 + 10);
                 else if (restart && k >= 25)
-                    want.push_back(start + 1000);
+                    want.push_back(start + 40 * int64_t(k / 25 * 25));
                 else
                     want.push_back(want.back());
             }

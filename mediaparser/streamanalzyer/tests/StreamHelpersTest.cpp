@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <ctime>
 #include <vector>
 
@@ -261,43 +260,6 @@ TEST(StreamHelpers, HikDescriptorTimeReadsTheWholeMillisecond)
         EXPECT_EQ(std::vector<int>({c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond}),
                   std::vector<int>({2024, 5, 15, 23, 59, 59, std::min(written, 999)}))
             << written;
-    }
-}
-
-// The span between a calendar and the same moved on or back is the step:
-// over real dates with times of day beyond their range (fields a descriptor
-// fills up to 31 hours, 63 minutes and seconds), and on from a day its month
-// lacks, which the steps carry as its month's last. Within one month (an
-// unreal one too) the days count as they stand.
-TEST(StreamHelpers, CalendarSpanIsTheStep)
-{
-    std::mt19937 rng(7);
-    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
-    for (int round = 0; round < 20000; ++round) {
-        const bool unreal = round % 4 == 0;
-        const int year = pick(1999, 2255);
-        const int shortMonths[] = {2, 4, 6, 9, 11};
-        const int month = unreal ? shortMonths[pick(0, 4)] : pick(1, 12);
-        const int day = unreal ? pick(daysInMonth(month, year) + 1, 31) : pick(1, daysInMonth(month, year));
-        const SPCalendar c{year, month, day, pick(0, 31), pick(0, 63), pick(0, 63), pick(0, 999)};
-        const int64_t reach = int64_t(pick(0, 4)) * 86400000 * 10 + pick(0, 86400000);
-        const int64_t step = unreal || pick(0, 1) ? reach : -reach;
-        SPCalendar moved = c;
-        shiftCalendar(moved, step);
-        ASSERT_EQ(calendarSpanMs(c, moved), step)
-            << year << "-" << month << "-" << day << " " << c.hour << ":" << c.minute << ":" << c.second << "."
-            << c.millisecond << " by " << step;
-    }
-    const struct {
-        SPCalendar from, to;
-        int64_t ms;
-    } sameMonth[] = {
-        {{2023, 2, 30, 23, 0, 0, 0}, {2023, 2, 28, 23, 0, 0, 0}, -2 * 86400000},
-        {{2024, 0, 3, 0, 0, 0, 0}, {2024, 0, 1, 12, 0, 0, 0}, -36 * 3600000},
-    };
-    for (const auto& c : sameMonth) {
-        EXPECT_EQ(calendarSpanMs(c.from, c.to), c.ms);
-        EXPECT_EQ(calendarSpanMs(c.to, c.from), -c.ms);
     }
 }
 

@@ -142,6 +142,7 @@ int CZVPSStream::parsePack(const uint8_t* pack, int length, SP_FRAME_INFO* info)
 {
     if (!pack || length <= 0)
         return -1;
+    m_audioBehindMap = false;
     int p = 0;
     while (p + 4 <= length) {
         const uint32_t w = readBE32(pack + p);
@@ -177,7 +178,7 @@ int CZVPSStream::parsePack(const uint8_t* pack, int length, SP_FRAME_INFO* info)
         info->height = m_height;
         info->rate = m_rateDenominator ? m_rateNumerator / m_rateDenominator : 25;
         info->timestamp = int32_t(m_videoPts / 45);
-        advanceFrameClock(info, true);
+        advanceFrameClock(info, true, info->framesubtype == 0);
         fillFrameInfo(info);
     } else if (info->frametype == 2) {
         info->encodetype = m_audioCode;
@@ -186,7 +187,7 @@ int CZVPSStream::parsePack(const uint8_t* pack, int length, SP_FRAME_INFO* info)
         info->channels = m_channels;
         info->frameseq = nextCounterValue2();
         info->timestamp = int32_t(m_audioPts / 45);
-        advanceFrameClock(info, false);
+        advanceFrameClock(info, false, m_audioBehindMap);
     }
     if (uint8_t* copy = m_copies.pushCopy(m_payload.data(), m_payload.size())) {
         info->frameptr = copy;
@@ -244,8 +245,10 @@ bool CZVPSStream::parsePES(const uint8_t* pes, int length, bool video)
     const int payload = length - 9 - headerData;
     if (payload > 0)
         m_payload.append(pes + 9 + headerData, payload, false);
-    if (!video)
+    if (!video) {
+        m_audioBehindMap = m_audioBehindMap || m_keyFlag;
         m_keyFlag = false;
+    }
     return true;
 }
 
@@ -270,22 +273,24 @@ void CZVPSStream::startClocksOver()
 void CZVPSStream::setClock(FrameClock& k, uint32_t packed)
 {
     if (!k.timeSet || packed != k.mapTime) {
-        k.set = k.shown = unpackDateTime(packed);
-        k.elapsed = 0;
-        k.rest = 0;
+        if (!k.fresh)
+            k.unset = k.now;
+        k.set = k.now.shown = unpackDateTime(packed);
+        k.now.elapsed = 0;
+        k.now.rest = 0;
         k.mapTime = packed;
         k.timeSet = true;
         k.fresh = true;
+        // A new time is a new start: no step back before it is in doubt.
         k.back.held = false;
-        k.undo.held = false;
     }
     k.mapCheck = true;
 }
 
-void CZVPSStream::stepClock(FrameClock& k, int64_t ticks)
+void CZVPSStream::stepClock(const SPCalendar& set, Reckoning& r, int64_t ticks)
 {
-    const int64_t step = ticks45ToMilliseconds(ticks, k.rest);
-    k.elapsed += step;
+    const int64_t step = ticks45ToMilliseconds(ticks, r.rest);
+    r.elapsed += step;
     // A dated clock moves by each step (a frame costs what its step does);
     // an undated one is its setting and the time since, so a step back held
     // at its start does not move the frames after it. One set to a day its
@@ -293,87 +298,87 @@ void CZVPSStream::stepClock(FrameClock& k, int64_t ticks)
     // the time since, so a B-frame over that day's midnight lies between the
     // frames around it; further on it runs as a dated clock.
     constexpr int64_t kNearSetting = 2 * 86400000;
-    if (!hasMonth(k.set)) {
-        k.shown = undatedClockAt(k.set, k.elapsed);
-    } else if ((k.set.day >= 1 && k.set.day <= daysInMonth(k.set.month, k.set.year)) ||
-               k.elapsed <= -kNearSetting || k.elapsed >= kNearSetting) {
-        shiftCalendar(k.shown, step);
+    if (!hasMonth(set)) {
+        r.shown = undatedClockAt(set, r.elapsed);
+    } else if ((set.day >= 1 && set.day <= daysInMonth(set.month, set.year)) || r.elapsed <= -kNearSetting ||
+               r.elapsed >= kNearSetting) {
+        shiftCalendar(r.shown, step);
     } else {
-        k.shown = k.set;
-        shiftCalendar(k.shown, k.elapsed);
+        r.shown = set;
+        shiftCalendar(r.shown, r.elapsed);
     }
 }
 
-// Whether a kind's step back `step` is the other kind's `seen` too: the PTS
-// starting again puts both kinds back by about as much, to about where the
-// other went, where a glitch puts back one kind's frames only. (A step the
-// other kind only holds may be a B-frame's, which the pictures soon pass.)
-bool CZVPSStream::sameStep(const StepBack& seen, const StepBack& step)
+void CZVPSStream::endStepBack(FrameClock& k, bool glitch, bool video)
 {
-    if (!seen.held)
-        return false;
-    constexpr int64_t kMuxApart = 5 * 45000;
-    const int64_t apart = seen.ticks > step.ticks ? seen.ticks - step.ticks : step.ticks - seen.ticks;
-    const int64_t away = ptsDistance45(seen.latest, step.from);
-    return apart <= std::max<int64_t>(45000, std::max(seen.ticks, step.ticks) / 2) && away <= kMuxApart &&
-           away >= -kMuxApart;
+    if (glitch)
+        k.now = k.back.before;
+    k.back.held = false;
+    // The audio's step taken with the pictures' ends as theirs does; a
+    // return of the pictures tells of a glitch only where a map had moved
+    // them (a B-frame steps back and comes back too).
+    FrameClock& audio = m_audioClock;
+    if (video && k.back.linked && audio.back.held && audio.back.linked && (!glitch || k.back.moved)) {
+        if (glitch)
+            audio.now = audio.back.before;
+        audio.back.held = false;
+    }
 }
 
-void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
+void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behindMap)
 {
     FrameClock& k = video ? m_videoClock : m_audioClock;
     FrameClock& other = video ? m_audioClock : m_videoClock;
     const uint32_t now = video ? m_videoPts : m_audioPts;
-    // A key frame behind a map that set the clock shows the map's time, and
-    // so does the first frame of its kind: no earlier time to step from.
-    if ((video && info->framesubtype == 0 && k.fresh) || !k.stepped)
-        k.before = now;
+    constexpr int64_t kSecond = 45000;
+    constexpr int64_t kReach = 60 * kSecond;
+    constexpr int kGlitchFrames = 8;
+    // After a step back of more than a second each frame goes on from the
+    // reckoning before it or from the one after it, whichever the frame
+    // continues: a frame at or past the time before the step, nearer it
+    // than the newest time after the step, and no further on than the
+    // frames since could come at the kind's pace (every frame after a
+    // glitch lies there, reordered ones too), shows the step was a glitch.
+    // More frames than a glitch lasts, or frames after the step that have
+    // run half way back (a loop reaching the time before the step again),
+    // show the PTS started again.
+    if (k.back.held) {
+        ++k.back.frames;
+        const int64_t fromBefore = ptsDistance45(k.back.before.newest, now);
+        const int64_t fromNewest = ptsDistance45(k.now.newest, now);
+        const int64_t reach = std::min(
+            kReach, std::max(kSecond, (k.back.frames + 1) * std::max(k.pace, k.pacePrev)));
+        if (fromBefore >= 0 && fromBefore <= reach && fromBefore < std::abs(fromNewest))
+            endStepBack(k, true, video);
+        else if (k.back.frames > kGlitchFrames || 2 * ptsDistance45(k.back.to, now) > k.back.ticks)
+            endStepBack(k, false, video);
+    }
+    // A frame behind a map that set the clock shows the map's time, and so
+    // does the first frame of its kind: no earlier time to step from. The
+    // signed distance: a B-frame moves the clock back, a time past the wrap
+    // (of the 32-bit writers' clock too) moves it on by the true step.
+    const bool fromMap = (behindMap && k.fresh) || !k.stepped;
+    const int64_t ticks = k.stepped ? ptsDistance45(k.now.newest, now) : 0;
     k.stepped = true;
     k.fresh = false;
-    // While the step back the check below took for the PTS starting again
-    // may yet be a glitch (one to a few frames), each frame after it goes on
-    // either from the time before that step or from the times on from the
-    // step, whichever lies nearer. One at or past the time before the step
-    // (every frame after a glitch lies there, reordered ones too), nearer it,
-    // and as far on as the frames since could come at the kind's pace, shows
-    // the step was a glitch: the clock runs on from before it. A frame still
-    // before that time is no return, nor one further on (the first after a
-    // gap in the audio, a reading round the clock). Frames on from the step
-    // that have run half way back, or more frames than a glitch lasts,
-    // confirm the new start, so the time it comes back to after a loop is no
-    // return.
-    constexpr int64_t kSecondMs = 1000;
-    constexpr int64_t kReach = 60 * kSecondMs * 45;
-    constexpr int kGlitchFrames = 8;
-    if (k.undo.held) {
-        ++k.undo.frames;
-        const int64_t fromMark = ptsDistance45(k.undo.mark, now);
-        const int64_t fromLatest = ptsDistance45(k.undo.latest, now);
-        const int64_t toLatest = fromLatest < 0 ? -fromLatest : fromLatest;
-        const int64_t reach =
-            std::min(kReach, std::max(kSecondMs * 45, (k.undo.frames + 1) * std::max(k.pace, k.pacePrev)));
-        if (fromMark >= 0 && fromMark <= reach && fromMark < toLatest) {
-            k.undo.held = false;
-            k.shown = k.undo.shown;
-            k.elapsed = k.undo.elapsed;
-            k.rest = k.undo.rest;
-            k.before = k.undo.mark;
-        } else if (k.undo.frames > kGlitchFrames) {
-            k.undo.held = false;
-        } else if (toLatest <= kReach) {
-            k.undo.latest = now;
-            if (2 * ptsDistance45(k.undo.from, now) > k.undo.ticks)
-                k.undo.held = false;
-        }
+    if (ticks < -kSecond) {
+        // Behind a map that set the clock, the reckoning before the map is
+        // the one a glitch returns to.
+        k.back = StepBack{true, fromMap ? k.unset : k.now, now, -ticks, 1, fromMap, false};
+        // The PTS starting again puts both kinds back by about as much, to
+        // about the same time; a glitch may too. The pictures tell which
+        // for both.
+        constexpr int64_t kMuxApart = 5 * kSecond;
+        const StepBack& o = other.back;
+        const int64_t apart = std::abs(o.ticks - k.back.ticks);
+        const int64_t away = ptsDistance45(other.now.newest, now);
+        if (o.held && apart <= std::max(kSecond, std::max(o.ticks, k.back.ticks) / 2) && away <= kMuxApart &&
+            away >= -kMuxApart)
+            k.back.linked = other.back.linked = true;
     }
-    const SPCalendar shownBefore = k.shown;
-    const int64_t elapsedBefore = k.elapsed;
-    const int32_t restBefore = k.rest;
-    // The signed distance: a B-frame moves the clock back, a time past the
-    // wrap (of the 32-bit writers' clock too) moves it on by the true step.
-    const int64_t ticks = ptsDistance45(k.before, now);
-    stepClock(k, ticks);
-    if (ticks > 0 && ticks <= kReach) {
+    if (!fromMap)
+        stepClock(k.set, k.now, ticks);
+    if (!fromMap && ticks > 0 && ticks <= kReach) {
         constexpr int kPaceSpan = 32;
         if (++k.paceSteps > kPaceSpan) {
             k.pacePrev = k.pace;
@@ -382,45 +387,27 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video)
         }
         k.pace = std::max(k.pace, ticks);
     }
-    // A glitch may start a frame or more before the key frame the check
-    // runs at: the last step back whose frames stay before its time is kept
-    // for it (and is no longer in doubt once they have run half way back).
-    if (ticks < -kSecondMs * 45) {
-        k.back = {true, k.before, now, now, -ticks, 1, shownBefore, elapsedBefore, restBefore};
-        // The other kind went back by about as much: the PTS started again.
-        // An armed undo is a step no B-frame made; of steps only held, the
-        // audio's are no B-frames' either.
-        if (sameStep(other.undo, k.back) || (video && sameStep(other.back, k.back)))
-            other.back.held = other.undo.held = k.back.held = false;
-    } else if (k.back.held) {
-        if (ptsDistance45(k.back.mark, now) >= 0 || ++k.back.frames > kGlitchFrames)
-            k.back.held = false;
-        k.back.latest = now;
-    }
-    // The map's time is the second of the picture behind it (the key
-    // frame; for audio, the first frame after the map), and a running clock
-    // set by an earlier map of that second is not behind it. One more than a
-    // second behind was put back by the PTS starting again (a looped source)
-    // and takes the map's time, even when the map repeats the second. One
-    // ahead runs on: maps that repeat a stuck time, or the time an audio gap
-    // left behind, do not move it. Maps in audio packs repeat the video's
-    // time too; the pictures behind them are no key frames, and B-frames
-    // among them may lie more than a second before the last.
+    // The map's time is the second of the frame behind it (the key frame;
+    // for audio, the first frame after the map), and a running clock set by
+    // an earlier map of that second is not behind it. One more than a second
+    // behind was put back by the PTS starting again (a looped source) or by
+    // a glitch, and takes the map's time even when the map repeats the
+    // second; a return undoes that. One ahead runs on: maps that repeat a
+    // stuck time, or the time an audio gap left behind, do not move it. Maps
+    // in audio packs repeat the video's time too; the pictures behind them
+    // are no key frames, and B-frames among them may lie more than a second
+    // before the last.
     if (k.mapCheck && (!video || info->framesubtype == 0)) {
         k.mapCheck = false;
-        k.undo.held = false;
-        if (k.elapsed < -kSecondMs) {
-            if (k.back.held && 2 * ptsDistance45(k.back.from, now) <= k.back.ticks) {
-                k.undo = k.back;
-            }
-            k.shown = k.set;
-            k.elapsed = 0;
-            k.rest = 0;
+        if (k.now.elapsed < -1000) {
+            k.now.shown = k.set;
+            k.now.elapsed = 0;
+            k.now.rest = 0;
+            k.back.moved = true;
         }
-        k.back.held = false;
     }
-    setFrameCalendar(*info, k.shown);
-    k.before = now;
+    setFrameCalendar(*info, k.now.shown);
+    k.now.newest = now;
 }
 
 } // namespace StreamParser

@@ -50,7 +50,8 @@ private:
     // False when the packet's header does not fit it.
     bool parsePES(const uint8_t* pes, int length, bool video);
     void parsePESTimeStamp(const uint8_t* headerData, int length, int ptsDtsFlags, bool video);
-    void advanceFrameClock(SP_FRAME_INFO* info, bool video);
+    // `behindMap`: the frame is the first after a map.
+    void advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behindMap);
     void startClocksOver();
 
     bool m_started = false;
@@ -72,47 +73,52 @@ private:
     uint16_t m_bitsPerSample = 0;
     uint16_t m_channels = 0;
 
-    struct StepBack {
-        bool held = false;
-        uint32_t mark = 0;
-        uint32_t from = 0;
-        uint32_t latest = 0;
-        int64_t ticks = 0;
-        int frames = 0;
+    // How a kind's frames are dated: the date at its newest frame, moved on
+    // (or back) by each next frame's time stamp step from it.
+    struct Reckoning {
         SPCalendar shown;
-        int64_t elapsed = 0;
-        int32_t rest = 0;
-    };
-    // A kind's clock (video or audio): as a map set it, the milliseconds it
-    // has run since, and the date it shows now.
-    struct FrameClock {
-        SPCalendar set;
-        SPCalendar shown;
+        // Milliseconds since the map that set the clock.
         int64_t elapsed = 0;
         // Ticks of the steps short of a whole millisecond, not yet on the
         // clock (0-44).
         int32_t rest = 0;
-        // The time of the last frame of the kind (45 kHz), and whether one
-        // was dated: the next steps from its time.
-        uint32_t before = 0;
-        bool stepped = false;
-        // The packed time the clock was last set from: a map that repeats
-        // it leaves the clock running. A video clock just set dates the
-        // next key frame itself.
+        // The time of the newest frame (45 kHz).
+        uint32_t newest = 0;
+    };
+    // The reckoning as it stood before the kind's last step back of more
+    // than a second, while the frames may yet come back to it (a glitch in
+    // the time stamps rather than the PTS starting again).
+    struct StepBack {
+        bool held = false;
+        Reckoning before;
+        // The time the step went back to, and how far (45 kHz).
+        uint32_t to = 0;
+        int64_t ticks = 0;
+        // Frames of the kind since the step, that one included.
+        int frames = 0;
+        // A map moved the reckoning since the step: a return undoes that.
+        bool moved = false;
+        // The other kind stepped back as far at about the same time.
+        bool linked = false;
+    };
+    // A kind's clock (video or audio).
+    struct FrameClock {
+        // The date the last map set, and its packed form: a map that
+        // repeats it leaves the clock running.
+        SPCalendar set;
         uint32_t mapTime = 0;
         bool timeSet = false;
+        Reckoning now;
+        // The reckoning as it stood before the map that set the clock.
+        Reckoning unset;
+        // A frame of the kind was dated: the next steps from its time.
+        bool stepped = false;
+        // A map set the clock: the frame right behind it shows its time.
         bool fresh = false;
-        // A map was read: the next frame of the kind checks the clock by it.
+        // A map was read: the next frame of the kind (for video, the key
+        // frame) checks the clock by it.
         bool mapCheck = false;
-        // The last step back of more than a second since the last check
-        // whose frames have not come back past the time before it (held),
-        // and, once the check set the clock by its map behind such a step,
-        // the same until the step proves a glitch or a new start (armed):
-        // how the clock stood before the step, the time before it (45 kHz),
-        // the time it stepped back to, the newest time on from there, how
-        // far it went back, and the frames since the time before it.
         StepBack back;
-        StepBack undo;
         // The longest step on (45 kHz, up to a minute) among the recent
         // frames, in two spans of forward steps: the gap at which the kind's
         // frames come, B-frames' reordering included.
@@ -121,12 +127,15 @@ private:
         int paceSteps = 0;
     };
 
-    // Whether a kind's step back is the other kind's held one too.
-    static bool sameStep(const StepBack& seen, const StepBack& step);
     // A map's packed time for a kind's clock.
     static void setClock(FrameClock& clock, uint32_t packed);
-    // Moves the clock on (or back) by `ticks` of 45 kHz.
-    static void stepClock(FrameClock& clock, int64_t ticks);
+    // Moves the reckoning on (or back) by `ticks` of 45 kHz from the date
+    // the clock was set to.
+    static void stepClock(const SPCalendar& set, Reckoning& r, int64_t ticks);
+    // Ends a kind's step back: the frames go on from before it (a glitch),
+    // or from where it went (the PTS started again). A verdict on the
+    // pictures' step holds for the audio's step taken with it.
+    void endStepBack(FrameClock& clock, bool glitch, bool video);
 
     // The times of the last PES headers, 45 kHz.
     uint32_t m_videoPts = 0;
@@ -134,7 +143,10 @@ private:
     FrameClock m_videoClock;
     FrameClock m_audioClock;
     bool m_mapSeen = false;
+    // A map was read and no frame since: the next picture is a key frame.
     bool m_keyFlag = false;
+    // The pack's audio frame is the first after a map.
+    bool m_audioBehindMap = false;
 };
 
 } // namespace StreamParser
