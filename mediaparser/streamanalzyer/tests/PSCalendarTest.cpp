@@ -324,6 +324,140 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
     }
 }
 
+// Audio is dated from the map of its key frame, whatever the writer's
+// habits: a map in front of every picture with the time of its GOP (its
+// IDR's) moves it no more than it moves the picture; audio muxed seconds
+// apart from the pictures around it, between a map and its picture (in the
+// same pack or one of its own), is dated by its own PTS distance from that
+// picture; an IDR whose packet has no PTS leaves the audio and its GOP dated
+// from the IDR before, and finds no map by the time it carries. Where the
+// clock is set at an IDR, the audio muxed behind its map goes with it; where
+// the PTS starts again there, audio muxed behind the pictures goes on from
+// the IDR before until its own time starts again. ffmpeg's pictures at 25
+// fps, an audio frame every 40 ms; every frame with a time of its own is
+// dated to within 3 ms of its true time, read whole and in pieces.
+TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
+{
+    if (!MediaTools::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    enum class Place { ownPack, inPictures, besideMap };
+    enum class Event { none, clockSet, restart };
+    const struct {
+        const char* name;
+        int bFrames, gop;
+        Maps maps;
+        bool gopTime;     // maps carry their IDR's time
+        Place audio;      // behind the picture before, or between the map and its picture
+        int64_t aheadMs;  // audio muxed this far ahead of its time (behind: negative)
+        int untimedIdr;   // this IDR's packet has no PTS (-1: none)
+        Event event;      // at the third IDR
+    } cases[] = {
+        {"maps before every picture with the GOP's time", 3, 50, Maps::everyUnit, true, Place::ownPack, 0, -1,
+         Event::none},
+        {"audio 1.5 s ahead, between the map and its picture", 0, 25, Maps::eachIdr, false, Place::inPictures, 1500,
+         -1, Event::none},
+        {"audio 1.5 s ahead, in packs between the map's and the picture's", 0, 25, Maps::eachIdr, false,
+         Place::besideMap, 1500, -1, Event::none},
+        {"an IDR without a PTS", 2, 25, Maps::eachIdr, false, Place::ownPack, 0, 2, Event::none},
+        {"an IDR without a PTS, maps before every picture with the GOP's time", 0, 25, Maps::everyUnit, true,
+         Place::inPictures, 0, 2, Event::none},
+        {"maps before every picture with its own time, GOP 7", 2, 7, Maps::everyUnit, false, Place::besideMap, -500,
+         -1, Event::none},
+        {"the clock set an hour on, audio behind the map", 0, 25, Maps::eachIdr, false, Place::inPictures, 0, -1,
+         Event::clockSet},
+        {"the PTS starting again, audio 0.5 s behind the pictures", 2, 25, Maps::eachIdr, false, Place::ownPack,
+         -500, -1, Event::restart},
+    };
+    const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
+    const uint64_t firstPts = uint64_t(3600) * 90000, againPts = 900000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<AccessUnit> units = rebased(h264Units(c.bFrames, c.gop), firstPts);
+        ASSERT_EQ(units.size(), 150u);
+        // The media time (ticks from the first IDR) where the event falls.
+        int64_t eventAt = -1;
+        for (size_t k = 0, idrs = 0; k < units.size() && eventAt < 0; ++k) {
+            if (units[k].idr && idrs++ == 2)
+                eventAt = units[k].since;
+        }
+        ASSERT_GE(eventAt, 0);
+        const auto ptsAt = [&](int64_t since) {
+            return c.event == Event::restart && since >= eventAt ? againPts + uint64_t(since - eventAt)
+                                                                 : firstPts + uint64_t(since);
+        };
+        Bytes stream;
+        std::vector<int64_t> videoMs, audioMs;
+        std::vector<bool> videoChecked;
+        bool setMapWritten = false;
+        int64_t gopMs = 0;
+        int64_t audioSince = 0; // the next audio frame's media time
+        int idrs = 0;
+        for (size_t k = 0; k < units.size(); ++k) {
+            const AccessUnit& u = units[k];
+            const int64_t dtsSince = u.since - int64_t(u.pts) + int64_t(u.dts);
+            const bool set = c.event == Event::clockSet && u.since >= eventAt;
+            const int64_t trueMs = start + u.since / 90 + (set ? 3600000 : 0);
+            if (u.idr)
+                gopMs = trueMs;
+            const bool mapped = c.maps == Maps::everyUnit || u.idr;
+            Bytes map = mapped ? hikMap(c.gopTime ? gopMs : trueMs) : Bytes();
+            setMapWritten = setMapWritten || (mapped && set);
+            Bytes audio;
+            for (; audioSince - c.aheadMs * 90 <= dtsSince; audioSince += 3600) {
+                append(audio, pack({timedPes(0xC0, ptsAt(audioSince), {0xA0, uint8_t(audioSince / 3600)})}));
+                audioMs.push_back(start + audioSince / 90 + (setMapWritten || (!mapped && set) ? 3600000 : 0));
+            }
+            const bool untimed = u.idr && idrs++ == c.untimedIdr;
+            Pes picture;
+            picture.hasPts = !untimed;
+            picture.payload = u.bytes;
+            const Bytes unit = untimed ? pes(picture) : pesWithDts(0xE0, ptsAt(u.since), ptsAt(dtsSince), u.bytes);
+            if (c.audio == Place::ownPack) {
+                append(stream, audio);
+                append(stream, packHeader(u.dts));
+                append(stream, map);
+            } else if (c.audio == Place::besideMap && mapped) {
+                append(stream, pack({map}));
+                append(stream, audio);
+                append(stream, packHeader(u.dts));
+            } else {
+                // The audio packets go into the picture's pack.
+                append(stream, packHeader(u.dts));
+                append(stream, map);
+                for (size_t at = 0; at < audio.size();) {
+                    const size_t next = findPack(audio, at + 1);
+                    append(stream, Bytes(audio.begin() + ptrdiff_t(at + 14), audio.begin() + ptrdiff_t(next)));
+                    at = next;
+                }
+            }
+            append(stream, unit);
+            videoMs.push_back(trueMs);
+            videoChecked.push_back(!untimed);
+        }
+        for (size_t piece : {stream.size(), size_t(2048)}) {
+            SCOPED_TRACE(piece);
+            Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
+            driver.feedAll(stream, piece);
+            driver.flush();
+            const auto video = ContainerCheck::framesOfType(driver, 1);
+            const auto audio = ContainerCheck::framesOfType(driver, 2);
+            ASSERT_EQ(video.size(), videoMs.size());
+            ASSERT_EQ(audio.size(), audioMs.size());
+            int wrong = 0;
+            for (size_t k = 0; k < video.size(); ++k) {
+                const int64_t off = calendarMs(video[k]->info) - videoMs[k];
+                if (videoChecked[k] && (off < -3 || off > 3) && wrong++ < 3)
+                    ADD_FAILURE() << "picture " << k << " is " << off << " ms off";
+            }
+            for (size_t k = 0; k < audio.size(); ++k) {
+                const int64_t off = calendarMs(audio[k]->info) - audioMs[k];
+                if ((off < -3 || off > 3) && wrong++ < 6)
+                    ADD_FAILURE() << "audio frame " << k << " is " << off << " ms off";
+            }
+        }
+    }
+}
+
 // Data packets of which only the first has a PTS, behind each picture (or
 // only behind every fifth) and between each later map and its picture: each
 // later one is dated as that one, through every map and whether the map's

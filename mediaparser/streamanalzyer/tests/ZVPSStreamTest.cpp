@@ -208,7 +208,9 @@ TEST(ZVPSStream, PicturesAreDatedByTheirPtsFromTheKeyFrame)
 // (a device whose clock stands), or an audio time a gap in the audio left
 // behind (the time of the last audio frame, as our writer gives it), leave
 // the clocks running; so do B-frames and a glitch in the PTS that step back
-// more than a second (below).
+// more than a second (below), on the pictures and the audio beside them
+// alike. A map in an audio pack dates the frame behind it, the first after
+// a gap in the audio too: the gap adds nothing to its time.
 TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
 {
     using TimedAccessUnits::calendarMs;
@@ -224,6 +226,11 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
         std::vector<std::pair<int, int>> audioGaps; // no audio from a picture, for so many
         int zeroAt;       // this picture's PTS is 0 once (-1: none)
         int mapEvery;     // a key frame behind a map every this many pictures
+        int glitchAt = -1;          // from this picture the PTS is off by
+        int64_t glitchTicks = 0;    // so much (90 kHz)
+        int glitches = 0;           // for so many pictures
+        bool audioGlitches = false; // and the audio frames beside them
+        bool audioMaps = false;     // a map in the audio pack of every 25th audio frame, and after a gap
     } cases[] = {
         {"steady", 900000, wrap33, -1, 0, -1, false, {}, -1, 5},
         {"the PTS starting again within a second", 900000, wrap33, 250, 0, -1, false, {}, -1, 5},
@@ -243,6 +250,16 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
         {"the PTS starting again, then a 2.8 s gap in the audio", 900000, wrap33, 75, 0, -1, false, {{76, 70}}, -1, 5},
         {"the PTS starting again, then a 4 s gap in the audio", 900000, wrap33, 75, 0, -1, false, {{76, 100}}, -1, 5},
         {"a gap in the audio, the PTS starting again, a 4 s gap", 900000, wrap33, 75, 0, -1, false, {{20, 10}, {76, 100}}, -1, 5},
+        // The key frame's map repeats the second (00:01.300).
+        {"a 10 s glitch on a key frame and the audio beside it", 900000, wrap33, -1, 0, -1, false, {}, -1, 5,
+         20, -900000, 1, true},
+        {"an hour's glitch on a key frame and the audio beside it", 900000, wrap33, -1, 0, -1, false, {}, -1, 5,
+         20, -324000000, 1, true},
+        // The first of them behind a map with a new second (00:01.100).
+        {"a 10 s glitch on three pictures from a key frame", 900000, wrap33, -1, 0, -1, false, {}, -1, 5, 15,
+         -900000, 3, false},
+        {"gaps in the audio, maps in audio packs", 900000, wrap33, -1, 0, -1, false, {{20, 50}, {100, 88}, {200, 63}},
+         -1, 5, -1, 0, 0, false, true},
     };
     const auto packed = [](int64_t ms) {
         const time_t seconds = time_t(ms / 1000);
@@ -259,15 +276,20 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
         std::vector<bool> video;
         std::vector<bool> unknowable; // between a restart and the next map
         int64_t audioMapMs = start;
+        int audioFrames = 0;
+        bool afterGap = false;
         for (int i = 0; i < 300; ++i) {
             const int64_t ms = start + 40 * i - (c.setAt >= 0 && i >= c.setAt ? 3600000 : 0);
             int step = c.restartAt >= 0 && i >= c.restartAt ? i - c.restartAt : i;
             if (c.loop > 0 && i >= c.restartAt)
                 step %= c.loop;
-            const uint64_t pts = i == c.zeroAt ? 0 : (c.firstPts + 3600 * uint64_t(step)) % c.wrap;
+            const bool glitch = i >= c.glitchAt && i < c.glitchAt + c.glitches;
+            const uint64_t clean = (c.firstPts + 3600 * uint64_t(step)) % c.wrap;
+            const uint64_t pts = i == c.zeroAt ? 0 : glitch ? (clean + c.wrap + uint64_t(c.glitchTicks)) % c.wrap : clean;
             bool audio = true;
             for (const auto& gap : c.audioGaps)
                 audio = audio && (i < gap.first || i >= gap.first + gap.second);
+            afterGap = afterGap || !audio;
             Bytes picture = timedPes(0xE0, pts, {uint8_t(i)});
             if (i % c.mapEvery == 0) {
                 const int64_t mapMs = c.stuck ? start : ms;
@@ -281,12 +303,21 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
             truth.push_back(c.stuck ? start + 40 * step : ms);
             video.push_back(true);
             unknowable.push_back((c.restartAt >= 0 && i >= c.restartAt && i < (c.restartAt + c.mapEvery - 1) / c.mapEvery * c.mapEvery) ||
-                                 i == c.zeroAt);
+                                 i == c.zeroAt || glitch);
             if (audio) {
-                append(stream, pack({timedPes(0xC0, (pts + 900) % c.wrap, {uint8_t(i)})}));
+                const bool audioGlitch = glitch && c.audioGlitches;
+                const Bytes frame = timedPes(0xC0, ((glitch && !audioGlitch ? clean : pts) + 900) % c.wrap, {uint8_t(i)});
+                if (c.audioMaps && (afterGap || audioFrames % 25 == 0))
+                    append(stream, pack({cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, packed(ms))},
+                                                             {0x0F, 0xC0, zvesAudio(26, 48000, 16, 1, packed(ms + 10))}}),
+                                              frame, Bytes(), Bytes())}));
+                else
+                    append(stream, pack({frame}));
+                afterGap = false;
+                ++audioFrames;
                 truth.push_back(truth.back() + 10);
                 video.push_back(false);
-                unknowable.push_back(unknowable.back());
+                unknowable.push_back(unknowable.back() && (!glitch || audioGlitch));
                 audioMapMs = ms + 10;
             }
         }
