@@ -133,8 +133,10 @@ void CPSStream::followWindow(const CLogicData& data)
     if (data.clearCount() == m_clears)
         return;
     // The window was cleared (the analyzer's reset): what follows is
-    // another stream, read as a new reader reads it.
+    // another stream, read as a new reader reads it. Packets read whole
+    // before go out first, dated as that stream's end.
     m_clears = data.clearCount();
+    releaseHeldPackets();
     startStreamOver();
 }
 
@@ -159,10 +161,8 @@ void CPSStream::startStreamOver()
     m_ptsRun = 0;
     m_lastAudioTime = m_lastDataTime = KindTime{};
     m_pictureMapPending = false;
-    // Packets held for a picture of the stream before go with it.
     m_heldPackets.clear();
     m_heldBytes = 0;
-    m_releasedPackets.clear();
     m_lastVideoPacketTime = -1;
     m_keyFrame.rememberKeyFrame(SP_FRAME_INFO{});
     m_videoSeq = m_audioSeq = m_dataSeq = 1;
@@ -726,21 +726,16 @@ bool CPSStream::holdPacket(HeldPacket& packet)
 
 void CPSStream::releaseHeldPackets()
 {
-    while (!m_heldPackets.empty()) {
-        HeldPacket& packet = m_heldPackets.front();
-        packet.info.frameptr = packet.info.bodyptr = packet.bytes.data();
-        datePacket(packet.info, packet.timed, packet.time);
-        SP_FRAME_INFO info = packet.info;
-        // The bytes stay until the next call, as the other frames'.
-        try {
-            m_releasedPackets.push_back(std::move(packet.bytes));
-        } catch (const std::bad_alloc&) {
-            info.frameptr = info.bodyptr = nullptr;
+    for (HeldPacket& packet : m_heldPackets) {
+        SP_FRAME_INFO& info = packet.info;
+        // The bytes stay until the next call, as the video frames' copies.
+        info.frameptr = info.bodyptr = m_frameCopies.pushCopy(packet.bytes.data(), int(packet.bytes.size()));
+        if (!info.frameptr)
             info.framedatalen = info.framebodylen = 0;
-        }
-        m_heldPackets.pop_front();
+        datePacket(info, packet.timed, packet.time);
         emit(info);
     }
+    m_heldPackets.clear();
     m_heldBytes = 0;
 }
 

@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -73,11 +72,7 @@ protected:
     void CheckFrameEnd(CLogicData*, int, SP_FRAME_INFO*, SP_FRAME_INFO_EX*) override {}
     bool IsHeaderWord(uint32_t window) override { return IsFrameHeader(window); }
     void DeliverFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex) override;
-    void BeginParse() override
-    {
-        m_frameCopies.clear();
-        m_releasedPackets.clear();
-    }
+    void BeginParse() override { m_frameCopies.clear(); }
 
 private:
     struct HikVideo {
@@ -217,10 +212,8 @@ private:
     // packets behind it waiting for its picture.
     SPCalendar m_pictureMapTime;
     bool m_pictureMapPending = false;
-    std::deque<HeldPacket> m_heldPackets;
+    std::vector<HeldPacket> m_heldPackets;
     size_t m_heldBytes = 0;
-    // The bytes of held packets that went out, until the next call.
-    std::vector<std::vector<uint8_t>> m_releasedPackets;
     static constexpr int kMapDates = 8;
     MapDate m_mapDates[kMapDates] = {};
     int m_mapDateCount = 0;
