@@ -12,7 +12,8 @@
 //
 // Owns its cutter, descriptor records and copies of delivered video frames
 // (freed at the next ParseData). Audio and data frames point into the logic
-// data. One thread at a time.
+// data, but for those held behind a dated map until its picture begins,
+// which are copied. One thread at a time.
 #pragma once
 
 #include <cstdint>
