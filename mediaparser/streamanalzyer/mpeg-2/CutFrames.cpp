@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "mediaparser/esparse/ESClassify.h"
 #include "mediaparser/esparse/H264ESParser.h"
 #include "mediaparser/esparse/H265ESParser.h"
 #include "mediaparser/esparse/MPEG2ESParser.h"
@@ -67,6 +68,29 @@ CCutFrames::CCutFrames()
 }
 
 CCutFrames::~CCutFrames() = default;
+
+int CCutFrames::pictureKind(const uint8_t* data, int length) const
+{
+    if (m_parser)
+        return m_parser->GetFrameType(data, length);
+    int32_t type = m_type;
+    if (type == kTypeUnknown) {
+        switch (classifyElementaryStream(data, length)) {
+        case kESMPEG4: type = kTypeMPEG4; break;
+        case kESH264: type = kTypeH264; break;
+        case kESH265: type = kTypeH265; break;
+        case kESMPEG2: type = kTypeMPEG2; break;
+        default: break;
+        }
+    }
+    switch (type) {
+    case kTypeMPEG4: return CMPEG4ESParser().GetFrameType(data, length);
+    case kTypeH264: return CH264ESParser().GetFrameType(data, length);
+    case kTypeMPEG2: return CMPEG2ESParser().GetFrameType(data, length);
+    case kTypeH265: return CH265ESParser().GetFrameType(data, length);
+    default: return kSubTypeUnknown;
+    }
+}
 
 bool CCutFrames::createESParser()
 {

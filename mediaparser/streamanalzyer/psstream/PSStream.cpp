@@ -133,10 +133,8 @@ void CPSStream::followWindow(const CLogicData& data)
     if (data.clearCount() == m_clears)
         return;
     // The window was cleared (the analyzer's reset): what follows is
-    // another stream, read as a new reader reads it. Packets read whole
-    // before go out first, dated as that stream's end.
+    // another stream, read as a new reader reads it.
     m_clears = data.clearCount();
-    releaseHeldPackets();
     startStreamOver();
 }
 
@@ -157,10 +155,12 @@ void CPSStream::startStreamOver()
     m_keyFrameTimestamp = 0;
     m_mapDateCount = m_mapDateNext = 0;
     m_keyFrameDated = m_mapPending = m_videoTimed = false;
-    m_packetAnchor = m_previousAnchor = PacketAnchor{};
+    m_packetAnchor = m_runBeforeAnchor = PacketAnchor{};
     m_ptsRun = 0;
     m_lastAudioTime = m_lastDataTime = KindTime{};
     m_pictureMapPending = false;
+    // Like the frame the cutter holds, packets that wait for a picture of
+    // the stream before go with it.
     m_heldPackets.clear();
     m_heldBytes = 0;
     m_lastVideoPacketTime = -1;
@@ -603,16 +603,15 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
         // dates the audio and data from here on by their PTS distance from
         // it, as it dates the pictures of its GOP. A map before another
         // picture moves the packets no more than it moves that picture, and
-        // one whose picture has no time has no distance to date them by. A
-        // key frame lies after every picture decoded before it: one before
-        // the last of them begins a new run of time stamps (the PTS started
-        // again).
+        // one whose picture has no time has no distance to date them by; as
+        // for the pictures, only a date dates them. A key frame lies after
+        // every picture decoded before it: one before the last of them
+        // begins a new run of time stamps (the PTS started again).
         m_pictureMapPending = false;
-        if (timed && beginsKeyFrame(payload)) {
+        if (timed && hasMonth(m_pictureMapTime) && beginsKeyFrame(payload)) {
             const int64_t time = int64_t(pts / 90);
             if (lastPictureTime >= 0 && ptsDistanceMs(lastPictureTime, time) < 0)
-                ++m_ptsRun;
-            m_previousAnchor = m_packetAnchor;
+                newPtsRun(lastPictureTime, time);
             m_packetAnchor = PacketAnchor{m_pictureMapTime, time, m_ptsRun, true};
         }
         releaseHeldPackets();
@@ -728,12 +727,12 @@ void CPSStream::releaseHeldPackets()
 {
     for (HeldPacket& packet : m_heldPackets) {
         SP_FRAME_INFO& info = packet.info;
-        // The bytes stay until the next call, as the video frames' copies.
+        // The bytes stay until the next call, as the video frames' copies;
+        // as for them, a failed copy drops the frame.
         info.frameptr = info.bodyptr = m_frameCopies.pushCopy(packet.bytes.data(), int(packet.bytes.size()));
-        if (!info.frameptr)
-            info.framedatalen = info.framebodylen = 0;
         datePacket(info, packet.timed, packet.time);
-        emit(info);
+        if (info.frameptr || packet.bytes.empty())
+            emit(info);
     }
     m_heldPackets.clear();
     m_heldBytes = 0;
@@ -814,21 +813,35 @@ void CPSStream::mapTimeRead()
 {
     m_pendingMapTime = m_streamTime;
     m_mapPending = true;
+    // A map still waiting for its picture had none: what it holds goes out.
+    releaseHeldPackets();
     m_pictureMapTime = m_streamTime;
     m_pictureMapPending = true;
 }
 
+void CPSStream::newPtsRun(int64_t lastPicture, int64_t keyTime)
+{
+    // The last time of each kind lies in the run whose edge it is nearer:
+    // the picture before the key frame, or the key frame (audio muxed
+    // ahead of the pictures may have started again before it).
+    for (KindTime* last : {&m_lastAudioTime, &m_lastDataTime}) {
+        if (last->timed && last->run == m_ptsRun &&
+            std::llabs(ptsDistanceMs(keyTime, last->time)) < std::llabs(ptsDistanceMs(lastPicture, last->time)))
+            last->run = m_ptsRun + 1;
+    }
+    m_runBeforeAnchor = m_packetAnchor;
+    ++m_ptsRun;
+}
+
 bool CPSStream::beginsKeyFrame(const PESPayload& payload) const
 {
-    // The marked types' frames behind a map are key frames; so is a picture
-    // whose kind its first packet does not tell (a parser not yet made).
+    // The marked types' frames behind a map are key frames. Of others,
+    // only a picture whose first packet shows an I slice: one it does not
+    // tell (no slice in it) leaves the packets dated from the key frame
+    // before, which a steady clock dates alike.
     if (m_videoEncodeType > kMaxParsedType)
         return true;
-    CESParser* parser = m_cutter.parser();
-    if (!parser)
-        return true;
-    const int kind = parser->GetFrameType(payload.data, int(payload.length));
-    return kind != kSubTypeP && kind != kSubTypeB;
+    return m_cutter.pictureKind(payload.data, int(payload.length)) == kSubTypeI;
 }
 
 void CPSStream::videoPacketTimed(int64_t time)
@@ -935,12 +948,12 @@ void CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
 void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
 {
     // A packet with a time: the date of its key frame's map plus its PTS
-    // distance from that map's picture (before any, as a picture). Where the
-    // PTS started again at that picture, one whose time goes on from its
-    // kind's last time before (audio muxed behind the pictures) is dated
-    // from the key frame before. One without a time: its kind's last time
-    // of the run of time stamps its key frame lies in, or with none, its key
-    // frame's map's date.
+    // distance from that map's picture (before any, as a picture). Its key
+    // frame lies in its run of time stamps: a time that goes on from the
+    // last of its kind keeps that one's run (audio muxed behind the
+    // pictures that started again), any other lies in the run of the last
+    // key frame. One without a time: its kind's last time, of that run, or
+    // with none, its key frame's map's date.
     constexpr int64_t kGoesOnMs = 1000;
     KindTime& last = info.frametype == 2 ? m_lastAudioTime : m_lastDataTime;
     int64_t t = time;
@@ -955,10 +968,10 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
             run = last.run;
     }
     if (m_packetAnchor.set) {
-        const bool before = run != m_packetAnchor.run && m_previousAnchor.set && run == m_previousAnchor.run;
-        const PacketAnchor& a = before ? m_previousAnchor : m_packetAnchor;
+        const bool before = run != m_packetAnchor.run && m_runBeforeAnchor.set && run == m_runBeforeAnchor.run;
+        const PacketAnchor& a = before ? m_runBeforeAnchor : m_packetAnchor;
         SPCalendar c = a.calendar;
-        if (has && hasMonth(c))
+        if (has)
             shiftCalendar(c, ptsDistanceMs(a.time, t));
         setFrameCalendar(info, c);
         run = a.run;

@@ -128,6 +128,8 @@ private:
         int64_t timestamp; // of the picture behind the map (ms); -1: gone
     };
     void mapTimeRead();
+    // The PTS started again at a key frame: a new run of time stamps.
+    void newPtsRun(int64_t lastPicture, int64_t keyTime);
     // Whether the picture whose first packet this is begins a key frame.
     bool beginsKeyFrame(const PESPayload& payload) const;
     void videoPacketTimed(int64_t time);
@@ -198,8 +200,8 @@ private:
     bool m_keyFrameDated = false;
     // The date of the last map before a key frame's picture that had a
     // time, with that time (ms) and its run of time stamps: the packets are
-    // dated from it. The one before, and the runs: a new one begins where
-    // the PTS started again.
+    // dated from it. The last such of the run before, and the runs: a new
+    // one begins where the PTS started again.
     struct PacketAnchor {
         SPCalendar calendar;
         int64_t time = 0;
@@ -207,7 +209,7 @@ private:
         bool set = false;
     };
     PacketAnchor m_packetAnchor;
-    PacketAnchor m_previousAnchor;
+    PacketAnchor m_runBeforeAnchor;
     uint32_t m_ptsRun = 0;
     // A dated map was read and no video packet since: its date, and the
     // packets behind it waiting for its picture.

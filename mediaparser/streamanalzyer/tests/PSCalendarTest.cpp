@@ -326,22 +326,25 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
 
 // Audio is dated from the map of its key frame, whatever the writer's
 // habits: a map in front of every picture with the time of its GOP (its
-// IDR's) moves it no more than it moves the picture; audio muxed seconds
-// apart from the pictures around it, between a map and its picture (in the
-// same pack or one of its own), is dated by its own PTS distance from that
-// picture; an IDR whose packet has no PTS leaves the audio and its GOP dated
-// from the IDR before, and finds no map by the time it carries. Where the
-// clock is set at an IDR, the audio muxed behind its map goes with it; where
-// the PTS starts again there, audio muxed behind the pictures goes on from
-// the IDR before until its own time starts again. ffmpeg's pictures at 25
-// fps, an audio frame every 40 ms; every frame with a time of its own is
-// dated to within 3 ms of its true time, read whole and in pieces.
+// IDR's) moves it no more than it moves the picture, also where each
+// picture's access unit delimiter comes in a packet of its own; audio muxed
+// seconds apart from the pictures around it, between a map and its picture
+// (in the same pack or one of its own), is dated by its own PTS distance
+// from that picture; an IDR whose packet has no PTS, or whose map has no
+// month, leaves the audio and its GOP dated from the IDR before (and the
+// IDR without a PTS finds no map by the time it carries). Where the clock
+// is set at an IDR, the audio muxed behind its map goes with it; where the
+// PTS starts again there, audio muxed behind the pictures goes on from the
+// IDR before until its own time starts again, and audio muxed ahead, whose
+// time started again before the map came, from the new map on. ffmpeg's
+// pictures at 25 fps, an audio frame every 40 ms; every frame the stream
+// dates is dated to within 3 ms of its true time, read whole and in pieces.
 TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
 {
     if (!MediaTools::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
     enum class Place { ownPack, inPictures, besideMap };
-    enum class Event { none, clockSet, restart };
+    enum class Event { none, clockSet, restart, monthless };
     const struct {
         const char* name;
         int bFrames, gop;
@@ -351,22 +354,28 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         int64_t aheadMs;  // audio muxed this far ahead of its time (behind: negative)
         int untimedIdr;   // this IDR's packet has no PTS (-1: none)
         Event event;      // at the third IDR
+        bool splitAud;    // each access unit delimiter in a packet of its own
     } cases[] = {
         {"maps before every picture with the GOP's time", 3, 50, Maps::everyUnit, true, Place::ownPack, 0, -1,
-         Event::none},
+         Event::none, false},
+        {"the same, delimiters in packets of their own", 2, 25, Maps::everyUnit, true, Place::inPictures, 0, -1,
+         Event::none, true},
         {"audio 1.5 s ahead, between the map and its picture", 0, 25, Maps::eachIdr, false, Place::inPictures, 1500,
-         -1, Event::none},
+         -1, Event::none, false},
         {"audio 1.5 s ahead, in packs between the map's and the picture's", 0, 25, Maps::eachIdr, false,
-         Place::besideMap, 1500, -1, Event::none},
-        {"an IDR without a PTS", 2, 25, Maps::eachIdr, false, Place::ownPack, 0, 2, Event::none},
+         Place::besideMap, 1500, -1, Event::none, false},
+        {"an IDR without a PTS", 2, 25, Maps::eachIdr, false, Place::ownPack, 0, 2, Event::none, false},
         {"an IDR without a PTS, maps before every picture with the GOP's time", 0, 25, Maps::everyUnit, true,
-         Place::inPictures, 0, 2, Event::none},
+         Place::inPictures, 0, 2, Event::none, false},
         {"maps before every picture with its own time, GOP 7", 2, 7, Maps::everyUnit, false, Place::besideMap, -500,
-         -1, Event::none},
+         -1, Event::none, false},
+        {"a map without a month", 0, 25, Maps::eachIdr, false, Place::besideMap, 0, -1, Event::monthless, false},
         {"the clock set an hour on, audio behind the map", 0, 25, Maps::eachIdr, false, Place::inPictures, 0, -1,
-         Event::clockSet},
+         Event::clockSet, false},
         {"the PTS starting again, audio 0.5 s behind the pictures", 2, 25, Maps::eachIdr, false, Place::ownPack,
-         -500, -1, Event::restart},
+         -500, -1, Event::restart, false},
+        {"the PTS starting again, audio 0.5 s ahead of the pictures", 0, 25, Maps::eachIdr, false, Place::ownPack,
+         500, -1, Event::restart, false},
     };
     const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
     const uint64_t firstPts = uint64_t(3600) * 90000, againPts = 900000;
@@ -387,8 +396,9 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         };
         Bytes stream;
         std::vector<int64_t> videoMs, audioMs;
-        std::vector<bool> videoChecked;
-        bool setMapWritten = false;
+        std::vector<bool> videoChecked, audioChecked;
+        bool eventMapWritten = false;
+        bool mapWritten = false;
         int64_t gopMs = 0;
         int64_t audioSince = 0; // the next audio frame's media time
         int idrs = 0;
@@ -400,18 +410,46 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
             if (u.idr)
                 gopMs = trueMs;
             const bool mapped = c.maps == Maps::everyUnit || u.idr;
-            Bytes map = mapped ? hikMap(c.gopTime ? gopMs : trueMs) : Bytes();
-            setMapWritten = setMapWritten || (mapped && set);
+            Bytes map;
+            if (mapped) {
+                map = hikMap(c.gopTime ? gopMs : trueMs);
+                if (c.event == Event::monthless && u.since == eventAt)
+                    map[17] &= 0x0F; // the time descriptor's month
+
+            }
+            const bool eventMap = mapped && u.since >= eventAt;
             Bytes audio;
             for (; audioSince - c.aheadMs * 90 <= dtsSince; audioSince += 3600) {
                 append(audio, pack({timedPes(0xC0, ptsAt(audioSince), {0xA0, uint8_t(audioSince / 3600)})}));
-                audioMs.push_back(start + audioSince / 90 + (setMapWritten || (!mapped && set) ? 3600000 : 0));
+                const bool behindEvent = eventMapWritten || (c.audio != Place::ownPack && eventMap);
+                audioMs.push_back(start + audioSince / 90 + (c.event == Event::clockSet && behindEvent ? 3600000 : 0));
+                // Audio before any map has no date; audio whose time started
+                // again before the map that tells of it dates as the time
+                // before: nothing tells otherwise. Where the delimiters come
+                // apart, no first packet tells a key frame, and the first
+                // picture of the stream has no time the cutter gives: the
+                // audio is checked once the second key frame has gone out.
+                const bool dated = (mapWritten || (c.audio != Place::ownPack && mapped)) &&
+                                   (!c.splitAud || (idrs >= 2 && !units[k - 1].idr));
+                audioChecked.push_back(dated && !(c.event == Event::restart && audioSince >= eventAt && !behindEvent));
             }
+            eventMapWritten = eventMapWritten || eventMap;
+            mapWritten = mapWritten || mapped;
             const bool untimed = u.idr && idrs++ == c.untimedIdr;
             Pes picture;
             picture.hasPts = !untimed;
             picture.payload = u.bytes;
-            const Bytes unit = untimed ? pes(picture) : pesWithDts(0xE0, ptsAt(u.since), ptsAt(dtsSince), u.bytes);
+            Bytes unit = untimed ? pes(picture) : pesWithDts(0xE0, ptsAt(u.since), ptsAt(dtsSince), u.bytes);
+            if (c.splitAud) {
+                // The delimiter (00 00 00 01 09 xx) with the time, the rest
+                // in a packet without one.
+                ASSERT_EQ(u.bytes[4] & 0x1F, 9);
+                Pes rest;
+                rest.hasPts = false;
+                rest.payload.assign(u.bytes.begin() + 6, u.bytes.end());
+                unit = pesWithDts(0xE0, ptsAt(u.since), ptsAt(dtsSince), Bytes(u.bytes.begin(), u.bytes.begin() + 6));
+                append(unit, pes(rest));
+            }
             if (c.audio == Place::ownPack) {
                 append(stream, audio);
                 append(stream, packHeader(u.dts));
@@ -432,7 +470,10 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
             }
             append(stream, unit);
             videoMs.push_back(trueMs);
-            videoChecked.push_back(!untimed);
+            // A map without a month dates no frame: its IDR shows it as it
+            // stands. Pictures whose delimiter comes apart take their times
+            // as the cutter gives them: only the audio is checked there.
+            videoChecked.push_back(!untimed && !c.splitAud && !(c.event == Event::monthless && u.since == eventAt));
         }
         for (size_t piece : {stream.size(), size_t(2048)}) {
             SCOPED_TRACE(piece);
@@ -451,7 +492,7 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
             }
             for (size_t k = 0; k < audio.size(); ++k) {
                 const int64_t off = calendarMs(audio[k]->info) - audioMs[k];
-                if ((off < -3 || off > 3) && wrong++ < 6)
+                if (audioChecked[k] && (off < -3 || off > 3) && wrong++ < 6)
                     ADD_FAILURE() << "audio frame " << k << " is " << off << " ms off";
             }
         }
@@ -642,6 +683,63 @@ TEST(PSCalendar, MarkedFramesBetweenMapsAreDatedByTheirPts)
         EXPECT_EQ(video[k]->info.framesubtype == 0, k % 25 == 0) << "frame " << k;
         EXPECT_EQ(calendarMs(video[k]->info), start + int64_t(k) * 40) << "frame " << k;
     }
+}
+
+// Audio behind a dated map waits for the map's picture, and none is lost
+// when it does not come: the next map, the end of the input, or too many
+// packets waiting send it out as it stands, in the order read. A reset
+// forgets it with the rest of the stream before, as it does the picture the
+// cutter holds. The device family's marked frames, one per pack; audio
+// 20 ms after each picture, fed in 5-byte pieces.
+TEST(PSCalendar, AudioBehindAMapWaitsForItsPictureAndIsNotLost)
+{
+    const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
+    const uint64_t first = uint64_t(3600) * 90000;
+    const auto map = [&](int k) { return streamMap(hikTime(start + k * 40), {{0xB0, 0xE0, hikVideo(320, 240, 3600)}}); };
+    const auto picture = [&](int k) {
+        Pes frame;
+        frame.pts = first + uint64_t(k) * 3600;
+        frame.extraHeader = {0};
+        frame.payload = {uint8_t(k), 1, 2};
+        return pes(frame);
+    };
+    const auto audio = [&](int k, int n) { return timedPes(0xC0, first + uint64_t(k) * 3600 + 1800, {0xA0, uint8_t(n)}); };
+    // Picture 0 behind its map; then a map whose picture never comes, with
+    // 100 audio packets behind it, then picture 2's map with audio behind,
+    // and the input ends.
+    Bytes stream = pack({map(0), picture(0), audio(0, 0)});
+    for (int n = 1; n <= 100; ++n)
+        append(stream, pack({n == 1 ? map(1) : Bytes(), audio(1, n)}));
+    append(stream, pack({map(2), audio(2, 101)}));
+    const auto bodies = [](const Driver& d) {
+        std::vector<int> out;
+        for (const ReaderTest::Frame& f : d.sink.frames) {
+            if (f.info.frametype == 2)
+                out.push_back(f.body.at(1));
+        }
+        return out;
+    };
+    std::vector<int> all(102);
+    for (int n = 0; n < 102; ++n)
+        all[size_t(n)] = n;
+    Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
+    driver.feedAll(stream, 5);
+    driver.flush();
+    EXPECT_EQ(bodies(driver), all);
+    for (const ReaderTest::Frame& f : driver.sink.frames) {
+        if (f.info.frametype == 2 && f.body.at(1) <= 100)
+            EXPECT_EQ(calendarMs(f.info), start + (f.body.at(1) == 0 ? 20 : 60)) << int(f.body.at(1));
+    }
+
+    // A reset while audio waits: the next stream's frames alone follow.
+    Driver reset(CStreamAnalyzer::createStreamAnalyzer(7));
+    reset.feedAll(pack({map(0), picture(0), audio(0, 0), map(1), audio(1, 1)}), 5);
+    reset.window().clear();
+    reset.sink.frames.clear();
+    const Bytes next = pack({map(0), picture(0), audio(0, 7)});
+    reset.feedAll(next, 5);
+    reset.flush();
+    EXPECT_EQ(bodies(reset), std::vector<int>({7}));
 }
 
 } // namespace vl_test_PSCalendarTest

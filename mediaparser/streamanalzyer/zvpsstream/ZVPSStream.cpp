@@ -275,9 +275,8 @@ void CZVPSStream::setClock(FrameClock& k, uint32_t packed)
     if (!k.timeSet || packed != k.mapTime) {
         if (!k.fresh)
             k.unset = k.now;
-        k.set = k.now.shown = unpackDateTime(packed);
-        k.now.elapsed = 0;
-        k.now.rest = 0;
+        k.set = unpackDateTime(packed);
+        k.now = setTo(k.set, k.now.newest);
         k.mapTime = packed;
         k.timeSet = true;
         k.fresh = true;
@@ -287,8 +286,17 @@ void CZVPSStream::setClock(FrameClock& k, uint32_t packed)
     k.mapCheck = true;
 }
 
-void CZVPSStream::stepClock(const SPCalendar& set, Reckoning& r, int64_t ticks)
+CZVPSStream::Reckoning CZVPSStream::setTo(const SPCalendar& date, uint32_t newest)
 {
+    Reckoning r;
+    r.shown = r.from = date;
+    r.newest = newest;
+    return r;
+}
+
+void CZVPSStream::stepClock(Reckoning& r, int64_t ticks)
+{
+    const SPCalendar& set = r.from;
     const int64_t step = ticks45ToMilliseconds(ticks, r.rest);
     r.elapsed += step;
     // A dated clock moves by each step (a frame costs what its step does);
@@ -377,7 +385,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
             k.back.linked = other.back.linked = true;
     }
     if (!fromMap)
-        stepClock(k.set, k.now, ticks);
+        stepClock(k.now, ticks);
     if (!fromMap && ticks > 0 && ticks <= kReach) {
         constexpr int kPaceSpan = 32;
         if (++k.paceSteps > kPaceSpan) {
@@ -400,9 +408,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     if (k.mapCheck && (!video || info->framesubtype == 0)) {
         k.mapCheck = false;
         if (k.now.elapsed < -1000) {
-            k.now.shown = k.set;
-            k.now.elapsed = 0;
-            k.now.rest = 0;
+            k.now = setTo(k.set, k.now.newest);
             k.back.moved = true;
         }
     }

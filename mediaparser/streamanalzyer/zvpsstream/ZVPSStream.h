@@ -77,7 +77,8 @@ private:
     // (or back) by each next frame's time stamp step from it.
     struct Reckoning {
         SPCalendar shown;
-        // Milliseconds since the map that set the clock.
+        // The date a map set it to, and the milliseconds since.
+        SPCalendar from;
         int64_t elapsed = 0;
         // Ticks of the steps short of a whole millisecond, not yet on the
         // clock (0-44).
@@ -129,9 +130,10 @@ private:
 
     // A map's packed time for a kind's clock.
     static void setClock(FrameClock& clock, uint32_t packed);
-    // Moves the reckoning on (or back) by `ticks` of 45 kHz from the date
-    // the clock was set to.
-    static void stepClock(const SPCalendar& set, Reckoning& r, int64_t ticks);
+    // Moves the reckoning on (or back) by `ticks` of 45 kHz.
+    static void stepClock(Reckoning& r, int64_t ticks);
+    // The reckoning as a map sets it.
+    static Reckoning setTo(const SPCalendar& date, uint32_t newest);
     // Ends a kind's step back: the frames go on from before it (a glitch),
     // or from where it went (the PTS started again). A verdict on the
     // pictures' step holds for the audio's step taken with it.
