@@ -156,6 +156,7 @@ void CPSStream::startStreamOver()
     m_mapDateCount = m_mapDateNext = 0;
     m_keyFrameDated = m_mapPending = m_videoTimed = false;
     m_packetAnchor = m_runBeforeAnchor = PacketAnchor{};
+    m_runBeforeEnd = 0;
     m_ptsRun = 0;
     m_lastAudioTime = m_lastDataTime = KindTime{};
     m_pictureMapPending = false;
@@ -612,6 +613,8 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
             const int64_t time = int64_t(pts / 90);
             if (lastPictureTime >= 0 && ptsDistanceMs(lastPictureTime, time) < 0)
                 newPtsRun(lastPictureTime, time);
+            else if (m_runBeforeAnchor.set && ptsDistanceMs(m_runBeforeEnd, time) > 0)
+                runBeforeGoesOn();
             m_packetAnchor = PacketAnchor{m_pictureMapTime, time, m_ptsRun, true};
         }
         releaseHeldPackets();
@@ -819,6 +822,18 @@ void CPSStream::mapTimeRead()
     m_pictureMapPending = true;
 }
 
+void CPSStream::runBeforeGoesOn()
+{
+    // A key frame after the last picture of the run before: the run in
+    // between was a glitch in the time stamps. The packets that went on in
+    // the run before go on from this key frame.
+    for (KindTime* last : {&m_lastAudioTime, &m_lastDataTime}) {
+        if (last->run == m_runBeforeAnchor.run)
+            last->run = m_ptsRun;
+    }
+    m_runBeforeAnchor.set = false;
+}
+
 void CPSStream::newPtsRun(int64_t lastPicture, int64_t keyTime)
 {
     // The last time of each kind lies in the run whose edge it is nearer:
@@ -830,6 +845,7 @@ void CPSStream::newPtsRun(int64_t lastPicture, int64_t keyTime)
             last->run = m_ptsRun + 1;
     }
     m_runBeforeAnchor = m_packetAnchor;
+    m_runBeforeEnd = lastPicture;
     ++m_ptsRun;
 }
 
@@ -996,8 +1012,9 @@ int CPSStream::FlushData(CLogicData* data, IFrameCallBack* sink)
     if (data->setInput(kPackStartBytes, sizeof kPackStartBytes) == kSPOk)
         ParseData(data, sink);
     m_frameCallBack = sink;
-    // The picture the held packets wait for has not come.
+    // The picture the held packets wait for does not come.
     releaseHeldPackets();
+    m_pictureMapPending = false;
     m_previousVideoPts = m_currentVideoPts;
     // A map that turned the video to a marked type after a parser took it
     // leaves the frames with the parser: its last one comes out too.

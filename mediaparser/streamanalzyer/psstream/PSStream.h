@@ -130,6 +130,8 @@ private:
     void mapTimeRead();
     // The PTS started again at a key frame: a new run of time stamps.
     void newPtsRun(int64_t lastPicture, int64_t keyTime);
+    // A later key frame goes on from the last picture of the run before.
+    void runBeforeGoesOn();
     // Whether the picture whose first packet this is begins a key frame.
     bool beginsKeyFrame(const PESPayload& payload) const;
     void videoPacketTimed(int64_t time);
@@ -210,6 +212,8 @@ private:
     };
     PacketAnchor m_packetAnchor;
     PacketAnchor m_runBeforeAnchor;
+    // The time of the last picture of the run before (ms).
+    int64_t m_runBeforeEnd = 0;
     uint32_t m_ptsRun = 0;
     // A dated map was read and no video packet since: its date, and the
     // packets behind it waiting for its picture.

@@ -327,7 +327,8 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
 // Audio is dated from the map of its key frame, whatever the writer's
 // habits: a map in front of every picture with the time of its GOP (its
 // IDR's) moves it no more than it moves the picture, also where each
-// picture's access unit delimiter comes in a packet of its own; audio muxed
+// picture's access unit delimiter comes in a packet of its own (and where
+// the parameter sets come so, an IDR's map dates it all the same); audio muxed
 // seconds apart from the pictures around it, between a map and its picture
 // (in the same pack or one of its own), is dated by its own PTS distance
 // from that picture; an IDR whose packet has no PTS, or whose map has no
@@ -336,7 +337,9 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
 // is set at an IDR, the audio muxed behind its map goes with it; where the
 // PTS starts again there, audio muxed behind the pictures goes on from the
 // IDR before until its own time starts again, and audio muxed ahead, whose
-// time started again before the map came, from the new map on. ffmpeg's
+// time started again before the map came, from the new map on; a glitch in
+// one IDR's PTS holds the audio to the IDR before only until the next (a
+// clock set after it is followed). ffmpeg's
 // pictures at 25 fps, an audio frame every 40 ms; every frame the stream
 // dates is dated to within 3 ms of its true time, read whole and in pieces.
 TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
@@ -344,7 +347,8 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
     if (!MediaTools::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
     enum class Place { ownPack, inPictures, besideMap };
-    enum class Event { none, clockSet, restart, monthless };
+    enum class Event { none, clockSet, restart, monthless, glitchThenSet };
+    enum class Split { none, delimiter, parameters };
     const struct {
         const char* name;
         int bFrames, gop;
@@ -353,29 +357,33 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         Place audio;      // behind the picture before, or between the map and its picture
         int64_t aheadMs;  // audio muxed this far ahead of its time (behind: negative)
         int untimedIdr;   // this IDR's packet has no PTS (-1: none)
-        Event event;      // at the third IDR
-        bool splitAud;    // each access unit delimiter in a packet of its own
+        Event event;      // at the third IDR (a set after a glitch: at the fifth)
+        Split split;      // the delimiter, or all before the first slice, in a packet of its own
     } cases[] = {
         {"maps before every picture with the GOP's time", 3, 50, Maps::everyUnit, true, Place::ownPack, 0, -1,
-         Event::none, false},
+         Event::none, Split::none},
         {"the same, delimiters in packets of their own", 2, 25, Maps::everyUnit, true, Place::inPictures, 0, -1,
-         Event::none, true},
+         Event::none, Split::delimiter},
         {"audio 1.5 s ahead, between the map and its picture", 0, 25, Maps::eachIdr, false, Place::inPictures, 1500,
-         -1, Event::none, false},
+         -1, Event::none, Split::none},
         {"audio 1.5 s ahead, in packs between the map's and the picture's", 0, 25, Maps::eachIdr, false,
-         Place::besideMap, 1500, -1, Event::none, false},
-        {"an IDR without a PTS", 2, 25, Maps::eachIdr, false, Place::ownPack, 0, 2, Event::none, false},
+         Place::besideMap, 1500, -1, Event::none, Split::none},
+        {"an IDR without a PTS", 2, 25, Maps::eachIdr, false, Place::ownPack, 0, 2, Event::none, Split::none},
         {"an IDR without a PTS, maps before every picture with the GOP's time", 0, 25, Maps::everyUnit, true,
-         Place::inPictures, 0, 2, Event::none, false},
+         Place::inPictures, 0, 2, Event::none, Split::none},
         {"maps before every picture with its own time, GOP 7", 2, 7, Maps::everyUnit, false, Place::besideMap, -500,
-         -1, Event::none, false},
-        {"a map without a month", 0, 25, Maps::eachIdr, false, Place::besideMap, 0, -1, Event::monthless, false},
+         -1, Event::none, Split::none},
+        {"a map without a month", 0, 25, Maps::eachIdr, false, Place::besideMap, 0, -1, Event::monthless, Split::none},
         {"the clock set an hour on, audio behind the map", 0, 25, Maps::eachIdr, false, Place::inPictures, 0, -1,
-         Event::clockSet, false},
+         Event::clockSet, Split::none},
         {"the PTS starting again, audio 0.5 s behind the pictures", 2, 25, Maps::eachIdr, false, Place::ownPack,
-         -500, -1, Event::restart, false},
+         -500, -1, Event::restart, Split::none},
         {"the PTS starting again, audio 0.5 s ahead of the pictures", 0, 25, Maps::eachIdr, false, Place::ownPack,
-         500, -1, Event::restart, false},
+         500, -1, Event::restart, Split::none},
+        {"parameter sets in a packet of their own, the clock set an hour on", 2, 25, Maps::eachIdr, false,
+         Place::ownPack, 0, -1, Event::clockSet, Split::parameters},
+        {"a glitch in an IDR's PTS, then the clock set an hour on", 0, 25, Maps::eachIdr, false, Place::ownPack, 0,
+         -1, Event::glitchThenSet, Split::none},
     };
     const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
     const uint64_t firstPts = uint64_t(3600) * 90000, againPts = 900000;
@@ -383,13 +391,16 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         SCOPED_TRACE(c.name);
         const std::vector<AccessUnit> units = rebased(h264Units(c.bFrames, c.gop), firstPts);
         ASSERT_EQ(units.size(), 150u);
-        // The media time (ticks from the first IDR) where the event falls.
-        int64_t eventAt = -1;
-        for (size_t k = 0, idrs = 0; k < units.size() && eventAt < 0; ++k) {
-            if (units[k].idr && idrs++ == 2)
-                eventAt = units[k].since;
+        // The media times (ticks from the first IDR) of the IDRs, where the
+        // events fall.
+        std::vector<int64_t> idrAt;
+        for (const AccessUnit& u : units) {
+            if (u.idr)
+                idrAt.push_back(u.since);
         }
-        ASSERT_GE(eventAt, 0);
+        ASSERT_GE(idrAt.size(), c.event == Event::glitchThenSet ? 5u : 3u);
+        const int64_t glitchAt = c.event == Event::glitchThenSet ? idrAt[2] : -1;
+        const int64_t eventAt = idrAt[c.event == Event::glitchThenSet ? 4 : 2];
         const auto ptsAt = [&](int64_t since) {
             return c.event == Event::restart && since >= eventAt ? againPts + uint64_t(since - eventAt)
                                                                  : firstPts + uint64_t(since);
@@ -405,7 +416,7 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         for (size_t k = 0; k < units.size(); ++k) {
             const AccessUnit& u = units[k];
             const int64_t dtsSince = u.since - int64_t(u.pts) + int64_t(u.dts);
-            const bool set = c.event == Event::clockSet && u.since >= eventAt;
+            const bool set = (c.event == Event::clockSet || c.event == Event::glitchThenSet) && u.since >= eventAt;
             const int64_t trueMs = start + u.since / 90 + (set ? 3600000 : 0);
             if (u.idr)
                 gopMs = trueMs;
@@ -422,7 +433,8 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
             for (; audioSince - c.aheadMs * 90 <= dtsSince; audioSince += 3600) {
                 append(audio, pack({timedPes(0xC0, ptsAt(audioSince), {0xA0, uint8_t(audioSince / 3600)})}));
                 const bool behindEvent = eventMapWritten || (c.audio != Place::ownPack && eventMap);
-                audioMs.push_back(start + audioSince / 90 + (c.event == Event::clockSet && behindEvent ? 3600000 : 0));
+                const bool setBefore = c.event == Event::clockSet || c.event == Event::glitchThenSet;
+                audioMs.push_back(start + audioSince / 90 + (setBefore && behindEvent ? 3600000 : 0));
                 // Audio before any map has no date; audio whose time started
                 // again before the map that tells of it dates as the time
                 // before: nothing tells otherwise. Where the delimiters come
@@ -430,7 +442,7 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
                 // picture of the stream has no time the cutter gives: the
                 // audio is checked once the second key frame has gone out.
                 const bool dated = (mapWritten || (c.audio != Place::ownPack && mapped)) &&
-                                   (!c.splitAud || (idrs >= 2 && !units[k - 1].idr));
+                                   (c.split != Split::delimiter || (idrs >= 2 && !units[k - 1].idr));
                 audioChecked.push_back(dated && !(c.event == Event::restart && audioSince >= eventAt && !behindEvent));
             }
             eventMapWritten = eventMapWritten || eventMap;
@@ -439,15 +451,24 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
             Pes picture;
             picture.hasPts = !untimed;
             picture.payload = u.bytes;
-            Bytes unit = untimed ? pes(picture) : pesWithDts(0xE0, ptsAt(u.since), ptsAt(dtsSince), u.bytes);
-            if (c.splitAud) {
-                // The delimiter (00 00 00 01 09 xx) with the time, the rest
-                // in a packet without one.
+            // A glitch puts the IDR 10 s back.
+            const uint64_t pts = u.since == glitchAt ? ptsAt(u.since) - 900000 : ptsAt(u.since);
+            Bytes unit = untimed ? pes(picture) : pesWithDts(0xE0, pts, ptsAt(dtsSince), u.bytes);
+            if (c.split != Split::none) {
+                // The delimiter (00 00 00 01 09 xx), or all before the first
+                // slice, with the time; the rest in a packet without one.
+                size_t cut = 6;
                 ASSERT_EQ(u.bytes[4] & 0x1F, 9);
+                if (c.split == Split::parameters) {
+                    while (cut + 4 < u.bytes.size() &&
+                           !(u.bytes[cut] == 0 && u.bytes[cut + 1] == 0 && u.bytes[cut + 2] == 1 &&
+                             ((u.bytes[cut + 3] & 0x1F) == 1 || (u.bytes[cut + 3] & 0x1F) == 5)))
+                        ++cut;
+                }
                 Pes rest;
                 rest.hasPts = false;
-                rest.payload.assign(u.bytes.begin() + 6, u.bytes.end());
-                unit = pesWithDts(0xE0, ptsAt(u.since), ptsAt(dtsSince), Bytes(u.bytes.begin(), u.bytes.begin() + 6));
+                rest.payload.assign(u.bytes.begin() + ptrdiff_t(cut), u.bytes.end());
+                unit = pesWithDts(0xE0, pts, ptsAt(dtsSince), Bytes(u.bytes.begin(), u.bytes.begin() + ptrdiff_t(cut)));
                 append(unit, pes(rest));
             }
             if (c.audio == Place::ownPack) {
@@ -473,7 +494,10 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
             // A map without a month dates no frame: its IDR shows it as it
             // stands. Pictures whose delimiter comes apart take their times
             // as the cutter gives them: only the audio is checked there.
-            videoChecked.push_back(!untimed && !c.splitAud && !(c.event == Event::monthless && u.since == eventAt));
+            // The pictures of a GOP whose IDR's PTS is off are dated from it.
+            const bool glitchedGop = glitchAt >= 0 && u.since >= glitchAt && u.since < idrAt[3];
+            videoChecked.push_back(!untimed && c.split == Split::none && !glitchedGop &&
+                                   !(c.event == Event::monthless && u.since == eventAt));
         }
         for (size_t piece : {stream.size(), size_t(2048)}) {
             SCOPED_TRACE(piece);
