@@ -71,47 +71,25 @@ CCutFrames::~CCutFrames() = default;
 
 int CCutFrames::pictureKind(const uint8_t* data, int length) const
 {
+    if (m_parser)
+        return m_parser->GetFrameType(data, length);
     int32_t type = m_type;
-    int kind = kSubTypeUnknown;
-    if (m_parser) {
-        type = m_parser->GetEncodeType();
-        kind = m_parser->GetFrameType(data, length);
-    } else {
-        if (type == kTypeUnknown) {
-            switch (classifyElementaryStream(data, length)) {
-            case kESMPEG4: type = kTypeMPEG4; break;
-            case kESH264: type = kTypeH264; break;
-            case kESH265: type = kTypeH265; break;
-            case kESMPEG2: type = kTypeMPEG2; break;
-            default: break;
-            }
-        }
-        switch (type) {
-        case kTypeMPEG4: kind = CMPEG4ESParser().GetFrameType(data, length); break;
-        case kTypeH264: kind = CH264ESParser().GetFrameType(data, length); break;
-        case kTypeMPEG2: kind = CMPEG2ESParser().GetFrameType(data, length); break;
-        case kTypeH265: kind = CH265ESParser().GetFrameType(data, length); break;
+    if (type == kTypeUnknown) {
+        switch (classifyElementaryStream(data, length)) {
+        case kESMPEG4: type = kTypeMPEG4; break;
+        case kESH264: type = kTypeH264; break;
+        case kESH265: type = kTypeH265; break;
+        case kESMPEG2: type = kTypeMPEG2; break;
         default: break;
         }
     }
-    if (kind != kSubTypeUnknown || !data)
-        return kind;
-    // No picture in these bytes: the sequence's parameters in front of it
-    // begin a key frame.
-    bool sequence = false;
-    anyNalUnit(data, length, [&](int at) {
-        const uint8_t b = data[at];
-        const int h265 = (b >> 1) & 0x3F;
-        switch (type) {
-        case kTypeH264: sequence = (b & 0x1F) == 7; break;
-        case kTypeH265: sequence = h265 == 32 || h265 == 33; break;
-        case kTypeMPEG2: sequence = b == 0xB3; break;
-        case kTypeMPEG4: sequence = b == 0xB0 || (b >= 0x20 && b <= 0x2F); break;
-        default: break;
-        }
-        return sequence;
-    });
-    return sequence ? kSubTypeI : kSubTypeUnknown;
+    switch (type) {
+    case kTypeMPEG4: return CMPEG4ESParser().GetFrameType(data, length);
+    case kTypeH264: return CH264ESParser().GetFrameType(data, length);
+    case kTypeMPEG2: return CMPEG2ESParser().GetFrameType(data, length);
+    case kTypeH265: return CH265ESParser().GetFrameType(data, length);
+    default: return kSubTypeUnknown;
+    }
 }
 
 bool CCutFrames::createESParser()

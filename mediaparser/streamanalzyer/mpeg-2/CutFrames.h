@@ -60,8 +60,7 @@ public:
     CESParser* parser() const { return m_parser.get(); }
     // The kind of picture (0 I, 1 P, 2 B) whose first bytes `data` holds, by
     // the stream's parser, or before there is one, by a parser of the codec
-    // set or its start codes name; without a picture in them, 0 when they
-    // hold the sequence's parameters, else -1 (they do not tell).
+    // set or its start codes name; -1 when the bytes do not tell.
     int pictureKind(const uint8_t* data, int length) const;
 
     // One payload, with the PTS its PES header carried (ptsValid false:

@@ -612,9 +612,9 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
         if (timed && hasMonth(m_pictureMapTime) && beginsKeyFrame(payload)) {
             const int64_t time = int64_t(pts / 90);
             if (lastPictureTime >= 0 && ptsDistanceMs(lastPictureTime, time) < 0)
-                newPtsRun(lastPictureTime, time);
-            else if (m_runBeforeAnchor.set && ptsDistanceMs(m_runBeforeEnd, time) > 0)
-                runBeforeGoesOn();
+                newPtsRun(lastPictureTime);
+            else
+                ptsRunGoesOn(time);
             m_packetAnchor = PacketAnchor{m_pictureMapTime, time, m_ptsRun, true};
         }
         releaseHeldPackets();
@@ -822,11 +822,13 @@ void CPSStream::mapTimeRead()
     m_pictureMapPending = true;
 }
 
-void CPSStream::runBeforeGoesOn()
+void CPSStream::ptsRunGoesOn(int64_t keyTime)
 {
-    // A key frame after the last picture of the run before: the run in
-    // between was a glitch in the time stamps. The packets that went on in
-    // the run before go on from this key frame.
+    // A key frame after the last picture of the run before ends the run in
+    // between (a glitch in an IDR's time): the packets that went on in the
+    // run before go on from this key frame.
+    if (!m_runBeforeAnchor.set || ptsDistanceMs(m_runBeforeEnd, keyTime) <= 0)
+        return;
     for (KindTime* last : {&m_lastAudioTime, &m_lastDataTime}) {
         if (last->run == m_runBeforeAnchor.run)
             last->run = m_ptsRun;
@@ -834,16 +836,10 @@ void CPSStream::runBeforeGoesOn()
     m_runBeforeAnchor.set = false;
 }
 
-void CPSStream::newPtsRun(int64_t lastPicture, int64_t keyTime)
+void CPSStream::newPtsRun(int64_t lastPicture)
 {
-    // The last time of each kind lies in the run whose edge it is nearer:
-    // the picture before the key frame, or the key frame (audio muxed
-    // ahead of the pictures may have started again before it).
-    for (KindTime* last : {&m_lastAudioTime, &m_lastDataTime}) {
-        if (last->timed && last->run == m_ptsRun &&
-            std::llabs(ptsDistanceMs(keyTime, last->time)) < std::llabs(ptsDistanceMs(lastPicture, last->time)))
-            last->run = m_ptsRun + 1;
-    }
+    // Packets whose time started again ahead of the pictures are in this
+    // run already; the others stay in the run before until theirs does.
     m_runBeforeAnchor = m_packetAnchor;
     m_runBeforeEnd = lastPicture;
     ++m_ptsRun;
@@ -967,30 +963,32 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
     // distance from that map's picture (before any, as a picture). Its key
     // frame lies in its run of time stamps: a time that goes on from the
     // last of its kind keeps that one's run (audio muxed behind the
-    // pictures that started again), any other lies in the run of the last
-    // key frame. One without a time: its kind's last time, of that run, or
+    // pictures that started again), one before it begins the run after that
+    // one's (the pictures' run, or the run to come for audio muxed ahead of
+    // them), any other lies in the run of the last key frame. One without a time: its kind's last time, of that run, or
     // with none, its key frame's map's date.
     constexpr int64_t kGoesOnMs = 1000;
     KindTime& last = info.frametype == 2 ? m_lastAudioTime : m_lastDataTime;
     int64_t t = time;
     bool has = timed;
-    uint32_t run = m_packetAnchor.run;
+    uint32_t run = m_ptsRun;
     if (!timed && last.timed && last.run == run) {
         t = last.time;
         has = true;
-    } else if (timed && last.timed && last.run != run) {
+    } else if (timed && last.timed) {
         const int64_t on = ptsDistanceMs(last.time, time);
-        if (on >= 0 && on <= kGoesOnMs)
+        if (on < 0)
+            run = std::min(last.run, m_ptsRun) + 1;
+        else if (on <= kGoesOnMs)
             run = last.run;
     }
     if (m_packetAnchor.set) {
-        const bool before = run != m_packetAnchor.run && m_runBeforeAnchor.set && run == m_runBeforeAnchor.run;
+        const bool before = run != m_ptsRun && m_runBeforeAnchor.set && run == m_runBeforeAnchor.run;
         const PacketAnchor& a = before ? m_runBeforeAnchor : m_packetAnchor;
         SPCalendar c = a.calendar;
         if (has)
             shiftCalendar(c, ptsDistanceMs(a.time, t));
         setFrameCalendar(info, c);
-        run = a.run;
     } else {
         dateFrame(info, has ? &t : nullptr);
     }

@@ -128,10 +128,11 @@ private:
         int64_t timestamp; // of the picture behind the map (ms); -1: gone
     };
     void mapTimeRead();
-    // The PTS started again at a key frame: a new run of time stamps.
-    void newPtsRun(int64_t lastPicture, int64_t keyTime);
-    // A later key frame goes on from the last picture of the run before.
-    void runBeforeGoesOn();
+    // The PTS started again at a key frame behind the picture at
+    // `lastPicture` (ms): a new run of time stamps.
+    void newPtsRun(int64_t lastPicture);
+    // A key frame at `keyTime` (ms) in the run of the one before.
+    void ptsRunGoesOn(int64_t keyTime);
     // Whether the picture whose first packet this is begins a key frame.
     bool beginsKeyFrame(const PESPayload& payload) const;
     void videoPacketTimed(int64_t time);

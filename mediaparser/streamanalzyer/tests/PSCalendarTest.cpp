@@ -327,8 +327,7 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
 // Audio is dated from the map of its key frame, whatever the writer's
 // habits: a map in front of every picture with the time of its GOP (its
 // IDR's) moves it no more than it moves the picture, also where each
-// picture's access unit delimiter comes in a packet of its own (and where
-// the parameter sets come so, an IDR's map dates it all the same); audio muxed
+// picture's access unit delimiter comes in a packet of its own; audio muxed
 // seconds apart from the pictures around it, between a map and its picture
 // (in the same pack or one of its own), is dated by its own PTS distance
 // from that picture; an IDR whose packet has no PTS, or whose map has no
@@ -348,7 +347,7 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         GTEST_SKIP() << "ffmpeg not installed";
     enum class Place { ownPack, inPictures, besideMap };
     enum class Event { none, clockSet, restart, monthless, glitchThenSet };
-    enum class Split { none, delimiter, parameters };
+    enum class Split { none, delimiter };
     const struct {
         const char* name;
         int bFrames, gop;
@@ -358,7 +357,7 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         int64_t aheadMs;  // audio muxed this far ahead of its time (behind: negative)
         int untimedIdr;   // this IDR's packet has no PTS (-1: none)
         Event event;      // at the third IDR (a set after a glitch: at the fifth)
-        Split split;      // the delimiter, or all before the first slice, in a packet of its own
+        Split split;      // the delimiter in a packet of its own
     } cases[] = {
         {"maps before every picture with the GOP's time", 3, 50, Maps::everyUnit, true, Place::ownPack, 0, -1,
          Event::none, Split::none},
@@ -380,8 +379,6 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
          -500, -1, Event::restart, Split::none},
         {"the PTS starting again, audio 0.5 s ahead of the pictures", 0, 25, Maps::eachIdr, false, Place::ownPack,
          500, -1, Event::restart, Split::none},
-        {"parameter sets in a packet of their own, the clock set an hour on", 2, 25, Maps::eachIdr, false,
-         Place::ownPack, 0, -1, Event::clockSet, Split::parameters},
         {"a glitch in an IDR's PTS, then the clock set an hour on", 0, 25, Maps::eachIdr, false, Place::ownPack, 0,
          -1, Event::glitchThenSet, Split::none},
     };
@@ -454,17 +451,11 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
             // A glitch puts the IDR 10 s back.
             const uint64_t pts = u.since == glitchAt ? ptsAt(u.since) - 900000 : ptsAt(u.since);
             Bytes unit = untimed ? pes(picture) : pesWithDts(0xE0, pts, ptsAt(dtsSince), u.bytes);
-            if (c.split != Split::none) {
-                // The delimiter (00 00 00 01 09 xx), or all before the first
-                // slice, with the time; the rest in a packet without one.
-                size_t cut = 6;
+            if (c.split == Split::delimiter) {
+                // The delimiter (00 00 00 01 09 xx) with the time, the rest
+                // in a packet without one.
+                const size_t cut = 6;
                 ASSERT_EQ(u.bytes[4] & 0x1F, 9);
-                if (c.split == Split::parameters) {
-                    while (cut + 4 < u.bytes.size() &&
-                           !(u.bytes[cut] == 0 && u.bytes[cut + 1] == 0 && u.bytes[cut + 2] == 1 &&
-                             ((u.bytes[cut + 3] & 0x1F) == 1 || (u.bytes[cut + 3] & 0x1F) == 5)))
-                        ++cut;
-                }
                 Pes rest;
                 rest.hasPts = false;
                 rest.payload.assign(u.bytes.begin() + ptrdiff_t(cut), u.bytes.end());
