@@ -963,22 +963,23 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
     // distance from that map's picture (before any, as a picture). Its key
     // frame lies in its run of time stamps: a time that goes on from the
     // last of its kind keeps that one's run (audio muxed behind the
-    // pictures that started again), one before it begins the run after that
-    // one's (the pictures' run, or the run to come for audio muxed ahead of
-    // them), any other lies in the run of the last key frame. One without a time: its kind's last time, of that run, or
-    // with none, its key frame's map's date.
+    // pictures that started again); one before it is in the pictures' run,
+    // or, where its kind was there already, in the run to come (audio
+    // muxed ahead of them); any other lies in the pictures' run. One
+    // without a time: its kind's last time, where that is dated from the
+    // same key frame, or else its key frame's map's date.
     constexpr int64_t kGoesOnMs = 1000;
     KindTime& last = info.frametype == 2 ? m_lastAudioTime : m_lastDataTime;
     int64_t t = time;
     bool has = timed;
     uint32_t run = m_ptsRun;
-    if (!timed && last.timed && last.run == run) {
+    if (!timed && last.timed && last.run >= run) {
         t = last.time;
         has = true;
     } else if (timed && last.timed) {
         const int64_t on = ptsDistanceMs(last.time, time);
         if (on < 0)
-            run = std::min(last.run, m_ptsRun) + 1;
+            run = last.run < m_ptsRun ? m_ptsRun : m_ptsRun + 1;
         else if (on <= kGoesOnMs)
             run = last.run;
     }
