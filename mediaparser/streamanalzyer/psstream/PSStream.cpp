@@ -157,6 +157,7 @@ void CPSStream::startStreamOver()
     m_keyFrameDated = m_mapPending = m_videoTimed = false;
     m_packetAnchor = m_runBeforeAnchor = PacketAnchor{};
     m_runBeforeEnd = 0;
+    m_runFirstKeyDue = false;
     m_ptsRun = 0;
     m_lastAudioTime = m_lastDataTime = KindTime{};
     m_pictureMapPending = false;
@@ -732,9 +733,12 @@ void CPSStream::releaseHeldPackets()
         SP_FRAME_INFO& info = packet.info;
         // The bytes stay until the next call, as the video frames' copies;
         // as for them, a failed copy drops the frame.
-        info.frameptr = info.bodyptr = m_frameCopies.pushCopy(packet.bytes.data(), int(packet.bytes.size()));
+        // An empty one points at no bytes, as it did into the input.
+        static uint8_t none = 0;
+        info.frameptr = info.bodyptr =
+            packet.bytes.empty() ? &none : m_frameCopies.pushCopy(packet.bytes.data(), int(packet.bytes.size()));
         datePacket(info, packet.timed, packet.time);
-        if (info.frameptr || packet.bytes.empty())
+        if (info.frameptr)
             emit(info);
     }
     m_heldPackets.clear();
@@ -824,14 +828,21 @@ void CPSStream::mapTimeRead()
 
 void CPSStream::ptsRunGoesOn(int64_t keyTime)
 {
-    // A key frame after the last picture of the run before ends the run in
-    // between (a glitch in an IDR's time): the packets that went on in the
-    // run before go on from this key frame.
-    if (!m_runBeforeAnchor.set || ptsDistanceMs(m_runBeforeEnd, keyTime) <= 0)
+    // A glitch in an IDR's time lasts its GOP: the key frame after the one
+    // that began the run, lying after the last picture of the run before,
+    // ends the run in between, and the packets that went on in the run
+    // before go on from it. A later key frame tells nothing: the pictures
+    // of a run that began a little way back come to pass that time.
+    if (!m_runBeforeAnchor.set || !m_runFirstKeyDue)
+        return;
+    m_runFirstKeyDue = false;
+    if (ptsDistanceMs(m_runBeforeEnd, keyTime) <= 0)
         return;
     for (KindTime* last : {&m_lastAudioTime, &m_lastDataTime}) {
         if (last->run == m_runBeforeAnchor.run)
             last->run = m_ptsRun;
+        if (last->held && last->beforeRun == m_runBeforeAnchor.run)
+            last->beforeRun = m_ptsRun;
     }
     m_runBeforeAnchor.set = false;
 }
@@ -842,6 +853,7 @@ void CPSStream::newPtsRun(int64_t lastPicture)
     // run already; the others stay in the run before until theirs does.
     m_runBeforeAnchor = m_packetAnchor;
     m_runBeforeEnd = lastPicture;
+    m_runFirstKeyDue = true;
     ++m_ptsRun;
 }
 
@@ -965,7 +977,10 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
     // last of its kind keeps that one's run (audio muxed behind the
     // pictures that started again); one before it is in the pictures' run,
     // or, where its kind was there already, in the run to come (audio
-    // muxed ahead of them); any other lies in the pictures' run. One
+    // muxed ahead of them); any other lies in the pictures' run. A step
+    // into the run to come stays in doubt until the kind comes back to
+    // where it was (a glitch, or two tracks a little apart: the run it was
+    // in goes on) or has gone half its way on (the PTS started again). One
     // without a time: its kind's last time, where that is dated from the
     // same key frame, or else its key frame's map's date.
     constexpr int64_t kGoesOnMs = 1000;
@@ -973,15 +988,28 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
     int64_t t = time;
     bool has = timed;
     uint32_t run = m_ptsRun;
+    KindTime next{time, run, true};
     if (!timed && last.timed && last.run >= run) {
         t = last.time;
         has = true;
     } else if (timed && last.timed) {
         const int64_t on = ptsDistanceMs(last.time, time);
-        if (on < 0)
+        const int64_t back = ptsDistanceMs(last.before, time);
+        if (last.held && back >= 0 && back <= kGoesOnMs && back < std::abs(on)) {
+            run = last.beforeRun;
+        } else if (on < 0) {
             run = last.run < m_ptsRun ? m_ptsRun : m_ptsRun + 1;
-        else if (on <= kGoesOnMs)
+            next.held = run != m_ptsRun;
+            next.before = last.held ? last.before : last.time;
+            next.beforeRun = last.held ? last.beforeRun : last.run;
+            next.to = time;
+        } else if (on <= kGoesOnMs) {
             run = last.run;
+            if (last.held && 2 * ptsDistanceMs(last.to, time) <= ptsDistanceMs(last.to, last.before)) {
+                next = last;
+                next.time = time;
+            }
+        }
     }
     if (m_packetAnchor.set) {
         const bool before = run != m_ptsRun && m_runBeforeAnchor.set && run == m_runBeforeAnchor.run;
@@ -993,8 +1021,10 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
     } else {
         dateFrame(info, has ? &t : nullptr);
     }
-    if (timed)
-        last = KindTime{time, run, true};
+    if (timed) {
+        next.run = run;
+        last = next;
+    }
 }
 
 void CPSStream::emit(SP_FRAME_INFO& info)

@@ -180,6 +180,12 @@ private:
         int64_t time = 0;
         uint32_t run = 0;
         bool timed = false;
+        // A step back into the run to come still in doubt: the time and
+        // run before it, and the time it went back to.
+        bool held = false;
+        int64_t before = 0;
+        uint32_t beforeRun = 0;
+        int64_t to = 0;
     };
     KindTime m_lastAudioTime;
     KindTime m_lastDataTime;
@@ -213,8 +219,10 @@ private:
     };
     PacketAnchor m_packetAnchor;
     PacketAnchor m_runBeforeAnchor;
-    // The time of the last picture of the run before (ms).
+    // The time of the last picture of the run before (ms), and whether the
+    // key frame after the one that began this run is still to come.
     int64_t m_runBeforeEnd = 0;
+    bool m_runFirstKeyDue = false;
     uint32_t m_ptsRun = 0;
     // A dated map was read and no video packet since: its date, and the
     // packets behind it waiting for its picture.

@@ -336,9 +336,11 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
 // is set at an IDR, the audio muxed behind its map goes with it; where the
 // PTS starts again there, audio muxed behind the pictures goes on from the
 // IDR before until its own time starts again, and audio muxed ahead, whose
-// time started again before the map came, from the new map on; a glitch in
-// one IDR's PTS holds the audio to the IDR before only until the next (a
-// clock set after it is followed). ffmpeg's
+// time started again before the map came, from the new map on (an audio
+// frame a little behind the one before, early on, changes none of that);
+// where the pictures' PTS alone goes back, the audio goes on from the IDR
+// before; a glitch in one IDR's PTS holds the audio to the IDR before only
+// until the next (a clock set after it is followed). ffmpeg's
 // pictures at 25 fps, an audio frame every 40 ms; every frame the stream
 // dates is dated to within 3 ms of its true time, read whole and in pieces.
 TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
@@ -346,7 +348,7 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
     if (!MediaTools::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
     enum class Place { ownPack, inPictures, besideMap };
-    enum class Event { none, clockSet, restart, monthless, glitchThenSet };
+    enum class Event { none, clockSet, restart, monthless, glitchThenSet, jitterThenRestart, picturesBack };
     enum class Split { none, delimiter };
     const struct {
         const char* name;
@@ -356,7 +358,8 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         Place audio;      // behind the picture before, or between the map and its picture
         int64_t aheadMs;  // audio muxed this far ahead of its time (behind: negative)
         int untimedIdr;   // this IDR's packet has no PTS (-1: none)
-        Event event;      // at the third IDR (a set after a glitch: at the fifth)
+        Event event;      // at the third IDR (a set after a glitch: at the fifth; jitter: one audio
+                          // frame 5 ms behind the one before, early on)
         Split split;      // the delimiter in a packet of its own
     } cases[] = {
         {"maps before every picture with the GOP's time", 3, 50, Maps::everyUnit, true, Place::ownPack, 0, -1,
@@ -381,6 +384,10 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
          500, -1, Event::restart, Split::none},
         {"a glitch in an IDR's PTS, then the clock set an hour on", 0, 25, Maps::eachIdr, false, Place::ownPack, 0,
          -1, Event::glitchThenSet, Split::none},
+        {"an audio frame a little behind the one before, then the PTS starting again", 2, 25, Maps::eachIdr, false,
+         Place::ownPack, -500, -1, Event::jitterThenRestart, Split::none},
+        {"the pictures' PTS 2 s back, the audio's going on", 0, 25, Maps::eachIdr, false, Place::ownPack, 0, -1,
+         Event::picturesBack, Split::none},
     };
     const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
     const uint64_t firstPts = uint64_t(3600) * 90000, againPts = 900000;
@@ -398,9 +405,12 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         ASSERT_GE(idrAt.size(), c.event == Event::glitchThenSet ? 5u : 3u);
         const int64_t glitchAt = c.event == Event::glitchThenSet ? idrAt[2] : -1;
         const int64_t eventAt = idrAt[c.event == Event::glitchThenSet ? 4 : 2];
+        const bool restart = c.event == Event::restart || c.event == Event::jitterThenRestart;
         const auto ptsAt = [&](int64_t since) {
-            return c.event == Event::restart && since >= eventAt ? againPts + uint64_t(since - eventAt)
-                                                                 : firstPts + uint64_t(since);
+            return restart && since >= eventAt ? againPts + uint64_t(since - eventAt) : firstPts + uint64_t(since);
+        };
+        const auto picturePtsAt = [&](int64_t since) {
+            return c.event == Event::picturesBack && since >= eventAt ? ptsAt(since) - 180000 : ptsAt(since);
         };
         Bytes stream;
         std::vector<int64_t> videoMs, audioMs;
@@ -440,7 +450,12 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
                 // audio is checked once the second key frame has gone out.
                 const bool dated = (mapWritten || (c.audio != Place::ownPack && mapped)) &&
                                    (c.split != Split::delimiter || (idrs >= 2 && !units[k - 1].idr));
-                audioChecked.push_back(dated && !(c.event == Event::restart && audioSince >= eventAt && !behindEvent));
+                audioChecked.push_back(dated && !(restart && audioSince >= eventAt && !behindEvent));
+                if (c.event == Event::jitterThenRestart && audioSince == 10 * 3600) {
+                    append(audio, pack({timedPes(0xC0, ptsAt(audioSince) - 450, {0xA1, 0})}));
+                    audioMs.push_back(start + (audioSince - 450) / 90);
+                    audioChecked.push_back(dated);
+                }
             }
             eventMapWritten = eventMapWritten || eventMap;
             mapWritten = mapWritten || mapped;
@@ -449,8 +464,8 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
             picture.hasPts = !untimed;
             picture.payload = u.bytes;
             // A glitch puts the IDR 10 s back.
-            const uint64_t pts = u.since == glitchAt ? ptsAt(u.since) - 900000 : ptsAt(u.since);
-            Bytes unit = untimed ? pes(picture) : pesWithDts(0xE0, pts, ptsAt(dtsSince), u.bytes);
+            const uint64_t pts = u.since == glitchAt ? ptsAt(u.since) - 900000 : picturePtsAt(u.since);
+            Bytes unit = untimed ? pes(picture) : pesWithDts(0xE0, pts, picturePtsAt(dtsSince), u.bytes);
             if (c.split == Split::delimiter) {
                 // The delimiter (00 00 00 01 09 xx) with the time, the rest
                 // in a packet without one.
@@ -459,7 +474,8 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
                 Pes rest;
                 rest.hasPts = false;
                 rest.payload.assign(u.bytes.begin() + ptrdiff_t(cut), u.bytes.end());
-                unit = pesWithDts(0xE0, pts, ptsAt(dtsSince), Bytes(u.bytes.begin(), u.bytes.begin() + ptrdiff_t(cut)));
+                unit = pesWithDts(0xE0, pts, picturePtsAt(dtsSince),
+                                  Bytes(u.bytes.begin(), u.bytes.begin() + ptrdiff_t(cut)));
                 append(unit, pes(rest));
             }
             if (c.audio == Place::ownPack) {
@@ -742,8 +758,9 @@ TEST(PSCalendar, AudioBehindAMapWaitsForItsPictureAndIsNotLost)
     driver.flush();
     EXPECT_EQ(bodies(driver), all);
     for (const ReaderTest::Frame& f : driver.sink.frames) {
-        if (f.info.frametype == 2 && f.body.at(1) <= 100)
+        if (f.info.frametype == 2 && f.body.at(1) <= 100) {
             EXPECT_EQ(calendarMs(f.info), start + (f.body.at(1) == 0 ? 20 : 60)) << int(f.body.at(1));
+        }
     }
 
     // A reset while audio waits: the next stream's frames alone follow.
@@ -755,6 +772,60 @@ TEST(PSCalendar, AudioBehindAMapWaitsForItsPictureAndIsNotLost)
     reset.feedAll(next, 5);
     reset.flush();
     EXPECT_EQ(bodies(reset), std::vector<int>({7}));
+}
+
+} // namespace vl_test_PSCalendarTest
+
+namespace vl_test_PSCalendarTest {
+
+// Whether the picture behind a dated map begins a key frame is asked of the
+// codec without touching what the stream's parser keeps of the pictures
+// before: H.265 in four slices a picture, 320x240 in blocks of 64 and then
+// 1920x1080 in blocks of 16 from a new IDR whose map is dated, comes out as
+// it does where that map has no time (the parser reads the last small
+// picture's slice addresses by its own size).
+TEST(PSCalendar, AKeyFrameAskedAboutLeavesThePicturesBeforeAsTheyWere)
+{
+    if (!MediaTools::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    const auto clip = [](const char* size, int frames, const char* ctu) {
+        return ContainerCheck::ffmpegBytes(std::string("-f lavfi -i testsrc2=size=") + size + ":rate=25 -frames:v " +
+                                           std::to_string(frames) +
+                                           " -threads 1 -pix_fmt yuv420p -c:v libx265 -x265-params "
+                                           "log-level=none:slices=4:aud=1:bframes=0:keyint=25:ctu=" +
+                                           ctu + " -f hevc");
+    };
+    // The access units, each from its delimiter on.
+    std::vector<Bytes> units;
+    for (const Bytes& es : {clip("320x240", 6, "64"), clip("1920x1080", 1, "16")}) {
+        ASSERT_FALSE(es.empty());
+        std::vector<size_t> at;
+        for (size_t i = 0; i + 4 < es.size(); ++i) {
+            if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 0 && es[i + 3] == 1 && es[i + 4] == 0x46)
+                at.push_back(i);
+        }
+        at.push_back(es.size());
+        for (size_t k = 0; k + 1 < at.size(); ++k)
+            units.emplace_back(es.begin() + ptrdiff_t(at[k]), es.begin() + ptrdiff_t(at[k + 1]));
+    }
+    ASSERT_EQ(units.size(), 7u);
+    const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
+    const std::vector<int> kinds = {0, 1, 1, 1, 1, 1, 0};
+    for (bool dated : {false, true}) {
+        SCOPED_TRACE(dated ? "the second map dated" : "the second map without a time");
+        Bytes stream;
+        for (size_t k = 0; k < units.size(); ++k) {
+            Bytes map;
+            if (k == 0 || k == 6)
+                map = streamMap(k == 0 || dated ? hikTime(start + int64_t(k) * 40) : Bytes(),
+                                {{0x24, 0xE0, hikVideo(320, 240, 3600)}});
+            append(stream, pack({map, timedPes(0xE0, uint64_t(3600) * 90000 + k * 3600, units[k])}));
+        }
+        std::vector<int> got;
+        for (const SP_FRAME_INFO& f : videoOf(stream, 2048))
+            got.push_back(f.framesubtype);
+        EXPECT_EQ(got, kinds);
+    }
 }
 
 } // namespace vl_test_PSCalendarTest
