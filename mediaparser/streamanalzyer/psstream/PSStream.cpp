@@ -157,7 +157,6 @@ void CPSStream::startStreamOver()
     m_keyFrameDated = m_mapPending = m_videoTimed = false;
     m_packetAnchor = m_runBeforeAnchor = PacketAnchor{};
     m_runBeforeEnd = 0;
-    m_runFirstKeyDue = false;
     m_ptsRun = 0;
     m_lastAudioTime = m_lastDataTime = KindTime{};
     m_pictureMapPending = false;
@@ -828,15 +827,10 @@ void CPSStream::mapTimeRead()
 
 void CPSStream::ptsRunGoesOn(int64_t keyTime)
 {
-    // A glitch in an IDR's time lasts its GOP: the key frame after the one
-    // that began the run, lying after the last picture of the run before,
-    // ends the run in between, and the packets that went on in the run
-    // before go on from it. A later key frame tells nothing: the pictures
-    // of a run that began a little way back come to pass that time.
-    if (!m_runBeforeAnchor.set || !m_runFirstKeyDue)
-        return;
-    m_runFirstKeyDue = false;
-    if (ptsDistanceMs(m_runBeforeEnd, keyTime) <= 0)
+    // A key frame after the last picture of the run before ends the run in
+    // between (a glitch in an IDR's time): the packets that went on in the
+    // run before go on from this key frame.
+    if (!m_runBeforeAnchor.set || ptsDistanceMs(m_runBeforeEnd, keyTime) <= 0)
         return;
     for (KindTime* last : {&m_lastAudioTime, &m_lastDataTime}) {
         if (last->run == m_runBeforeAnchor.run)
@@ -853,7 +847,6 @@ void CPSStream::newPtsRun(int64_t lastPicture)
     // run already; the others stay in the run before until theirs does.
     m_runBeforeAnchor = m_packetAnchor;
     m_runBeforeEnd = lastPicture;
-    m_runFirstKeyDue = true;
     ++m_ptsRun;
 }
 

@@ -219,10 +219,8 @@ private:
     };
     PacketAnchor m_packetAnchor;
     PacketAnchor m_runBeforeAnchor;
-    // The time of the last picture of the run before (ms), and whether the
-    // key frame after the one that began this run is still to come.
+    // The time of the last picture of the run before (ms).
     int64_t m_runBeforeEnd = 0;
-    bool m_runFirstKeyDue = false;
     uint32_t m_ptsRun = 0;
     // A dated map was read and no video packet since: its date, and the
     // packets behind it waiting for its picture.

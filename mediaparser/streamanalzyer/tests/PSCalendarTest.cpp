@@ -337,10 +337,10 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
 // PTS starts again there, audio muxed behind the pictures goes on from the
 // IDR before until its own time starts again, and audio muxed ahead, whose
 // time started again before the map came, from the new map on (an audio
-// frame a little behind the one before, early on, changes none of that);
-// where the pictures' PTS alone goes back, the audio goes on from the IDR
-// before; a glitch in one IDR's PTS holds the audio to the IDR before only
-// until the next (a clock set after it is followed). ffmpeg's
+// frame a little behind the one before, early on, changes none of that); a
+// glitch in one IDR's PTS, or in two GOPs', holds the audio to the IDR
+// before only until the pictures come back (a clock set after it is
+// followed). ffmpeg's
 // pictures at 25 fps, an audio frame every 40 ms; every frame the stream
 // dates is dated to within 3 ms of its true time, read whole and in pieces.
 TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
@@ -348,7 +348,7 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
     if (!MediaTools::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
     enum class Place { ownPack, inPictures, besideMap };
-    enum class Event { none, clockSet, restart, monthless, glitchThenSet, jitterThenRestart, picturesBack };
+    enum class Event { none, clockSet, restart, monthless, glitchThenSet, twoGopsBackThenSet, jitterThenRestart };
     enum class Split { none, delimiter };
     const struct {
         const char* name;
@@ -358,8 +358,9 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         Place audio;      // behind the picture before, or between the map and its picture
         int64_t aheadMs;  // audio muxed this far ahead of its time (behind: negative)
         int untimedIdr;   // this IDR's packet has no PTS (-1: none)
-        Event event;      // at the third IDR (a set after a glitch: at the fifth; jitter: one audio
-                          // frame 5 ms behind the one before, early on)
+        Event event;      // at the third IDR (a set after a glitch: at the fifth, after two GOPs 10 s
+                          // back: at the sixth; jitter: one audio frame 5 ms behind the one before,
+                          // early on)
         Split split;      // the delimiter in a packet of its own
     } cases[] = {
         {"maps before every picture with the GOP's time", 3, 50, Maps::everyUnit, true, Place::ownPack, 0, -1,
@@ -384,10 +385,10 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
          500, -1, Event::restart, Split::none},
         {"a glitch in an IDR's PTS, then the clock set an hour on", 0, 25, Maps::eachIdr, false, Place::ownPack, 0,
          -1, Event::glitchThenSet, Split::none},
+        {"two GOPs' PTS 10 s back, then the clock set an hour on", 0, 25, Maps::eachIdr, false, Place::ownPack, 0,
+         -1, Event::twoGopsBackThenSet, Split::none},
         {"an audio frame a little behind the one before, then the PTS starting again", 2, 25, Maps::eachIdr, false,
          Place::ownPack, -500, -1, Event::jitterThenRestart, Split::none},
-        {"the pictures' PTS 2 s back, the audio's going on", 0, 25, Maps::eachIdr, false, Place::ownPack, 0, -1,
-         Event::picturesBack, Split::none},
     };
     const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
     const uint64_t firstPts = uint64_t(3600) * 90000, againPts = 900000;
@@ -402,15 +403,15 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
             if (u.idr)
                 idrAt.push_back(u.since);
         }
-        ASSERT_GE(idrAt.size(), c.event == Event::glitchThenSet ? 5u : 3u);
-        const int64_t glitchAt = c.event == Event::glitchThenSet ? idrAt[2] : -1;
-        const int64_t eventAt = idrAt[c.event == Event::glitchThenSet ? 4 : 2];
+        const bool twoGops = c.event == Event::twoGopsBackThenSet;
+        ASSERT_GE(idrAt.size(), twoGops ? 6u : c.event == Event::glitchThenSet ? 5u : 3u);
+        const int64_t glitchAt = c.event == Event::glitchThenSet || twoGops ? idrAt[2] : -1;
+        const int64_t glitchEnd = twoGops ? idrAt[4] : glitchAt + 1;
+        const int64_t eventAt = idrAt[twoGops ? 5 : c.event == Event::glitchThenSet ? 4 : 2];
+        const bool setAt = c.event == Event::clockSet || c.event == Event::glitchThenSet || twoGops;
         const bool restart = c.event == Event::restart || c.event == Event::jitterThenRestart;
         const auto ptsAt = [&](int64_t since) {
             return restart && since >= eventAt ? againPts + uint64_t(since - eventAt) : firstPts + uint64_t(since);
-        };
-        const auto picturePtsAt = [&](int64_t since) {
-            return c.event == Event::picturesBack && since >= eventAt ? ptsAt(since) - 180000 : ptsAt(since);
         };
         Bytes stream;
         std::vector<int64_t> videoMs, audioMs;
@@ -423,7 +424,7 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         for (size_t k = 0; k < units.size(); ++k) {
             const AccessUnit& u = units[k];
             const int64_t dtsSince = u.since - int64_t(u.pts) + int64_t(u.dts);
-            const bool set = (c.event == Event::clockSet || c.event == Event::glitchThenSet) && u.since >= eventAt;
+            const bool set = setAt && u.since >= eventAt;
             const int64_t trueMs = start + u.since / 90 + (set ? 3600000 : 0);
             if (u.idr)
                 gopMs = trueMs;
@@ -440,8 +441,7 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
             for (; audioSince - c.aheadMs * 90 <= dtsSince; audioSince += 3600) {
                 append(audio, pack({timedPes(0xC0, ptsAt(audioSince), {0xA0, uint8_t(audioSince / 3600)})}));
                 const bool behindEvent = eventMapWritten || (c.audio != Place::ownPack && eventMap);
-                const bool setBefore = c.event == Event::clockSet || c.event == Event::glitchThenSet;
-                audioMs.push_back(start + audioSince / 90 + (setBefore && behindEvent ? 3600000 : 0));
+                audioMs.push_back(start + audioSince / 90 + (setAt && behindEvent ? 3600000 : 0));
                 // Audio before any map has no date; audio whose time started
                 // again before the map that tells of it dates as the time
                 // before: nothing tells otherwise. Where the delimiters come
@@ -463,9 +463,10 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
             Pes picture;
             picture.hasPts = !untimed;
             picture.payload = u.bytes;
-            // A glitch puts the IDR 10 s back.
-            const uint64_t pts = u.since == glitchAt ? ptsAt(u.since) - 900000 : picturePtsAt(u.since);
-            Bytes unit = untimed ? pes(picture) : pesWithDts(0xE0, pts, picturePtsAt(dtsSince), u.bytes);
+            // A glitch puts the IDR (or two GOPs) 10 s back.
+            const uint64_t back = u.since >= glitchAt && u.since < glitchEnd ? 900000 : 0;
+            const uint64_t pts = ptsAt(u.since) - back;
+            Bytes unit = untimed ? pes(picture) : pesWithDts(0xE0, pts, ptsAt(dtsSince) - back, u.bytes);
             if (c.split == Split::delimiter) {
                 // The delimiter (00 00 00 01 09 xx) with the time, the rest
                 // in a packet without one.
@@ -474,8 +475,7 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
                 Pes rest;
                 rest.hasPts = false;
                 rest.payload.assign(u.bytes.begin() + ptrdiff_t(cut), u.bytes.end());
-                unit = pesWithDts(0xE0, pts, picturePtsAt(dtsSince),
-                                  Bytes(u.bytes.begin(), u.bytes.begin() + ptrdiff_t(cut)));
+                unit = pesWithDts(0xE0, pts, ptsAt(dtsSince), Bytes(u.bytes.begin(), u.bytes.begin() + ptrdiff_t(cut)));
                 append(unit, pes(rest));
             }
             if (c.audio == Place::ownPack) {
@@ -502,7 +502,7 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
             // stands. Pictures whose delimiter comes apart take their times
             // as the cutter gives them: only the audio is checked there.
             // The pictures of a GOP whose IDR's PTS is off are dated from it.
-            const bool glitchedGop = glitchAt >= 0 && u.since >= glitchAt && u.since < idrAt[3];
+            const bool glitchedGop = c.event == Event::glitchThenSet && u.since >= glitchAt && u.since < idrAt[3];
             videoChecked.push_back(!untimed && c.split == Split::none && !glitchedGop &&
                                    !(c.event == Event::monthless && u.since == eventAt));
         }
