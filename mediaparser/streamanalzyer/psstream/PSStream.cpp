@@ -157,6 +157,7 @@ void CPSStream::startStreamOver()
     m_keyFrameDated = m_mapPending = m_videoTimed = false;
     m_packetAnchor = m_runBeforeAnchor = PacketAnchor{};
     m_runBeforeEnd = 0;
+    m_runBack = 0;
     m_ptsRun = 0;
     m_lastAudioTime = m_lastDataTime = KindTime{};
     m_pictureMapPending = false;
@@ -612,7 +613,7 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
         if (timed && hasMonth(m_pictureMapTime) && beginsKeyFrame(payload)) {
             const int64_t time = int64_t(pts / 90);
             if (lastPictureTime >= 0 && ptsDistanceMs(lastPictureTime, time) < 0)
-                newPtsRun(lastPictureTime);
+                newPtsRun(lastPictureTime, time);
             else
                 ptsRunGoesOn(time);
             m_packetAnchor = PacketAnchor{m_pictureMapTime, time, m_ptsRun, true};
@@ -841,12 +842,13 @@ void CPSStream::ptsRunGoesOn(int64_t keyTime)
     m_runBeforeAnchor.set = false;
 }
 
-void CPSStream::newPtsRun(int64_t lastPicture)
+void CPSStream::newPtsRun(int64_t lastPicture, int64_t keyTime)
 {
     // Packets whose time started again ahead of the pictures are in this
     // run already; the others stay in the run before until theirs does.
     m_runBeforeAnchor = m_packetAnchor;
     m_runBeforeEnd = lastPicture;
+    m_runBack = -ptsDistanceMs(lastPicture, keyTime);
     ++m_ptsRun;
 }
 
@@ -971,12 +973,18 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
     // pictures that started again); one before it is in the pictures' run,
     // or, where its kind was there already, in the run to come (audio
     // muxed ahead of them); any other lies in the pictures' run. A step
-    // into the run to come stays in doubt until the kind comes back to
-    // where it was (a glitch, or two tracks a little apart: the run it was
-    // in goes on) or has gone half its way on (the PTS started again). One
-    // without a time: its kind's last time, where that is dated from the
-    // same key frame, or else its key frame's map's date.
+    // back into another run stays in doubt until the kind comes back to
+    // where it was (a glitch, jitter, or two tracks a little apart: the run
+    // it was in goes on) or has gone half its way on (the PTS started
+    // again). One without a time: its kind's last time, where that is
+    // dated from the same key frame, or else its key frame's map's date.
     constexpr int64_t kGoesOnMs = 1000;
+    // A kind's step back (ms) too small to be the PTS starting again with
+    // the pictures: less than half as far as theirs went where their newest
+    // run began, itself more than a second (jitter, two tracks a little
+    // apart, an IDR's glitch). Below that a restart is not told from those,
+    // and the date errs by no more than it went back.
+    const auto smallStep = [this](int64_t step) { return m_runBack > kGoesOnMs && 2 * step < m_runBack; };
     KindTime& last = info.frametype == 2 ? m_lastAudioTime : m_lastDataTime;
     int64_t t = time;
     bool has = timed;
@@ -991,10 +999,14 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
         if (last.held && back >= 0 && back <= kGoesOnMs && back < std::abs(on)) {
             run = last.beforeRun;
         } else if (on < 0) {
-            run = last.run < m_ptsRun ? m_ptsRun : m_ptsRun + 1;
-            next.held = run != m_ptsRun;
+            // From the run the kind was in before a step still in doubt.
+            // One still in the run before steps into the pictures' run: it
+            // started again with them where it went back about as far.
+            const uint32_t settled = last.held ? last.beforeRun : last.run;
+            run = settled < m_ptsRun ? m_ptsRun : m_ptsRun + 1;
             next.before = last.held ? last.before : last.time;
-            next.beforeRun = last.held ? last.beforeRun : last.run;
+            next.held = run != settled && (settled >= m_ptsRun || smallStep(ptsDistanceMs(time, next.before)));
+            next.beforeRun = settled;
             next.to = time;
         } else if (on <= kGoesOnMs) {
             run = last.run;
@@ -1004,8 +1016,13 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
             }
         }
     }
+    // A packet in doubt after such a small step is dated in the run it was
+    // in (the two runs' dates differ only where it was in the run before).
+    uint32_t dateRun = run;
+    if (timed && next.held && smallStep(ptsDistanceMs(next.to, next.before)))
+        dateRun = next.beforeRun;
     if (m_packetAnchor.set) {
-        const bool before = run != m_ptsRun && m_runBeforeAnchor.set && run == m_runBeforeAnchor.run;
+        const bool before = dateRun != m_ptsRun && m_runBeforeAnchor.set && dateRun == m_runBeforeAnchor.run;
         const PacketAnchor& a = before ? m_runBeforeAnchor : m_packetAnchor;
         SPCalendar c = a.calendar;
         if (has)

@@ -128,9 +128,9 @@ private:
         int64_t timestamp; // of the picture behind the map (ms); -1: gone
     };
     void mapTimeRead();
-    // The PTS started again at a key frame behind the picture at
-    // `lastPicture` (ms): a new run of time stamps.
-    void newPtsRun(int64_t lastPicture);
+    // The PTS started again at a key frame at `keyTime` behind the picture
+    // at `lastPicture` (ms): a new run of time stamps.
+    void newPtsRun(int64_t lastPicture, int64_t keyTime);
     // A key frame at `keyTime` (ms) in the run of the one before.
     void ptsRunGoesOn(int64_t keyTime);
     // Whether the picture whose first packet this is begins a key frame.
@@ -180,7 +180,7 @@ private:
         int64_t time = 0;
         uint32_t run = 0;
         bool timed = false;
-        // A step back into the run to come still in doubt: the time and
+        // A step back into another run still in doubt: the time and
         // run before it, and the time it went back to.
         bool held = false;
         int64_t before = 0;
@@ -221,6 +221,8 @@ private:
     PacketAnchor m_runBeforeAnchor;
     // The time of the last picture of the run before (ms).
     int64_t m_runBeforeEnd = 0;
+    // How far (ms) the pictures' time went back where the newest run began.
+    int64_t m_runBack = 0;
     uint32_t m_ptsRun = 0;
     // A dated map was read and no video packet since: its date, and the
     // packets behind it waiting for its picture.

@@ -337,10 +337,12 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
 // PTS starts again there, audio muxed behind the pictures goes on from the
 // IDR before until its own time starts again, and audio muxed ahead, whose
 // time started again before the map came, from the new map on (an audio
-// frame a little behind the one before, early on, changes none of that); a
-// glitch in one IDR's PTS, or in two GOPs', holds the audio to the IDR
-// before only until the pictures come back (a clock set after it is
-// followed). ffmpeg's
+// frame a little behind the one before, early on or while the audio's time
+// has not started again, or a second audio track a little behind the
+// first, changes none of that, nor does the PTS going back by less than an
+// audio frame); a glitch in one IDR's PTS, or in two GOPs', holds the audio
+// to the IDR before only until the pictures come back (a clock set after it
+// is followed), a frame a little behind or a second track too. ffmpeg's
 // pictures at 25 fps, an audio frame every 40 ms; every frame the stream
 // dates is dated to within 3 ms of its true time, read whole and in pieces.
 TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
@@ -348,7 +350,7 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
     if (!MediaTools::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
     enum class Place { ownPack, inPictures, besideMap };
-    enum class Event { none, clockSet, restart, monthless, glitchThenSet, twoGopsBackThenSet, jitterThenRestart };
+    enum class Event { none, clockSet, restart, shortRestart, monthless, glitchThenSet, twoGopsBackThenSet };
     enum class Split { none, delimiter };
     const struct {
         const char* name;
@@ -359,9 +361,10 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         int64_t aheadMs;  // audio muxed this far ahead of its time (behind: negative)
         int untimedIdr;   // this IDR's packet has no PTS (-1: none)
         Event event;      // at the third IDR (a set after a glitch: at the fifth, after two GOPs 10 s
-                          // back: at the sixth; jitter: one audio frame 5 ms behind the one before,
-                          // early on)
+                          // back: at the sixth; a short restart goes 60 ms back)
         Split split;      // the delimiter in a packet of its own
+        int jitterAt = -1; // one audio frame 5 ms behind the one before, after this one
+        int secondMs = 0;  // a second audio track this far behind the first
     } cases[] = {
         {"maps before every picture with the GOP's time", 3, 50, Maps::everyUnit, true, Place::ownPack, 0, -1,
          Event::none, Split::none},
@@ -388,7 +391,17 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         {"two GOPs' PTS 10 s back, then the clock set an hour on", 0, 25, Maps::eachIdr, false, Place::ownPack, 0,
          -1, Event::twoGopsBackThenSet, Split::none},
         {"an audio frame a little behind the one before, then the PTS starting again", 2, 25, Maps::eachIdr, false,
-         Place::ownPack, -500, -1, Event::jitterThenRestart, Split::none},
+         Place::ownPack, -500, -1, Event::restart, Split::none, 10},
+        {"the PTS starting again, an audio frame a little behind the one before while its own has not", 0, 25,
+         Maps::eachIdr, false, Place::ownPack, -500, -1, Event::restart, Split::none, 46},
+        {"a glitch in an IDR's PTS, an audio frame a little behind the one before in its GOP", 0, 25, Maps::eachIdr,
+         false, Place::ownPack, 0, -1, Event::glitchThenSet, Split::none, 55},
+        {"the PTS starting again, two audio tracks 20 ms apart behind the pictures", 2, 25, Maps::eachIdr, false,
+         Place::ownPack, -500, -1, Event::restart, Split::none, -1, 20},
+        {"a glitch in an IDR's PTS, two audio tracks 20 ms apart", 0, 25, Maps::eachIdr, false, Place::ownPack, 0, -1,
+         Event::glitchThenSet, Split::none, -1, 20},
+        {"the PTS going 60 ms back, audio 0.3 s behind the pictures", 0, 25, Maps::eachIdr, false, Place::ownPack,
+         -300, -1, Event::shortRestart, Split::none},
     };
     const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
     const uint64_t firstPts = uint64_t(3600) * 90000, againPts = 900000;
@@ -409,8 +422,10 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         const int64_t glitchEnd = twoGops ? idrAt[4] : glitchAt + 1;
         const int64_t eventAt = idrAt[twoGops ? 5 : c.event == Event::glitchThenSet ? 4 : 2];
         const bool setAt = c.event == Event::clockSet || c.event == Event::glitchThenSet || twoGops;
-        const bool restart = c.event == Event::restart || c.event == Event::jitterThenRestart;
+        const bool restart = c.event == Event::restart || c.event == Event::shortRestart;
         const auto ptsAt = [&](int64_t since) {
+            if (c.event == Event::shortRestart && since >= eventAt)
+                return firstPts + uint64_t(since) - 60 * 90;
             return restart && since >= eventAt ? againPts + uint64_t(since - eventAt) : firstPts + uint64_t(since);
         };
         Bytes stream;
@@ -451,9 +466,18 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
                 const bool dated = (mapWritten || (c.audio != Place::ownPack && mapped)) &&
                                    (c.split != Split::delimiter || (idrs >= 2 && !units[k - 1].idr));
                 audioChecked.push_back(dated && !(restart && audioSince >= eventAt && !behindEvent));
-                if (c.event == Event::jitterThenRestart && audioSince == 10 * 3600) {
+                if (c.secondMs) {
+                    // A frame of the second track whose time has not started
+                    // again where the first's has is not checked.
+                    const int64_t second = audioSince - c.secondMs * 90;
+                    append(audio, pack({timedPes(0xC1, ptsAt(second), {0xA2, uint8_t(audioSince / 3600)})}));
+                    audioMs.push_back(start + second / 90 + (setAt && behindEvent ? 3600000 : 0));
+                    audioChecked.push_back(dated && !(restart && second >= eventAt && !behindEvent) &&
+                                           !(restart && (second < eventAt) != (audioSince < eventAt)));
+                }
+                if (audioSince == c.jitterAt * int64_t(3600)) {
                     append(audio, pack({timedPes(0xC0, ptsAt(audioSince) - 450, {0xA1, 0})}));
-                    audioMs.push_back(start + (audioSince - 450) / 90);
+                    audioMs.push_back(start + (audioSince - 450) / 90 + (setAt && behindEvent ? 3600000 : 0));
                     audioChecked.push_back(dated);
                 }
             }
