@@ -840,6 +840,7 @@ void CPSStream::ptsRunGoesOn(int64_t keyTime)
             last->beforeRun = m_ptsRun;
     }
     m_runBeforeAnchor.set = false;
+    m_runBack = 0;
 }
 
 void CPSStream::newPtsRun(int64_t lastPicture, int64_t keyTime)
