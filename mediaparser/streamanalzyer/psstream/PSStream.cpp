@@ -40,6 +40,8 @@ const uint8_t kPackStartBytes[4] = {0, 0, 1, 0xBA};
 // go out dated as if that picture did not come.
 constexpr size_t kMaxHeldPackets = 64;
 constexpr size_t kMaxHeldBytes = 1 << 20;
+// A time within this of a kind's last goes on from it (ms).
+constexpr int64_t kGoesOnMs = 1000;
 
 uint32_t wordAt(const CLogicData* d, int pos)
 {
@@ -158,6 +160,7 @@ void CPSStream::startStreamOver()
     m_packetAnchor = m_runBeforeAnchor = PacketAnchor{};
     m_runBeforeEnd = 0;
     m_runBack = 0;
+    m_keyJump = 0;
     m_ptsRun = 0;
     m_lastAudioTime = m_lastDataTime = KindTime{};
     m_pictureMapPending = false;
@@ -608,14 +611,22 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
         // one whose picture has no time has no distance to date them by; as
         // for the pictures, only a date dates them. A key frame lies after
         // every picture decoded before it: one before the last of them
-        // begins a new run of time stamps (the PTS started again).
+        // begins a new run of time stamps (the PTS started again), but for
+        // one that goes back about as far as a key frame of this run jumped
+        // on (within a second): it brings the pictures back from a stretch
+        // whose PTS ran ahead, and the run goes on from its map.
         m_pictureMapPending = false;
         if (timed && hasMonth(m_pictureMapTime) && beginsKeyFrame(payload)) {
             const int64_t time = int64_t(pts / 90);
-            if (lastPictureTime >= 0 && ptsDistanceMs(lastPictureTime, time) < 0)
+            const int64_t step = lastPictureTime >= 0 ? ptsDistanceMs(lastPictureTime, time) : 0;
+            if (step < 0 && !(m_keyJump > 0 && std::abs(step + m_keyJump) <= kGoesOnMs))
                 newPtsRun(lastPictureTime, time);
             else
                 ptsRunGoesOn(time);
+            if (step < 0)
+                m_keyJump = 0;
+            else if (step > kGoesOnMs)
+                m_keyJump = step;
             m_packetAnchor = PacketAnchor{m_pictureMapTime, time, m_ptsRun, true};
         }
         releaseHeldPackets();
@@ -979,7 +990,6 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
     // it was in goes on) or has gone half its way on (the PTS started
     // again). One without a time: its kind's last time, where that is
     // dated from the same key frame, or else its key frame's map's date.
-    constexpr int64_t kGoesOnMs = 1000;
     // A kind's step back (ms) too small to be the PTS starting again with
     // the pictures: less than half as far as theirs went where their newest
     // run began, itself more than a second (jitter, two tracks a little

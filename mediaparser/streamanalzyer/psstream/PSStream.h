@@ -223,6 +223,9 @@ private:
     int64_t m_runBeforeEnd = 0;
     // How far (ms) the pictures' time went back where the newest run began.
     int64_t m_runBack = 0;
+    // How far (ms, more than a second) a key frame of this run jumped on
+    // from the picture before it; 0: none since the last step back.
+    int64_t m_keyJump = 0;
     uint32_t m_ptsRun = 0;
     // A dated map was read and no video packet since: its date, and the
     // packets behind it waiting for its picture.

@@ -350,7 +350,7 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
     if (!MediaTools::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
     enum class Place { ownPack, inPictures, besideMap };
-    enum class Event { none, clockSet, restart, shortRestart, monthless, glitchThenSet, twoGopsBackThenSet };
+    enum class Event { none, clockSet, restart, shortRestart, monthless, glitchThenSet, twoGopsBackThenSet, gopAhead };
     enum class Split { none, delimiter };
     const struct {
         const char* name;
@@ -361,7 +361,8 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         int64_t aheadMs;  // audio muxed this far ahead of its time (behind: negative)
         int untimedIdr;   // this IDR's packet has no PTS (-1: none)
         Event event;      // at the third IDR (a set after a glitch: at the fifth, after two GOPs 10 s
-                          // back: at the sixth; a short restart goes 60 ms back)
+                          // back: at the sixth; a short restart goes 60 ms back; a GOP
+                          // ahead is the third GOP's pictures 10 s ahead)
         Split split;      // the delimiter in a packet of its own
         int jitterAt = -1; // one audio frame 5 ms behind the one before, after this one
         int secondMs = 0;  // a second audio track this far behind the first
@@ -402,6 +403,8 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
          Event::glitchThenSet, Split::none, -1, 20},
         {"the PTS going 60 ms back, audio 0.3 s behind the pictures", 0, 25, Maps::eachIdr, false, Place::ownPack,
          -300, -1, Event::shortRestart, Split::none},
+        {"a GOP's pictures 10 s ahead, two audio tracks 20 ms apart, a frame a little behind the one before", 0, 25,
+         Maps::eachIdr, false, Place::ownPack, 0, -1, Event::gopAhead, Split::none, 80, 20},
     };
     const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
     const uint64_t firstPts = uint64_t(3600) * 90000, againPts = 900000;
@@ -418,8 +421,9 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         }
         const bool twoGops = c.event == Event::twoGopsBackThenSet;
         ASSERT_GE(idrAt.size(), twoGops ? 6u : c.event == Event::glitchThenSet ? 5u : 3u);
-        const int64_t glitchAt = c.event == Event::glitchThenSet || twoGops ? idrAt[2] : -1;
-        const int64_t glitchEnd = twoGops ? idrAt[4] : glitchAt + 1;
+        const bool gopAhead = c.event == Event::gopAhead;
+        const int64_t glitchAt = c.event == Event::glitchThenSet || twoGops || gopAhead ? idrAt[2] : -1;
+        const int64_t glitchEnd = twoGops ? idrAt[4] : gopAhead ? idrAt[3] : glitchAt + 1;
         const int64_t eventAt = idrAt[twoGops ? 5 : c.event == Event::glitchThenSet ? 4 : 2];
         const bool setAt = c.event == Event::clockSet || c.event == Event::glitchThenSet || twoGops;
         const bool restart = c.event == Event::restart || c.event == Event::shortRestart;
@@ -463,8 +467,11 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
                 // apart, no first packet tells a key frame, and the first
                 // picture of the stream has no time the cutter gives: the
                 // audio is checked once the second key frame has gone out.
+                // Audio behind a GOP whose pictures ran ahead is dated from
+                // its map by the pictures' time: nothing tells it is off.
                 const bool dated = (mapWritten || (c.audio != Place::ownPack && mapped)) &&
-                                   (c.split != Split::delimiter || (idrs >= 2 && !units[k - 1].idr));
+                                   (c.split != Split::delimiter || (idrs >= 2 && !units[k - 1].idr)) &&
+                                   !(gopAhead && audioSince > glitchAt && audioSince <= glitchEnd);
                 audioChecked.push_back(dated && !(restart && audioSince >= eventAt && !behindEvent));
                 if (c.secondMs) {
                     // A frame of the second track whose time has not started
@@ -487,8 +494,10 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
             Pes picture;
             picture.hasPts = !untimed;
             picture.payload = u.bytes;
-            // A glitch puts the IDR (or two GOPs) 10 s back.
-            const uint64_t back = u.since >= glitchAt && u.since < glitchEnd ? 900000 : 0;
+            // A glitch puts the IDR (or two GOPs) 10 s back, or a GOP 10 s
+            // ahead.
+            const bool glitched = u.since >= glitchAt && u.since < glitchEnd;
+            const uint64_t back = glitched ? gopAhead ? 0 - uint64_t(900000) : 900000 : 0;
             const uint64_t pts = ptsAt(u.since) - back;
             Bytes unit = untimed ? pes(picture) : pesWithDts(0xE0, pts, ptsAt(dtsSince) - back, u.bytes);
             if (c.split == Split::delimiter) {
