@@ -613,13 +613,20 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
         // every picture decoded before it: one before the last of them
         // begins a new run of time stamps (the PTS started again), but for
         // one that goes back about as far as a key frame of this run jumped
-        // on (within a second): it brings the pictures back from a stretch
-        // whose PTS ran ahead, and the run goes on from its map.
+        // on (within a quarter of that, and a second) while the audio and
+        // data stayed back, nearer its time than the last picture's: it
+        // brings the pictures back from a stretch whose PTS ran ahead, and
+        // the run goes on from its map. (Where the packets ran ahead with
+        // them, they come back in a new run, as from the PTS starting
+        // again.)
         m_pictureMapPending = false;
         if (timed && hasMonth(m_pictureMapTime) && beginsKeyFrame(payload)) {
             const int64_t time = int64_t(pts / 90);
             const int64_t step = lastPictureTime >= 0 ? ptsDistanceMs(lastPictureTime, time) : 0;
-            if (step < 0 && !(m_keyJump > 0 && std::abs(step + m_keyJump) <= kGoesOnMs))
+            const int64_t off = std::abs(step + m_keyJump);
+            const bool cameBack = step < 0 && m_keyJump > 0 && off <= kGoesOnMs && 4 * off <= m_keyJump &&
+                                  packetsStayedBack(lastPictureTime, time);
+            if (step < 0 && !cameBack)
                 newPtsRun(lastPictureTime, time);
             else
                 ptsRunGoesOn(time);
@@ -852,6 +859,19 @@ void CPSStream::ptsRunGoesOn(int64_t keyTime)
     }
     m_runBeforeAnchor.set = false;
     m_runBack = 0;
+}
+
+bool CPSStream::packetsStayedBack(int64_t lastPicture, int64_t keyTime) const
+{
+    bool any = false;
+    for (const KindTime* last : {&m_lastAudioTime, &m_lastDataTime}) {
+        if (!last->timed)
+            continue;
+        if (std::abs(ptsDistanceMs(last->time, keyTime)) >= std::abs(ptsDistanceMs(last->time, lastPicture)))
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 void CPSStream::newPtsRun(int64_t lastPicture, int64_t keyTime)

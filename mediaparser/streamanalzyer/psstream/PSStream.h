@@ -131,6 +131,9 @@ private:
     // The PTS started again at a key frame at `keyTime` behind the picture
     // at `lastPicture` (ms): a new run of time stamps.
     void newPtsRun(int64_t lastPicture, int64_t keyTime);
+    // Whether the audio and data with a time lie nearer the key frame at
+    // `keyTime` than the picture at `lastPicture` (ms); false with none.
+    bool packetsStayedBack(int64_t lastPicture, int64_t keyTime) const;
     // A key frame at `keyTime` (ms) in the run of the one before.
     void ptsRunGoesOn(int64_t keyTime);
     // Whether the picture whose first packet this is begins a key frame.

@@ -350,7 +350,8 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
     if (!MediaTools::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
     enum class Place { ownPack, inPictures, besideMap };
-    enum class Event { none, clockSet, restart, shortRestart, monthless, glitchThenSet, twoGopsBackThenSet, gopAhead };
+    enum class Event { none, clockSet, restart, shortRestart, monthless, glitchThenSet, twoGopsBackThenSet, gopAhead,
+                       streamAhead };
     enum class Split { none, delimiter };
     const struct {
         const char* name;
@@ -362,7 +363,8 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         int untimedIdr;   // this IDR's packet has no PTS (-1: none)
         Event event;      // at the third IDR (a set after a glitch: at the fifth, after two GOPs 10 s
                           // back: at the sixth; a short restart goes 60 ms back; a GOP
-                          // ahead is the third GOP's pictures 10 s ahead)
+                          // ahead is the third GOP's pictures 10 s ahead; a stream ahead, its
+                          // pictures and audio)
         Split split;      // the delimiter in a packet of its own
         int jitterAt = -1; // one audio frame 5 ms behind the one before, after this one
         int secondMs = 0;  // a second audio track this far behind the first
@@ -405,6 +407,8 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
          -300, -1, Event::shortRestart, Split::none},
         {"a GOP's pictures 10 s ahead, two audio tracks 20 ms apart, a frame a little behind the one before", 0, 25,
          Maps::eachIdr, false, Place::ownPack, 0, -1, Event::gopAhead, Split::none, 80, 20},
+        {"a GOP's pictures and audio 10 s ahead, the audio 0.5 s behind the pictures", 0, 25, Maps::eachIdr, false,
+         Place::ownPack, -500, -1, Event::streamAhead, Split::none},
     };
     const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
     const uint64_t firstPts = uint64_t(3600) * 90000, againPts = 900000;
@@ -428,6 +432,8 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
         const bool setAt = c.event == Event::clockSet || c.event == Event::glitchThenSet || twoGops;
         const bool restart = c.event == Event::restart || c.event == Event::shortRestart;
         const auto ptsAt = [&](int64_t since) {
+            if (c.event == Event::streamAhead && since >= idrAt[2] && since < idrAt[3])
+                return firstPts + uint64_t(since) + 900000;
             if (c.event == Event::shortRestart && since >= eventAt)
                 return firstPts + uint64_t(since) - 60 * 90;
             return restart && since >= eventAt ? againPts + uint64_t(since - eventAt) : firstPts + uint64_t(since);
@@ -468,10 +474,14 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
                 // picture of the stream has no time the cutter gives: the
                 // audio is checked once the second key frame has gone out.
                 // Audio behind a GOP whose pictures ran ahead is dated from
-                // its map by the pictures' time: nothing tells it is off.
+                // its map by the pictures' time: nothing tells it is off; so
+                // is audio from before a stretch where the whole stream ran
+                // ahead, muxed behind that stretch's first map.
                 const bool dated = (mapWritten || (c.audio != Place::ownPack && mapped)) &&
                                    (c.split != Split::delimiter || (idrs >= 2 && !units[k - 1].idr)) &&
-                                   !(gopAhead && audioSince > glitchAt && audioSince <= glitchEnd);
+                                   !(gopAhead && audioSince > glitchAt && audioSince <= glitchEnd) &&
+                                   !(c.event == Event::streamAhead && audioSince < idrAt[2] &&
+                                     audioSince - c.aheadMs * 90 > idrAt[2]);
                 audioChecked.push_back(dated && !(restart && audioSince >= eventAt && !behindEvent));
                 if (c.secondMs) {
                     // A frame of the second track whose time has not started
