@@ -160,7 +160,7 @@ void CPSStream::startStreamOver()
     m_packetAnchor = m_runBeforeAnchor = PacketAnchor{};
     m_runBeforeEnd = 0;
     m_runBack = 0;
-    m_keyJump = 0;
+    m_keyJump = m_keyJumpTo = 0;
     m_ptsRun = 0;
     m_lastAudioTime = m_lastDataTime = KindTime{};
     m_pictureMapPending = false;
@@ -603,6 +603,11 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
     const int64_t lastPictureTime = m_lastVideoPacketTime;
     if (timed)
         videoPacketTimed(int64_t(pts / 90));
+    // Pictures after a key frame that jumped on that go back by more than
+    // a second end that jump there (a glitch in one key frame's time).
+    const bool keyPicture = m_pictureMapPending;
+    if (timed && !keyPicture && lastPictureTime >= 0 && ptsDistanceMs(lastPictureTime, int64_t(pts / 90)) < -kGoesOnMs)
+        m_keyJump = 0;
     if (m_pictureMapPending) {
         // This packet begins the picture behind the map: a key frame's map
         // dates the audio and data from here on by their PTS distance from
@@ -614,26 +619,30 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
         // begins a new run of time stamps (the PTS started again), but for
         // one that goes back about as far as a key frame of this run jumped
         // on (within a quarter of that, and a second) while the audio and
-        // data stayed back, nearer its time than the last picture's: it
-        // brings the pictures back from a stretch whose PTS ran ahead, and
-        // the run goes on from its map. (Where the packets ran ahead with
-        // them, they come back in a new run, as from the PTS starting
-        // again.)
+        // data did not jump with it: it brings the pictures back from a
+        // stretch whose PTS ran ahead, and the run goes on from its map.
+        // (Where the packets ran ahead with them, they come back in a new
+        // run, as from the PTS starting again.)
         m_pictureMapPending = false;
         if (timed && hasMonth(m_pictureMapTime) && beginsKeyFrame(payload)) {
             const int64_t time = int64_t(pts / 90);
             const int64_t step = lastPictureTime >= 0 ? ptsDistanceMs(lastPictureTime, time) : 0;
             const int64_t off = std::abs(step + m_keyJump);
-            const bool cameBack = step < 0 && m_keyJump > 0 && off <= kGoesOnMs && 4 * off <= m_keyJump &&
-                                  packetsStayedBack(lastPictureTime, time);
+            const bool cameBack =
+                step < 0 && m_keyJump > 0 && off <= kGoesOnMs && 4 * off <= m_keyJump && !packetsRanAhead();
+            // A jump on past the run before's last picture ends a glitch
+            // back: no stretch ahead begins there.
+            const bool pastRunBefore = m_runBeforeAnchor.set && ptsDistanceMs(m_runBeforeEnd, time) > 0;
             if (step < 0 && !cameBack)
                 newPtsRun(lastPictureTime, time);
             else
                 ptsRunGoesOn(time);
             if (step < 0)
                 m_keyJump = 0;
-            else if (step > kGoesOnMs)
+            else if (step > kGoesOnMs && !pastRunBefore) {
                 m_keyJump = step;
+                m_keyJumpTo = time;
+            }
             m_packetAnchor = PacketAnchor{m_pictureMapTime, time, m_ptsRun, true};
         }
         releaseHeldPackets();
@@ -861,17 +870,13 @@ void CPSStream::ptsRunGoesOn(int64_t keyTime)
     m_runBack = 0;
 }
 
-bool CPSStream::packetsStayedBack(int64_t lastPicture, int64_t keyTime) const
+bool CPSStream::packetsRanAhead() const
 {
-    bool any = false;
     for (const KindTime* last : {&m_lastAudioTime, &m_lastDataTime}) {
-        if (!last->timed)
-            continue;
-        if (std::abs(ptsDistanceMs(last->time, keyTime)) >= std::abs(ptsDistanceMs(last->time, lastPicture)))
-            return false;
-        any = true;
+        if (last->jumped && std::abs(ptsDistanceMs(m_keyJumpTo, last->jumpedTo)) <= kGoesOnMs)
+            return true;
     }
-    return any;
+    return false;
 }
 
 void CPSStream::newPtsRun(int64_t lastPicture, int64_t keyTime)
@@ -882,6 +887,7 @@ void CPSStream::newPtsRun(int64_t lastPicture, int64_t keyTime)
     m_runBeforeEnd = lastPicture;
     m_runBack = -ptsDistanceMs(lastPicture, keyTime);
     ++m_ptsRun;
+    m_lastAudioTime.jumped = m_lastDataTime.jumped = false;
 }
 
 bool CPSStream::beginsKeyFrame(const PESPayload& payload) const
@@ -1045,6 +1051,17 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
                 next = last;
                 next.time = time;
             }
+        }
+    }
+    // Where the kind's time last jumped on by more than a second, until it
+    // goes back by more than a second.
+    if (timed && last.timed) {
+        const int64_t on = ptsDistanceMs(last.time, time);
+        next.jumped = on >= -kGoesOnMs && last.jumped;
+        next.jumpedTo = last.jumpedTo;
+        if (on > kGoesOnMs) {
+            next.jumped = true;
+            next.jumpedTo = time;
         }
     }
     // A packet in doubt after such a small step is dated in the run it was

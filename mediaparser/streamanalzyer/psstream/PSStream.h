@@ -131,9 +131,9 @@ private:
     // The PTS started again at a key frame at `keyTime` behind the picture
     // at `lastPicture` (ms): a new run of time stamps.
     void newPtsRun(int64_t lastPicture, int64_t keyTime);
-    // Whether the audio and data with a time lie nearer the key frame at
-    // `keyTime` than the picture at `lastPicture` (ms); false with none.
-    bool packetsStayedBack(int64_t lastPicture, int64_t keyTime) const;
+    // Whether the audio or data jumped on with the key frame that jumped
+    // on (their jump landed within a second of its time).
+    bool packetsRanAhead() const;
     // A key frame at `keyTime` (ms) in the run of the one before.
     void ptsRunGoesOn(int64_t keyTime);
     // Whether the picture whose first packet this is begins a key frame.
@@ -189,6 +189,10 @@ private:
         int64_t before = 0;
         uint32_t beforeRun = 0;
         int64_t to = 0;
+        // Its time jumped on by more than a second to `jumpedTo` (ms), and
+        // has not gone back by as much since.
+        bool jumped = false;
+        int64_t jumpedTo = 0;
     };
     KindTime m_lastAudioTime;
     KindTime m_lastDataTime;
@@ -229,6 +233,8 @@ private:
     // How far (ms, more than a second) a key frame of this run jumped on
     // from the picture before it; 0: none since the last step back.
     int64_t m_keyJump = 0;
+    // The time (ms) of the key frame that jumped on.
+    int64_t m_keyJumpTo = 0;
     uint32_t m_ptsRun = 0;
     // A dated map was read and no video packet since: its date, and the
     // packets behind it waiting for its picture.
