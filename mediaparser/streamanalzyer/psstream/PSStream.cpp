@@ -603,11 +603,7 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
     const int64_t lastPictureTime = m_lastVideoPacketTime;
     if (timed)
         videoPacketTimed(int64_t(pts / 90));
-    // Pictures after a key frame that jumped on that go back by more than
-    // a second end that jump there (a glitch in one key frame's time).
-    const bool keyPicture = m_pictureMapPending;
-    if (timed && !keyPicture && lastPictureTime >= 0 && ptsDistanceMs(lastPictureTime, int64_t(pts / 90)) < -kGoesOnMs)
-        m_keyJump = 0;
+    bool keyJudged = false;
     if (m_pictureMapPending) {
         // This packet begins the picture behind the map: a key frame's map
         // dates the audio and data from here on by their PTS distance from
@@ -625,6 +621,7 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
         // run, as from the PTS starting again.)
         m_pictureMapPending = false;
         if (timed && hasMonth(m_pictureMapTime) && beginsKeyFrame(payload)) {
+            keyJudged = true;
             const int64_t time = int64_t(pts / 90);
             const int64_t step = lastPictureTime >= 0 ? ptsDistanceMs(lastPictureTime, time) : 0;
             const int64_t off = std::abs(step + m_keyJump);
@@ -647,6 +644,10 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
         }
         releaseHeldPackets();
     }
+    // Other pictures that go back by more than a second end a jump on
+    // there (a glitch in one key frame's time).
+    if (timed && !keyJudged && lastPictureTime >= 0 && ptsDistanceMs(lastPictureTime, int64_t(pts / 90)) < -kGoesOnMs)
+        m_keyJump = 0;
     if (!m_cutter.parser() || m_cutter.parser()->GetEncodeType() == 0)
         m_cutter.setType(m_videoEncodeType);
     if (m_videoEncodeType <= kMaxParsedType || m_videoEncodeType == kMarkedVideo)
@@ -1027,6 +1028,7 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
     bool has = timed;
     uint32_t run = m_ptsRun;
     KindTime next{time, run, true};
+    bool returned = false;
     if (!timed && last.timed && last.run >= run) {
         t = last.time;
         has = true;
@@ -1035,6 +1037,7 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
         const int64_t back = ptsDistanceMs(last.before, time);
         if (last.held && back >= 0 && back <= kGoesOnMs && back < std::abs(on)) {
             run = last.beforeRun;
+            returned = true;
         } else if (on < 0) {
             // From the run the kind was in before a step still in doubt.
             // One still in the run before steps into the pictures' run: it
@@ -1053,13 +1056,14 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
             }
         }
     }
-    // Where the kind's time last jumped on by more than a second, until it
-    // goes back by more than a second.
+    // Where the kind's time last jumped on by more than a second (not in
+    // coming back from a step in doubt), until it goes back by more than a
+    // second.
     if (timed && last.timed) {
         const int64_t on = ptsDistanceMs(last.time, time);
         next.jumped = on >= -kGoesOnMs && last.jumped;
         next.jumpedTo = last.jumpedTo;
-        if (on > kGoesOnMs) {
+        if (!returned && on > kGoesOnMs) {
             next.jumped = true;
             next.jumpedTo = time;
         }
