@@ -1055,12 +1055,9 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
                 next.time = time;
             }
         }
-    }
-    // Where the kind's time last jumped on by more than a second (not in
-    // coming back from a step in doubt), until it goes back by more than a
-    // second.
-    if (timed && last.timed) {
-        const int64_t on = ptsDistanceMs(last.time, time);
+        // Where the kind's time last jumped on by more than a second (not in
+        // coming back from a step in doubt), until it goes back by more than
+        // a second.
         next.jumped = on >= -kGoesOnMs && last.jumped;
         next.jumpedTo = last.jumpedTo;
         if (!returned && on > kGoesOnMs) {
