@@ -24,6 +24,44 @@ constexpr int32_t kMaxParsedType = 36;
 constexpr int kReservedBytes = 16384;
 // Codec detection gives up on a larger block that completes no evidence.
 constexpr int kSmallBlock = 128;
+
+// Whether the last NAL unit of `d` is an SEI (H.264 type 6, H.265 types 39
+// and 40) whose first message is longer than the bytes that follow its
+// header there: the next block goes on with it.
+bool endsInsideSei(const uint8_t* d, int n)
+{
+    int last = -1;
+    anyNalUnit(d, n, [&](int at) {
+        last = at;
+        return false;
+    });
+    if (last < 0)
+        return false;
+    const uint8_t b = d[last];
+    int at = last;
+    if ((b & 0x80) == 0 && (b & 0x1F) == 6 && (b & 0x60) == 0) {
+        at += 1;
+    } else {
+        const int type = (b >> 1) & 0x3F;
+        if ((b & 0x80) != 0 || (type != 39 && type != 40))
+            return false;
+        at += 2;
+    }
+    // payloadType, then payloadSize: runs of 0xFF and a last byte.
+    int64_t size = 0;
+    for (int field = 0; field < 2; ++field) {
+        int64_t value = 0;
+        while (at < n && d[at] == 0xFF) {
+            value += 255;
+            ++at;
+        }
+        if (at >= n)
+            return true;
+        value += d[at++];
+        size = value;
+    }
+    return int64_t(n - at) < size;
+}
 // Bytes from a start code's first byte that decide whether it begins a
 // frame or a picture: the start code, the unit header and two more bytes.
 constexpr int kProbe = 6;
@@ -389,10 +427,13 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
     // Small blocks are kept, and so are larger ones that carry parameter
     // sets or pictures: an encoder's long SEI can push the first picture
     // into the next packet. A large unit of its own (a writer that puts
-    // every NAL unit in a packet) keeps what the blocks before it showed.
+    // every NAL unit in a packet) keeps what the blocks before it showed,
+    // and so does a block that goes on with an SEI unit the ones before it
+    // cut off (a writer's own SEI of some kilobytes in smaller packets).
     const bool stored = (m_svacEvidence | m_h264Evidence | m_h265Evidence) != 0;
     const bool unit = n > 4 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || (d[2] == 0 && d[3] == 1));
-    const bool evidence = (svac | h264 | h265) != 0 || (stored && unit);
+    const bool goesOn = stored && endsInsideSei(m_detection.data(), m_detection.size());
+    const bool evidence = (svac | h264 | h265) != 0 || (stored && (unit || goesOn));
     if ((n <= kSmallBlock || evidence) && m_detection.size() <= kMaxDetection) {
         if (m_detection.append(d, n, false) != kSPOk)
             SP_LOG(2, "Dynamic Buffer append buffer error.\n");

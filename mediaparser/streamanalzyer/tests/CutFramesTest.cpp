@@ -6,6 +6,8 @@
 // with and without a picture, or whose picture runs past the cap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "mediaparser/streamanalzyer/IStreamAnalzyer.h"
 #include "mediaparser/streamanalzyer/mpeg-2/CutFrames.h"
 #include "mediaparser/streamanalzyer/mpeg-2/PESHelpers.h"
@@ -291,6 +293,34 @@ TEST(CutFrames, ParameterSetsInSmallPacketsStartTheFirstFrame)
     append(withSei, sei);
     append(withSei, idr);
     EXPECT_EQ(e.sink.frames[0].bytes, withSei);
+
+    // A writer's own SEI of some kilobytes behind the parameter sets, in
+    // packets of 1400 bytes: the packets that go on with it, showing no
+    // unit of their own, keep what came before them, up to the slice. A
+    // large block behind an SEI that ends in its packet drops it all, as
+    // behind the parameter sets.
+    Bytes big = {0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE3};
+    big.resize(big.size() + 2000, 0x55);
+    Bytes unit = s;
+    append(unit, p);
+    append(unit, nal({0x06}, big));
+    append(unit, idr);
+    Cutter f;
+    for (size_t at = 0; at < unit.size(); at += 1400)
+        f.feed(Bytes(unit.begin() + ptrdiff_t(at), unit.begin() + ptrdiff_t(std::min(unit.size(), at + 1400))));
+    EXPECT_EQ(f.cut.type(), 4);
+    f.feed(next);
+    f.cut.flush();
+    ASSERT_EQ(f.sink.frames.size(), 2u);
+    EXPECT_EQ(f.sink.frames[0].bytes, unit);
+    EXPECT_EQ(f.sink.frames[0].info.framesubtype, 0);
+    Cutter g;
+    g.feed(s);
+    g.feed(p);
+    g.feed(sei);
+    g.feed(Bytes(200, 0x44));
+    g.feed(idr);
+    EXPECT_EQ(g.cut.type(), 0);
 }
 
 // The payload that tells the codec is cut like any other: access units in
