@@ -38,7 +38,7 @@ constexpr int kHikDeviceSize = 16;
 const uint8_t kPackStartBytes[4] = {0, 0, 1, 0xBA};
 // Audio and data packets held for the picture behind a map, at most: more
 // go out dated as if that picture did not come.
-constexpr size_t kMaxHeldPackets = 64;
+constexpr size_t kMaxHeldPackets = 256;
 constexpr size_t kMaxHeldBytes = 1 << 20;
 // A time within this of a kind's last goes on from it (ms).
 constexpr int64_t kGoesOnMs = 1000;
@@ -153,22 +153,15 @@ void CPSStream::startStreamOver()
     m_pHIKVideo.reset();
     m_pHIKAudio.reset();
     m_hikMediaInfo.reset();
-    m_streamTime = m_frameTime = m_keyFrameTime = m_pendingMapTime = SPCalendar{};
-    m_keyFrameTimestamp = 0;
-    m_mapDateCount = m_mapDateNext = 0;
-    m_keyFrameDated = m_mapPending = m_videoTimed = false;
-    m_packetAnchor = m_runBeforeAnchor = PacketAnchor{};
-    m_runBeforeEnd = 0;
-    m_runBack = 0;
-    m_keyJump = m_keyJumpTo = 0;
-    m_ptsRun = 0;
-    m_lastAudioTime = m_lastDataTime = KindTime{};
-    m_pictureMapPending = false;
+    m_streamTime = m_frameTime = SPCalendar{};
+    m_calendar.reset();
     // Like the frame the cutter holds, packets that wait for a picture of
     // the stream before go with it.
     m_heldPackets.clear();
     m_heldBytes = 0;
-    m_lastVideoPacketTime = -1;
+    m_judgeBytes.clear();
+    m_judgeFull = false;
+    m_videoTimed = false;
     m_keyFrame.rememberKeyFrame(SP_FRAME_INFO{});
     m_videoSeq = m_audioSeq = m_dataSeq = 1;
     m_ptsFrameRate = 0;
@@ -600,54 +593,14 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
     }
     if (!payload.priority)
         m_privateSubType = 2;
-    const int64_t lastPictureTime = m_lastVideoPacketTime;
-    if (timed)
-        videoPacketTimed(int64_t(pts / 90));
-    bool keyJudged = false;
-    if (m_pictureMapPending) {
-        // This packet begins the picture behind the map: a key frame's map
-        // dates the audio and data from here on by their PTS distance from
-        // it, as it dates the pictures of its GOP. A map before another
-        // picture moves the packets no more than it moves that picture, and
-        // one whose picture has no time has no distance to date them by; as
-        // for the pictures, only a date dates them. A key frame lies after
-        // every picture decoded before it: one before the last of them
-        // begins a new run of time stamps (the PTS started again), but for
-        // one that goes back about as far as a key frame of this run jumped
-        // on (within a quarter of that, and a second) while the audio and
-        // data did not jump with it: it brings the pictures back from a
-        // stretch whose PTS ran ahead, and the run goes on from its map.
-        // (Where the packets ran ahead with them, they come back in a new
-        // run, as from the PTS starting again.)
-        m_pictureMapPending = false;
-        if (timed && hasMonth(m_pictureMapTime) && beginsKeyFrame(payload)) {
-            keyJudged = true;
-            const int64_t time = int64_t(pts / 90);
-            const int64_t step = lastPictureTime >= 0 ? ptsDistanceMs(lastPictureTime, time) : 0;
-            const int64_t off = std::abs(step + m_keyJump);
-            const bool cameBack =
-                step < 0 && m_keyJump > 0 && off <= kGoesOnMs && 4 * off <= m_keyJump && !packetsRanAhead();
-            // A jump on past the run before's last picture ends a glitch
-            // back: no stretch ahead begins there.
-            const bool pastRunBefore = m_runBeforeAnchor.set && ptsDistanceMs(m_runBeforeEnd, time) > 0;
-            if (step < 0 && !cameBack)
-                newPtsRun(lastPictureTime, time);
-            else
-                ptsRunGoesOn(time);
-            if (step < 0)
-                m_keyJump = 0;
-            else if (step > kGoesOnMs && !pastRunBefore) {
-                m_keyJump = step;
-                m_keyJumpTo = time;
-            }
-            m_packetAnchor = PacketAnchor{m_pictureMapTime, time, m_ptsRun, true};
-        }
-        releaseHeldPackets();
-    }
-    // Other pictures that go back by more than a second end a jump on
-    // there (a glitch in one key frame's time).
-    if (timed && !keyJudged && lastPictureTime >= 0 && ptsDistanceMs(lastPictureTime, int64_t(pts / 90)) < -kGoesOnMs)
-        m_keyJump = 0;
+    // The picture behind a dated map is judged from its first packet on,
+    // until its bytes show whether it begins a key frame; the packets
+    // behind the map wait for that.
+    const bool judging = m_calendar.judging();
+    m_calendar.videoPacket(timed, int64_t(pts / 90));
+    if (m_calendar.judging())
+        judgePicture(payload, !judging);
+    releaseDated();
     if (!m_cutter.parser() || m_cutter.parser()->GetEncodeType() == 0)
         m_cutter.setType(m_videoEncodeType);
     if (m_videoEncodeType <= kMaxParsedType || m_videoEncodeType == kMarkedVideo)
@@ -705,15 +658,13 @@ int CPSStream::deliverPESFrame(const uint8_t* p, int len, int32_t frameType, PES
         return used;
     const bool audio = frameType == 2;
     int32_t& sequence = audio ? m_audioSeq : m_dataSeq;
-    HeldPacket packet;
-    SP_FRAME_INFO& info = packet.info;
+    SP_FRAME_INFO info{};
     info.frametype = frameType;
     info.streamtype = m_streamType;
     uint64_t pts = 0;
-    packet.timed = CPESParser::GetPTS(p, len, &pts);
-    if (packet.timed)
+    const bool timed = CPESParser::GetPTS(p, len, &pts);
+    if (timed)
         info.timestamp = int32_t(pts / 90);
-    packet.time = info.timestamp;
     setFrameCalendar(info, m_streamTime);
     info.frameptr = info.bodyptr = const_cast<uint8_t*>(payload.data);
     info.framedatalen = info.framebodylen = int32_t(payload.length);
@@ -723,54 +674,66 @@ int CPSStream::deliverPESFrame(const uint8_t* p, int len, int32_t frameType, PES
     }
     info.frameseq = sequence++;
     info.truncated = payload.error;
-    if (m_pHIKVideo) {
-        // Behind a dated map whose picture has not begun, a packet waits
-        // for it: whether that picture is a key frame, and its time, tell
-        // how the packet is dated.
-        if (m_pictureMapPending && holdPacket(packet))
-            return used;
-        datePacket(info, packet.timed, packet.time);
-    }
-    emit(info);
+    if (m_pHIKVideo)
+        datePacket(info, p[3], timed, int64_t(pts / 90));
+    else
+        emit(info);
     return used;
 }
 
-bool CPSStream::holdPacket(HeldPacket& packet)
+void CPSStream::datePacket(SP_FRAME_INFO& info, int id, bool timed, int64_t time)
 {
-    const size_t n = size_t(packet.info.framedatalen);
-    if (m_heldPackets.size() >= kMaxHeldPackets || m_heldBytes + n > kMaxHeldBytes) {
-        // Its picture is long in coming: what waits goes out, and so does
-        // this packet.
-        releaseHeldPackets();
-        return false;
+    m_calendar.packet(id, timed, time, frameCalendar(info));
+    SPCalendar date;
+    if (m_heldPackets.empty() && m_calendar.nextDated(date)) {
+        setFrameCalendar(info, date);
+        emit(info);
+        return;
     }
+    const size_t n = size_t(info.framedatalen);
+    HeldPacket packet;
+    packet.info = info;
     try {
-        packet.bytes.assign(packet.info.frameptr, packet.info.frameptr + n);
+        packet.bytes.assign(info.frameptr, info.frameptr + n);
         m_heldPackets.push_back(std::move(packet));
+        m_heldBytes += n;
     } catch (const std::bad_alloc&) {
-        releaseHeldPackets();
-        return false;
+        // No room to hold it: what waits goes out as things stand, and
+        // so does this packet.
+        m_calendar.stopWaiting();
+        releaseDated();
+        if (m_heldPackets.empty() && m_calendar.nextDated(date)) {
+            setFrameCalendar(info, date);
+            emit(info);
+        }
+        return;
     }
-    m_heldBytes += n;
-    return true;
+    if (m_heldPackets.size() > kMaxHeldPackets || m_heldBytes > kMaxHeldBytes) {
+        // The pictures are long in coming: what waits goes out as things
+        // stand.
+        m_calendar.stopWaiting();
+    }
+    releaseDated();
 }
 
-void CPSStream::releaseHeldPackets()
+void CPSStream::releaseDated()
 {
-    for (HeldPacket& packet : m_heldPackets) {
+    SPCalendar date;
+    while (!m_heldPackets.empty() && m_calendar.nextDated(date)) {
+        HeldPacket packet = std::move(m_heldPackets.front());
+        m_heldPackets.pop_front();
+        m_heldBytes -= packet.bytes.size();
         SP_FRAME_INFO& info = packet.info;
         // The bytes stay until the next call, as the video frames' copies;
-        // as for them, a failed copy drops the frame.
-        // An empty one points at no bytes, as it did into the input.
+        // as for them, a failed copy drops the frame. An empty one points
+        // at no bytes, as it did into the input.
         static uint8_t none = 0;
         info.frameptr = info.bodyptr =
             packet.bytes.empty() ? &none : m_frameCopies.pushCopy(packet.bytes.data(), int(packet.bytes.size()));
-        datePacket(info, packet.timed, packet.time);
+        setFrameCalendar(info, date);
         if (info.frameptr)
             emit(info);
     }
-    m_heldPackets.clear();
-    m_heldBytes = 0;
 }
 
 int CPSStream::buildAndCallBackAudioFrame(const uint8_t* p, int len)
@@ -815,10 +778,8 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
     if (m_pHIKVideo) {
         // Before any picture with a time, a picture has none to be dated by.
         const int64_t time = info->timestamp;
-        if (dateKey)
-            dateKeyFrame(*info, m_videoTimed ? &time : nullptr, m_cutter.frameTimeIsOwn());
-        else
-            dateFrame(*info, m_videoTimed ? &time : nullptr);
+        setFrameCalendar(*info, m_calendar.picture(dateKey, m_videoTimed ? &time : nullptr,
+                                                   m_cutter.frameTimeIsOwn(), frameCalendar(*info)));
         if (info->encodetype == kMarkedVideo)
             info->deinterlace = m_pHIKVideo->interlaced ? 0 : 2;
         info->width = m_pHIKVideo->width;
@@ -846,243 +807,51 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
 
 void CPSStream::mapTimeRead()
 {
-    m_pendingMapTime = m_streamTime;
-    m_mapPending = true;
-    // A map still waiting for its picture had none: what it holds goes out.
-    releaseHeldPackets();
-    m_pictureMapTime = m_streamTime;
-    m_pictureMapPending = true;
+    m_calendar.mapRead(m_streamTime);
+    releaseDated();
 }
 
-void CPSStream::ptsRunGoesOn(int64_t keyTime)
+void CPSStream::judgePicture(const PESPayload& payload, bool first)
 {
-    // A key frame after the last picture of the run before ends the run in
-    // between (a glitch in an IDR's time): the packets that went on in the
-    // run before go on from this key frame.
-    if (!m_runBeforeAnchor.set || ptsDistanceMs(m_runBeforeEnd, keyTime) <= 0)
-        return;
-    for (KindTime* last : {&m_lastAudioTime, &m_lastDataTime}) {
-        if (last->run == m_runBeforeAnchor.run)
-            last->run = m_ptsRun;
-        if (last->held && last->beforeRun == m_runBeforeAnchor.run)
-            last->beforeRun = m_ptsRun;
-    }
-    m_runBeforeAnchor.set = false;
-    m_runBack = 0;
-}
-
-bool CPSStream::packetsRanAhead() const
-{
-    for (const KindTime* last : {&m_lastAudioTime, &m_lastDataTime}) {
-        if (last->jumped && std::abs(ptsDistanceMs(m_keyJumpTo, last->jumpedTo)) <= kGoesOnMs)
-            return true;
-    }
-    return false;
-}
-
-void CPSStream::newPtsRun(int64_t lastPicture, int64_t keyTime)
-{
-    // Packets whose time started again ahead of the pictures are in this
-    // run already; the others stay in the run before until theirs does.
-    m_runBeforeAnchor = m_packetAnchor;
-    m_runBeforeEnd = lastPicture;
-    m_runBack = -ptsDistanceMs(lastPicture, keyTime);
-    ++m_ptsRun;
-    m_lastAudioTime.jumped = m_lastDataTime.jumped = false;
-}
-
-bool CPSStream::beginsKeyFrame(const PESPayload& payload) const
-{
-    // The marked types' frames behind a map are key frames. Of others,
-    // only a picture whose first packet shows an I slice: one it does not
-    // tell (no slice in it) leaves the packets dated from the key frame
-    // before, which a steady clock dates alike.
-    if (m_videoEncodeType > kMaxParsedType)
-        return true;
-    return m_cutter.pictureKind(payload.data, int(payload.length)) == kSubTypeI;
-}
-
-void CPSStream::videoPacketTimed(int64_t time)
-{
-    // A map dates the picture behind it: its time goes with the time of
-    // that picture's packet. Another picture that begins at a time a map
-    // was paired with (the PTS started again, or came round) has no map:
-    // the pair is gone. A picture's later packets may repeat its time.
-    if (m_mapPending) {
-        m_mapPending = false;
-        m_mapDates[m_mapDateNext] = MapDate{m_pendingMapTime, time};
-        m_mapDateNext = (m_mapDateNext + 1) % kMapDates;
-        m_mapDateCount = std::min(m_mapDateCount + 1, kMapDates);
-    } else if (time != m_lastVideoPacketTime) {
-        for (MapDate& d : m_mapDates) {
-            if (d.timestamp == time)
-                d.timestamp = -1;
-        }
-    }
-    m_lastVideoPacketTime = time;
-}
-
-template <class Match>
-const CPSStream::MapDate* CPSStream::newestMapDate(Match match) const
-{
-    for (int k = 1; k <= m_mapDateCount; ++k) {
-        const MapDate& d = m_mapDates[(m_mapDateNext + kMapDates - k) % kMapDates];
-        if (d.timestamp >= 0 && match(d))
-            return &d;
-    }
-    return nullptr;
-}
-
-const CPSStream::MapDate* CPSStream::mapDate(const int64_t* time) const
-{
-    // The newest, or the one of the picture at `time` (a frame goes out
-    // once the next has begun, behind a map of its own, perhaps).
-    return newestMapDate([time](const MapDate& d) { return !time || d.timestamp == *time; });
-}
-
-void CPSStream::dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time, bool ownTime)
-{
-    // A key frame behind a map shows the map's time; one without is dated
-    // from the key frame before it (without a time of its own, it shows
-    // that one's date). A time it only carries from the frame before is
-    // that frame's: it finds no map of its own by it.
-    if (const MapDate* own = time && ownTime ? mapDate(time) : nullptr)
-        setFrameCalendar(info, own->calendar);
-    else
-        dateFrame(info, time);
-    // Only a date dates the frames after it.
-    const SPCalendar c = frameCalendar(info);
-    if (!hasMonth(c))
-        return;
-    int64_t at = 0;
-    if (time) {
-        at = *time;
-    } else if (m_keyFrameDated) {
-        at = m_keyFrameTimestamp;
-    } else if (const MapDate* last = mapDate(nullptr)) {
-        at = last->timestamp;
-    } else {
+    // The marked types' frames behind a map are key frames. Of others, the
+    // first slice tells: some writers put the parameter sets or an SEI of
+    // their own in packets ahead of it, or each unit in a packet of its
+    // own, so the codec is asked about the picture's bytes so far. Where
+    // they grow long without telling, the picture's cut frame tells.
+    if (m_videoEncodeType > kMaxParsedType) {
+        m_calendar.judged(true, true);
         return;
     }
-    m_keyFrameTime = c;
-    m_keyFrameTimestamp = at;
-    m_keyFrameDated = true;
-}
-
-void CPSStream::dateFrame(SP_FRAME_INFO& info, const int64_t* time)
-{
-    // From the last key frame; before the first, from the last map whose
-    // picture's time is known; before that, the frame's calendar stands.
-    SPCalendar c = m_keyFrameTime;
-    int64_t from = m_keyFrameTimestamp;
-    if (!m_keyFrameDated) {
-        const MapDate* last = mapDate(nullptr);
-        if (!last)
-            return;
-        // A map time with no real month cannot be stepped back: a frame
-        // before its picture (the last of the GOP before, gone out once the
-        // next map was read) takes the newest map of a picture not after it,
-        // within the hour (further back, the times have started again).
-        constexpr int64_t kMapReachMs = 3600000;
-        if (time && !hasMonth(last->calendar)) {
-            if (const MapDate* before = newestMapDate([&](const MapDate& d) {
-                    const int64_t since = ptsDistanceMs(d.timestamp, *time);
-                    return since >= 0 && since <= kMapReachMs;
-                }))
-                last = before;
-        }
-        c = last->calendar;
-        from = last->timestamp;
+    constexpr size_t kMaxJudged = 1 << 18;
+    if (first) {
+        m_judgeBytes.clear();
+        m_judgeFull = false;
+    } else if (m_judgeFull) {
+        return;
     }
-    // The signed distance: a B-frame lies before the frame decoded ahead of
-    // it, a time past the PTS wrap after the ones before it. Without a time
-    // of its own a frame shows its key frame's; a calendar no map has dated
-    // stays undated.
-    if (time && hasMonth(c))
-        shiftCalendar(c, ptsDistanceMs(from, *time));
-    setFrameCalendar(info, c);
-}
-
-void CPSStream::datePacket(SP_FRAME_INFO& info, bool timed, int64_t time)
-{
-    // A packet with a time: the date of its key frame's map plus its PTS
-    // distance from that map's picture (before any, as a picture). Its key
-    // frame lies in its run of time stamps: a time that goes on from the
-    // last of its kind keeps that one's run (audio muxed behind the
-    // pictures that started again); one before it is in the pictures' run,
-    // or, where its kind was there already, in the run to come (audio
-    // muxed ahead of them); any other lies in the pictures' run. A step
-    // back into another run stays in doubt until the kind comes back to
-    // where it was (a glitch, jitter, or two tracks a little apart: the run
-    // it was in goes on) or has gone half its way on (the PTS started
-    // again). One without a time: its kind's last time, where that is
-    // dated from the same key frame, or else its key frame's map's date.
-    // A kind's step back (ms) too small to be the PTS starting again with
-    // the pictures: less than half as far as theirs went where their newest
-    // run began, itself more than a second (jitter, two tracks a little
-    // apart, an IDR's glitch). Below that a restart is not told from those,
-    // and the date errs by no more than it went back.
-    const auto smallStep = [this](int64_t step) { return m_runBack > kGoesOnMs && 2 * step < m_runBack; };
-    KindTime& last = info.frametype == 2 ? m_lastAudioTime : m_lastDataTime;
-    int64_t t = time;
-    bool has = timed;
-    uint32_t run = m_ptsRun;
-    KindTime next{time, run, true};
-    bool returned = false;
-    if (!timed && last.timed && last.run >= run) {
-        t = last.time;
-        has = true;
-    } else if (timed && last.timed) {
-        const int64_t on = ptsDistanceMs(last.time, time);
-        const int64_t back = ptsDistanceMs(last.before, time);
-        if (last.held && back >= 0 && back <= kGoesOnMs && back < std::abs(on)) {
-            run = last.beforeRun;
-            returned = true;
-        } else if (on < 0) {
-            // From the run the kind was in before a step still in doubt.
-            // One still in the run before steps into the pictures' run: it
-            // started again with them where it went back about as far.
-            const uint32_t settled = last.held ? last.beforeRun : last.run;
-            run = settled < m_ptsRun ? m_ptsRun : m_ptsRun + 1;
-            next.before = last.held ? last.before : last.time;
-            next.held = run != settled && (settled >= m_ptsRun || smallStep(ptsDistanceMs(time, next.before)));
-            next.beforeRun = settled;
-            next.to = time;
-        } else if (on <= kGoesOnMs) {
-            run = last.run;
-            if (last.held && 2 * ptsDistanceMs(last.to, time) <= ptsDistanceMs(last.to, last.before)) {
-                next = last;
-                next.time = time;
+    const uint8_t* bytes = payload.data;
+    size_t length = payload.length;
+    try {
+        if (!first) {
+            if (m_judgeBytes.size() + length > kMaxJudged) {
+                m_judgeFull = true;
+                m_judgeBytes.clear();
+                return;
             }
+            m_judgeBytes.insert(m_judgeBytes.end(), bytes, bytes + length);
+            bytes = m_judgeBytes.data();
+            length = m_judgeBytes.size();
         }
-        // Where the kind's time last jumped on by more than a second (not in
-        // coming back from a step in doubt), until it goes back by more than
-        // a second.
-        next.jumped = on >= -kGoesOnMs && last.jumped;
-        next.jumpedTo = last.jumpedTo;
-        if (!returned && on > kGoesOnMs) {
-            next.jumped = true;
-            next.jumpedTo = time;
+        const int kind = m_cutter.pictureKind(bytes, int(length));
+        if (kind != kSubTypeUnknown) {
+            m_calendar.judged(true, kind == kSubTypeI);
+            m_judgeBytes.clear();
+        } else if (first) {
+            m_judgeBytes.assign(bytes, bytes + length);
         }
-    }
-    // A packet in doubt after such a small step is dated in the run it was
-    // in (the two runs' dates differ only where it was in the run before).
-    uint32_t dateRun = run;
-    if (timed && next.held && smallStep(ptsDistanceMs(next.to, next.before)))
-        dateRun = next.beforeRun;
-    if (m_packetAnchor.set) {
-        const bool before = dateRun != m_ptsRun && m_runBeforeAnchor.set && dateRun == m_runBeforeAnchor.run;
-        const PacketAnchor& a = before ? m_runBeforeAnchor : m_packetAnchor;
-        SPCalendar c = a.calendar;
-        if (has)
-            shiftCalendar(c, ptsDistanceMs(a.time, t));
-        setFrameCalendar(info, c);
-    } else {
-        dateFrame(info, has ? &t : nullptr);
-    }
-    if (timed) {
-        next.run = run;
-        last = next;
+    } catch (const std::bad_alloc&) {
+        m_judgeFull = true;
+        m_judgeBytes.clear();
     }
 }
 
@@ -1100,9 +869,9 @@ int CPSStream::FlushData(CLogicData* data, IFrameCallBack* sink)
     if (data->setInput(kPackStartBytes, sizeof kPackStartBytes) == kSPOk)
         ParseData(data, sink);
     m_frameCallBack = sink;
-    // The picture the held packets wait for does not come.
-    releaseHeldPackets();
-    m_pictureMapPending = false;
+    // The pictures the held packets wait for do not come.
+    m_calendar.stopWaiting();
+    releaseDated();
     m_previousVideoPts = m_currentVideoPts;
     // A map that turned the video to a marked type after a parser took it
     // leaves the frames with the parser: its last one comes out too.

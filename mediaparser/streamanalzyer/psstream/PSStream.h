@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "mediaparser/streamanalzyer/StreamHelpers.h"
 #include "mediaparser/streamanalzyer/StreamParseBase.h"
 #include "mediaparser/streamanalzyer/mpeg-2/CutFrames.h"
+#include "mediaparser/streamanalzyer/psstream/PtsCalendar.h"
 
 namespace Zolva {
 namespace StreamParser {
@@ -120,47 +122,21 @@ private:
     int handlePrivatePES(const uint8_t* p, int len);
     void setAudioParameters(SP_FRAME_INFO& info, const uint8_t* payload, int length);
     void deliverCutFrame(SP_FRAME_INFO* info);
-    // Frame dates (with the other vendor's video descriptor): a frame's date
-    // is its key frame's plus the signed distance between their times
-    // (`time` null: the frame has none).
-    struct MapDate {
-        SPCalendar calendar;
-        int64_t timestamp; // of the picture behind the map (ms); -1: gone
-    };
-    void mapTimeRead();
-    // The PTS started again at a key frame at `keyTime` behind the picture
-    // at `lastPicture` (ms): a new run of time stamps.
-    void newPtsRun(int64_t lastPicture, int64_t keyTime);
-    // Whether the audio or data jumped on with the key frame that jumped
-    // on (their jump landed within a second of its time).
-    bool packetsRanAhead() const;
-    // A key frame at `keyTime` (ms) in the run of the one before.
-    void ptsRunGoesOn(int64_t keyTime);
-    // Whether the picture whose first packet this is begins a key frame.
-    bool beginsKeyFrame(const PESPayload& payload) const;
-    void videoPacketTimed(int64_t time);
-    // A recent map's date: the newest (`time` null), or the one whose
-    // picture's time is `time`; null when none.
-    const MapDate* mapDate(const int64_t* time) const;
-    // The newest map date not gone that `match` takes; null when none.
-    template <class Match>
-    const MapDate* newestMapDate(Match match) const;
-    // `ownTime`: `time` is the frame's own, not the one before it.
-    void dateKeyFrame(SP_FRAME_INFO& info, const int64_t* time, bool ownTime);
-    void dateFrame(SP_FRAME_INFO& info, const int64_t* time);
-    // An audio or data packet with its time (ms) or without one.
-    void datePacket(SP_FRAME_INFO& info, bool timed, int64_t time);
-    // An audio or data packet behind a dated map whose picture has not
-    // begun: its record (bytes copied) until that picture's first packet.
+    // An audio or data packet whose date is not known yet: its record, with
+    // its bytes copied.
     struct HeldPacket {
         SP_FRAME_INFO info{};
-        bool timed = false;
-        int64_t time = 0;
         std::vector<uint8_t> bytes;
     };
-    // False when the packet is to go out now (those held went first).
-    bool holdPacket(HeldPacket& packet);
-    void releaseHeldPackets();
+    void mapTimeRead();
+    // Tells the calendar what the picture being judged shows so far
+    // (`first`: its first packet).
+    void judgePicture(const PESPayload& payload, bool first);
+    // An audio or data packet read: out now when its date is known, else
+    // held (its bytes copied) until it is.
+    void datePacket(SP_FRAME_INFO& info, int id, bool timed, int64_t time);
+    // Sends out the held packets whose dates are known, in the order read.
+    void releaseDated();
     void emit(SP_FRAME_INFO& info);
     void startStreamOver();
 
@@ -177,25 +153,6 @@ private:
     uint64_t m_previousVideoPts = 0;
     uint64_t m_currentVideoPts = 0;
     int64_t m_lastVideoTimestamp = 0;
-    // The time (ms) of the last audio and data packet that had one, and
-    // the run of time stamps it was dated in.
-    struct KindTime {
-        int64_t time = 0;
-        uint32_t run = 0;
-        bool timed = false;
-        // A step back into another run still in doubt: the time and
-        // run before it, and the time it went back to.
-        bool held = false;
-        int64_t before = 0;
-        uint32_t beforeRun = 0;
-        int64_t to = 0;
-        // Its time jumped on by more than a second to `jumpedTo` (ms), and
-        // has not gone back by as much since.
-        bool jumped = false;
-        int64_t jumpedTo = 0;
-    };
-    KindTime m_lastAudioTime;
-    KindTime m_lastDataTime;
     std::unique_ptr<uint8_t[]> m_pZVVideoInfo;
     std::unique_ptr<ZvesAudio> m_pZVAudioInfo;
     std::unique_ptr<uint8_t> m_pHIKStream;
@@ -206,50 +163,15 @@ private:
     SPCalendar m_streamTime;
     SPCalendar m_frameTime;
     CFrameHelper m_keyFrame;
-    // The last key frame's date and time (ms); the last maps' dates with
-    // the times of the pictures behind them (a few: a picture goes out
-    // after the next one's map is read), and a map's date whose picture
-    // has not come yet; a video frame, an audio and a data packet with a
-    // time seen.
-    SPCalendar m_keyFrameTime;
-    int64_t m_keyFrameTimestamp = 0;
-    bool m_keyFrameDated = false;
-    // The date of the last map before a key frame's picture that had a
-    // time, with that time (ms) and its run of time stamps: the packets are
-    // dated from it. The last such of the run before, and the runs: a new
-    // one begins where the PTS started again.
-    struct PacketAnchor {
-        SPCalendar calendar;
-        int64_t time = 0;
-        uint32_t run = 0;
-        bool set = false;
-    };
-    PacketAnchor m_packetAnchor;
-    PacketAnchor m_runBeforeAnchor;
-    // The time of the last picture of the run before (ms).
-    int64_t m_runBeforeEnd = 0;
-    // How far (ms) the pictures' time went back where the newest run began.
-    int64_t m_runBack = 0;
-    // How far (ms, more than a second) a key frame of this run jumped on
-    // from the picture before it; 0: none since the last step back.
-    int64_t m_keyJump = 0;
-    // The time (ms) of the key frame that jumped on.
-    int64_t m_keyJumpTo = 0;
-    uint32_t m_ptsRun = 0;
-    // A dated map was read and no video packet since: its date, and the
-    // packets behind it waiting for its picture.
-    SPCalendar m_pictureMapTime;
-    bool m_pictureMapPending = false;
-    std::vector<HeldPacket> m_heldPackets;
+    // Dates the frames where the other vendor's video descriptor is known.
+    CPtsCalendar m_calendar;
+    std::deque<HeldPacket> m_heldPackets;
     size_t m_heldBytes = 0;
-    static constexpr int kMapDates = 8;
-    MapDate m_mapDates[kMapDates] = {};
-    int m_mapDateCount = 0;
-    int m_mapDateNext = 0;
-    SPCalendar m_pendingMapTime;
-    bool m_mapPending = false;
-    // The time of the last video packet that had one (-1: none).
-    int64_t m_lastVideoPacketTime = -1;
+    // The bytes of the picture being judged, from its first packet on,
+    // where that one did not tell.
+    std::vector<uint8_t> m_judgeBytes;
+    bool m_judgeFull = false;
+    // A picture with a time was seen.
     bool m_videoTimed = false;
     int32_t m_videoSeq = 1;
     int32_t m_audioSeq = 1;

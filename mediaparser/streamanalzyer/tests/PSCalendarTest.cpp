@@ -209,15 +209,18 @@ TEST(PSCalendar, MapsInFrontOfEveryPictureDateThemFromTheirIdr)
 }
 
 // Audio and private-data packets are dated like the pictures, by the map
-// before them: its time plus their PTS distance from its picture, whether
-// that picture has gone out yet or not; a packet without a PTS as the last
-// one of its kind (unless that was from before the PTS started again), or
-// with none before it at the map's time. Behind each picture but the first
-// an audio packet 10 ms after its DTS, every seventh without a PTS, and
-// every fifth picture a data packet 20 ms after; with the PTS past the
-// 33-bit wrap or past 2^32 written modulo 2^32, the clock set an hour
-// ahead, the PTS starting again. A data packet between a map and its
-// picture is dated by its own distance from that picture too.
+// of the picture nearest before them in their run of time stamps: its time
+// plus their PTS distance from that picture, whether it has gone out yet or
+// not. An audio packet without a PTS lies as far on from the last one of
+// its kind as the ones before it came apart; a data packet without one is
+// dated as that last one (unless that was from before the PTS started
+// again), or with none before it at the map's time. Behind each picture but
+// the first an audio packet 10 ms after its DTS, every seventh without a
+// PTS, and every fifth picture a data packet 20 ms after; with the PTS past
+// the 33-bit wrap or past 2^32 written modulo 2^32, the clock set an hour
+// ahead (the packets captured before the IDR that sets it keep the clock
+// before), the PTS starting again. A data packet between a map and its
+// picture is dated by its own distance from a picture too.
 TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
 {
     if (!MediaTools::haveTool("ffmpeg"))
@@ -246,21 +249,34 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
         Bytes stream;
         std::vector<double> audioMs, dataMs;
         std::vector<std::vector<int64_t>> idrMs(size_t(c.loops));
-        // The map in effect (its date, its picture's ticks) and the ticks of
-        // the last audio and data packets with a PTS.
-        int64_t mapDate = 0, mapSince = 0;
+        // The maps of this run of time stamps (their pictures' ticks and
+        // dates), the newest one's date, and the ticks of the last audio
+        // and data packets with a PTS. A packet is dated from the map of
+        // the picture nearest before it (or the run's first): one captured
+        // before a clock set, but muxed behind its map, keeps the clock it
+        // was captured by.
+        std::vector<std::pair<int64_t, int64_t>> maps;
+        int64_t mapDate = 0;
         std::optional<int64_t> lastAudio, lastData;
-        const auto datedByMap = [&](int64_t since) { return double(mapDate) + double(since - mapSince) / 90.0; };
+        const auto datedByMap = [&](int64_t since) {
+            auto from = maps.front();
+            for (const auto& m : maps) {
+                if (m.first <= since)
+                    from = m;
+            }
+            return double(from.second) + double(since - from.first) / 90.0;
+        };
         for (int loop = 0; loop < c.loops; ++loop) {
             int idr = -1;
+            maps.clear();
             for (size_t k = 0; k < units.size(); ++k) {
                 const AccessUnit& u = units[k];
                 const int64_t dtsSince = u.since + int64_t(original[k].dts) - int64_t(original[k].pts);
                 append(stream, packHeader(u.dts));
                 if (u.idr) {
                     ++idr;
-                    mapSince = u.since;
                     mapDate = start + loop * 86400000 + u.since / 90 + (c.setAt >= 0 && idr >= c.setAt ? hour : 0);
+                    maps.emplace_back(u.since, mapDate);
                     idrMs[size_t(loop)].push_back(mapDate);
                     append(stream, hikMap(mapDate));
                     if (c.dataBehindMap && (loop > 0 || idr > 0)) {
@@ -285,8 +301,8 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
                 // without a PTS whose kind's last time lies more than a
                 // second after the picture (from before the PTS started
                 // again) shows the map's time.
-                const bool behindNewMap = u.idr && !audio.hasPts && lastAudio && *lastAudio - mapSince > 90000;
-                audioMs.push_back(lastAudio && !behindNewMap ? datedByMap(*lastAudio) : double(mapDate));
+                const bool behindNewMap = u.idr && !audio.hasPts && lastAudio && *lastAudio - maps.back().first > 90000;
+                audioMs.push_back(lastAudio && !behindNewMap ? datedByMap(dtsSince + 900) : double(mapDate));
                 if (k % 5 == 0) {
                     Pes data;
                     data.id = 0xBD;
@@ -569,6 +585,146 @@ TEST(PSCalendar, AudioIsDatedFromItsKeyFramesMapWhateverTheWriterDoes)
                 if (audioChecked[k] && (off < -3 || off > 3) && wrong++ < 6)
                     ADD_FAILURE() << "audio frame " << k << " is " << off << " ms off";
             }
+        }
+    }
+}
+
+// Writers the dates were not tried on before, every picture and audio
+// frame against the device clock: ffmpeg's H.264 (with B-frames and
+// without), audio every 40 ms muxed apart from its pictures, maps before
+// the IDRs or before every picture with its own time. IDRs (some, not all)
+// whose first packets carry the parameter sets and an SEI of the writer's
+// own (the slice only in the third), at one of which the clock is set 2 s
+// back; the whole
+// stream's PTS going an hour back to just below the 33-bit wrap, twice,
+// with the audio muxed 0.3 s ahead of its pictures; the clock set at a
+// picture that is no key frame; audio captured before the IDR that sets
+// the clock, muxed behind its map; one GOP's pictures and audio 1.5 s
+// ahead, with data at its own pace that is not. (Audio muxed ahead of the
+// map that tells of a change can't know of it: it is muxed behind here.)
+TEST(PSCalendar, EveryFrameShowsTheClockItWasCapturedBy)
+{
+    if (!MediaTools::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    enum class Event { clockSetAtIdr, restartsBelowWrap, clockSetMidGop, gopAhead };
+    const struct {
+        const char* name;
+        int bFrames;
+        Event event;
+        int64_t stepMs;  // the clock set
+        int64_t aheadMs; // audio muxed this far ahead of its time (behind: negative)
+        bool everyUnit;  // maps before every picture, each with its own time
+        bool sei;        // the third and fifth IDRs' first packets show no slice
+    } cases[] = {
+        {"an SEI of the writer's own ahead of the IDR's slice, the clock set 2 s back there", 2,
+         Event::clockSetAtIdr, -2000, 0, false, true},
+        {"the PTS an hour back to just below the wrap, twice, audio 0.3 s ahead", 0, Event::restartsBelowWrap, 0,
+         300, false, false},
+        {"maps before every picture, the clock set 0.4 s on at a picture that is no key frame", 2,
+         Event::clockSetMidGop, 400, 0, true, false},
+        {"audio 0.3 s behind its pictures, the clock set an hour on at an IDR", 0, Event::clockSetAtIdr, 3600000,
+         -300, false, false},
+        {"a GOP's pictures and audio 1.5 s ahead, the audio 0.1 s behind them, data at its own pace", 0,
+         Event::gopAhead, 0, -100, false, false},
+    };
+    const int64_t start = utcMs(2024, 5, 15, 10, 30, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<AccessUnit> units = h264Units(c.bFrames, 25);
+        ASSERT_EQ(units.size(), 150u);
+        std::vector<int64_t> idrAt;
+        for (const AccessUnit& u : units) {
+            if (u.idr)
+                idrAt.push_back(u.since);
+        }
+        ASSERT_GE(idrAt.size(), 5u);
+        // Media ticks from the first IDR: where the clock is set, and its
+        // device time.
+        const int64_t setAt = c.event == Event::clockSetMidGop ? idrAt[2] + 11 * 3600 : idrAt[2];
+        const auto clockMs = [&](int64_t since) {
+            return start + since / 90 + (c.event != Event::restartsBelowWrap && since >= setAt ? c.stepMs : 0);
+        };
+        // The PTS (before the wrap) of what was captured at `since`, and
+        // whether it is data.
+        const auto ptsAt = [&](int64_t since, bool data) {
+            int64_t pts = 30 * 90000 + since;
+            if (c.event == Event::restartsBelowWrap)
+                pts -= ((since >= idrAt[2] ? 1 : 0) + (since >= idrAt[4] ? 1 : 0)) * int64_t(3600) * 90000;
+            if (c.event == Event::gopAhead && !data && since >= idrAt[2] && since < idrAt[3])
+                pts += 1500 * 90;
+            return uint64_t((pts % int64_t(kPtsWrap) + int64_t(kPtsWrap)) % int64_t(kPtsWrap));
+        };
+        Bytes stream;
+        std::vector<int64_t> videoMs, audioMs, dataMs;
+        int64_t audioSince = 0, dataSince = 0;
+        for (const AccessUnit& u : units) {
+            const int64_t dtsSince = u.since - int64_t(u.pts) + int64_t(u.dts);
+            const auto dtsAt = [&] { return (ptsAt(u.since, false) + kPtsWrap - (u.pts - u.dts)) % kPtsWrap; };
+            Bytes packets;
+            for (; audioSince - c.aheadMs * 90 <= dtsSince; audioSince += 3600) {
+                append(packets, pack({timedPes(0xC0, ptsAt(audioSince, false), {0xA0, uint8_t(audioSince / 3600)})}));
+                audioMs.push_back(clockMs(audioSince));
+            }
+            for (; c.event == Event::gopAhead && dataSince <= dtsSince; dataSince += 22500) {
+                append(packets, pack({timedPes(0xBD, ptsAt(dataSince, true), {0xDA})}));
+                dataMs.push_back(clockMs(dataSince));
+            }
+            append(stream, packets);
+            append(stream, packHeader(u.dts));
+            if (u.idr || c.everyUnit)
+                append(stream, hikMap(clockMs(u.since)));
+            Bytes bytes = u.bytes;
+            const bool seiHere = c.sei && u.idr && (u.since == idrAt[2] || u.since == idrAt[4]);
+            if (seiHere) {
+                // A user-data SEI of 2 KB behind the picture parameter set.
+                Bytes sei = {0, 0, 0, 1, 0x06, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE3};
+                sei.resize(sei.size() + 2000, 0x55);
+                sei.push_back(0x80);
+                size_t at = 0;
+                for (size_t i = 4; i + 4 < bytes.size(); ++i) {
+                    if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && (bytes[i + 3] & 0x1F) == 5) {
+                        at = bytes[i - 1] == 0 ? i - 1 : i;
+                        break;
+                    }
+                }
+                ASSERT_GT(at, 0u);
+                bytes.insert(bytes.begin() + ptrdiff_t(at), sei.begin(), sei.end());
+                // Packets of 1400 bytes, the time on the first.
+                append(stream,
+                       pesWithDts(0xE0, ptsAt(u.since, false), dtsAt(), Bytes(bytes.begin(), bytes.begin() + 1400)));
+                for (size_t from = 1400; from < bytes.size(); from += 1400) {
+                    Pes rest;
+                    rest.hasPts = false;
+                    rest.payload.assign(bytes.begin() + ptrdiff_t(from),
+                                        bytes.begin() + ptrdiff_t(std::min(bytes.size(), from + 1400)));
+                    append(stream, pes(rest));
+                }
+            } else {
+                append(stream, pesWithDts(0xE0, ptsAt(u.since, false), dtsAt(), bytes));
+            }
+            videoMs.push_back(clockMs(u.since));
+        }
+        for (size_t piece : {stream.size(), size_t(2048)}) {
+            SCOPED_TRACE(piece);
+            Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
+            driver.feedAll(stream, piece);
+            driver.flush();
+            const auto check = [](const char* what, const std::vector<const ReaderTest::Frame*>& frames,
+                                  const std::vector<int64_t>& want) {
+                ASSERT_EQ(frames.size(), want.size()) << what;
+                int wrong = 0;
+                for (size_t k = 0; k < frames.size(); ++k) {
+                    // Audio muxed ahead of the first map has no date.
+                    if (frames[k]->info.month == 0)
+                        continue;
+                    const int64_t off = calendarMs(frames[k]->info) - want[k];
+                    if ((off < -3 || off > 3) && wrong++ < 3)
+                        ADD_FAILURE() << what << " " << k << " is " << off << " ms off";
+                }
+            };
+            check("picture", ContainerCheck::framesOfType(driver, 1), videoMs);
+            check("audio frame", ContainerCheck::framesOfType(driver, 2), audioMs);
+            check("data packet", ContainerCheck::framesOfType(driver, 3), dataMs);
         }
     }
 }

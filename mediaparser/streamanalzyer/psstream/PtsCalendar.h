@@ -1,0 +1,208 @@
+// CPtsCalendar: dates the pictures, audio and data of a program stream whose
+// maps carry the device clock. A map dates the picture behind it; every
+// other frame is dated from an anchor, a dated picture, by its PTS distance
+// from it.
+//
+// Anchors are the pictures behind dated maps that begin key frames, and the
+// pictures whose own map tells a clock set. They lie in runs: stretches
+// over which the pictures' time goes on. A key frame whose time steps from
+// the last picture's (back, or more than a second on) begins a run, and a
+// picture that undoes the step a run began with (as far back, within a
+// second) takes the pictures back to the run before (a glitch in the time
+// stamps, or a stretch of them run ahead). Within its run a frame is dated
+// from the anchor nearest before it, or the first one when it lies before
+// them all.
+//
+// Each audio and data stream keeps the run its time is in: it goes on in it
+// while its time goes on, and changes runs where it steps as the pictures
+// did into a run or out of one. A step of more than a second that the
+// pictures have not taken yet (audio muxed ahead of them) waits for them,
+// and so does every packet behind a dated map until its picture is judged:
+// packets are queued in the order read and come out dated in that order.
+//
+// Times are milliseconds of the 90 kHz clock (PTS / 90). Holds no frame
+// bytes. One thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "mediaparser/streamanalzyer/StreamHelpers.h"
+
+namespace Zolva {
+namespace StreamParser {
+
+class CPtsCalendar {
+public:
+    CPtsCalendar();
+
+    // A map with a time was read: the next picture to begin is behind it.
+    void mapRead(const SPCalendar& date);
+    // A video packet with a payload; `timed`: it had a PTS, `time` its time.
+    void videoPacket(bool timed, int64_t time);
+    // The picture behind the last dated map waits to be judged: the owner
+    // tells what its bytes so far show.
+    bool judging() const { return m_judge.active; }
+    // The picture being judged begins a key frame (`key`), or does not;
+    // `told` false: its bytes do not tell yet.
+    void judged(bool told, bool key);
+    // A whole picture, in decode order: its date. `key`: a key frame (of
+    // the marked types, the one behind a map); `time`: its time (null:
+    // none yet); `own`: the time is its own, not the frame's before it.
+    // `asRead`: the date it carries when nothing dates it.
+    SPCalendar picture(bool key, const int64_t* time, bool own, const SPCalendar& asRead);
+    // An audio or data packet of stream `id` was read: it is queued, and
+    // its date comes out of nextDated() in the order read.
+    void packet(int id, bool timed, int64_t time, const SPCalendar& asRead);
+    // The date of the oldest queued packet, once it is known.
+    bool nextDated(SPCalendar& date);
+    size_t queued() const { return m_queue.size(); }
+    // The queued packets wait no longer (the end of input, or too many):
+    // they are dated as things stand.
+    void stopWaiting();
+    // Another stream follows.
+    void reset();
+
+private:
+    static constexpr int kAnchors = 8;
+    static constexpr int kRuns = 6;
+    static constexpr int kStreams = 34;
+
+    struct Anchor {
+        int64_t time = 0;
+        SPCalendar date;
+        // A key frame's (not a clock set at another picture).
+        bool key = false;
+    };
+    struct Run {
+        uint32_t id = 0;
+        Anchor anchors[kAnchors];
+        int count = 0;
+        int next = 0;
+        // The step (ms) the pictures took into it from the run before.
+        int64_t step = 0;
+        uint32_t before = 0;
+        bool hasBefore = false;
+        // The times of its first and last pictures.
+        int64_t first = 0;
+        int64_t last = 0;
+    };
+    // What a map dated: its date and the time of the picture behind it;
+    // the run that picture is in and whether it became an anchor; the
+    // step from the picture before it.
+    struct MapPair {
+        SPCalendar date;
+        int64_t time = -1;
+        uint32_t run = 0;
+        bool anchored = false;
+        int64_t step = 0;
+    };
+    // The pictures are in another run from the picture at `time` on.
+    struct RunSwitch {
+        int64_t time;
+        uint32_t run;
+    };
+    // An audio or data stream: its last time and the run it lies in; the
+    // step it took into that run, from where.
+    struct Stream {
+        bool timed = false;
+        int64_t time = 0;
+        uint32_t run = 0;
+        bool stepped = false;
+        int64_t step = 0;
+        int64_t from = 0;
+        uint32_t fromRun = 0;
+        // Its last step (ms) in the pictures' run that they had not taken:
+        // from `aheadFrom` to `aheadAt`.
+        int64_t ahead = 0;
+        int64_t aheadFrom = 0;
+        int64_t aheadAt = 0;
+        int aheadCount = 0;
+        // It came into its run by catching the pictures up there.
+        bool caught = false;
+        // Its last step on (ms), up to a few seconds: how far apart its
+        // packets come.
+        int64_t pace = 0;
+        int64_t lastStep = 0;
+        // Packets without a time since its last time, and how far apart
+        // (ms) the packets up to that time came.
+        int untimed = 0;
+        int64_t perPacket = 0;
+    };
+    struct Queued {
+        int id;
+        bool timed;
+        int64_t time;
+        SPCalendar asRead;
+    };
+
+    static bool isAudio(int id);
+    static int streamIndex(int id);
+    Run* run(uint32_t id);
+    const Run* run(uint32_t id) const { return const_cast<CPtsCalendar*>(this)->run(id); }
+    Run& beginRun(int64_t step, int64_t time);
+    static void addAnchor(Run& r, int64_t time, const SPCalendar& date, bool key);
+    // The anchor of `r` that dates a frame at `time`; null when it has none.
+    static const Anchor* anchorFor(const Run& r, int64_t time);
+    static const Anchor* latestAnchor(const Run& r, bool keyOnly);
+    static SPCalendar dateFrom(const Anchor& a, const int64_t* time);
+    // The pictures at `time` undo the step `r` began with.
+    static bool undoesRunStep(const Run& r, int64_t time);
+    void endJudging(bool key);
+    void keyFrame(MapPair& pair);
+    void clockSetAt(MapPair& pair);
+    void switchPictures(int64_t time, uint32_t run);
+    MapPair* pairOf(int64_t time);
+    const MapPair* newestPair() const;
+    SPCalendar dateFrame(const int64_t* time, const SPCalendar& asRead);
+    // Before any anchor: from the last key frame, or the newest map.
+    SPCalendar undatedFrame(const int64_t* time, const SPCalendar& asRead) const;
+    // The run a stream's step of `d` ms takes it into.
+    uint32_t placeStep(const Stream& s, int64_t d) const;
+    // How far a stream's time goes on from one packet to the next at most.
+    static int64_t reach(const Stream& s);
+    // A stream's step of `d` ms is the one the pictures took (`step`, over
+    // `hops` runs).
+    static bool stepsInto(int64_t step, int hops, int64_t d, int64_t pace);
+    bool pathFrom(const Run& to, uint32_t from, int64_t& step, int& hops) const;
+    void placePacket(Stream& s, int64_t time);
+    void moveStream(Stream& s, uint32_t to, int64_t from, int64_t step);
+    bool frontWaits() const;
+    SPCalendar datePacket(const Queued& q);
+
+    std::deque<Run> m_runs;
+    uint32_t m_nextRun = 1;
+    // The pictures' run as they are read, and as they go out.
+    uint32_t m_current = 0;
+    uint32_t m_pictureRun = 0;
+    bool m_pictureRunSet = false;
+    std::deque<RunSwitch> m_switches;
+    MapPair m_pairs[kAnchors];
+    int m_pairNext = 0;
+    // A map was read: its date pairs with the next video packet's time.
+    bool m_mapPending = false;
+    SPCalendar m_mapDate;
+    // No video packet since a map.
+    bool m_firstAfterMap = false;
+    // The picture behind a dated map, while its kind is not known.
+    struct Judge {
+        bool active = false;
+    } m_judge;
+    int m_judgePair = 0;
+    // Packets read after a map wait for its picture; those queued before
+    // it do not.
+    bool m_waitMap = false;
+    size_t m_beforeMap = 0;
+    int64_t m_lastPacket = -1;
+    // The last key frame's date and time, for frames no anchor dates.
+    SPCalendar m_keyDate;
+    int64_t m_keyTime = 0;
+    bool m_keyDated = false;
+    Stream m_streams[kStreams];
+    std::deque<Queued> m_queue;
+    bool m_noWait = false;
+};
+
+} // namespace StreamParser
+} // namespace Zolva
