@@ -17,6 +17,10 @@ using StreamPackage::kZvesFieldBias;
 
 const uint8_t kEndMark[4] = {0, 0, 1, 0xBA};
 const uint8_t kNoBytes[1] = {0};
+// A second of the 45 kHz clock, and how far from the pictures beside it
+// audio may be muxed.
+constexpr int64_t kSecond = 45000;
+constexpr int64_t kMuxApart = 5 * kSecond;
 
 // The descriptor's video codec code as a record encode type.
 int32_t videoEncodeType(uint16_t code)
@@ -60,6 +64,32 @@ SPCalendar undatedClockAt(SPCalendar c, int64_t milliseconds)
     c.second = int32_t(t / 1000 % 60);
     c.millisecond = int32_t(t % 1000);
     return c;
+}
+
+// Milliseconds of a calendar on one line of time, to tell how far apart two
+// clocks are: the days of a date counted on the proleptic Gregorian calendar
+// (a day past its month's end runs on into the next), those of a clock
+// without a month as its day field.
+int64_t calendarMs(const SPCalendar& c)
+{
+    int64_t days = c.day;
+    if (hasMonth(c)) {
+        const int64_t y = int64_t(c.year) - (c.month <= 2 ? 1 : 0);
+        const int64_t era = (y >= 0 ? y : y - 399) / 400;
+        const int64_t yearOfEra = y - era * 400;
+        const int64_t dayOfYear = (153 * (c.month + (c.month > 2 ? -3 : 9)) + 2) / 5 + c.day - 1;
+        days = era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    }
+    return ((days * 24 + c.hour) * 60 + c.minute) * 60000 + int64_t(c.second) * 1000 + c.millisecond;
+}
+
+// The clock may be right by a map of whole seconds: its time lies less than
+// a second from the map's (before it, the rest of the second the map leaves
+// out of its own time).
+bool nearMap(const SPCalendar& clock, const SPCalendar& map)
+{
+    const int64_t d = calendarMs(clock) - calendarMs(map);
+    return d > -1000 && d < 1000;
 }
 
 } // namespace
@@ -200,6 +230,9 @@ int CZVPSStream::parsePack(const uint8_t* pack, int length, SP_FRAME_INFO* info)
 
 void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
 {
+    bool videoEntry = false;
+    bool audioEntry = false;
+    bool audioSet = false;
     if (length >= 12) {
         const int infoLength = readBE16(map + 8);
         const int at = 10 + infoLength;
@@ -219,17 +252,25 @@ void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
                     m_rateNumerator = readBE16(d + StreamPackage::kZvesOffsetFrameRate);
                     m_rateDenominator = readBE16(d + StreamPackage::kZvesOffsetRateScale);
                     setClock(m_videoClock, readLE32(d + StreamPackage::kZvesOffsetDateTime));
+                    videoEntry = true;
                 } else if (descriptorLength >= int(kZvesDescriptorSize) && id == 0xC0) {
                     m_audioCode = readBE16(d + StreamPackage::kZvesOffsetCodec);
                     m_sampleRate = readBE32(d + StreamPackage::kZvesOffsetSampleRate) - kZvesFieldBias;
                     m_bitsPerSample = uint16_t(readBE16(d + StreamPackage::kZvesOffsetBitsPerSample) - kZvesFieldBias);
                     m_channels = uint16_t(readBE16(d + StreamPackage::kZvesOffsetChannels) - kZvesFieldBias);
-                    setClock(m_audioClock, readLE32(d + StreamPackage::kZvesOffsetDateTime));
+                    audioSet = setClock(m_audioClock, readLE32(d + StreamPackage::kZvesOffsetDateTime));
+                    audioEntry = true;
                 }
                 e += 4 + descriptorLength;
             }
         }
     }
+    // A map that sets the audio's own clock is the newest word on its time;
+    // one that repeats it checks the audio's clock at the frame behind it.
+    m_mapVideo = videoEntry;
+    m_mapAudio = audioEntry;
+    if (audioSet)
+        dropPicturesSetting(true);
     m_mapSeen = true;
     m_keyFlag = true;
 }
@@ -267,23 +308,27 @@ void CZVPSStream::startClocksOver()
     // whatever time), its first frames taking no step from the times before.
     m_videoPts = m_audioPts = 0;
     m_videoClock = m_audioClock = FrameClock{};
+    m_picturesSetting = PicturesSetting{};
+    m_borrowedLive = false;
+    m_mapVideo = m_mapAudio = false;
     m_keyFlag = false;
 }
 
-void CZVPSStream::setClock(FrameClock& k, uint32_t packed)
+bool CZVPSStream::setClock(FrameClock& k, uint32_t packed)
 {
-    if (!k.timeSet || packed != k.mapTime) {
-        if (!k.fresh)
-            k.unset = k.now;
-        k.set = unpackDateTime(packed);
-        k.now = setTo(k.set, k.now.newest);
-        k.mapTime = packed;
-        k.timeSet = true;
-        k.fresh = true;
-        // A new time is a new start: no step back before it is in doubt.
-        k.back.held = false;
-    }
     k.mapCheck = true;
+    if (k.timeSet && packed == k.mapTime)
+        return false;
+    if (!k.fresh)
+        k.unset = k.now;
+    k.set = unpackDateTime(packed);
+    k.now = setTo(k.set, k.now.newest);
+    k.mapTime = packed;
+    k.timeSet = true;
+    k.fresh = true;
+    // A new time is a new start: no step back before it is in doubt.
+    k.back.held = false;
+    return true;
 }
 
 CZVPSStream::Reckoning CZVPSStream::setTo(const SPCalendar& date, uint32_t newest)
@@ -322,6 +367,9 @@ void CZVPSStream::endStepBack(FrameClock& k, bool glitch, bool video)
     if (glitch)
         k.now = k.back.before;
     k.back.held = false;
+    // A return of the pictures undoes the setting of the map that moved them.
+    if (video && glitch && k.back.moved)
+        dropPicturesSetting(false);
     // The audio's step taken with the pictures' ends as theirs does; a
     // return of the pictures tells of a glitch only where a map had moved
     // them (a B-frame steps back and comes back too).
@@ -338,7 +386,6 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     FrameClock& k = video ? m_videoClock : m_audioClock;
     FrameClock& other = video ? m_audioClock : m_videoClock;
     const uint32_t now = video ? m_videoPts : m_audioPts;
-    constexpr int64_t kSecond = 45000;
     constexpr int64_t kReach = 60 * kSecond;
     constexpr int kGlitchFrames = 8;
     // After a step back of more than a second each frame goes on from the
@@ -366,6 +413,15 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     // signed distance: a B-frame moves the clock back, a time past the wrap
     // (of the 32-bit writers' clock too) moves it on by the true step.
     const bool fromMap = (behindMap && k.fresh) || !k.stepped;
+    const bool setHere = behindMap && k.fresh;
+    const bool hadBefore = k.stepped;
+    const uint32_t before = k.now.newest;
+    // The pictures' clock as it ran into a map that set it.
+    Reckoning running;
+    if (video && setHere) {
+        running = k.unset;
+        stepClock(running, ptsDistance45(running.newest, now));
+    }
     const int64_t ticks = k.stepped ? ptsDistance45(k.now.newest, now) : 0;
     k.stepped = true;
     k.fresh = false;
@@ -376,7 +432,6 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
         // The PTS starting again puts both kinds back by about as much, to
         // about the same time; a glitch may too. The pictures tell which
         // for both.
-        constexpr int64_t kMuxApart = 5 * kSecond;
         const StepBack& o = other.back;
         const int64_t apart = std::abs(o.ticks - k.back.ticks);
         const int64_t away = ptsDistance45(other.now.newest, now);
@@ -405,15 +460,100 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     // in audio packs repeat the video's time too; the pictures behind them
     // are no key frames, and B-frames among them may lie more than a second
     // before the last.
+    bool reset = false;
     if (k.mapCheck && (!video || info->framesubtype == 0)) {
         k.mapCheck = false;
         if (k.now.elapsed < -1000) {
+            running = k.now;
             k.now = setTo(k.set, k.now.newest);
             k.back.moved = true;
+            reset = true;
+        }
+        // The audio's own map that repeats its second takes it back to its
+        // own clock where that lies near it, or was put back to it.
+        if (!video && (reset || nearMap(k.now.shown, k.set)))
+            dropPicturesSetting(true);
+    }
+    setFrameCalendar(*info, video ? k.now.shown : audioDate(now));
+    k.now.newest = now;
+    if (video)
+        trackPicturesSetting(setHere || reset, behindMap, setHere || reset ? running : k.now, before, hadBefore);
+}
+
+void CZVPSStream::trackPicturesSetting(bool set, bool behindMap, const Reckoning& running, uint32_t before,
+                                       bool hadBefore)
+{
+    PicturesSetting& s = m_picturesSetting;
+    const FrameClock& v = m_videoClock;
+    // A key frame whose pictures step on from it has its time; one they
+    // step back from before that had a glitch ahead.
+    if (s.armed && !set) {
+        const int64_t on = ptsDistance45(s.at.newest, v.now.newest);
+        if (!s.confirmed && on > 0 && on <= kMuxApart)
+            s.confirmed = true;
+        else if (!s.confirmed && on < -kSecond)
+            dropPicturesSetting(false);
+    }
+    // A map with an audio entry checked the audio's own clock already.
+    const FrameClock& a = m_audioClock;
+    if (!behindMap || !m_mapVideo || m_mapAudio || !a.timeSet || !a.stepped)
+        return;
+    // The map checks the audio's own clock at the key frame as the audio's
+    // own maps do. The audio follows the setting the map gave the pictures
+    // where a clock lies a second or more from the map's time: its own (a
+    // clock set or restart it was not told of), or the pictures' as they
+    // ran into the map (one they were). Where both lie nearer, no map tells
+    // a set from the second's rounding, and the audio keeps its own. A map
+    // that repeats the second moved no clock: it takes the audio back to
+    // its own where that lies near it (the pictures' clock may have run past
+    // it, set back within the second), as the audio's own maps do.
+    Reckoning own = a.now;
+    stepClock(own, ptsDistance45(own.newest, v.now.newest));
+    const bool ownNear = nearMap(own.shown, v.set);
+    if (set && (!ownNear || !nearMap(running.shown, v.set)))
+        s = PicturesSetting{true, false, false, v.now, before, hadBefore};
+    else if (set || ownNear)
+        dropPicturesSetting(true);
+}
+
+void CZVPSStream::dropPicturesSetting(bool all)
+{
+    if (all || m_picturesSetting.taken)
+        m_borrowedLive = false;
+    m_picturesSetting.armed = false;
+}
+
+SPCalendar CZVPSStream::audioDate(uint32_t now)
+{
+    // Audio whose own map is older than the pictures' setting (a clock set,
+    // or the PTS starting again, that only the video entry told) is dated
+    // from that setting by its time stamp's distance from the key frame's:
+    // its frames at or after the key frame on the key frame's run of time
+    // stamps (nearer it than the pictures' time before it: audio from
+    // before a restart, muxed behind the key frame, is not), the first of
+    // them after a picture has stepped on from the key frame taking the
+    // setting for the frames after it. Its own clock runs on beside it for
+    // when the setting proves wrong.
+    const FrameClock& k = m_audioClock;
+    PicturesSetting& s = m_picturesSetting;
+    if (m_borrowedLive) {
+        stepClock(m_borrowed, ptsDistance45(m_borrowed.newest, now));
+        m_borrowed.newest = now;
+    }
+    if (s.armed && !s.taken && k.timeSet) {
+        const int64_t since = ptsDistance45(s.at.newest, now);
+        if (since >= 0 && since <= kMuxApart && (!s.hadBefore || since < std::abs(ptsDistance45(s.before, now)))) {
+            Reckoning r = s.at;
+            stepClock(r, since);
+            r.newest = now;
+            if (!s.confirmed)
+                return r.shown;
+            m_borrowed = r;
+            m_borrowedLive = true;
+            s.taken = true;
         }
     }
-    setFrameCalendar(*info, k.now.shown);
-    k.now.newest = now;
+    return m_borrowedLive ? m_borrowed.shown : k.now.shown;
 }
 
 } // namespace StreamParser

@@ -128,8 +128,8 @@ private:
         int paceSteps = 0;
     };
 
-    // A map's packed time for a kind's clock.
-    static void setClock(FrameClock& clock, uint32_t packed);
+    // A map's packed time for a kind's clock: true when it set the clock.
+    static bool setClock(FrameClock& clock, uint32_t packed);
     // Moves the reckoning on (or back) by `ticks` of 45 kHz.
     static void stepClock(Reckoning& r, int64_t ticks);
     // The reckoning as a map sets it.
@@ -139,11 +139,46 @@ private:
     // pictures' step holds for the audio's step taken with it.
     void endStepBack(FrameClock& clock, bool glitch, bool video);
 
+    // The pictures' clock as a map set it at a key frame (or put it back to
+    // its map's time), for the audio whose own map is older.
+    struct PicturesSetting {
+        // Newer than the audio's own map, and not shown wrong since.
+        bool armed = false;
+        // A picture after the key frame stepped on from it.
+        bool confirmed = false;
+        // The audio took it.
+        bool taken = false;
+        // The pictures' reckoning at the key frame, and their time before
+        // it (`hadBefore`: a picture came before).
+        Reckoning at;
+        uint32_t before = 0;
+        bool hadBefore = false;
+    };
+    // Follows the pictures' setting with the picture just dated: `set`, it
+    // showed a map's setting; `behindMap`, it lies behind a map; `running`,
+    // the pictures' clock at it before a map moved it; `before`, the
+    // pictures' time before it.
+    void trackPicturesSetting(bool set, bool behindMap, const Reckoning& running, uint32_t before,
+                              bool hadBefore);
+    // The audio goes on from its own map: the pictures' setting was wrong,
+    // or (`all`) the audio's own clock is as good as the pictures'.
+    void dropPicturesSetting(bool all);
+    // The date of the audio frame at `now` (45 kHz), its own clock stepped.
+    SPCalendar audioDate(uint32_t now);
+
     // The times of the last PES headers, 45 kHz.
     uint32_t m_videoPts = 0;
     uint32_t m_audioPts = 0;
     FrameClock m_videoClock;
     FrameClock m_audioClock;
+    PicturesSetting m_picturesSetting;
+    // The audio's reckoning from the pictures' setting it took, which its
+    // frames show while it is live.
+    Reckoning m_borrowed;
+    bool m_borrowedLive = false;
+    // The last map carried a video entry, an audio entry.
+    bool m_mapVideo = false;
+    bool m_mapAudio = false;
     bool m_mapSeen = false;
     // A map was read and no frame since: the next picture is a key frame.
     bool m_keyFlag = false;
