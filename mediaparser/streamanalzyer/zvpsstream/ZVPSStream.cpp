@@ -477,11 +477,10 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     setFrameCalendar(*info, video ? k.now.shown : audioDate(now));
     k.now.newest = now;
     if (video)
-        trackPicturesSetting(setHere || reset, behindMap, setHere || reset ? running : k.now, before, hadBefore);
+        trackPicturesSetting(setHere || reset, running, before, hadBefore);
 }
 
-void CZVPSStream::trackPicturesSetting(bool set, bool behindMap, const Reckoning& running, uint32_t before,
-                                       bool hadBefore)
+void CZVPSStream::trackPicturesSetting(bool set, const Reckoning& running, uint32_t before, bool hadBefore)
 {
     PicturesSetting& s = m_picturesSetting;
     const FrameClock& v = m_videoClock;
@@ -496,23 +495,19 @@ void CZVPSStream::trackPicturesSetting(bool set, bool behindMap, const Reckoning
     }
     // A map with an audio entry checked the audio's own clock already.
     const FrameClock& a = m_audioClock;
-    if (!behindMap || !m_mapVideo || m_mapAudio || !a.timeSet || !a.stepped)
+    if (!set || !m_mapVideo || m_mapAudio || !a.timeSet || !a.stepped)
         return;
-    // The map checks the audio's own clock at the key frame as the audio's
-    // own maps do. The audio follows the setting the map gave the pictures
-    // where a clock lies a second or more from the map's time: its own (a
-    // clock set or restart it was not told of), or the pictures' as they
-    // ran into the map (one they were). Where both lie nearer, no map tells
-    // a set from the second's rounding, and the audio keeps its own. A map
-    // that repeats the second moved no clock: it takes the audio back to
-    // its own where that lies near it (the pictures' clock may have run past
-    // it, set back within the second), as the audio's own maps do.
+    // A map that set the pictures' clock checks the audio's own clock at
+    // the key frame, as the audio's own maps do. The audio follows the
+    // setting where a clock lies a second or more from the map's time: its
+    // own (a clock set or restart it was not told of), or the pictures' as
+    // they ran into the map (one they were). Where both lie nearer, no map
+    // tells a set from the second's rounding, and the audio keeps its own.
     Reckoning own = a.now;
     stepClock(own, ptsDistance45(own.newest, v.now.newest));
-    const bool ownNear = nearMap(own.shown, v.set);
-    if (set && (!ownNear || !nearMap(running.shown, v.set)))
+    if (!nearMap(own.shown, v.set) || !nearMap(running.shown, v.set))
         s = PicturesSetting{true, false, false, v.now, before, hadBefore};
-    else if (set || ownNear)
+    else
         dropPicturesSetting(true);
 }
 

@@ -155,11 +155,9 @@ private:
         bool hadBefore = false;
     };
     // Follows the pictures' setting with the picture just dated: `set`, it
-    // showed a map's setting; `behindMap`, it lies behind a map; `running`,
-    // the pictures' clock at it before a map moved it; `before`, the
-    // pictures' time before it.
-    void trackPicturesSetting(bool set, bool behindMap, const Reckoning& running, uint32_t before,
-                              bool hadBefore);
+    // showed a map's setting, `running` the pictures' clock at it before the
+    // map moved it; `before`, the pictures' time before it.
+    void trackPicturesSetting(bool set, const Reckoning& running, uint32_t before, bool hadBefore);
     // The audio goes on from its own map: the pictures' setting was wrong,
     // or (`all`) the audio's own clock is as good as the pictures'.
     void dropPicturesSetting(bool all);
