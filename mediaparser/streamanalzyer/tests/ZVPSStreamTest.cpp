@@ -7,6 +7,7 @@
 // their pack holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 #include <vector>
@@ -332,6 +333,138 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
                 const int64_t late = calendarMs(f) - truth[k];
                 if (!unknowable[k] && (late <= -1000 || late > (video[k] ? 0 : 40)) && wrong++ < 4)
                     ADD_FAILURE() << (video[k] ? "picture" : "audio") << " at " << k << " is " << late << " ms off";
+            }
+        }
+    }
+}
+
+// Writers that put the audio entry in a map seldom (in the audio pack of
+// every 100th audio frame, or in the first map only) while the video entry
+// comes at every key frame: where a map tells of a clock set or of the PTS
+// starting again that the audio's own older map did not (the audio's clock,
+// or the pictures' as they ran into it, lies a second or more from its
+// time), the audio goes on from the pictures' setting by its PTS distance
+// from the key frame. Writers that put the audio entry in every map, or
+// with every audio frame, date it by its own maps as before. 25 pictures a
+// second, a key frame behind a map every second, an audio frame every 64
+// ms; every frame is checked against the device clock when it was captured,
+// the stream read whole and in pieces of 7 bytes.
+TEST(ZVPSStream, AudioFollowsThePicturesWhereItsOwnMapIsOlder)
+{
+    enum AudioEntry { kEveryMap, kEveryAudioFrame, kEvery10, kEvery100, kFirstMapOnly };
+    const struct {
+        const char* name;
+        AudioEntry audioEntry;
+        std::vector<std::pair<int, int64_t>> sets; // the device clock moved (ms) from this key frame on
+        int restartAt = -1;                        // the PTS starts again at this key frame
+        uint64_t restartPts = 0;                   // from this time (90 kHz)
+        int audioLate = 0;                         // ms the audio is muxed behind its pictures
+        int glitchAt = -1;                         // this key frame's PTS, and its audio's, 10 s ahead once
+        bool secondMaps = false;                   // maps on pictures whose second moves on too
+        bool checkPictures = true;
+    } cases[] = {
+        {"every map, steady", kEveryMap, {}},
+        {"every audio frame, clock sets and the PTS back to 0", kEveryAudioFrame, {{5, 2000}, {12, -11000}}, 20, 0},
+        {"every 10th audio frame, clock sets", kEvery10, {{5, 2000}, {12, -11000}, {18, -3600000}}},
+        {"every 100th audio frame, clock sets", kEvery100, {{5, 2000}, {12, -11000}, {18, 3600000}}},
+        {"every 100th audio frame, the PTS back an hour", kEvery100, {}, 10, 900000},
+        {"first map only, clock sets", kFirstMapOnly, {{3, 2000}, {7, -11000}, {11, -3600000}, {15, 1500}}},
+        {"first map only, the PTS back to 0", kFirstMapOnly, {}, 10, 0},
+        // Audio from before the restart comes behind the key frame.
+        {"first map only, the PTS back 3 s, the audio 300 ms behind", kFirstMapOnly, {}, 10, 900000 + 7 * 90000,
+         300},
+        // The pictures after the key frame step back from it: its setting
+        // was a glitch's, and the audio goes on from the setting before.
+        {"first map only, 10 s ahead once on a key frame and its audio 50 ms behind", kFirstMapOnly, {}, -1, 0, 50, 8},
+        // The maps on the pictures whose second moves on keep the pictures'
+        // clock within a few milliseconds of the second: set back 0.7 s, the
+        // key frame's map repeats the second, and the pictures run 0.7 s
+        // ahead until the next. The audio's own clock lies in that second.
+        {"first map only, set back 0.7 s within the pictures' second", kFirstMapOnly, {{4, 700}, {9, -700}}, -1, 0, 0,
+         -1, true, false},
+    };
+    const int64_t start = TimedAccessUnits::utcMs(2024, 5, 15, 10, 0, 0, 123);
+    const auto packed = [](int64_t ms) {
+        const time_t seconds = time_t(ms / 1000);
+        struct tm t {};
+        gmtime_r(&seconds, &t);
+        return packTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto truthAt = [&](int64_t r) {
+            int64_t t = start + r;
+            for (const auto& set : c.sets)
+                t += r >= 1000 * set.first ? set.second : 0;
+            return t;
+        };
+        const auto ptsAt = [&](int64_t r) {
+            const bool restarted = c.restartAt >= 0 && r >= 1000 * c.restartAt;
+            return restarted ? c.restartPts + uint64_t(r - 1000 * c.restartAt) * 90 : 900000 + uint64_t(r) * 90;
+        };
+        // Frames by capture time (ms since the first picture), muxed at that
+        // time (the audio `audioLate` after), pictures first.
+        struct Frame {
+            int64_t mux;
+            bool video;
+            int64_t r;
+        };
+        std::vector<Frame> order;
+        for (int64_t r = 0; r < 30000; r += 40)
+            order.push_back({r, true, r});
+        for (int64_t r = 0; r + 64 <= 30000; r += 64)
+            order.push_back({r + c.audioLate, false, r});
+        std::stable_sort(order.begin(), order.end(), [](const Frame& a, const Frame& b) {
+            return a.mux < b.mux || (a.mux == b.mux && a.video && !b.video);
+        });
+        Bytes stream;
+        std::vector<int64_t> truth;
+        std::vector<bool> video, checked;
+        bool firstMap = true;
+        uint32_t lastVideoTime = 0, lastAudioTime = 0;
+        bool audioSeen = false;
+        int audioFrames = 0;
+        for (const Frame& f : order) {
+            const int64_t t = truthAt(f.r);
+            const bool key = f.video && f.r % 1000 == 0;
+            const bool glitch = c.glitchAt >= 0 && f.r >= 1000 * c.glitchAt && f.r < 1000 * c.glitchAt + (f.video ? 40 : 64);
+            const uint64_t pts = ptsAt(f.r) + (glitch ? 900000 : 0);
+            std::vector<MapEntry> entries;
+            if (f.video && (key || (c.secondMaps && packed(t) != lastVideoTime))) {
+                lastVideoTime = packed(t);
+                entries.push_back({0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, lastVideoTime)});
+                // Our writer's audio entry carries the last audio frame's time.
+                if (c.audioEntry == kEveryMap || (c.audioEntry == kFirstMapOnly && firstMap))
+                    entries.push_back({0x0F, 0xC0, zvesAudio(26, 16000, 16, 1, audioSeen ? lastAudioTime : lastVideoTime)});
+            }
+            if (!f.video) {
+                lastAudioTime = packed(t);
+                audioSeen = true;
+                const int every = c.audioEntry == kEveryAudioFrame ? 1 : c.audioEntry == kEvery10 ? 10 : 100;
+                if (c.audioEntry != kEveryMap && c.audioEntry != kFirstMapOnly && audioFrames % every == 0)
+                    entries.push_back({0x0F, 0xC0, zvesAudio(26, 16000, 16, 1, lastAudioTime)});
+                ++audioFrames;
+            }
+            const Bytes frame = timedPes(f.video ? 0xE0 : 0xC0, pts, {uint8_t(f.r)});
+            append(stream, entries.empty() ? pack({frame}) : pack({streamMap({}, entries), frame}));
+            firstMap = firstMap && entries.empty();
+            truth.push_back(t);
+            video.push_back(f.video);
+            // A glitched key frame's map tells nothing of the pictures
+            // behind it in its second.
+            const bool glitchedSecond = c.glitchAt >= 0 && f.r >= 1000 * c.glitchAt && f.r < 1000 * (c.glitchAt + 1);
+            checked.push_back(!glitch && (!f.video || (c.checkPictures && !glitchedSecond)));
+        }
+        for (size_t piece : {stream.size(), size_t(7)}) {
+            SCOPED_TRACE(piece);
+            const auto frames = readPacks(stream, piece);
+            ASSERT_EQ(frames.size(), truth.size());
+            size_t wrong = 0;
+            for (size_t k = 0; k < frames.size(); ++k) {
+                ASSERT_EQ(frames[k].info.frametype, video[k] ? 1 : 2);
+                const int64_t late = TimedAccessUnits::calendarMs(frames[k].info) - truth[k];
+                if (checked[k] && (late <= -1000 || late > 0) && wrong++ < 4)
+                    ADD_FAILURE() << (video[k] ? "picture" : "audio") << " " << k << " is " << late << " ms off";
             }
         }
     }
