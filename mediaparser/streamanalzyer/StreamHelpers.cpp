@@ -259,6 +259,19 @@ void shiftCalendar(SPCalendar& c, int64_t milliseconds)
         rewindCalendar(c, uint64_t(0) - uint64_t(milliseconds));
 }
 
+int64_t calendarMilliseconds(const SPCalendar& c)
+{
+    int64_t days = c.day;
+    if (hasMonth(c)) {
+        const int64_t y = int64_t(c.year) - (c.month <= 2 ? 1 : 0);
+        const int64_t era = (y >= 0 ? y : y - 399) / 400;
+        const int64_t yearOfEra = y - era * 400;
+        const int64_t dayOfYear = (153 * (c.month + (c.month > 2 ? -3 : 9)) + 2) / 5 + c.day - 1;
+        days = era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    }
+    return ((days * 24 + c.hour) * 60 + c.minute) * 60000 + int64_t(c.second) * 1000 + c.millisecond;
+}
+
 int64_t wrappedDistance(int64_t before, int64_t now, int64_t period)
 {
     int64_t d = (now - before) % period;

@@ -74,6 +74,11 @@ void advanceCalendar(SPCalendar& calendar, uint64_t milliseconds);
 void rewindCalendar(SPCalendar& calendar, uint64_t milliseconds);
 // advanceCalendar or rewindCalendar by the sign of `milliseconds`.
 void shiftCalendar(SPCalendar& calendar, int64_t milliseconds);
+// Milliseconds of a calendar on one line of time, to tell how far apart two
+// are: the days of a date counted on the proleptic Gregorian calendar (a day
+// past its month's end runs on into the next), those of a calendar without
+// a month as its day field.
+int64_t calendarMilliseconds(const SPCalendar& calendar);
 // The signed distance from `before` to `now` on a clock of `period` units
 // that starts again at 0 (both in 0..period-1): the shorter way round, so a
 // time just past the wrap lies a little after one just before it, and a

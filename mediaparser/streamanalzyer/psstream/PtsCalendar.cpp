@@ -20,20 +20,6 @@ constexpr int64_t kAlongMs = 200;
 // this (ms of its time), or not at all.
 constexpr int64_t kFollowMs = 3000;
 
-// Milliseconds of a calendar with a month, on a count of days of the
-// proleptic Gregorian calendar: only differences are used.
-int64_t calendarMs(const SPCalendar& c)
-{
-    const int64_t y = c.year - (c.month <= 2 ? 1 : 0);
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t mp = (c.month + 9) % 12;
-    const int64_t doy = (153 * mp + 2) / 5 + c.day - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const int64_t days = era * 146097 + doe;
-    return ((days * 24 + c.hour) * 60 + c.minute) * 60000 + int64_t(c.second) * 1000 + c.millisecond;
-}
-
 bool sameDate(const SPCalendar& a, const SPCalendar& b)
 {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
@@ -273,7 +259,7 @@ void CPtsCalendar::clockSetAt(MapPair& p)
     if (!a || (key && sameDate(key->date, p.date)))
         return;
     const SPCalendar told = dateFrom(*a, &p.time);
-    const int64_t off = calendarMs(p.date) - calendarMs(told);
+    const int64_t off = calendarMilliseconds(p.date) - calendarMilliseconds(told);
     const int64_t within = p.date.millisecond == 0 && a->date.millisecond == 0 ? kStepMs - 1 : 2;
     if (off >= -within && off <= within)
         return;

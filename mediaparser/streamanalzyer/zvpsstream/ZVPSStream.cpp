@@ -66,29 +66,12 @@ SPCalendar undatedClockAt(SPCalendar c, int64_t milliseconds)
     return c;
 }
 
-// Milliseconds of a calendar on one line of time, to tell how far apart two
-// clocks are: the days of a date counted on the proleptic Gregorian calendar
-// (a day past its month's end runs on into the next), those of a clock
-// without a month as its day field.
-int64_t calendarMs(const SPCalendar& c)
-{
-    int64_t days = c.day;
-    if (hasMonth(c)) {
-        const int64_t y = int64_t(c.year) - (c.month <= 2 ? 1 : 0);
-        const int64_t era = (y >= 0 ? y : y - 399) / 400;
-        const int64_t yearOfEra = y - era * 400;
-        const int64_t dayOfYear = (153 * (c.month + (c.month > 2 ? -3 : 9)) + 2) / 5 + c.day - 1;
-        days = era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    }
-    return ((days * 24 + c.hour) * 60 + c.minute) * 60000 + int64_t(c.second) * 1000 + c.millisecond;
-}
-
 // The clock may be right by a map of whole seconds: its time lies less than
 // a second from the map's (before it, the rest of the second the map leaves
 // out of its own time).
 bool nearMap(const SPCalendar& clock, const SPCalendar& map)
 {
-    const int64_t d = calendarMs(clock) - calendarMs(map);
+    const int64_t d = calendarMilliseconds(clock) - calendarMilliseconds(map);
     return d > -1000 && d < 1000;
 }
 
