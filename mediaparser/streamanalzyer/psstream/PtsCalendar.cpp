@@ -71,12 +71,11 @@ CPtsCalendar::Run& CPtsCalendar::beginRun(int64_t step, int64_t time)
     return m_runs.back();
 }
 
-void CPtsCalendar::addAnchor(Run& r, int64_t time, const SPCalendar& date, bool key)
+void CPtsCalendar::addAnchor(Run& r, int64_t time, const SPCalendar& date)
 {
     Anchor& a = r.anchors[r.next];
     a.time = time;
     a.date = date;
-    a.key = key;
     r.next = (r.next + 1) % kAnchors;
     if (r.count < kAnchors)
         ++r.count;
@@ -103,14 +102,9 @@ const CPtsCalendar::Anchor* CPtsCalendar::anchorFor(const Run& r, int64_t time)
     return before ? before : after;
 }
 
-const CPtsCalendar::Anchor* CPtsCalendar::latestAnchor(const Run& r, bool keyOnly)
+const CPtsCalendar::Anchor* CPtsCalendar::latestAnchor(const Run& r)
 {
-    for (int k = 1; k <= r.count; ++k) {
-        const Anchor& a = r.anchors[(r.next + kAnchors - k) % kAnchors];
-        if (!keyOnly || a.key)
-            return &a;
-    }
-    return nullptr;
+    return r.count > 0 ? &r.anchors[(r.next + kAnchors - 1) % kAnchors] : nullptr;
 }
 
 SPCalendar CPtsCalendar::dateFrom(const Anchor& a, const int64_t* time)
@@ -164,6 +158,7 @@ void CPtsCalendar::videoPacket(bool timed, int64_t time)
                 if (s.timed && s.caught && s.run == current->id)
                     moveStream(s, before->id, s.time, 0);
             }
+            current->undone = true;
             m_current = before->id;
             before->last = time;
             switchPictures(time, before->id);
@@ -239,7 +234,9 @@ void CPtsCalendar::keyFrame(MapPair& p)
                 moveStream(s, current->id, s.aheadFrom, s.ahead);
         }
     }
-    addAnchor(*current, p.time, p.date, true);
+    addAnchor(*current, p.time, p.date);
+    m_keyMapDate = p.date;
+    m_keyMapDated = true;
     p.anchored = true;
     p.run = current->id;
     switchPictures(p.time, current->id);
@@ -255,15 +252,14 @@ void CPtsCalendar::clockSetAt(MapPair& p)
     if (!current)
         return;
     const Anchor* a = anchorFor(*current, p.time);
-    const Anchor* key = latestAnchor(*current, true);
-    if (!a || (key && sameDate(key->date, p.date)))
+    if (!a || (m_keyMapDated && sameDate(m_keyMapDate, p.date)))
         return;
     const SPCalendar told = dateFrom(*a, &p.time);
     const int64_t off = calendarMilliseconds(p.date) - calendarMilliseconds(told);
     const int64_t within = p.date.millisecond == 0 && a->date.millisecond == 0 ? kStepMs - 1 : 2;
     if (off >= -within && off <= within)
         return;
-    addAnchor(*current, p.time, p.date, false);
+    addAnchor(*current, p.time, p.date);
     p.anchored = true;
 }
 
@@ -436,16 +432,24 @@ uint32_t CPtsCalendar::placeStep(const Stream& s, int64_t d) const
     // Into the newest run the pictures went into from its own stepping
     // about as far; else back to the run its own began from, where it steps
     // back about as far as it stepped into it.
+    // A run the pictures left by undoing its step is where they went back
+    // to, for the streams left in it.
+    const Run* own = run(s.run);
+    const uint32_t alsoFrom = own && own->undone ? own->before : s.run;
+    // Before its pace is known, its last step on within a few seconds
+    // stands for it.
+    const int64_t pace = s.lastStep > 0 && s.lastStep <= kFollowMs ? std::max(s.pace, s.lastStep) : s.pace;
     uint32_t to = s.run;
     for (const Run& r : m_runs) {
         int64_t step = 0;
         int hops = 0;
-        if (r.id != s.run && pathFrom(r, s.run, step, hops) && stepsInto(step, hops, d, s.pace))
+        if (r.id != s.run &&
+            (pathFrom(r, s.run, step, hops) || (alsoFrom != s.run && pathFrom(r, alsoFrom, step, hops))) &&
+            stepsInto(step, hops, d, pace))
             to = r.id;
     }
     if (to != s.run)
         return to;
-    const Run* own = run(s.run);
     if (own && own->hasBefore && s.stepped && !s.caught && s.fromRun == own->before &&
         std::abs(s.step) > kStepMs && std::abs(d) > kStepMs && std::abs(d + s.step) <= reach(s) && run(own->before))
         return own->before;
@@ -493,6 +497,12 @@ void CPtsCalendar::placePacket(Stream& s, int64_t time)
     const int64_t d = ptsDistanceMs(s.time, time);
     uint32_t to = placeStep(s, d);
     bool caught = false;
+    if (to == s.run && current && current->hasBefore && current->before == s.run && d < -kStepMs &&
+        ptsDistanceMs(current->first, time) >= -kStepMs && ptsDistanceMs(current->last, time) <= kStepMs) {
+        // A step back to where the pictures went back to, of a stream whose
+        // pace is not known yet.
+        to = m_current;
+    }
     if (to == s.run && current && current->hasBefore && current->before == s.run) {
         // Left behind in the run the pictures stepped out of: a time past that
         // run's last picture that lies where the pictures of their run are
@@ -515,11 +525,14 @@ void CPtsCalendar::placePacket(Stream& s, int64_t time)
     } else if (d < 0 || d > reach(s)) {
         // A step back, or on beyond its pace, that the pictures have not
         // taken: where they take it soon after (the stream was muxed ahead
-        // of them), the stream follows.
-        s.ahead = d;
-        s.aheadFrom = s.time;
+        // of them), the stream follows. Steps they have not taken yet add
+        // up: the pictures' way runs through the same runs.
+        if (s.ahead == 0) {
+            s.aheadFrom = s.time;
+            s.aheadCount = 0;
+        }
+        s.ahead += d;
         s.aheadAt = time;
-        s.aheadCount = 0;
     } else if (s.ahead != 0) {
         // Back where it was right away (jitter), or gone on without them.
         ++s.aheadCount;
@@ -582,7 +595,7 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
         r = run(m_current);
     }
     if (r) {
-        const Anchor* a = time ? anchorFor(*r, *time) : latestAnchor(*r, false);
+        const Anchor* a = time ? anchorFor(*r, *time) : latestAnchor(*r);
         if (a)
             return dateFrom(*a, time);
     }

@@ -72,8 +72,6 @@ private:
     struct Anchor {
         int64_t time = 0;
         SPCalendar date;
-        // A key frame's (not a clock set at another picture).
-        bool key = false;
     };
     struct Run {
         uint32_t id = 0;
@@ -87,6 +85,8 @@ private:
         // The times of its first and last pictures.
         int64_t first = 0;
         int64_t last = 0;
+        // The pictures undid its step: they went back to the run before.
+        bool undone = false;
     };
     // What a map dated: its date and the time of the picture behind it;
     // the run that picture is in and whether it became an anchor; the
@@ -142,10 +142,10 @@ private:
     Run* run(uint32_t id);
     const Run* run(uint32_t id) const { return const_cast<CPtsCalendar*>(this)->run(id); }
     Run& beginRun(int64_t step, int64_t time);
-    static void addAnchor(Run& r, int64_t time, const SPCalendar& date, bool key);
+    static void addAnchor(Run& r, int64_t time, const SPCalendar& date);
     // The anchor of `r` that dates a frame at `time`; null when it has none.
     static const Anchor* anchorFor(const Run& r, int64_t time);
-    static const Anchor* latestAnchor(const Run& r, bool keyOnly);
+    static const Anchor* latestAnchor(const Run& r);
     static SPCalendar dateFrom(const Anchor& a, const int64_t* time);
     // The pictures at `time` undo the step `r` began with.
     static bool undoesRunStep(const Run& r, int64_t time);
@@ -195,6 +195,10 @@ private:
     bool m_waitMap = false;
     size_t m_beforeMap = 0;
     int64_t m_lastPacket = -1;
+    // The date of the last key frame's map: maps that repeat it before the
+    // pictures of its GOP tell no clock set.
+    SPCalendar m_keyMapDate;
+    bool m_keyMapDated = false;
     // The last key frame's date and time, for frames no anchor dates.
     SPCalendar m_keyDate;
     int64_t m_keyTime = 0;
