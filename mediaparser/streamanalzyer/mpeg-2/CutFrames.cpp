@@ -25,39 +25,35 @@ constexpr int kReservedBytes = 16384;
 // Codec detection gives up on a larger block that completes no evidence.
 constexpr int kSmallBlock = 128;
 
-// Whether the last NAL unit of `d` is an SEI (H.264 type 6, H.265 types 39
-// and 40) whose first message is longer than the bytes that follow its
-// header there: the next block goes on with it.
-bool endsInsideSei(const uint8_t* d, int n)
+// Whether the NAL unit whose header byte is `unit[0]` (`n` bytes of it at
+// hand) is an SEI (H.264 type 6, H.265 types 39 and 40) whose first message
+// is longer than the bytes that follow its header: the next block goes on
+// with it. Sizes of more than a few hundred kilobytes count as cut off.
+bool seiCutOff(const uint8_t* unit, int n)
 {
-    int last = -1;
-    anyNalUnit(d, n, [&](int at) {
-        last = at;
-        return false;
-    });
-    if (last < 0)
-        return false;
-    const uint8_t b = d[last];
-    int at = last;
+    const uint8_t b = unit[0];
+    int at = 0;
     if ((b & 0x80) == 0 && (b & 0x1F) == 6 && (b & 0x60) == 0) {
-        at += 1;
+        at = 1;
     } else {
         const int type = (b >> 1) & 0x3F;
         if ((b & 0x80) != 0 || (type != 39 && type != 40))
             return false;
-        at += 2;
+        at = 2;
     }
     // payloadType, then payloadSize: runs of 0xFF and a last byte.
+    constexpr int kMaxRun = 1024;
     int64_t size = 0;
     for (int field = 0; field < 2; ++field) {
         int64_t value = 0;
-        while (at < n && d[at] == 0xFF) {
+        for (int run = 0; at < n && unit[at] == 0xFF; ++run, ++at) {
+            if (run == kMaxRun)
+                return true;
             value += 255;
-            ++at;
         }
         if (at >= n)
             return true;
-        value += d[at++];
+        value += unit[at++];
         size = value;
     }
     return int64_t(n - at) < size;
@@ -421,6 +417,7 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
         if (!appended)
             SP_LOG(2, "Dynamic Buffer append buffer error.\n");
         m_detection.reset();
+        m_detectionUnit = -1;
         m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
         return true;
     }
@@ -432,17 +429,26 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
     // cut off (a writer's own SEI of some kilobytes in smaller packets).
     const bool stored = (m_svacEvidence | m_h264Evidence | m_h265Evidence) != 0;
     const bool unit = n > 4 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || (d[2] == 0 && d[3] == 1));
-    const bool goesOn = stored && endsInsideSei(m_detection.data(), m_detection.size());
+    const bool goesOn = stored && m_detectionUnit >= 0 &&
+                        seiCutOff(m_detection.data() + m_detectionUnit, m_detection.size() - m_detectionUnit);
     const bool evidence = (svac | h264 | h265) != 0 || (stored && (unit || goesOn));
     if ((n <= kSmallBlock || evidence) && m_detection.size() <= kMaxDetection) {
+        const int before = m_detection.size();
         if (m_detection.append(d, n, false) != kSPOk)
             SP_LOG(2, "Dynamic Buffer append buffer error.\n");
+        // The last unit's header, looked for in the bytes added only.
+        const int from = std::max(before - 3, 0);
+        anyNalUnit(m_detection.data() + from, m_detection.size() - from, [&](int at) {
+            m_detectionUnit = from + at;
+            return false;
+        });
         m_detectionEnd = at + n;
         m_svacEvidence |= svac;
         m_h264Evidence |= h264;
         m_h265Evidence |= h265;
     } else {
         m_detection.reset();
+        m_detectionUnit = -1;
         m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
     }
     return false;
@@ -809,6 +815,7 @@ void CCutFrames::restart()
     m_svacScan.reset();
     m_type = kTypeUnknown;
     m_detection.reset();
+    m_detectionUnit = -1;
     m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
     m_marks.clear();
     m_fed = m_frameEnd = m_detectionEnd = 0;

@@ -131,6 +131,9 @@ private:
     uint8_t m_svacEvidence = 0;
     uint8_t m_h264Evidence = 0;
     uint8_t m_h265Evidence = 0;
+    // Where the header byte of the detection buffer's last NAL unit lies
+    // (-1: none).
+    int m_detectionUnit = -1;
     bool m_picture = false;
     // Bytes of the frame buffer already looked at for a picture: while none
     // is found, each payload's bytes are looked at once.

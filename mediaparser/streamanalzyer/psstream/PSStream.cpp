@@ -7,6 +7,7 @@
 
 #include "mediaparser/esparse/AudioFrameHelpers.h"
 #include "mediaparser/esparse/ESParser.h"
+#include "mediaparser/esparse/NalScan.h"
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/mpeg-2/PESHelpers.h"
 #include "mediaparser/streamanalzyer/mpeg-2/PESParser.h"
@@ -816,16 +817,20 @@ void CPSStream::judgePicture(const PESPayload& payload, bool first)
     // The marked types' frames behind a map are key frames. Of others, the
     // first slice tells: some writers put the parameter sets or an SEI of
     // their own in packets ahead of it, or each unit in a packet of its
-    // own, so the codec is asked about the picture's bytes so far. Where
-    // they grow long without telling, the picture's cut frame tells.
+    // own, so the codec is asked about the picture's bytes so far, each
+    // time a packet brings a unit in (a few times a picture). Where they
+    // grow long, or bring many units, without telling, the picture's cut
+    // frame tells.
     if (m_videoEncodeType > kMaxParsedType) {
         m_calendar.judged(true, true);
         return;
     }
     constexpr size_t kMaxJudged = 1 << 18;
+    constexpr int kMaxAsks = 16;
     if (first) {
         m_judgeBytes.clear();
         m_judgeFull = false;
+        m_judgeAsks = 0;
     } else if (m_judgeFull) {
         return;
     }
@@ -838,13 +843,36 @@ void CPSStream::judgePicture(const PESPayload& payload, bool first)
                 m_judgeBytes.clear();
                 return;
             }
+            // A unit that begins in the new bytes, or one whose header the
+            // packet before cut off, is asked about.
+            const size_t old = m_judgeBytes.size();
+            const size_t from = old > 3 ? old - 3 : 0;
             m_judgeBytes.insert(m_judgeBytes.end(), bytes, bytes + length);
             bytes = m_judgeBytes.data();
             length = m_judgeBytes.size();
+            constexpr size_t kHeaderBytes = 64;
+            const bool cutOff = m_judgeUnit >= 0 && old - size_t(m_judgeUnit) < kHeaderBytes;
+            bool begun = false;
+            anyNalUnit(bytes + from, int(length - from), [&](int at) {
+                m_judgeUnit = int64_t(from) + at;
+                begun = true;
+                return false;
+            });
+            if (!begun && !cutOff)
+                return;
+        } else {
+            m_judgeUnit = -1;
+            anyNalUnit(bytes, int(length), [&](int at) {
+                m_judgeUnit = at;
+                return false;
+            });
         }
         const int kind = m_cutter.pictureKind(bytes, int(length));
         if (kind != kSubTypeUnknown) {
             m_calendar.judged(true, kind == kSubTypeI);
+            m_judgeBytes.clear();
+        } else if (++m_judgeAsks >= kMaxAsks) {
+            m_judgeFull = true;
             m_judgeBytes.clear();
         } else if (first) {
             m_judgeBytes.assign(bytes, bytes + length);

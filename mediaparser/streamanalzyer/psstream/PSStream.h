@@ -171,6 +171,9 @@ private:
     // where that one did not tell.
     std::vector<uint8_t> m_judgeBytes;
     bool m_judgeFull = false;
+    int m_judgeAsks = 0;
+    // Where the last unit's header in them lies (-1: none).
+    int64_t m_judgeUnit = -1;
     // A picture with a time was seen.
     bool m_videoTimed = false;
     int32_t m_videoSeq = 1;

@@ -149,6 +149,14 @@ void CPtsCalendar::videoPacket(bool timed, int64_t time)
         m_waitMap = false;
     if (!timed)
         return;
+    // The next picture began before the one behind the map told its kind:
+    // its cut frame will (a key frame's), and the packets wait no longer.
+    if (m_judge.active && time != m_pairs[m_judgePair].time) {
+        m_judge.active = false;
+        m_waitMap = false;
+        if (Run* current = run(m_current))
+            current->last = m_pairs[m_judgePair].time;
+    }
     Run* current = run(m_current);
     if (!m_judge.active && current && undoesRunStep(*current, time)) {
         if (Run* before = run(current->before)) {
@@ -297,8 +305,8 @@ SPCalendar CPtsCalendar::picture(bool key, const int64_t* time, bool own, const 
     MapPair* pair = time && own ? pairOf(*time) : nullptr;
     SPCalendar c = asRead;
     if (key && pair) {
-        // A key frame shows its map's time; one no verdict came for is
-        // known for a key frame now.
+        // A key frame shows its map's time; one its bytes did not tell
+        // before it was cut is known for one now.
         if (m_judge.active && &m_pairs[m_judgePair] == pair)
             endJudging(true);
         else if (!pair->anchored && hasMonth(pair->date))
@@ -410,6 +418,14 @@ bool CPtsCalendar::stepsInto(int64_t step, int hops, int64_t d, int64_t pace)
     return d < 0 && step < 0 && (2 * d <= step || d - step <= pace + kPastEndMs);
 }
 
+bool CPtsCalendar::reachable(const Run& to, const Stream& s) const
+{
+    int64_t step = 0;
+    int hops = 0;
+    const Run* own = run(s.run);
+    return pathFrom(to, s.run, step, hops) || (own && own->undone && pathFrom(to, own->before, step, hops));
+}
+
 bool CPtsCalendar::pathFrom(const Run& to, uint32_t from, int64_t& step, int& hops) const
 {
     // The pictures' way from run `from` into `to`, and how far they stepped
@@ -427,13 +443,13 @@ bool CPtsCalendar::pathFrom(const Run& to, uint32_t from, int64_t& step, int& ho
     return false;
 }
 
-uint32_t CPtsCalendar::placeStep(const Stream& s, int64_t d) const
+uint32_t CPtsCalendar::placeStep(const Stream& s, int64_t d, int64_t time) const
 {
     // Into the newest run the pictures went into from its own stepping
-    // about as far; else back to the run its own began from, where it steps
-    // back about as far as it stepped into it.
-    // A run the pictures left by undoing its step is where they went back
-    // to, for the streams left in it.
+    // about as far (a run the pictures left by undoing its step is where
+    // they went back to, for the streams left in it); else back to the run
+    // its own began from, where it undoes the step the pictures began its
+    // own with.
     const Run* own = run(s.run);
     const uint32_t alsoFrom = own && own->undone ? own->before : s.run;
     // Before its pace is known, its last step on within a few seconds
@@ -450,8 +466,15 @@ uint32_t CPtsCalendar::placeStep(const Stream& s, int64_t d) const
     }
     if (to != s.run)
         return to;
-    if (own && own->hasBefore && s.stepped && !s.caught && s.fromRun == own->before &&
-        std::abs(s.step) > kStepMs && std::abs(d) > kStepMs && std::abs(d + s.step) <= reach(s) && run(own->before))
+    // A step back that matches none of theirs (a stream whose pace is not
+    // known yet, or that was silent while they went back) to where the
+    // pictures of the run they went back into are.
+    const Run* current = run(m_current);
+    if (current && s.run != m_current && current->step < 0 && d < -kStepMs && reachable(*current, s) &&
+        ptsDistanceMs(current->first, time) >= 0 && ptsDistanceMs(current->last, time) <= kStepMs)
+        return m_current;
+    if (own && own->hasBefore && s.stepped && !s.caught && s.fromRun == own->before && std::abs(own->step) > kStepMs &&
+        std::abs(d) > kStepMs && std::abs(d + own->step) <= reach(s) && run(own->before))
         return own->before;
     return s.run;
 }
@@ -471,7 +494,7 @@ bool CPtsCalendar::frontWaits() const
     if (!q.timed || !s.timed)
         return false;
     const int64_t d = ptsDistanceMs(s.time, q.time);
-    if (d >= -kStepMs || placeStep(s, d) != s.run)
+    if (d >= -kStepMs || placeStep(s, d, q.time) != s.run)
         return false;
     for (size_t k = 1; k < m_queue.size(); ++k) {
         const Queued& later = m_queue[k];
@@ -495,14 +518,8 @@ void CPtsCalendar::placePacket(Stream& s, int64_t time)
         return;
     }
     const int64_t d = ptsDistanceMs(s.time, time);
-    uint32_t to = placeStep(s, d);
+    uint32_t to = placeStep(s, d, time);
     bool caught = false;
-    if (to == s.run && current && current->hasBefore && current->before == s.run && d < -kStepMs &&
-        ptsDistanceMs(current->first, time) >= -kStepMs && ptsDistanceMs(current->last, time) <= kStepMs) {
-        // A step back to where the pictures went back to, of a stream whose
-        // pace is not known yet.
-        to = m_current;
-    }
     if (to == s.run && current && current->hasBefore && current->before == s.run) {
         // Left behind in the run the pictures stepped out of: a time past that
         // run's last picture that lies where the pictures of their run are
@@ -621,7 +638,9 @@ bool CPtsCalendar::nextDated(SPCalendar& date)
 
 void CPtsCalendar::stopWaiting()
 {
-    m_noWait = true;
+    // Only the packets queued now: the flag goes with the last of them.
+    if (!m_queue.empty())
+        m_noWait = true;
 }
 
 } // namespace StreamParser

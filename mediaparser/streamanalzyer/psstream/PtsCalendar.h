@@ -15,7 +15,7 @@
 //
 // Each audio and data stream keeps the run its time is in: it goes on in it
 // while its time goes on, and changes runs where it steps as the pictures
-// did into a run or out of one. A step of more than a second that the
+// did into a run or out of one. A step back of more than a second that the
 // pictures have not taken yet (audio muxed ahead of them) waits for them,
 // and so does every packet behind a dated map until its picture is judged:
 // packets are queued in the order read and come out dated in that order.
@@ -158,14 +158,17 @@ private:
     SPCalendar dateFrame(const int64_t* time, const SPCalendar& asRead);
     // Before any anchor: from the last key frame, or the newest map.
     SPCalendar undatedFrame(const int64_t* time, const SPCalendar& asRead) const;
-    // The run a stream's step of `d` ms takes it into.
-    uint32_t placeStep(const Stream& s, int64_t d) const;
+    // The run a stream's step of `d` ms to `time` takes it into.
+    uint32_t placeStep(const Stream& s, int64_t d, int64_t time) const;
     // How far a stream's time goes on from one packet to the next at most.
     static int64_t reach(const Stream& s);
     // A stream's step of `d` ms is the one the pictures took (`step`, over
     // `hops` runs).
     static bool stepsInto(int64_t step, int hops, int64_t d, int64_t pace);
     bool pathFrom(const Run& to, uint32_t from, int64_t& step, int& hops) const;
+    // The pictures went into `to` from the run the stream is in (or from
+    // the one they went back to from it).
+    bool reachable(const Run& to, const Stream& s) const;
     void placePacket(Stream& s, int64_t time);
     void moveStream(Stream& s, uint32_t to, int64_t from, int64_t step);
     bool frontWaits() const;

@@ -58,6 +58,8 @@ struct Writer {
     // with its own time, or before every picture with its key frame's.
     enum { keys, everyPicture, gopTime } maps = keys;
     int audioPace = 40;         // ms between audio packets (0: none)
+    int64_t silentFrom = -1;    // no audio captured from here (ms) ...
+    int64_t silentTo = -1;      // ... to here
     int audioLate = 0;          // muxed this much behind its time (ahead: negative)
     int untimedEvery = 0;       // every n-th audio packet has no PTS
     int dataPace = 0;           // ms between data packets (0: none)
@@ -81,8 +83,10 @@ std::vector<std::string> wrongFrames(const Writer& w, int64_t slack = 1)
     for (int k = 0; k < w.pictures; ++k)
         frames.push_back(Frame{'v', int64_t(k) * 40, int64_t(k) * 40, k % 25 == 0});
     const int64_t end = int64_t(w.pictures) * 40;
-    for (int64_t r = 0; w.audioPace > 0 && r < end; r += w.audioPace)
-        frames.push_back(Frame{'a', r + w.audioLate, r});
+    for (int64_t r = 0; w.audioPace > 0 && r < end; r += w.audioPace) {
+        if (r < w.silentFrom || r >= w.silentTo)
+            frames.push_back(Frame{'a', r + w.audioLate, r});
+    }
     for (int64_t r = 10; w.dataPace > 0 && r < end; r += w.dataPace)
         frames.push_back(Frame{'d', r, r});
     std::stable_sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.mux < b.mux; });
@@ -217,6 +221,17 @@ TEST(PtsCalendar, FramesAreDatedByTheirClock)
              w.audioLate = 100;
          }},
         {"the pictures' PTS alone back an hour", [&](Writer& w) { w.pts = restartAt(3000, kHour, false); }},
+        {"the PTS back 9 s while the audio is silent for 2 s",
+         [&](Writer& w) {
+             w.pts = restartAt(4000, 9000);
+             w.silentFrom = 3000;
+             w.silentTo = 5000;
+         }},
+        {"audio every 5 s, the PTS back 9 s", [&](Writer& w) {
+             w.pts = restartAt(4000, 9000);
+             w.audioPace = 5000;
+             w.pictures = 300;
+         }},
         {"one key frame's PTS 10 s back",
          [](Writer& w) {
              w.pts = [](int64_t r, char kind, bool key) {
@@ -238,6 +253,37 @@ TEST(PtsCalendar, FramesAreDatedByTheirClock)
         row.set(w);
         const std::vector<std::string> wrong = wrongFrames(w);
         EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first: " << wrong.front();
+    }
+}
+
+// The end of input stops the waiting of the packets queued then, and of no
+// packet queued after it: the next dated map's packets wait for its picture
+// again (a file analyzer reads on after its end when asked for another
+// range).
+TEST(PtsCalendar, TheEndOfInputStopsOnlyTheWaitingOfThePacketsQueuedThen)
+{
+    for (bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "a packet queued at the end" : "nothing queued at the end");
+        CPtsCalendar cal;
+        SPCalendar d;
+        cal.mapRead(dateOf(kT0));
+        cal.videoPacket(true, kHour);
+        cal.judged(true, true);
+        if (queued) {
+            cal.mapRead(dateOf(kT0 + 1000));
+            cal.packet(0xC0, true, kHour + 1010, {});
+        }
+        cal.stopWaiting();
+        while (cal.nextDated(d)) {
+        }
+        EXPECT_EQ(cal.queued(), 0u);
+        cal.mapRead(dateOf(kT0 + 2000));
+        cal.packet(0xC0, true, kHour + 2010, {});
+        EXPECT_FALSE(cal.nextDated(d));
+        cal.videoPacket(true, kHour + 2000);
+        cal.judged(true, true);
+        ASSERT_TRUE(cal.nextDated(d));
+        EXPECT_EQ(msOf(d), kT0 + 2010);
     }
 }
 

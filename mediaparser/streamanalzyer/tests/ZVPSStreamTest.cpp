@@ -470,6 +470,51 @@ TEST(ZVPSStream, AudioFollowsThePicturesWhereItsOwnMapIsOlder)
     }
 }
 
+// Where the pictures' first map comes after the audio's own, or their maps
+// have no month while the audio's has one, they tell the audio nothing: it
+// goes on by its own map, 64 ms a frame.
+TEST(ZVPSStream, AudioKeepsItsOwnClockWhereThePicturesTellItNothing)
+{
+    const uint32_t second = packTime(2024, 5, 15, 10, 0, 0);
+    const uint32_t noMonth = second & ~(uint32_t(0xF) << 22);
+    for (bool undatedPictures : {false, true}) {
+        SCOPED_TRACE(undatedPictures ? "the pictures' maps without a month" : "the pictures' first map later");
+        Bytes stream;
+        // Audio from 10 s with its own map; pictures from 10.3 s, a key
+        // frame behind a video map every second.
+        const uint64_t audioStart = 900000, pictureStart = 927000;
+        std::vector<std::pair<int64_t, bool>> order; // time (ms from 10 s), video
+        for (int64_t r = 0; r < 3000; r += 64)
+            order.push_back({r, false});
+        for (int64_t r = 300; r < 3000; r += 40)
+            order.push_back({r, true});
+        std::stable_sort(order.begin(), order.end());
+        bool firstAudio = true;
+        for (const auto& [r, video] : order) {
+            std::vector<MapEntry> entries;
+            if (video && (r - 300) % 1000 == 0)
+                entries.push_back({0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, undatedPictures ? noMonth : second)});
+            if (!video && firstAudio)
+                entries.push_back({0x0F, 0xC0, zvesAudio(26, 16000, 16, 1, second)});
+            firstAudio = firstAudio && video;
+            const uint64_t pts = video ? pictureStart + uint64_t(r - 300) * 90 : audioStart + uint64_t(r) * 90;
+            const Bytes frame = timedPes(video ? 0xE0 : 0xC0, pts, {uint8_t(r)});
+            append(stream, entries.empty() ? pack({frame}) : pack({streamMap({}, entries), frame}));
+        }
+        for (size_t piece : {stream.size(), size_t(7)}) {
+            SCOPED_TRACE(piece);
+            int64_t expected = TimedAccessUnits::utcMs(2024, 5, 15, 10, 0, 0);
+            for (const auto& f : readPacks(stream, piece)) {
+                if (f.info.frametype != 2)
+                    continue;
+                EXPECT_EQ(f.info.month, 5);
+                EXPECT_EQ(TimedAccessUnits::calendarMs(f.info), expected);
+                expected += 64;
+            }
+        }
+    }
+}
+
 // A stuck clock runs by the PTS through what is no PTS starting again: at 2
 // pictures a second, three B-frames behind each P-frame step back 1.5 s;
 // one picture's PTS is 10 s ahead or 0, in mid-GOP or on the key frame

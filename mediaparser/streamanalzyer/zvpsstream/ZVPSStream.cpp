@@ -302,8 +302,10 @@ bool CZVPSStream::setClock(FrameClock& k, uint32_t packed)
     k.mapCheck = true;
     if (k.timeSet && packed == k.mapTime)
         return false;
-    if (!k.fresh)
+    if (!k.fresh) {
         k.unset = k.now;
+        k.unsetSet = k.timeSet;
+    }
     k.set = unpackDateTime(packed);
     k.now = setTo(k.set, k.now.newest);
     k.mapTime = packed;
@@ -399,11 +401,14 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     const bool setHere = behindMap && k.fresh;
     const bool hadBefore = k.stepped;
     const uint32_t before = k.now.newest;
-    // The pictures' clock as it ran into a map that set it.
+    // The pictures' clock as it ran into a map that set it (none before
+    // their first map).
     Reckoning running;
-    if (video && setHere) {
+    bool ran = false;
+    if (video && setHere && k.unsetSet) {
         running = k.unset;
         stepClock(running, ptsDistance45(running.newest, now));
+        ran = true;
     }
     const int64_t ticks = k.stepped ? ptsDistance45(k.now.newest, now) : 0;
     k.stepped = true;
@@ -448,6 +453,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
         k.mapCheck = false;
         if (k.now.elapsed < -1000) {
             running = k.now;
+            ran = true;
             k.now = setTo(k.set, k.now.newest);
             k.back.moved = true;
             reset = true;
@@ -460,10 +466,10 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     setFrameCalendar(*info, video ? k.now.shown : audioDate(now));
     k.now.newest = now;
     if (video)
-        trackPicturesSetting(setHere || reset, running, before, hadBefore);
+        trackPicturesSetting(setHere || reset, ran ? &running : nullptr, before, hadBefore);
 }
 
-void CZVPSStream::trackPicturesSetting(bool set, const Reckoning& running, uint32_t before, bool hadBefore)
+void CZVPSStream::trackPicturesSetting(bool set, const Reckoning* running, uint32_t before, bool hadBefore)
 {
     PicturesSetting& s = m_picturesSetting;
     const FrameClock& v = m_videoClock;
@@ -486,9 +492,15 @@ void CZVPSStream::trackPicturesSetting(bool set, const Reckoning& running, uint3
     // own (a clock set or restart it was not told of), or the pictures' as
     // they ran into the map (one they were). Where both lie nearer, no map
     // tells a set from the second's rounding, and the audio keeps its own.
+    // A map without a month and a clock with one (or the other way round)
+    // are no measure of each other: the audio keeps its own.
+    if (hasMonth(a.set) != hasMonth(v.set)) {
+        dropPicturesSetting(true);
+        return;
+    }
     Reckoning own = a.now;
     stepClock(own, ptsDistance45(own.newest, v.now.newest));
-    if (!nearMap(own.shown, v.set) || !nearMap(running.shown, v.set))
+    if (!nearMap(own.shown, v.set) || (running && !nearMap(running->shown, v.set)))
         s = PicturesSetting{true, false, false, v.now, before, hadBefore};
     else
         dropPicturesSetting(true);

@@ -112,6 +112,8 @@ private:
         Reckoning now;
         // The reckoning as it stood before the map that set the clock.
         Reckoning unset;
+        // The clock had been set when that reckoning was kept.
+        bool unsetSet = false;
         // A frame of the kind was dated: the next steps from its time.
         bool stepped = false;
         // A map set the clock: the frame right behind it shows its time.
@@ -156,8 +158,9 @@ private:
     };
     // Follows the pictures' setting with the picture just dated: `set`, it
     // showed a map's setting, `running` the pictures' clock at it before the
-    // map moved it; `before`, the pictures' time before it.
-    void trackPicturesSetting(bool set, const Reckoning& running, uint32_t before, bool hadBefore);
+    // map moved it (null: they had none); `before`, the pictures' time
+    // before it.
+    void trackPicturesSetting(bool set, const Reckoning* running, uint32_t before, bool hadBefore);
     // The audio goes on from its own map: the pictures' setting was wrong,
     // or (`all`) the audio's own clock is as good as the pictures'.
     void dropPicturesSetting(bool all);
