@@ -288,6 +288,11 @@ namespace {
 // 32-bit writers makes it short.
 int64_t timeStampDistance(int64_t before, int64_t now, int64_t period, int64_t hour)
 {
+    // Within the hour without going round: the step as it stands (what the
+    // shorter way round gives too).
+    const int64_t plain = now - before;
+    if (plain <= hour && plain >= -hour)
+        return plain;
     const int64_t whole = wrappedDistance(before, now, period);
     if (whole <= hour && whole >= -hour)
         return whole;

@@ -860,12 +860,6 @@ void CPSStream::judgePicture(const PESPayload& payload, bool first)
             });
             if (!begun && !cutOff)
                 return;
-        } else {
-            m_judgeUnit = -1;
-            anyNalUnit(bytes, int(length), [&](int at) {
-                m_judgeUnit = at;
-                return false;
-            });
         }
         const int kind = m_cutter.pictureKind(bytes, int(length));
         if (kind != kSubTypeUnknown) {
@@ -876,6 +870,11 @@ void CPSStream::judgePicture(const PESPayload& payload, bool first)
             m_judgeBytes.clear();
         } else if (first) {
             m_judgeBytes.assign(bytes, bytes + length);
+            m_judgeUnit = -1;
+            anyNalUnit(bytes, int(length), [&](int at) {
+                m_judgeUnit = at;
+                return false;
+            });
         }
     } catch (const std::bad_alloc&) {
         m_judgeFull = true;
