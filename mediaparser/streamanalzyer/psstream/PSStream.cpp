@@ -159,6 +159,7 @@ void CPSStream::startStreamOver()
     // Like the frame the cutter holds, packets that wait for a picture of
     // the stream before go with it.
     m_heldPackets.clear();
+    m_heldOut = 0;
     m_heldBytes = 0;
     m_judgeBytes.clear();
     m_judgeFull = false;
@@ -686,7 +687,7 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, int id, bool timed, int64_t time
 {
     m_calendar.packet(id, timed, time, frameCalendar(info));
     SPCalendar date;
-    if (m_heldPackets.empty() && m_calendar.nextDated(date)) {
+    if (heldWaiting() == 0 && m_calendar.nextDated(date)) {
         setFrameCalendar(info, date);
         emit(info);
         return;
@@ -703,13 +704,13 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, int id, bool timed, int64_t time
         // so does this packet.
         m_calendar.stopWaiting();
         releaseDated();
-        if (m_heldPackets.empty() && m_calendar.nextDated(date)) {
+        if (heldWaiting() == 0 && m_calendar.nextDated(date)) {
             setFrameCalendar(info, date);
             emit(info);
         }
         return;
     }
-    if (m_heldPackets.size() > kMaxHeldPackets || m_heldBytes > kMaxHeldBytes) {
+    if (heldWaiting() > kMaxHeldPackets || m_heldBytes > kMaxHeldBytes) {
         // The pictures are long in coming: what waits goes out as things
         // stand.
         m_calendar.stopWaiting();
@@ -720,21 +721,25 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, int id, bool timed, int64_t time
 void CPSStream::releaseDated()
 {
     SPCalendar date;
-    while (!m_heldPackets.empty() && m_calendar.nextDated(date)) {
-        HeldPacket packet = std::move(m_heldPackets.front());
-        m_heldPackets.pop_front();
+    while (heldWaiting() > 0 && m_calendar.nextDated(date)) {
+        // The packet keeps its bytes until the next call, as the video
+        // frames' copies do: sending it out takes nothing more. An empty
+        // one points at no bytes, as it did into the input.
+        HeldPacket& packet = m_heldPackets[m_heldOut++];
         m_heldBytes -= packet.bytes.size();
         SP_FRAME_INFO& info = packet.info;
-        // The bytes stay until the next call, as the video frames' copies;
-        // as for them, a failed copy drops the frame. An empty one points
-        // at no bytes, as it did into the input.
         static uint8_t none = 0;
-        info.frameptr = info.bodyptr =
-            packet.bytes.empty() ? &none : m_frameCopies.pushCopy(packet.bytes.data(), int(packet.bytes.size()));
+        info.frameptr = info.bodyptr = packet.bytes.empty() ? &none : packet.bytes.data();
         setFrameCalendar(info, date);
-        if (info.frameptr)
-            emit(info);
+        emit(info);
     }
+}
+
+void CPSStream::BeginParse()
+{
+    m_frameCopies.clear();
+    m_heldPackets.erase(m_heldPackets.begin(), m_heldPackets.begin() + ptrdiff_t(m_heldOut));
+    m_heldOut = 0;
 }
 
 int CPSStream::buildAndCallBackAudioFrame(const uint8_t* p, int len)
@@ -804,6 +809,10 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
         m_keyFrame.rememberKeyFrame(*info);
     m_privateSubType = 1;
     m_frameTime = m_streamTime;
+    // Packets behind a map whose picture only its cut frame told of go out
+    // now.
+    if (m_pHIKVideo)
+        releaseDated();
 }
 
 void CPSStream::mapTimeRead()

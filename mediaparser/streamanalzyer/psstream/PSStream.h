@@ -75,7 +75,7 @@ protected:
     void CheckFrameEnd(CLogicData*, int, SP_FRAME_INFO*, SP_FRAME_INFO_EX*) override {}
     bool IsHeaderWord(uint32_t window) override { return IsFrameHeader(window); }
     void DeliverFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX* ex) override;
-    void BeginParse() override { m_frameCopies.clear(); }
+    void BeginParse() override;
 
 private:
     struct HikVideo {
@@ -165,8 +165,12 @@ private:
     CFrameHelper m_keyFrame;
     // Dates the frames where the other vendor's video descriptor is known.
     CPtsCalendar m_calendar;
+    // Packets held, the first m_heldOut of them sent out in this call
+    // (their bytes stay until the next), and the bytes of those waiting.
     std::deque<HeldPacket> m_heldPackets;
+    size_t m_heldOut = 0;
     size_t m_heldBytes = 0;
+    size_t heldWaiting() const { return m_heldPackets.size() - m_heldOut; }
     // The bytes of the picture being judged, from its first packet on,
     // where that one did not tell.
     std::vector<uint8_t> m_judgeBytes;

@@ -121,6 +121,7 @@ void CPtsCalendar::mapRead(const SPCalendar& date)
     // behind it wait no longer for it.
     if (m_judge.active)
         endJudging(false);
+    m_awaitCut = false;
     m_mapPending = true;
     m_mapDate = date;
     m_firstAfterMap = true;
@@ -150,10 +151,10 @@ void CPtsCalendar::videoPacket(bool timed, int64_t time)
     if (!timed)
         return;
     // The next picture began before the one behind the map told its kind:
-    // its cut frame will (a key frame's), and the packets wait no longer.
+    // its cut frame tells, and the packets wait for it.
     if (m_judge.active && time != m_pairs[m_judgePair].time) {
         m_judge.active = false;
-        m_waitMap = false;
+        m_awaitCut = true;
         if (Run* current = run(m_current))
             current->last = m_pairs[m_judgePair].time;
     }
@@ -303,6 +304,14 @@ SPCalendar CPtsCalendar::picture(bool key, const int64_t* time, bool own, const 
         }
     }
     MapPair* pair = time && own ? pairOf(*time) : nullptr;
+    // The picture behind a map whose bytes did not tell its kind before it
+    // was cut (or the last of the pictures at its time): the packets
+    // behind the map wait no longer.
+    const bool awaited = m_awaitCut && pair && &m_pairs[m_judgePair] == pair;
+    if (awaited) {
+        m_awaitCut = false;
+        m_waitMap = false;
+    }
     SPCalendar c = asRead;
     if (key && pair) {
         // A key frame shows its map's time; one its bytes did not tell
@@ -468,10 +477,11 @@ uint32_t CPtsCalendar::placeStep(const Stream& s, int64_t d, int64_t time) const
         return to;
     // A step back that matches none of theirs (a stream whose pace is not
     // known yet, or that was silent while they went back) to where the
-    // pictures of the run they went back into are.
+    // pictures of the run they went back into are (or a little before its
+    // first: captured alike, stamped a little apart).
     const Run* current = run(m_current);
     if (current && s.run != m_current && current->step < 0 && d < -kStepMs && reachable(*current, s) &&
-        ptsDistanceMs(current->first, time) >= 0 && ptsDistanceMs(current->last, time) <= kStepMs)
+        ptsDistanceMs(current->first, time) >= -kStepMs && ptsDistanceMs(current->last, time) <= kStepMs)
         return m_current;
     if (own && own->hasBefore && s.stepped && !s.caught && s.fromRun == own->before && std::abs(own->step) > kStepMs &&
         std::abs(d) > kStepMs && std::abs(d + own->step) <= reach(s) && run(own->before))

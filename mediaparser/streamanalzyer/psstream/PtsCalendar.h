@@ -193,6 +193,9 @@ private:
         bool active = false;
     } m_judge;
     int m_judgePair = 0;
+    // Its bytes told nothing before the next picture began: its cut frame
+    // tells, and the packets behind the map wait for that.
+    bool m_awaitCut = false;
     // Packets read after a map wait for its picture; those queued before
     // it do not.
     bool m_waitMap = false;

@@ -61,6 +61,7 @@ struct Writer {
     int64_t silentFrom = -1;    // no audio captured from here (ms) ...
     int64_t silentTo = -1;      // ... to here
     int audioLate = 0;          // muxed this much behind its time (ahead: negative)
+    int audioStamp = 0;         // stamped this much after the pictures captured with it
     int untimedEvery = 0;       // every n-th audio packet has no PTS
     int dataPace = 0;           // ms between data packets (0: none)
     bool firstPacketTells = true; // the key frame's first packet shows its slice
@@ -118,7 +119,8 @@ std::vector<std::string> wrongFrames(const Writer& w, int64_t slack = 1)
     int64_t gopDate = 0;
     int audio = 0;
     for (const Frame& f : frames) {
-        const int64_t time = wrapped(w.pts(f.r, f.kind, f.key));
+        const int64_t stamp = f.kind == 'a' ? w.audioStamp : 0;
+        const int64_t time = wrapped(w.pts(f.r, f.kind, f.key) + stamp);
         if (f.kind == 'v') {
             if (f.key)
                 gopDate = w.clock(f.r);
@@ -148,7 +150,7 @@ std::vector<std::string> wrongFrames(const Writer& w, int64_t slack = 1)
         const bool timed = f.kind == 'd' || w.untimedEvery == 0 || ++audio % w.untimedEvery != 0;
         cal.packet(f.kind == 'a' ? 0xC0 : 0xBD, timed, timed ? time : 0, {});
         names.push_back(std::string(1, f.kind) + " at " + std::to_string(f.r));
-        packetTruth.push_back(w.clock(f.r));
+        packetTruth.push_back(w.clock(f.r + stamp));
         drain();
     }
     check("picture at " + std::to_string(last.r), cal.picture(last.key, &lastTime, true, {}), w.clock(last.r));
@@ -227,6 +229,13 @@ TEST(PtsCalendar, FramesAreDatedByTheirClock)
              w.silentFrom = 3000;
              w.silentTo = 5000;
          }},
+        {"the PTS back 9 s while the audio, stamped 20 ms below the pictures, is silent for 2 s",
+         [&](Writer& w) {
+             w.pts = restartAt(4000, 9000);
+             w.audioStamp = -20;
+             w.silentFrom = 2000;
+             w.silentTo = 4000;
+         }},
         {"audio every 5 s, the PTS back 9 s", [&](Writer& w) {
              w.pts = restartAt(4000, 9000);
              w.audioPace = 5000;
@@ -285,6 +294,31 @@ TEST(PtsCalendar, TheEndOfInputStopsOnlyTheWaitingOfThePacketsQueuedThen)
         ASSERT_TRUE(cal.nextDated(d));
         EXPECT_EQ(msOf(d), kT0 + 2010);
     }
+}
+
+// A key frame whose bytes never told its kind before the next picture
+// began (an SEI of the writer's own in many packets): the packets behind its
+// map wait for its cut frame, which dates them by the clock its map sets.
+TEST(PtsCalendar, PacketsWaitForAKeyFrameOnlyItsCutFrameTells)
+{
+    CPtsCalendar cal;
+    SPCalendar d;
+    cal.mapRead(dateOf(kT0));
+    cal.videoPacket(true, kHour);
+    cal.judged(true, true);
+    cal.picture(true, &kHour, true, {});
+    // The clock set an hour on at the next key frame.
+    const int64_t key = kHour + 1000;
+    cal.mapRead(dateOf(kT0 + kHour + 1000));
+    cal.videoPacket(true, key);
+    cal.judged(false, false);
+    cal.packet(0xC0, true, key + 10, {});
+    const int64_t next = key + 40;
+    cal.videoPacket(true, next);
+    EXPECT_FALSE(cal.nextDated(d));
+    EXPECT_EQ(msOf(cal.picture(true, &key, true, {})), kT0 + kHour + 1000);
+    ASSERT_TRUE(cal.nextDated(d));
+    EXPECT_EQ(msOf(d), kT0 + kHour + 1010);
 }
 
 } // namespace vl_test_PtsCalendarTest
