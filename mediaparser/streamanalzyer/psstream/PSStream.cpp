@@ -607,6 +607,7 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
         m_cutter.setType(m_videoEncodeType);
     if (m_videoEncodeType <= kMaxParsedType || m_videoEncodeType == kMarkedVideo)
         m_cutter.input(payload, timed, pts);
+    m_calendar.cutterFed();
     return used;
 }
 

@@ -129,6 +129,11 @@ void CPtsCalendar::mapRead(const SPCalendar& date)
     m_beforeMap = m_queue.size();
 }
 
+void CPtsCalendar::cutterFed()
+{
+    m_judgeFed = m_judge.active || m_awaitCut;
+}
+
 bool CPtsCalendar::undoesRunStep(const Run& r, int64_t time)
 {
     // A run that began with a step of more than a second ends where the
@@ -151,12 +156,19 @@ void CPtsCalendar::videoPacket(bool timed, int64_t time)
     if (!timed)
         return;
     // The next picture began before the one behind the map told its kind:
-    // its cut frame tells, and the packets wait for it.
-    if (m_judge.active && time != m_pairs[m_judgePair].time) {
+    // its cut frame tells (the cutter hands it out as this one begins), and
+    // the packets wait for it; where it has not come by the picture after
+    // (it was dropped, or the codec has none), they wait no longer.
+    const int64_t judged = m_pairs[m_judgePair].time;
+    if (m_awaitCut && time != judged && time != m_lastPacket) {
+        m_awaitCut = false;
+        m_waitMap = false;
+    }
+    if (m_judge.active && time != judged) {
         m_judge.active = false;
         m_awaitCut = true;
         if (Run* current = run(m_current))
-            current->last = m_pairs[m_judgePair].time;
+            current->last = judged;
     }
     Run* current = run(m_current);
     if (!m_judge.active && current && undoesRunStep(*current, time)) {
@@ -187,6 +199,8 @@ void CPtsCalendar::videoPacket(bool timed, int64_t time)
         p.step = current ? ptsDistanceMs(current->last, time) : 0;
         if (first && hasMonth(m_mapDate)) {
             m_judge.active = true;
+            m_judgeFed = false;
+            m_awaitCut = false;
             m_judgePair = index;
             m_lastPacket = time;
             return;
@@ -305,20 +319,23 @@ SPCalendar CPtsCalendar::picture(bool key, const int64_t* time, bool own, const 
     }
     MapPair* pair = time && own ? pairOf(*time) : nullptr;
     // The picture behind a map whose bytes did not tell its kind before it
-    // was cut (or the last of the pictures at its time): the packets
-    // behind the map wait no longer.
-    const bool awaited = m_awaitCut && pair && &m_pairs[m_judgePair] == pair;
-    if (awaited) {
+    // was cut (a picture cut before its first packet went in is an earlier
+    // one at the same time): its kind is known now, and the packets behind
+    // the map wait no longer.
+    const bool judgedHere = pair && m_judgeFed && &m_pairs[m_judgePair] == pair;
+    if (judgedHere && m_judge.active) {
+        endJudging(key);
+    } else if (judgedHere && m_awaitCut) {
         m_awaitCut = false;
         m_waitMap = false;
+        if (!key)
+            clockSetAt(*pair);
     }
     SPCalendar c = asRead;
     if (key && pair) {
         // A key frame shows its map's time; one its bytes did not tell
         // before it was cut is known for one now.
-        if (m_judge.active && &m_pairs[m_judgePair] == pair)
-            endJudging(true);
-        else if (!pair->anchored && hasMonth(pair->date))
+        if (!pair->anchored && hasMonth(pair->date))
             keyFrame(*pair);
         if (pair->run != m_pictureRun && pair->anchored) {
             m_pictureRun = pair->run;
@@ -478,10 +495,11 @@ uint32_t CPtsCalendar::placeStep(const Stream& s, int64_t d, int64_t time) const
     // A step back that matches none of theirs (a stream whose pace is not
     // known yet, or that was silent while they went back) to where the
     // pictures of the run they went back into are (or a little before its
-    // first: captured alike, stamped a little apart).
+    // first: captured alike, stamped a little apart; further before, it may
+    // be muxed ahead of a step the pictures take next).
     const Run* current = run(m_current);
     if (current && s.run != m_current && current->step < 0 && d < -kStepMs && reachable(*current, s) &&
-        ptsDistanceMs(current->first, time) >= -kStepMs && ptsDistanceMs(current->last, time) <= kStepMs)
+        ptsDistanceMs(current->first, time) >= -kPastEndMs && ptsDistanceMs(current->last, time) <= kStepMs)
         return m_current;
     if (own && own->hasBefore && s.stepped && !s.caught && s.fromRun == own->before && std::abs(own->step) > kStepMs &&
         std::abs(d) > kStepMs && std::abs(d + own->step) <= reach(s) && run(own->before))

@@ -47,6 +47,9 @@ public:
     // The picture being judged begins a key frame (`key`), or does not;
     // `told` false: its bytes do not tell yet.
     void judged(bool told, bool key);
+    // The last video packet went to the frame cutter: pictures it hands out
+    // from now on may be the one behind the map.
+    void cutterFed();
     // A whole picture, in decode order: its date. `key`: a key frame (of
     // the marked types, the one behind a map); `time`: its time (null:
     // none yet); `own`: the time is its own, not the frame's before it.
@@ -196,6 +199,8 @@ private:
     // Its bytes told nothing before the next picture began: its cut frame
     // tells, and the packets behind the map wait for that.
     bool m_awaitCut = false;
+    // Its first packet went to the cutter.
+    bool m_judgeFed = false;
     // Packets read after a map wait for its picture; those queued before
     // it do not.
     bool m_waitMap = false;

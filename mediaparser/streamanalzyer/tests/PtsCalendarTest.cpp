@@ -131,16 +131,18 @@ std::vector<std::string> wrongFrames(const Writer& w, int64_t slack = 1)
             if (cal.judging() && !(f.key && !w.firstPacketTells))
                 cal.judged(true, f.key);
             drain();
-            if (cal.judging()) {
-                cal.judged(false, false);
-                cal.videoPacket(true, time);
-                cal.judged(true, f.key);
-                drain();
-            }
             // The picture before goes out once this one has begun.
             if (havePicture)
                 check("picture at " + std::to_string(last.r), cal.picture(last.key, &lastTime, true, {}),
                       w.clock(last.r));
+            cal.cutterFed();
+            if (cal.judging()) {
+                cal.judged(false, false);
+                cal.videoPacket(true, time);
+                cal.judged(true, f.key);
+                cal.cutterFed();
+                drain();
+            }
             havePicture = true;
             last = f;
             lastTime = time;
@@ -236,6 +238,13 @@ TEST(PtsCalendar, FramesAreDatedByTheirClock)
              w.silentFrom = 2000;
              w.silentTo = 4000;
          }},
+        {"the PTS back 9 s and 3.5 s more, the audio silent between and muxed 600 ms ahead",
+         [&](Writer& w) {
+             w.pts = [](int64_t r, char, bool) { return kHour + r - (r >= 4000 ? 9000 : 0) - (r >= 7000 ? 3500 : 0); };
+             w.silentFrom = 2000;
+             w.silentTo = 7000;
+             w.audioLate = -600;
+         }},
         {"audio every 5 s, the PTS back 9 s", [&](Writer& w) {
              w.pts = restartAt(4000, 9000);
              w.audioPace = 5000;
@@ -306,19 +315,38 @@ TEST(PtsCalendar, PacketsWaitForAKeyFrameOnlyItsCutFrameTells)
     cal.mapRead(dateOf(kT0));
     cal.videoPacket(true, kHour);
     cal.judged(true, true);
-    cal.picture(true, &kHour, true, {});
-    // The clock set an hour on at the next key frame.
+    cal.cutterFed();
+    // The clock set an hour on at the next key frame, whose first packet
+    // brings the picture before it out of the cutter.
     const int64_t key = kHour + 1000;
     cal.mapRead(dateOf(kT0 + kHour + 1000));
     cal.videoPacket(true, key);
     cal.judged(false, false);
+    cal.picture(true, &kHour, true, {});
+    cal.cutterFed();
     cal.packet(0xC0, true, key + 10, {});
     const int64_t next = key + 40;
     cal.videoPacket(true, next);
     EXPECT_FALSE(cal.nextDated(d));
     EXPECT_EQ(msOf(cal.picture(true, &key, true, {})), kT0 + kHour + 1000);
+    cal.cutterFed();
     ASSERT_TRUE(cal.nextDated(d));
     EXPECT_EQ(msOf(d), kT0 + kHour + 1010);
+
+    // A picture whose cut frame never comes (dropped before the first key
+    // frame, or of a codec without a cutter): the packets wait no longer
+    // than the picture after the next.
+    cal.mapRead(dateOf(kT0 + kHour + 2000));
+    const int64_t lost = kHour + 2000;
+    cal.videoPacket(true, lost);
+    cal.judged(false, false);
+    cal.cutterFed();
+    cal.packet(0xC0, true, lost + 10, {});
+    cal.videoPacket(true, lost + 40);
+    cal.cutterFed();
+    EXPECT_FALSE(cal.nextDated(d));
+    cal.videoPacket(true, lost + 80);
+    EXPECT_TRUE(cal.nextDated(d));
 }
 
 } // namespace vl_test_PtsCalendarTest
