@@ -259,6 +259,12 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
         // The first of them behind a map with a new second (00:01.100).
         {"a 10 s glitch on three pictures from a key frame", 900000, wrap33, -1, 0, -1, false, {}, -1, 5, 15,
          -900000, 3, false},
+        // A key frame's PTS alone 10 s ahead, behind a map with a new
+        // second: the frames after it step back to where they were.
+        {"a 10 s glitch ahead on a key frame behind a map with a new second", 900000, wrap33, -1, 0, -1, false, {},
+         -1, 5, 15, 900000, 1, false},
+        {"the same, and the audio behind the map beside it", 900000, wrap33, -1, 0, -1, false, {}, -1, 5, 15,
+         900000, 1, true},
         {"gaps in the audio, maps in audio packs", 900000, wrap33, -1, 0, -1, false, {{20, 50}, {100, 88}, {200, 63}},
          -1, 5, -1, 0, 0, false, true},
     };

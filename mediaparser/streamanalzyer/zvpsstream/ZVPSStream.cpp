@@ -410,10 +410,24 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
         stepClock(running, ptsDistance45(running.newest, now));
         ran = true;
     }
-    const int64_t ticks = k.stepped ? ptsDistance45(k.now.newest, now) : 0;
+    int64_t ticks = k.stepped ? ptsDistance45(k.now.newest, now) : 0;
+    const bool pastMap = k.setLast && k.unsetSet;
     k.stepped = true;
     k.fresh = false;
-    if (ticks < -kSecond) {
+    k.setLast = setHere;
+    // A frame right after the one behind a map that set the clock, that
+    // steps back more than a second to a little past the time before the
+    // map, shows that frame ran ahead alone (a key frame whose PTS glitched
+    // on, dated by its map): it goes on from the reckoning before the map,
+    // and so do the frames after it.
+    const int64_t fromUnset = pastMap && !fromMap ? ptsDistance45(k.unset.newest, now) : -1;
+    if (ticks < -kSecond && fromUnset >= 0 && fromUnset < -ticks &&
+        fromUnset <= std::max(kSecond, 2 * std::max(k.pace, k.pacePrev))) {
+        k.now = k.unset;
+        if (video)
+            dropPicturesSetting(false);
+        ticks = fromUnset;
+    } else if (ticks < -kSecond) {
         // Behind a map that set the clock, the reckoning before the map is
         // the one a glitch returns to.
         k.back = StepBack{true, fromMap ? k.unset : k.now, now, -ticks, 1, fromMap, false};

@@ -118,6 +118,8 @@ private:
         bool stepped = false;
         // A map set the clock: the frame right behind it shows its time.
         bool fresh = false;
+        // The last frame of the kind was that frame.
+        bool setLast = false;
         // A map was read: the next frame of the kind (for video, the key
         // frame) checks the clock by it.
         bool mapCheck = false;
