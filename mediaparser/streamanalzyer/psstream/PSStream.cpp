@@ -37,10 +37,12 @@ constexpr int32_t kMarkedVideo = 129;
 constexpr int kHikDeviceSize = 16;
 
 const uint8_t kPackStartBytes[4] = {0, 0, 1, 0xBA};
-// Audio and data packets held for the picture behind a map, at most: more
-// go out dated as if that picture did not come.
-constexpr size_t kMaxHeldPackets = 256;
-constexpr size_t kMaxHeldBytes = 1 << 20;
+// Audio and data packets held for the pictures (the picture behind a map,
+// or the step a stream took ahead of them, which waits up to 3 s of its
+// time: 10 ms packets of several tracks), at most: more go out dated as if
+// the pictures did not come.
+constexpr size_t kMaxHeldPackets = 2048;
+constexpr size_t kMaxHeldBytes = 4 << 20;
 // A time within this of a kind's last goes on from it (ms).
 constexpr int64_t kGoesOnMs = 1000;
 

@@ -419,7 +419,7 @@ SPCalendar CPtsCalendar::undatedFrame(const int64_t* time, const SPCalendar& asR
 
 void CPtsCalendar::packet(int id, bool timed, int64_t time, const SPCalendar& asRead)
 {
-    m_queue.push_back(Queued{id, timed, time, asRead});
+    m_queue.push_back(Queued{id, timed, time, asRead, m_current});
 }
 
 int64_t CPtsCalendar::reach(const Stream& s)
@@ -507,6 +507,31 @@ uint32_t CPtsCalendar::placeStep(const Stream& s, int64_t d, int64_t time) const
     return s.run;
 }
 
+bool CPtsCalendar::leftBehind(const Stream& s, int64_t time, bool readBefore) const
+{
+    // Left in the run the pictures stepped out of: a time past that run's
+    // last picture that lies where the pictures of their run are now, or
+    // were a little while ago, is in theirs (a restart too short to tell by
+    // the steps, with the stream muxed behind them; a stream that went on
+    // through a gap in the pictures); so is one seconds before that run's
+    // first picture at or after the first of theirs, or up to a few seconds
+    // before it where it was read before their run began (the PTS started
+    // again while no pictures came). Read after, a time before their first
+    // is muxed ahead of a step they take next.
+    const Run* current = run(m_current);
+    const Run* own = run(s.run);
+    if (!current || !own || !current->hasBefore || current->before != s.run)
+        return false;
+    const int64_t pastOwn = ptsDistanceMs(own->last, time);
+    const int64_t beforeOwn = ptsDistanceMs(own->first, time);
+    const int64_t inCurrent = ptsDistanceMs(current->first, time);
+    const int64_t beyondCurrent = ptsDistanceMs(current->last, time);
+    if (beyondCurrent > kStepMs)
+        return false;
+    return (pastOwn > kPastEndMs && inCurrent >= 0 && beyondCurrent >= -kFollowMs) ||
+           (beforeOwn < -kFollowMs && pastOwn < -kFollowMs && inCurrent >= (readBefore ? -kFollowMs : 0));
+}
+
 bool CPtsCalendar::frontWaits() const
 {
     // A stream's step back of more than a second that the pictures have not
@@ -521,8 +546,11 @@ bool CPtsCalendar::frontWaits() const
     const Stream& s = m_streams[streamIndex(q.id)];
     if (!q.timed || !s.timed)
         return false;
+    // So does a step on beyond its pace (a jump on) where the pictures'
+    // step is the way to tell it from a gap in the stream.
     const int64_t d = ptsDistanceMs(s.time, q.time);
-    if (d >= -kStepMs || placeStep(s, d, q.time) != s.run)
+    if ((d >= -kStepMs && (s.pace == 0 || d <= reach(s))) || placeStep(s, d, q.time) != s.run ||
+        leftBehind(s, q.time, q.readIn != m_current))
         return false;
     for (size_t k = 1; k < m_queue.size(); ++k) {
         const Queued& later = m_queue[k];
@@ -535,34 +563,22 @@ bool CPtsCalendar::frontWaits() const
     return true;
 }
 
-void CPtsCalendar::placePacket(Stream& s, int64_t time)
+void CPtsCalendar::placePacket(Stream& s, int64_t time, bool readBefore)
 {
-    Run* current = run(m_current);
     if (!s.timed || !run(s.run)) {
         s = Stream{};
         s.timed = true;
         s.time = time;
-        s.run = m_current;
+        s.run = s.placedIn = m_current;
         return;
     }
     const int64_t d = ptsDistanceMs(s.time, time);
     uint32_t to = placeStep(s, d, time);
     bool caught = false;
-    if (to == s.run && current && current->hasBefore && current->before == s.run) {
-        // Left behind in the run the pictures stepped out of: a time past that
-        // run's last picture that lies where the pictures of their run are
-        // now, or were a little while ago, is in theirs (a restart too
-        // short to tell by the steps, with the stream muxed behind them;
-        // a stream that went on through a gap in the pictures). Where the
-        // pictures come back from their run, so does the stream.
-        const Run* own = run(s.run);
-        const int64_t pastOwn = ptsDistanceMs(own->last, time);
-        const int64_t inCurrent = ptsDistanceMs(current->first, time);
-        const int64_t beyondCurrent = ptsDistanceMs(current->last, time);
-        if (pastOwn > kPastEndMs && inCurrent >= 0 && beyondCurrent <= kStepMs && beyondCurrent >= -kFollowMs) {
-            to = m_current;
-            caught = true;
-        }
+    if (to == s.run && leftBehind(s, time, readBefore)) {
+        // Where the pictures come back from their run, so does the stream.
+        to = m_current;
+        caught = true;
     }
     if (to != s.run) {
         moveStream(s, to, s.time, d);
@@ -600,6 +616,7 @@ void CPtsCalendar::placePacket(Stream& s, int64_t time)
     }
     s.lastStep = d;
     s.time = time;
+    s.placedIn = m_current;
 }
 
 void CPtsCalendar::moveStream(Stream& s, uint32_t to, int64_t from, int64_t step)
@@ -616,21 +633,23 @@ void CPtsCalendar::moveStream(Stream& s, uint32_t to, int64_t from, int64_t step
 SPCalendar CPtsCalendar::datePacket(const Queued& q)
 {
     // A packet with a time is dated in its stream's run; one without takes
-    // its stream's last time where that lies in the pictures' run, or else
-    // the date of that run's last anchor.
+    // its stream's last time, or else the date of the pictures' last anchor.
     Stream& s = m_streams[streamIndex(q.id)];
     if (q.timed)
-        placePacket(s, q.time);
+        placePacket(s, q.time, q.readIn != m_current);
     const Run* r = nullptr;
     const int64_t* time = nullptr;
     int64_t guess = 0;
     if (q.timed) {
         r = run(s.run);
         time = &q.time;
-    } else if (s.timed && s.run == m_current) {
+    } else if (s.timed && run(s.run) && (s.run == m_current || s.placedIn == m_current)) {
         // Audio goes on from its last time as far as its packets up to that
         // time came apart (a writer that stamps every other packet); data
-        // shows the time of the last packet that had one.
+        // shows the time of the last packet that had one. So they do in a
+        // run the pictures are not in where that time was placed since they
+        // stepped into theirs (the stream stayed in its own); a time from
+        // before that step is no measure.
         if (isAudio(q.id))
             ++s.untimed;
         guess = s.time + s.untimed * s.perPacket;

@@ -15,9 +15,10 @@
 //
 // Each audio and data stream keeps the run its time is in: it goes on in it
 // while its time goes on, and changes runs where it steps as the pictures
-// did into a run or out of one. A step back of more than a second that the
-// pictures have not taken yet (audio muxed ahead of them) waits for them,
-// and so does every packet behind a dated map until its picture is judged:
+// did into a run or out of one. A step back of more than a second, or on
+// beyond its pace, that the pictures have not taken yet (audio muxed ahead
+// of them) waits for them, and so does every packet behind a dated map
+// until its picture is judged:
 // packets are queued in the order read and come out dated in that order.
 //
 // Times are milliseconds of the 90 kHz clock (PTS / 90). Holds no frame
@@ -132,12 +133,16 @@ private:
         // (ms) the packets up to that time came.
         int untimed = 0;
         int64_t perPacket = 0;
+        // The pictures' run when its last time was placed.
+        uint32_t placedIn = 0;
     };
     struct Queued {
         int id;
         bool timed;
         int64_t time;
         SPCalendar asRead;
+        // The pictures' run when it was read.
+        uint32_t readIn;
     };
 
     static bool isAudio(int id);
@@ -172,7 +177,11 @@ private:
     // The pictures went into `to` from the run the stream is in (or from
     // the one they went back to from it).
     bool reachable(const Run& to, const Stream& s) const;
-    void placePacket(Stream& s, int64_t time);
+    // `readBefore`: the packet was read before the pictures' run began.
+    void placePacket(Stream& s, int64_t time, bool readBefore);
+    // A time of a stream left in the run the pictures stepped out of that
+    // lies in theirs.
+    bool leftBehind(const Stream& s, int64_t time, bool readBefore) const;
     void moveStream(Stream& s, uint32_t to, int64_t from, int64_t step);
     bool frontWaits() const;
     SPCalendar datePacket(const Queued& q);

@@ -615,11 +615,14 @@ TEST(PSCalendar, EveryFrameShowsTheClockItWasCapturedBy)
         int64_t aheadMs; // audio muxed this far ahead of its time (behind: negative)
         bool everyUnit;  // maps before every picture, each with its own time
         bool sei;        // the third and fifth IDRs' first packets show no slice
+        int64_t audioTicks = 3600; // between audio frames
     } cases[] = {
         {"an SEI of the writer's own ahead of the IDR's slice, the clock set 2 s back there", 2,
          Event::clockSetAtIdr, -2000, 0, false, true},
         {"the PTS an hour back to just below the wrap, twice, audio 0.3 s ahead", 0, Event::restartsBelowWrap, 0,
          300, false, false},
+        // Some hundred packets wait for the pictures' step.
+        {"the same, audio every 5 ms 1.5 s ahead", 0, Event::restartsBelowWrap, 0, 1500, false, false, 450},
         {"maps before every picture, the clock set 0.4 s on at a picture that is no key frame", 2,
          Event::clockSetMidGop, 400, 0, true, false},
         {"audio 0.3 s behind its pictures, the clock set an hour on at an IDR", 0, Event::clockSetAtIdr, 3600000,
@@ -661,8 +664,9 @@ TEST(PSCalendar, EveryFrameShowsTheClockItWasCapturedBy)
             const int64_t dtsSince = u.since - int64_t(u.pts) + int64_t(u.dts);
             const auto dtsAt = [&] { return (ptsAt(u.since, false) + kPtsWrap - (u.pts - u.dts)) % kPtsWrap; };
             Bytes packets;
-            for (; audioSince - c.aheadMs * 90 <= dtsSince; audioSince += 3600) {
-                append(packets, pack({timedPes(0xC0, ptsAt(audioSince, false), {0xA0, uint8_t(audioSince / 3600)})}));
+            for (; audioSince - c.aheadMs * 90 <= dtsSince; audioSince += c.audioTicks) {
+                append(packets,
+                       pack({timedPes(0xC0, ptsAt(audioSince, false), {0xA0, uint8_t(audioSince / c.audioTicks)})}));
                 audioMs.push_back(clockMs(audioSince));
             }
             for (; c.event == Event::gopAhead && dataSince <= dtsSince; dataSince += 22500) {

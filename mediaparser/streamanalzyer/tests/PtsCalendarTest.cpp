@@ -64,6 +64,8 @@ struct Writer {
     int audioStamp = 0;         // stamped this much after the pictures captured with it
     int untimedEvery = 0;       // every n-th audio packet has no PTS
     int dataPace = 0;           // ms between data packets (0: none)
+    int64_t blankFrom = -1;     // no pictures captured from here (ms) ...
+    int64_t blankTo = -1;       // ... to here; the first after is a key frame
     bool firstPacketTells = true; // the key frame's first packet shows its slice
     int pictures = 200;
 };
@@ -81,8 +83,16 @@ struct Frame {
 std::vector<std::string> wrongFrames(const Writer& w, int64_t slack = 1)
 {
     std::vector<Frame> frames;
-    for (int k = 0; k < w.pictures; ++k)
-        frames.push_back(Frame{'v', int64_t(k) * 40, int64_t(k) * 40, k % 25 == 0});
+    bool afterBlank = false;
+    for (int k = 0; k < w.pictures; ++k) {
+        const int64_t r = int64_t(k) * 40;
+        if (r >= w.blankFrom && r < w.blankTo) {
+            afterBlank = true;
+            continue;
+        }
+        frames.push_back(Frame{'v', r, r, k % 25 == 0 || afterBlank});
+        afterBlank = false;
+    }
     const int64_t end = int64_t(w.pictures) * 40;
     for (int64_t r = 0; w.audioPace > 0 && r < end; r += w.audioPace) {
         if (r < w.silentFrom || r >= w.silentTo)
@@ -264,6 +274,29 @@ TEST(PtsCalendar, FramesAreDatedByTheirClock)
              w.dataPace = 250;
          }},
         {"every third audio packet without a PTS", [](Writer& w) { w.untimedEvery = 3; }},
+        {"the PTS back to 0 while no pictures come for 2 s",
+         [](Writer& w) {
+             w.pts = [](int64_t r, char, bool) { return r >= 2000 ? r - 2000 : kHour + r; };
+             w.blankFrom = 2000;
+             w.blankTo = 4000;
+         }},
+        {"the PTS 9 s on at a key frame, audio muxed 300 ms ahead",
+         [](Writer& w) {
+             w.pts = [](int64_t r, char, bool) { return kHour + r + (r >= 2000 ? 9000 : 0); };
+             w.audioLate = -300;
+         }},
+        {"one GOP's pictures and audio 1.5 s ahead, audio muxed 300 ms ahead",
+         [](Writer& w) {
+             w.pts = [](int64_t r, char kind, bool) {
+                 return kHour + r + (kind != 'd' && r >= 2000 && r < 3000 ? 1500 : 0);
+             };
+             w.audioLate = -300;
+         }},
+        {"the pictures' PTS alone back an hour, every third audio packet without a PTS",
+         [&](Writer& w) {
+             w.pts = restartAt(3000, kHour, false);
+             w.untimedEvery = 3;
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
