@@ -155,6 +155,13 @@ void CPtsCalendar::videoPacket(bool timed, int64_t time)
         m_waitMap = false;
     if (!timed)
         return;
+    // How far the pictures' time has gone on: their steps on up to a second
+    // past the latest (B-frames' reordering adds nothing).
+    const int64_t on = m_picturesTop < 0 ? 0 : ptsDistanceMs(m_picturesTop, time);
+    if (on > 0 && on <= kStepMs)
+        m_picturesGoneOn += on;
+    if (m_picturesTop < 0 || on > 0 || on < -kStepMs)
+        m_picturesTop = time;
     // The next picture began before the one behind the map told its kind:
     // its cut frame tells (the cutter hands it out as this one begins), and
     // the packets wait for it; where it has not come by the picture after
@@ -419,7 +426,7 @@ SPCalendar CPtsCalendar::undatedFrame(const int64_t* time, const SPCalendar& asR
 
 void CPtsCalendar::packet(int id, bool timed, int64_t time, const SPCalendar& asRead)
 {
-    m_queue.push_back(Queued{id, timed, time, asRead, m_current});
+    m_queue.push_back(Queued{id, timed, time, asRead, m_nextRun, m_picturesGoneOn});
 }
 
 int64_t CPtsCalendar::reach(const Stream& s)
@@ -532,6 +539,31 @@ bool CPtsCalendar::leftBehind(const Stream& s, int64_t time, bool readBefore) co
            (beforeOwn < -kFollowMs && pastOwn < -kFollowMs && inCurrent >= (readBefore ? -kFollowMs : 0));
 }
 
+const CPtsCalendar::Queued* CPtsCalendar::nextTimed(int id) const
+{
+    for (size_t k = 1; k < m_queue.size() && k <= kLookAhead; ++k) {
+        if (m_queue[k].id == id && m_queue[k].timed)
+            return &m_queue[k];
+    }
+    return nullptr;
+}
+
+bool CPtsCalendar::stayedOut(const Stream& s, int id) const
+{
+    // A stream the pictures stepped away from stays in its run where its
+    // next time goes on from its last (its packets went on in it since the
+    // step), not where it follows them (one a little behind them). Without
+    // a next time, where it went on well past the run's last picture.
+    const Run* own = run(s.run);
+    if (!own || s.placedIn != m_current || s.ahead != 0)
+        return false;
+    if (const Queued* next = nextTimed(id)) {
+        const int64_t d = ptsDistanceMs(s.time, next->time);
+        return d >= -kStepMs && d <= reach(s);
+    }
+    return ptsDistanceMs(own->last, s.time) > kStepMs;
+}
+
 bool CPtsCalendar::frontWaits() const
 {
     // A stream's step back of more than a second that the pictures have not
@@ -544,13 +576,19 @@ bool CPtsCalendar::frontWaits() const
         return true;
     const Queued& q = m_queue.front();
     const Stream& s = m_streams[streamIndex(q.id)];
+    // A packet without a time of a stream the pictures stepped away from
+    // waits for its next time, which tells whether it stayed (a few
+    // packets at most).
+    // Nothing waits for more than a few seconds of the pictures.
+    if (m_picturesGoneOn - q.goneOn > kFollowMs)
+        return false;
+    if (!q.timed && s.timed && s.run != m_current && s.placedIn == m_current && s.ahead == 0 && run(s.run) &&
+        !nextTimed(q.id) && m_queue.size() <= kLookAhead)
+        return true;
     if (!q.timed || !s.timed)
         return false;
-    // So does a step on beyond its pace (a jump on) where the pictures'
-    // step is the way to tell it from a gap in the stream.
     const int64_t d = ptsDistanceMs(s.time, q.time);
-    if ((d >= -kStepMs && (s.pace == 0 || d <= reach(s))) || placeStep(s, d, q.time) != s.run ||
-        leftBehind(s, q.time, q.readIn != m_current))
+    if (d >= -kStepMs || placeStep(s, d, q.time) != s.run || leftBehind(s, q.time, m_current >= q.runsAfter))
         return false;
     for (size_t k = 1; k < m_queue.size(); ++k) {
         const Queued& later = m_queue[k];
@@ -574,6 +612,7 @@ void CPtsCalendar::placePacket(Stream& s, int64_t time, bool readBefore)
     }
     const int64_t d = ptsDistanceMs(s.time, time);
     uint32_t to = placeStep(s, d, time);
+    const uint32_t from = s.run;
     bool caught = false;
     if (to == s.run && leftBehind(s, time, readBefore)) {
         // Where the pictures come back from their run, so does the stream.
@@ -602,11 +641,15 @@ void CPtsCalendar::placePacket(Stream& s, int64_t time, bool readBefore)
         if ((returned && s.aheadCount <= 1) || ptsDistanceMs(s.aheadAt, time) > kFollowMs)
             s.ahead = 0;
     }
+    // How far apart its packets come: a step within its reach in its run,
+    // over the packets since its last time (a gap or a jump tells nothing
+    // of it).
+    if (to == from && d > 0 && d <= reach(s))
+        s.perPacket = d / (s.untimed + 1);
+    s.untimed = 0;
     // Its pace: a step on within its reach, or one as long as the one
     // before it (a stream that comes seconds apart).
-    s.perPacket = to == s.run && d > 0 && d <= kFollowMs ? d / (s.untimed + 1) : 0;
-    s.untimed = 0;
-    if (to == s.run && d > 0 && d <= kFollowMs) {
+    if (d > 0 && d <= kFollowMs) {
         const bool steady = std::abs(d - s.lastStep) <= std::max<int64_t>(20, d / 10);
         if (d <= reach(s) || steady) {
             s.pace = d;
@@ -636,20 +679,17 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
     // its stream's last time, or else the date of the pictures' last anchor.
     Stream& s = m_streams[streamIndex(q.id)];
     if (q.timed)
-        placePacket(s, q.time, q.readIn != m_current);
+        placePacket(s, q.time, m_current >= q.runsAfter);
     const Run* r = nullptr;
     const int64_t* time = nullptr;
     int64_t guess = 0;
     if (q.timed) {
         r = run(s.run);
         time = &q.time;
-    } else if (s.timed && run(s.run) && (s.run == m_current || s.placedIn == m_current)) {
+    } else if (s.timed && run(s.run) && (s.run == m_current || stayedOut(s, q.id))) {
         // Audio goes on from its last time as far as its packets up to that
         // time came apart (a writer that stamps every other packet); data
-        // shows the time of the last packet that had one. So they do in a
-        // run the pictures are not in where that time was placed since they
-        // stepped into theirs (the stream stayed in its own); a time from
-        // before that step is no measure.
+        // shows the time of the last packet that had one.
         if (isAudio(q.id))
             ++s.untimed;
         guess = s.time + s.untimed * s.perPacket;

@@ -15,10 +15,9 @@
 //
 // Each audio and data stream keeps the run its time is in: it goes on in it
 // while its time goes on, and changes runs where it steps as the pictures
-// did into a run or out of one. A step back of more than a second, or on
-// beyond its pace, that the pictures have not taken yet (audio muxed ahead
-// of them) waits for them, and so does every packet behind a dated map
-// until its picture is judged:
+// did into a run or out of one. A step back of more than a second that the
+// pictures have not taken yet (audio muxed ahead of them) waits for them,
+// and so does every packet behind a dated map until its picture is judged:
 // packets are queued in the order read and come out dated in that order.
 //
 // Times are milliseconds of the 90 kHz clock (PTS / 90). Holds no frame
@@ -72,6 +71,7 @@ private:
     static constexpr int kAnchors = 8;
     static constexpr int kRuns = 6;
     static constexpr int kStreams = 34;
+    static constexpr size_t kLookAhead = 32;
 
     struct Anchor {
         int64_t time = 0;
@@ -141,8 +141,10 @@ private:
         bool timed;
         int64_t time;
         SPCalendar asRead;
-        // The pictures' run when it was read.
-        uint32_t readIn;
+        // The first run begun after it was read, and how far the pictures'
+        // time had gone on then.
+        uint32_t runsAfter;
+        int64_t goneOn;
     };
 
     static bool isAudio(int id);
@@ -182,6 +184,10 @@ private:
     // A time of a stream left in the run the pictures stepped out of that
     // lies in theirs.
     bool leftBehind(const Stream& s, int64_t time, bool readBefore) const;
+    // Stream `id` (state `s`) stayed in a run the pictures are not in.
+    bool stayedOut(const Stream& s, int id) const;
+    // The next queued packet of stream `id` with a time, among the next few.
+    const Queued* nextTimed(int id) const;
     void moveStream(Stream& s, uint32_t to, int64_t from, int64_t step);
     bool frontWaits() const;
     SPCalendar datePacket(const Queued& q);
@@ -215,6 +221,10 @@ private:
     bool m_waitMap = false;
     size_t m_beforeMap = 0;
     int64_t m_lastPacket = -1;
+    // The latest time of the pictures, and how far it has gone on in all
+    // (ms), for how long a packet has waited.
+    int64_t m_picturesTop = -1;
+    int64_t m_picturesGoneOn = 0;
     // The date of the last key frame's map: maps that repeat it before the
     // pictures of its GOP tell no clock set.
     SPCalendar m_keyMapDate;

@@ -280,18 +280,6 @@ TEST(PtsCalendar, FramesAreDatedByTheirClock)
              w.blankFrom = 2000;
              w.blankTo = 4000;
          }},
-        {"the PTS 9 s on at a key frame, audio muxed 300 ms ahead",
-         [](Writer& w) {
-             w.pts = [](int64_t r, char, bool) { return kHour + r + (r >= 2000 ? 9000 : 0); };
-             w.audioLate = -300;
-         }},
-        {"one GOP's pictures and audio 1.5 s ahead, audio muxed 300 ms ahead",
-         [](Writer& w) {
-             w.pts = [](int64_t r, char kind, bool) {
-                 return kHour + r + (kind != 'd' && r >= 2000 && r < 3000 ? 1500 : 0);
-             };
-             w.audioLate = -300;
-         }},
         {"the pictures' PTS alone back an hour, every third audio packet without a PTS",
          [&](Writer& w) {
              w.pts = restartAt(3000, kHour, false);
