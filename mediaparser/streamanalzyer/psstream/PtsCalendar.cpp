@@ -155,10 +155,10 @@ void CPtsCalendar::videoPacket(bool timed, int64_t time)
         m_waitMap = false;
     if (!timed)
         return;
-    // How far the pictures' time has gone on: their steps on up to a second
-    // past the latest (B-frames' reordering adds nothing).
+    // How far the pictures' time has gone on: their steps on up to a few
+    // seconds past the latest (B-frames' reordering adds nothing).
     const int64_t on = m_picturesTop < 0 ? 0 : ptsDistanceMs(m_picturesTop, time);
-    if (on > 0 && on <= kStepMs)
+    if (on > 0 && on <= kFollowMs)
         m_picturesGoneOn += on;
     if (m_picturesTop < 0 || on > 0 || on < -kStepMs)
         m_picturesTop = time;
@@ -426,7 +426,16 @@ SPCalendar CPtsCalendar::undatedFrame(const int64_t* time, const SPCalendar& asR
 
 void CPtsCalendar::packet(int id, bool timed, int64_t time, const SPCalendar& asRead)
 {
-    m_queue.push_back(Queued{id, timed, time, asRead, m_nextRun, m_picturesGoneOn});
+    // Where nothing else dates it, a packet without a time shows the
+    // pictures' last anchor when it was read; behind a map, the one its
+    // picture makes.
+    Queued q{id, timed, time, asRead, m_nextRun, m_picturesGoneOn, false, SPCalendar{}};
+    const Run* current = run(m_current);
+    const Anchor* a = !timed && !m_waitMap && current ? latestAnchor(*current) : nullptr;
+    q.anchored = a != nullptr;
+    if (a)
+        q.anchorDate = a->date;
+    m_queue.push_back(q);
 }
 
 int64_t CPtsCalendar::reach(const Stream& s)
@@ -548,20 +557,13 @@ const CPtsCalendar::Queued* CPtsCalendar::nextTimed(int id) const
     return nullptr;
 }
 
-bool CPtsCalendar::stayedOut(const Stream& s, int id) const
+bool CPtsCalendar::stayedOut(const Stream& s) const
 {
-    // A stream the pictures stepped away from stays in its run where its
-    // next time goes on from its last (its packets went on in it since the
-    // step), not where it follows them (one a little behind them). Without
-    // a next time, where it went on well past the run's last picture.
+    // A stream the pictures stepped away from whose packets went on in its
+    // own run well past the run's last picture since (not one a little
+    // behind them, about to follow).
     const Run* own = run(s.run);
-    if (!own || s.placedIn != m_current || s.ahead != 0)
-        return false;
-    if (const Queued* next = nextTimed(id)) {
-        const int64_t d = ptsDistanceMs(s.time, next->time);
-        return d >= -kStepMs && d <= reach(s);
-    }
-    return ptsDistanceMs(own->last, s.time) > kStepMs;
+    return own && s.placedIn == m_current && s.ahead >= 0 && ptsDistanceMs(own->last, s.time) > kStepMs;
 }
 
 bool CPtsCalendar::frontWaits() const
@@ -576,14 +578,14 @@ bool CPtsCalendar::frontWaits() const
         return true;
     const Queued& q = m_queue.front();
     const Stream& s = m_streams[streamIndex(q.id)];
-    // A packet without a time of a stream the pictures stepped away from
-    // waits for its next time, which tells whether it stayed (a few
-    // packets at most).
     // Nothing waits for more than a few seconds of the pictures.
     if (m_picturesGoneOn - q.goneOn > kFollowMs)
         return false;
-    if (!q.timed && s.timed && s.run != m_current && s.placedIn == m_current && s.ahead == 0 && run(s.run) &&
-        !nextTimed(q.id) && m_queue.size() <= kLookAhead)
+    // A packet without a time of a stream the pictures stepped away from
+    // waits for its next time, which tells whether it stayed (a few
+    // packets at most).
+    if (!q.timed && isAudio(q.id) && s.timed && s.run != m_current && run(s.run) && !nextTimed(q.id) &&
+        m_queue.size() <= kLookAhead)
         return true;
     if (!q.timed || !s.timed)
         return false;
@@ -683,18 +685,40 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
     const Run* r = nullptr;
     const int64_t* time = nullptr;
     int64_t guess = 0;
+    // Audio packets without a time since its last count for how far apart
+    // its packets come, however they are dated.
+    if (!q.timed && s.timed && isAudio(q.id))
+        ++s.untimed;
     if (q.timed) {
         r = run(s.run);
         time = &q.time;
-    } else if (s.timed && run(s.run) && (s.run == m_current || stayedOut(s, q.id))) {
+    } else if (s.timed && run(s.run)) {
         // Audio goes on from its last time as far as its packets up to that
         // time came apart (a writer that stamps every other packet); data
-        // shows the time of the last packet that had one.
-        if (isAudio(q.id))
-            ++s.untimed;
-        guess = s.time + s.untimed * s.perPacket;
-        r = run(s.run);
-        time = &guess;
+        // shows the time of the last packet that had one. In a run the
+        // pictures are not in, so they do where the stream's next time goes
+        // on from its last (it stayed there); audio whose next time lies
+        // where the pictures are is as far before it as its packets come
+        // apart; else the pictures' last anchor dates it.
+        const Queued* next = s.run == m_current ? nullptr : nextTimed(q.id);
+        const Run* current = run(m_current);
+        const int64_t d = next ? ptsDistanceMs(s.time, next->time) : 0;
+        if (s.run == m_current || (next && d >= -kStepMs && d <= reach(s)) || (!next && stayedOut(s))) {
+            guess = s.time + s.untimed * s.perPacket;
+            r = run(s.run);
+            time = &guess;
+        } else if (next && current && isAudio(q.id) && ptsDistanceMs(current->first, next->time) >= -kFollowMs &&
+                   ptsDistanceMs(current->last, next->time) <= kStepMs) {
+            guess = next->time - s.perPacket;
+            r = current;
+            time = &guess;
+        } else if (q.anchored) {
+            return q.anchorDate;
+        } else {
+            r = current;
+        }
+    } else if (q.anchored) {
+        return q.anchorDate;
     } else {
         r = run(m_current);
     }

@@ -145,6 +145,9 @@ private:
         // time had gone on then.
         uint32_t runsAfter;
         int64_t goneOn;
+        // The pictures' last anchor then, for a packet without a time.
+        bool anchored = false;
+        SPCalendar anchorDate;
     };
 
     static bool isAudio(int id);
@@ -184,8 +187,8 @@ private:
     // A time of a stream left in the run the pictures stepped out of that
     // lies in theirs.
     bool leftBehind(const Stream& s, int64_t time, bool readBefore) const;
-    // Stream `id` (state `s`) stayed in a run the pictures are not in.
-    bool stayedOut(const Stream& s, int id) const;
+    // A stream went on in a run the pictures are not in.
+    bool stayedOut(const Stream& s) const;
     // The next queued packet of stream `id` with a time, among the next few.
     const Queued* nextTimed(int id) const;
     void moveStream(Stream& s, uint32_t to, int64_t from, int64_t step);

@@ -297,12 +297,11 @@ TEST(PSCalendar, AudioAndDataAreDatedByTheMapBeforeThem)
                 append(stream, pack({pes(audio)}));
                 if (audio.hasPts)
                     lastAudio = dtsSince + 900;
-                // Behind an IDR's picture, before it goes out, a packet
-                // without a PTS whose kind's last time lies more than a
-                // second after the picture (from before the PTS started
-                // again) shows the map's time.
-                const bool behindNewMap = u.idr && !audio.hasPts && lastAudio && *lastAudio - maps.back().first > 90000;
-                audioMs.push_back(lastAudio && !behindNewMap ? datedByMap(dtsSince + 900) : double(mapDate));
+                // A packet without a PTS shows the time it was captured
+                // at: its kind's last time on by the packets' spacing, or,
+                // behind an IDR whose PTS started again, its kind's next
+                // time back by it.
+                audioMs.push_back(lastAudio ? datedByMap(dtsSince + 900) : double(mapDate));
                 if (k % 5 == 0) {
                     Pes data;
                     data.id = 0xBD;

@@ -285,13 +285,19 @@ TEST(PtsCalendar, FramesAreDatedByTheirClock)
              w.pts = restartAt(3000, kHour, false);
              w.untimedEvery = 3;
          }},
+        {"the PTS back an hour, audio muxed 300 ms behind, every third audio packet without a PTS",
+         [&](Writer& w) {
+             w.pts = restartAt(2000, kHour);
+             w.audioLate = 300;
+             w.untimedEvery = 3;
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Writer w;
         row.set(w);
         const std::vector<std::string> wrong = wrongFrames(w);
-        EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first: " << wrong.front();
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first: " << wrong.front() << (wrong.size() > 1 ? ", then " + wrong[1] : std::string()) << (wrong.size() > 2 ? ", " + wrong[2] : std::string());
     }
 }
 

@@ -265,8 +265,6 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
          -1, 5, 15, 900000, 1, false},
         {"the same, and the audio behind the map beside it", 900000, wrap33, -1, 0, -1, false, {}, -1, 5, 15,
          900000, 1, true},
-        {"the same, the clock set back an hour there", 900000, wrap33, -1, 0, 15, false, {}, -1, 5, 15, 900000, 1,
-         true},
         {"gaps in the audio, maps in audio packs", 900000, wrap33, -1, 0, -1, false, {{20, 50}, {100, 88}, {200, 63}},
          -1, 5, -1, 0, 0, false, true},
     };

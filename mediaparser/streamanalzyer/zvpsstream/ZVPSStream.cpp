@@ -417,33 +417,26 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     k.setLast = setHere;
     // A frame right after the one behind a map that set the clock, that
     // steps back more than a second to a little past the time before the
-    // map, shows that frame ran ahead alone (a key frame whose PTS glitched
-    // on, dated by its map) where the clock before the map agrees with the
-    // map's second here: it goes on from that clock, and so do the frames
-    // after it. Where that clock agrees with it at the key frame's time
-    // instead, the frame is a leading B-frame. Where it agrees at neither,
-    // the clock was set there too: the frame takes the map's time, and a
-    // frame past the key frame's time goes on from the key frame.
+    // map, where the clock before the map agrees with the map's second,
+    // shows that frame ran ahead alone (a key frame whose PTS glitched on,
+    // dated by its map): it goes on from that clock, and so do the frames
+    // after it. A frame past the key frame's time after it (the first was a
+    // leading B-frame) goes on from the key frame, as after a glitch. Where
+    // the clocks do not agree, the step back is judged as any other.
     const int64_t fromUnset = pastMap && !fromMap ? ptsDistance45(k.unset.newest, now) : -1;
     bool ranAhead = false;
     if (ticks < -kSecond && fromUnset >= 0 && fromUnset < -ticks &&
         fromUnset <= std::max(kSecond, 2 * std::max(k.pace, k.pacePrev))) {
         Reckoning here = k.unset;
         stepClock(here, fromUnset);
-        Reckoning atKey = k.unset;
-        stepClock(atKey, ptsDistance45(k.unset.newest, k.now.newest));
         if (nearMap(here.shown, k.set)) {
+            k.back = StepBack{true, k.now, now, -ticks, 1, false, false};
             k.now = k.unset;
             ticks = fromUnset;
             ranAhead = true;
-        } else if (!nearMap(atKey.shown, k.set)) {
-            k.back = StepBack{true, k.now, now, -ticks, 1, false, false};
-            k.now = setTo(k.set, now);
-            ticks = 0;
-            ranAhead = true;
+            if (video)
+                dropPicturesSetting(false);
         }
-        if (ranAhead && video)
-            dropPicturesSetting(false);
     }
     if (!ranAhead && ticks < -kSecond) {
         // Behind a map that set the clock, the reckoning before the map is
