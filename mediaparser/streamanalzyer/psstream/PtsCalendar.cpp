@@ -548,11 +548,18 @@ bool CPtsCalendar::leftBehind(const Stream& s, int64_t time, bool readBefore) co
            (beforeOwn < -kFollowMs && pastOwn < -kFollowMs && inCurrent >= (readBefore ? -kFollowMs : 0));
 }
 
-const CPtsCalendar::Queued* CPtsCalendar::nextTimed(int id) const
+const CPtsCalendar::Queued* CPtsCalendar::nextTimed(int id, int* untimed) const
 {
+    int between = 0;
     for (size_t k = 1; k < m_queue.size() && k <= kLookAhead; ++k) {
-        if (m_queue[k].id == id && m_queue[k].timed)
+        if (m_queue[k].id != id)
+            continue;
+        if (m_queue[k].timed) {
+            if (untimed)
+                *untimed = between;
             return &m_queue[k];
+        }
+        ++between;
     }
     return nullptr;
 }
@@ -700,7 +707,8 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
         // on from its last (it stayed there); audio whose next time lies
         // where the pictures are is as far before it as its packets come
         // apart; else the pictures' last anchor dates it.
-        const Queued* next = s.run == m_current ? nullptr : nextTimed(q.id);
+        int between = 0;
+        const Queued* next = s.run == m_current ? nullptr : nextTimed(q.id, &between);
         const Run* current = run(m_current);
         const int64_t d = next ? ptsDistanceMs(s.time, next->time) : 0;
         if (s.run == m_current || (next && d >= -kStepMs && d <= reach(s)) || (!next && stayedOut(s))) {
@@ -709,7 +717,7 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
             time = &guess;
         } else if (next && current && isAudio(q.id) && ptsDistanceMs(current->first, next->time) >= -kFollowMs &&
                    ptsDistanceMs(current->last, next->time) <= kStepMs) {
-            guess = next->time - s.perPacket;
+            guess = next->time - (between + 1) * s.perPacket;
             r = current;
             time = &guess;
         } else if (q.anchored) {

@@ -189,8 +189,9 @@ private:
     bool leftBehind(const Stream& s, int64_t time, bool readBefore) const;
     // A stream went on in a run the pictures are not in.
     bool stayedOut(const Stream& s) const;
-    // The next queued packet of stream `id` with a time, among the next few.
-    const Queued* nextTimed(int id) const;
+    // The next queued packet of stream `id` with a time, among the next few,
+    // and how many of its packets without one lie between.
+    const Queued* nextTimed(int id, int* untimed = nullptr) const;
     void moveStream(Stream& s, uint32_t to, int64_t from, int64_t step);
     bool frontWaits() const;
     SPCalendar datePacket(const Queued& q);

@@ -63,6 +63,8 @@ struct Writer {
     int audioLate = 0;          // muxed this much behind its time (ahead: negative)
     int audioStamp = 0;         // stamped this much after the pictures captured with it
     int untimedEvery = 0;       // every n-th audio packet has no PTS
+    bool timedEvery = false;    // ... or only every n-th has one
+    int64_t checkFrom = 0;      // frames captured before this (ms) go unchecked
     int dataPace = 0;           // ms between data packets (0: none)
     int64_t blankFrom = -1;     // no pictures captured from here (ms) ...
     int64_t blankTo = -1;       // ... to here; the first after is a key frame
@@ -108,7 +110,7 @@ std::vector<std::string> wrongFrames(const Writer& w, int64_t slack = 1)
     std::deque<int64_t> packetTruth;
     // A frame before the first map is not dated.
     const auto check = [&](const std::string& name, const SPCalendar& got, int64_t truth) {
-        if (got.month == 0)
+        if (got.month == 0 || truth < kT0 + w.checkFrom)
             return;
         const int64_t off = msOf(got) - truth;
         if (off < -slack || off > slack)
@@ -159,7 +161,8 @@ std::vector<std::string> wrongFrames(const Writer& w, int64_t slack = 1)
             drain();
             continue;
         }
-        const bool timed = f.kind == 'd' || w.untimedEvery == 0 || ++audio % w.untimedEvery != 0;
+        const bool timed =
+            f.kind == 'd' || w.untimedEvery == 0 || ((++audio % w.untimedEvery != 0) != w.timedEvery);
         cal.packet(f.kind == 'a' ? 0xC0 : 0xBD, timed, timed ? time : 0, {});
         names.push_back(std::string(1, f.kind) + " at " + std::to_string(f.r));
         packetTruth.push_back(w.clock(f.r + stamp));
@@ -285,11 +288,14 @@ TEST(PtsCalendar, FramesAreDatedByTheirClock)
              w.pts = restartAt(3000, kHour, false);
              w.untimedEvery = 3;
          }},
-        {"the PTS back an hour, audio muxed 300 ms behind, every third audio packet without a PTS",
+        {"the PTS back an hour, audio muxed 300 ms behind, only every third audio packet with a PTS",
          [&](Writer& w) {
              w.pts = restartAt(2000, kHour);
              w.audioLate = 300;
              w.untimedEvery = 3;
+             w.timedEvery = true;
+             // Until its second time, nothing tells how far apart they come.
+             w.checkFrom = 200;
          }},
     };
     for (const Row& row : rows) {
