@@ -38,9 +38,9 @@ constexpr int kHikDeviceSize = 16;
 
 const uint8_t kPackStartBytes[4] = {0, 0, 1, 0xBA};
 // Audio and data packets held for the pictures (the picture behind a map,
-// or the step a stream took ahead of them, which waits up to 3 s of its
-// time: 10 ms packets of several tracks), at most: more go out dated as if
-// the pictures did not come.
+// or the step a stream took ahead of them, which waits up to 3 s of the
+// pictures' time: 5 ms packets, or 10 ms ones of several tracks), at most:
+// more go out dated as if the pictures did not come.
 constexpr size_t kMaxHeldPackets = 2048;
 constexpr size_t kMaxHeldBytes = 4 << 20;
 // A time within this of a kind's last goes on from it (ms).

@@ -720,14 +720,11 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
             guess = next->time - (between + 1) * s.perPacket;
             r = current;
             time = &guess;
-        } else if (q.anchored) {
-            return q.anchorDate;
-        } else {
-            r = current;
         }
-    } else if (q.anchored) {
-        return q.anchorDate;
-    } else {
+    }
+    if (!time) {
+        if (q.anchored)
+            return q.anchorDate;
         r = run(m_current);
     }
     if (r) {

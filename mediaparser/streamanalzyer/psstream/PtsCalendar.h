@@ -17,8 +17,11 @@
 // while its time goes on, and changes runs where it steps as the pictures
 // did into a run or out of one. A step back of more than a second that the
 // pictures have not taken yet (audio muxed ahead of them) waits for them,
-// and so does every packet behind a dated map until its picture is judged:
-// packets are queued in the order read and come out dated in that order.
+// and so does every packet behind a dated map until its picture is judged,
+// and an audio packet without a PTS in a run the pictures are not in until
+// its stream's next time tells where it lies (none for more than 3 s of the
+// pictures): packets are queued in the order read and come out dated in
+// that order.
 //
 // Times are milliseconds of the 90 kHz clock (PTS / 90). Holds no frame
 // bytes. One thread at a time.
