@@ -218,5 +218,37 @@ void OwnedBufferList::clear()
     m_blocks.clear();
 }
 
+uint8_t* PackedCopies::pushCopy(const uint8_t* data, size_t n)
+{
+    if (!data || n == 0)
+        return nullptr;
+    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < n) {
+        Block b;
+        b.size = std::max(n, kBlock);
+        b.bytes.reset(new (std::nothrow) uint8_t[b.size]);
+        if (!b.bytes)
+            return nullptr;
+        try {
+            m_blocks.push_back(std::move(b));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    Block& b = m_blocks.back();
+    uint8_t* copy = b.bytes.get() + b.used;
+    std::memcpy(copy, data, n);
+    b.used += n;
+    return copy;
+}
+
+void PackedCopies::clear()
+{
+    // The first block is kept for the next round.
+    if (m_blocks.size() > 1)
+        m_blocks.erase(m_blocks.begin() + 1, m_blocks.end());
+    if (!m_blocks.empty())
+        m_blocks.front().used = 0;
+}
+
 } // namespace StreamParser
 } // namespace Zolva

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,29 @@ public:
 
 private:
     std::vector<uint8_t*> m_blocks;
+};
+
+// Copies of byte ranges packed into a few large blocks, freed together by
+// clear(): many small copies cost their bytes, not an allocation each.
+class PackedCopies {
+public:
+    PackedCopies() = default;
+    PackedCopies(const PackedCopies&) = delete;
+    PackedCopies& operator=(const PackedCopies&) = delete;
+
+    // A copy of n bytes that stays put until clear(); null for null data,
+    // n <= 0 or no memory.
+    uint8_t* pushCopy(const uint8_t* data, size_t n);
+    void clear();
+
+private:
+    static constexpr size_t kBlock = 64 << 10;
+    struct Block {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+        size_t used = 0;
+    };
+    std::vector<Block> m_blocks;
 };
 
 } // namespace StreamParser

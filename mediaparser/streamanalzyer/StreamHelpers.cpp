@@ -302,10 +302,9 @@ int64_t timeStampDistance(int64_t before, int64_t now, int64_t period, int64_t h
 
 } // namespace
 
-int64_t ptsDistanceMs(int64_t before, int64_t now)
+int64_t ptsDistanceTicks(int64_t before, int64_t now)
 {
-    constexpr int64_t kPeriod = (int64_t(1) << 33) / 90;
-    return timeStampDistance(before, now, kPeriod, 3600000);
+    return timeStampDistance(before, now, int64_t(1) << 33, int64_t(3600) * 90000);
 }
 
 int64_t ptsDistance45(uint32_t before, uint32_t now)

@@ -85,12 +85,12 @@ int64_t calendarMilliseconds(const SPCalendar& calendar);
 // time a little before another (a B-frame's) lies before it.
 int64_t wrappedDistance(int64_t before, int64_t now, int64_t period);
 // The signed distance between two time stamps of the 33-bit 90 kHz clock,
-// read as milliseconds (PTS / 90) or at 45 kHz (PTS / 2, a 32-bit value):
+// in its ticks or at 45 kHz (PTS / 2, a 32-bit value):
 // the shorter way round the clock, as wrappedDistance. Many writers fill the
 // 33-bit field from a 32-bit value, so their clock starts again at half the
 // period: a step that is long on the whole clock but within an hour on its
 // half is that wrap, and counts as the step on the half.
-int64_t ptsDistanceMs(int64_t before, int64_t now);
+int64_t ptsDistanceTicks(int64_t before, int64_t now);
 int64_t ptsDistance45(uint32_t before, uint32_t now);
 // Whole milliseconds of a signed step of a 45 kHz clock. The ticks short of
 // a millisecond wait in `rest` (0-44, 0 when the clock is set) for the next

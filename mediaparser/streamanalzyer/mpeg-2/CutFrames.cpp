@@ -289,6 +289,7 @@ int64_t CCutFrames::takePts(int64_t at)
 
 void CCutFrames::beginFrame(int64_t at)
 {
+    m_frameStart = at;
     const int64_t own = takePts(at);
     if (own >= 0)
         m_lastPts = own;

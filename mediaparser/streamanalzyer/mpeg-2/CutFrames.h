@@ -75,6 +75,11 @@ public:
     // While the sink handles a frame: whether that time is the frame's own
     // (the first access unit to begin in its packet), not one before it.
     bool frameTimeIsOwn() const { return m_frameTimed; }
+    // While the sink handles a frame: where its first byte lies in the
+    // input (payload bytes fed before it).
+    int64_t frameStart() const { return m_frameStart; }
+    // Payload bytes fed so far: where the next payload's first byte lies.
+    int64_t fed() const { return m_fed; }
     // End of input: delivers what the frame buffer holds.
     int flush();
     // A new stream follows (its owner was reset): everything kept of the
@@ -162,6 +167,7 @@ private:
     // The time of the frame in the frame buffer, taken where it began (-1:
     // none), and the last PTS a frame or a second field took as its own.
     int64_t m_framePts = -1;
+    int64_t m_frameStart = 0;
     // The frame took its time where it began (not the last one before it).
     bool m_frameTimed = false;
     int64_t m_lastPts = -1;

@@ -7,7 +7,6 @@
 
 #include "mediaparser/esparse/AudioFrameHelpers.h"
 #include "mediaparser/esparse/ESParser.h"
-#include "mediaparser/esparse/NalScan.h"
 #include "mediaparser/streamanalzyer/LogicData.h"
 #include "mediaparser/streamanalzyer/mpeg-2/PESHelpers.h"
 #include "mediaparser/streamanalzyer/mpeg-2/PESParser.h"
@@ -37,14 +36,7 @@ constexpr int32_t kMarkedVideo = 129;
 constexpr int kHikDeviceSize = 16;
 
 const uint8_t kPackStartBytes[4] = {0, 0, 1, 0xBA};
-// Audio and data packets held for the pictures (the picture behind a map,
-// or the step a stream took ahead of them, which waits up to 3 s of the
-// pictures' time: 5 ms packets, or 10 ms ones of several tracks), at most:
-// more go out dated as if the pictures did not come.
-constexpr size_t kMaxHeldPackets = 2048;
-constexpr size_t kMaxHeldBytes = 4 << 20;
-// A time within this of a kind's last goes on from it (ms).
-constexpr int64_t kGoesOnMs = 1000;
+constexpr uint64_t kPtsMask = 0x1FFFFFFFFull;
 
 uint32_t wordAt(const CLogicData* d, int pos)
 {
@@ -161,11 +153,7 @@ void CPSStream::startStreamOver()
     // Like the frame the cutter holds, packets that wait for a picture of
     // the stream before go with it.
     m_heldPackets.clear();
-    m_heldOut = 0;
-    m_heldBytes = 0;
-    m_judgeBytes.clear();
-    m_judgeFull = false;
-    m_videoTimed = false;
+    m_releasedCopies.clear();
     m_keyFrame.rememberKeyFrame(SP_FRAME_INFO{});
     m_videoSeq = m_audioSeq = m_dataSeq = 1;
     m_ptsFrameRate = 0;
@@ -597,19 +585,14 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
     }
     if (!payload.priority)
         m_privateSubType = 2;
-    // The picture behind a dated map is judged from its first packet on,
-    // until its bytes show whether it begins a key frame; the packets
-    // behind the map wait for that.
-    const bool judging = m_calendar.judging();
-    m_calendar.videoPacket(timed, int64_t(pts / 90));
-    if (m_calendar.judging())
-        judgePicture(payload, !judging);
-    releaseDated();
+    if (timed)
+        m_calendar.videoRead(int64_t(pts & kPtsMask));
     if (!m_cutter.parser() || m_cutter.parser()->GetEncodeType() == 0)
         m_cutter.setType(m_videoEncodeType);
     if (m_videoEncodeType <= kMaxParsedType || m_videoEncodeType == kMarkedVideo)
         m_cutter.input(payload, timed, pts);
-    m_calendar.cutterFed();
+    // The packets that waited for this picture, or for the one it cut.
+    releaseDated();
     return used;
 }
 
@@ -680,60 +663,56 @@ int CPSStream::deliverPESFrame(const uint8_t* p, int len, int32_t frameType, PES
     info.frameseq = sequence++;
     info.truncated = payload.error;
     if (m_pHIKVideo)
-        datePacket(info, p[3], timed, int64_t(pts / 90));
+        datePacket(info, p[3], timed, pts);
     else
         emit(info);
     return used;
 }
 
-void CPSStream::datePacket(SP_FRAME_INFO& info, int id, bool timed, int64_t time)
+void CPSStream::datePacket(SP_FRAME_INFO& info, int id, bool timed, uint64_t pts)
 {
-    m_calendar.packet(id, timed, time, frameCalendar(info));
-    SPCalendar date;
-    if (heldWaiting() == 0 && m_calendar.nextDated(date)) {
-        setFrameCalendar(info, date);
+    const size_t n = info.framedatalen > 0 ? size_t(info.framedatalen) : 0;
+    const uint64_t ticket = m_calendar.packet(id, timed, int64_t(pts & kPtsMask), n, frameCalendar(info));
+    releaseDated();
+    CPtsCalendar::Dated dated;
+    if (m_heldPackets.empty() && m_calendar.nextDated(dated)) {
+        // Nothing waits before it: out with the bytes where they lie.
+        setFrameCalendar(info, dated.date);
         emit(info);
         return;
     }
-    const size_t n = size_t(info.framedatalen);
     HeldPacket packet;
+    packet.ticket = ticket;
     packet.info = info;
     try {
         packet.bytes.assign(info.frameptr, info.frameptr + n);
         m_heldPackets.push_back(std::move(packet));
-        m_heldBytes += n;
     } catch (const std::bad_alloc&) {
-        // No room to hold it: what waits goes out as things stand, and
-        // so does this packet.
-        m_calendar.stopWaiting();
+        // No room to hold it: what waits goes out as things stand, and so
+        // does this packet.
+        m_calendar.endOfInput();
         releaseDated();
-        if (heldWaiting() == 0 && m_calendar.nextDated(date)) {
-            setFrameCalendar(info, date);
+        if (m_heldPackets.empty() && m_calendar.nextDated(dated)) {
+            setFrameCalendar(info, dated.date);
             emit(info);
         }
-        return;
     }
-    if (heldWaiting() > kMaxHeldPackets || m_heldBytes > kMaxHeldBytes) {
-        // The pictures are long in coming: what waits goes out as things
-        // stand.
-        m_calendar.stopWaiting();
-    }
-    releaseDated();
 }
 
 void CPSStream::releaseDated()
 {
-    SPCalendar date;
-    while (heldWaiting() > 0 && m_calendar.nextDated(date)) {
-        // The packet keeps its bytes until the next call, as the video
-        // frames' copies do: sending it out takes nothing more. An empty
-        // one points at no bytes, as it did into the input.
-        HeldPacket& packet = m_heldPackets[m_heldOut++];
-        m_heldBytes -= packet.bytes.size();
-        SP_FRAME_INFO& info = packet.info;
+    CPtsCalendar::Dated dated;
+    while (!m_heldPackets.empty() && m_calendar.nextDated(dated)) {
+        // The calendar answers in the order read: the oldest held packet.
+        HeldPacket& packet = m_heldPackets.front();
+        SP_FRAME_INFO info = packet.info;
         static uint8_t none = 0;
-        info.frameptr = info.bodyptr = packet.bytes.empty() ? &none : packet.bytes.data();
-        setFrameCalendar(info, date);
+        uint8_t* copy = m_releasedCopies.pushCopy(packet.bytes.data(), packet.bytes.size());
+        info.frameptr = info.bodyptr = copy ? copy : &none;
+        if (!copy)
+            info.framedatalen = info.framebodylen = 0;
+        m_heldPackets.pop_front();
+        setFrameCalendar(info, dated.date);
         emit(info);
     }
 }
@@ -741,8 +720,7 @@ void CPSStream::releaseDated()
 void CPSStream::BeginParse()
 {
     m_frameCopies.clear();
-    m_heldPackets.erase(m_heldPackets.begin(), m_heldPackets.begin() + ptrdiff_t(m_heldOut));
-    m_heldOut = 0;
+    m_releasedCopies.clear();
 }
 
 int CPSStream::buildAndCallBackAudioFrame(const uint8_t* p, int len)
@@ -765,30 +743,40 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
     const bool key = info->framesubtype == 0;
     if (key)
         m_iFrameSeen = true;
-    if (m_dropBeforeI && !m_iFrameSeen)
+    // A frame carries the PTS of the packet it begins in (a PTS of 0 too),
+    // or of a later packet of its access unit; one the stream gives no time
+    // of its own carries the time of the last frame before it that had one.
+    uint64_t pts = 0;
+    const bool timed = m_cutter.frameTime(pts);
+    // The marked types' key frames are the ones behind a map.
+    const bool dateKey = info->encodetype > kMaxParsedType ? m_privateSubType == 0 : key;
+    SPCalendar date;
+    if (m_pHIKVideo) {
+        // Every picture counts for the dates, those left out too.
+        CPtsCalendar::Picture picture;
+        picture.key = dateKey;
+        picture.timed = timed;
+        picture.time = int64_t(pts & kPtsMask);
+        picture.own = m_cutter.frameTimeIsOwn();
+        picture.at = m_cutter.frameStart();
+        const SPCalendar asRead = m_videoSeq == 1 || info->encodetype == kMarkedVideo ? m_streamTime : m_frameTime;
+        date = m_calendar.picture(picture, asRead);
+    }
+    if (m_dropBeforeI && !m_iFrameSeen) {
+        m_privateSubType = 1;
         return;
+    }
     if (m_videoSeq == 1 || info->encodetype == kMarkedVideo)
         m_frameTime = m_streamTime;
     info->streamtype = m_streamType;
     setFrameCalendar(*info, m_frameTime);
-    // A frame carries the PTS of the packet it begins in (a PTS of 0 too);
-    // one the stream gives no time of its own carries the time of the last
-    // frame before it that had one.
-    uint64_t pts = 0;
-    const bool timed = m_cutter.frameTime(pts);
     info->timestamp = timed ? int32_t(pts / 90) : int32_t(m_lastVideoTimestamp);
-    m_videoTimed = m_videoTimed || timed;
     if (!key)
         m_keyFrame.takeKeyFrameFields(info);
-    // The marked types' key frames are the ones behind a map.
-    const bool dateKey = info->encodetype > kMaxParsedType ? m_privateSubType == 0 : key;
     if (info->encodetype > kMaxParsedType)
         info->framesubtype = m_privateSubType;
     if (m_pHIKVideo) {
-        // Before any picture with a time, a picture has none to be dated by.
-        const int64_t time = info->timestamp;
-        setFrameCalendar(*info, m_calendar.picture(dateKey, m_videoTimed ? &time : nullptr,
-                                                   m_cutter.frameTimeIsOwn(), frameCalendar(*info)));
+        setFrameCalendar(*info, date);
         if (info->encodetype == kMarkedVideo)
             info->deinterlace = m_pHIKVideo->interlaced ? 0 : 2;
         info->width = m_pHIKVideo->width;
@@ -812,86 +800,15 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
         m_keyFrame.rememberKeyFrame(*info);
     m_privateSubType = 1;
     m_frameTime = m_streamTime;
-    // Packets behind a map whose picture only its cut frame told of go out
-    // now.
+    // Packets that waited for this picture go out behind it.
     if (m_pHIKVideo)
         releaseDated();
 }
 
 void CPSStream::mapTimeRead()
 {
-    m_calendar.mapRead(m_streamTime);
+    m_calendar.mapRead(m_streamTime, m_cutter.fed());
     releaseDated();
-}
-
-void CPSStream::judgePicture(const PESPayload& payload, bool first)
-{
-    // The marked types' frames behind a map are key frames. Of others, the
-    // first slice tells: some writers put the parameter sets or an SEI of
-    // their own in packets ahead of it, or each unit in a packet of its
-    // own, so the codec is asked about the picture's bytes so far, each
-    // time a packet brings a unit in (a few times a picture). Where they
-    // grow long, or bring many units, without telling, the picture's cut
-    // frame tells.
-    if (m_videoEncodeType > kMaxParsedType) {
-        m_calendar.judged(true, true);
-        return;
-    }
-    constexpr size_t kMaxJudged = 1 << 18;
-    constexpr int kMaxAsks = 16;
-    if (first) {
-        m_judgeBytes.clear();
-        m_judgeFull = false;
-        m_judgeAsks = 0;
-    } else if (m_judgeFull) {
-        return;
-    }
-    const uint8_t* bytes = payload.data;
-    size_t length = payload.length;
-    try {
-        if (!first) {
-            if (m_judgeBytes.size() + length > kMaxJudged) {
-                m_judgeFull = true;
-                m_judgeBytes.clear();
-                return;
-            }
-            // A unit that begins in the new bytes, or one whose header the
-            // packet before cut off, is asked about.
-            const size_t old = m_judgeBytes.size();
-            const size_t from = old > 3 ? old - 3 : 0;
-            m_judgeBytes.insert(m_judgeBytes.end(), bytes, bytes + length);
-            bytes = m_judgeBytes.data();
-            length = m_judgeBytes.size();
-            constexpr size_t kHeaderBytes = 64;
-            const bool cutOff = m_judgeUnit >= 0 && old - size_t(m_judgeUnit) < kHeaderBytes;
-            bool begun = false;
-            anyNalUnit(bytes + from, int(length - from), [&](int at) {
-                m_judgeUnit = int64_t(from) + at;
-                begun = true;
-                return false;
-            });
-            if (!begun && !cutOff)
-                return;
-        }
-        const int kind = m_cutter.pictureKind(bytes, int(length));
-        if (kind != kSubTypeUnknown) {
-            m_calendar.judged(true, kind == kSubTypeI);
-            m_judgeBytes.clear();
-        } else if (++m_judgeAsks >= kMaxAsks) {
-            m_judgeFull = true;
-            m_judgeBytes.clear();
-        } else if (first) {
-            m_judgeBytes.assign(bytes, bytes + length);
-            m_judgeUnit = -1;
-            anyNalUnit(bytes, int(length), [&](int at) {
-                m_judgeUnit = at;
-                return false;
-            });
-        }
-    } catch (const std::bad_alloc&) {
-        m_judgeFull = true;
-        m_judgeBytes.clear();
-    }
 }
 
 void CPSStream::emit(SP_FRAME_INFO& info)
@@ -908,14 +825,15 @@ int CPSStream::FlushData(CLogicData* data, IFrameCallBack* sink)
     if (data->setInput(kPackStartBytes, sizeof kPackStartBytes) == kSPOk)
         ParseData(data, sink);
     m_frameCallBack = sink;
-    // The pictures the held packets wait for do not come.
-    m_calendar.stopWaiting();
-    releaseDated();
     m_previousVideoPts = m_currentVideoPts;
     // A map that turned the video to a marked type after a parser took it
-    // leaves the frames with the parser: its last one comes out too.
+    // leaves the frames with the parser: its last one comes out too. The
+    // last picture goes out first: it may date the packets behind its map.
     if (m_videoEncodeType <= kMaxParsedType || m_cutter.parser())
         m_cutter.flush();
+    // The pictures the held packets wait for do not come.
+    m_calendar.endOfInput();
+    releaseDated();
     return kSPOk;
 }
 

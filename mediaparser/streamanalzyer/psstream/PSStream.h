@@ -12,8 +12,8 @@
 //
 // Owns its cutter, descriptor records and copies of delivered video frames
 // (freed at the next ParseData). Audio and data frames point into the logic
-// data, but for those held behind a dated map until its picture begins,
-// which are copied. One thread at a time.
+// data, but for those held until their dates are known, which are copied.
+// One thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -122,19 +122,17 @@ private:
     int handlePrivatePES(const uint8_t* p, int len);
     void setAudioParameters(SP_FRAME_INFO& info, const uint8_t* payload, int length);
     void deliverCutFrame(SP_FRAME_INFO* info);
-    // An audio or data packet whose date is not known yet: its record, with
-    // its bytes copied.
+    // An audio or data packet whose date is not known yet: its ticket and
+    // record, with its bytes copied.
     struct HeldPacket {
+        uint64_t ticket = 0;
         SP_FRAME_INFO info{};
         std::vector<uint8_t> bytes;
     };
     void mapTimeRead();
-    // Tells the calendar what the picture being judged shows so far
-    // (`first`: its first packet).
-    void judgePicture(const PESPayload& payload, bool first);
     // An audio or data packet read: out now when its date is known, else
     // held (its bytes copied) until it is.
-    void datePacket(SP_FRAME_INFO& info, int id, bool timed, int64_t time);
+    void datePacket(SP_FRAME_INFO& info, int id, bool timed, uint64_t pts);
     // Sends out the held packets whose dates are known, in the order read.
     void releaseDated();
     void emit(SP_FRAME_INFO& info);
@@ -165,21 +163,11 @@ private:
     CFrameHelper m_keyFrame;
     // Dates the frames where the other vendor's video descriptor is known.
     CPtsCalendar m_calendar;
-    // Packets held, the first m_heldOut of them sent out in this call
-    // (their bytes stay until the next), and the bytes of those waiting.
+    // Packets held for their dates, in the order read, and copies of those
+    // sent out in this call (their bytes stay until the next, as the video
+    // frames' copies do).
     std::deque<HeldPacket> m_heldPackets;
-    size_t m_heldOut = 0;
-    size_t m_heldBytes = 0;
-    size_t heldWaiting() const { return m_heldPackets.size() - m_heldOut; }
-    // The bytes of the picture being judged, from its first packet on,
-    // where that one did not tell.
-    std::vector<uint8_t> m_judgeBytes;
-    bool m_judgeFull = false;
-    int m_judgeAsks = 0;
-    // Where the last unit's header in them lies (-1: none).
-    int64_t m_judgeUnit = -1;
-    // A picture with a time was seen.
-    bool m_videoTimed = false;
+    PackedCopies m_releasedCopies;
     int32_t m_videoSeq = 1;
     int32_t m_audioSeq = 1;
     int32_t m_dataSeq = 1;

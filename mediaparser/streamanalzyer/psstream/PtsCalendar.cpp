@@ -2,28 +2,60 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
+#include <cstdio>
 
 namespace Zolva {
 namespace StreamParser {
 
 namespace {
 
-// A step of the time stamps: more than this from the time before (ms).
-constexpr int64_t kStepMs = 1000;
-// A stream's time past its run's last picture by more than this is past
-// that run's end (ms).
-constexpr int64_t kPastEndMs = 100;
-// A stream that jumps on with the pictures lands within its pace and this
-// (ms) of where they did.
-constexpr int64_t kAlongMs = 200;
-// A stream's step back ahead of the pictures' is followed by theirs within
-// this (ms of its time), or not at all.
-constexpr int64_t kFollowMs = 3000;
+constexpr int64_t kTicksPerMs = 90;
+constexpr int64_t kWrap = int64_t(1) << 33;
+// A step of the pictures' time of more than this (or a key frame's step
+// back) begins a run, or goes back to one.
+constexpr int64_t kStep = 1000 * kTicksPerMs;
+// A step that lands this near where a run would be by now goes on in it.
+constexpr int64_t kNear = 300 * kTicksPerMs;
+// A packet's lag this near its stream's usual one is that lag: a run
+// another must beat by more than this to take the stream from its own.
+constexpr int64_t kLagSlack = 150 * kTicksPerMs;
+// A stream's packets step back this far by jitter alone.
+constexpr int64_t kJitter = 100 * kTicksPerMs;
+// Nothing waits for more than this of the pictures' time or of the
+// packets' own; a step on of the pictures counts up to this.
+constexpr int64_t kWait = 3000 * kTicksPerMs;
+// A new lag holds over this much of its stream's time before it is the
+// usual one.
+constexpr int64_t kNewLagSpan = 1000 * kTicksPerMs;
+// Queued packets looked at for a packet's next time in its stream.
+constexpr size_t kLookAhead = 32;
+// Two dates this near (ms) are the same; where both carry whole seconds,
+// up to a second apart.
+constexpr int64_t kSameMs = 2;
+constexpr int64_t kSameSecondMs = 999;
 
 bool sameDate(const SPCalendar& a, const SPCalendar& b)
 {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
            a.second == b.second && a.millisecond == b.millisecond;
+}
+
+int64_t wrapped(int64_t t)
+{
+    return ((t % kWrap) + kWrap) % kWrap;
+}
+
+// Milliseconds of `ticks`, to the nearest.
+int64_t ticksToMs(int64_t ticks)
+{
+    const int64_t t = ticks + kTicksPerMs / 2;
+    return t >= 0 ? t / kTicksPerMs : -((-t + kTicksPerMs - 1) / kTicksPerMs);
+}
+
+int64_t msApart(const SPCalendar& a, const SPCalendar& b)
+{
+    return calendarMilliseconds(a) - calendarMilliseconds(b);
 }
 
 } // namespace
@@ -56,19 +88,121 @@ CPtsCalendar::Run* CPtsCalendar::run(uint32_t id)
     return nullptr;
 }
 
-CPtsCalendar::Run& CPtsCalendar::beginRun(int64_t step, int64_t time)
+int64_t CPtsCalendar::clockOf(const Run& r, int64_t time)
+{
+    return r.clockAtTop + ptsDistanceTicks(r.top, time);
+}
+
+void CPtsCalendar::moveClock(int64_t by)
+{
+    m_clock += by;
+    m_sinceStep = 0;
+    ++m_clockSteps;
+}
+
+// ---- The pictures: runs and anchors ----
+
+void CPtsCalendar::mapRead(const SPCalendar& date, int64_t at)
+{
+    PendingMap m;
+    m.seq = ++m_mapSeq;
+    m.date = date;
+    m.at = at;
+    // A map without a month dates no packet.
+    m.settled = !hasMonth(date);
+    m_maps.push_back(m);
+    if (m_maps.size() > kMaps)
+        m_maps.pop_front();
+}
+
+void CPtsCalendar::videoRead(int64_t time)
+{
+    // The first time read behind a map is its picture's, or a later one's:
+    // where the anchors give the map's date to it already, the picture can
+    // date no packet otherwise, and the packets behind the map wait no
+    // longer.
+    const Run* c = current();
+    for (PendingMap& m : m_maps) {
+        if (m.provisional)
+            continue;
+        m.provisional = true;
+        m.time = time;
+        // Where no picture is ever cut (a codec that never shows), the
+        // maps still date the frames before any anchor by this time.
+        m_pairs[m_pairNext] = MapPair{m.date, time};
+        m_pairNext = (m_pairNext + 1) % kAnchors;
+        // Before any picture, the pair is all that dates the packets.
+        SPCalendar told;
+        if (!c || (dateIn(*c, time, told) && std::llabs(msApart(m.date, told)) <= kSameMs))
+            m.settled = true;
+    }
+}
+
+void CPtsCalendar::beginRun(int64_t time, int64_t step)
 {
     Run r;
     r.id = m_nextRun++;
-    r.step = step;
-    r.hasBefore = !m_runs.empty();
+    r.hasBefore = current() != nullptr;
     r.before = m_current;
-    r.first = r.last = time;
+    r.step = step;
+    if (r.hasBefore)
+        moveClock(m_frame);
+    r.top = time;
+    r.clockAtTop = m_clock;
     m_runs.push_back(r);
-    if (m_runs.size() > size_t(kRuns))
+    if (m_runs.size() > kRuns)
         m_runs.pop_front();
-    m_current = m_runs.back().id;
-    return m_runs.back();
+    m_current = r.id;
+}
+
+CPtsCalendar::Run* CPtsCalendar::runGoneOnTo(int64_t time)
+{
+    // Only a run left by a step of more than a second (a glitch, or a
+    // stretch run ahead) is gone back to, where the time lands a frame on
+    // from where it would be by the pictures' clock had it gone on.
+    const Run* c = current();
+    Run* r = c && c->hasBefore && std::llabs(c->step) > kStep ? run(c->before) : nullptr;
+    if (!r)
+        return nullptr;
+    const int64_t off = ptsDistanceTicks(r->top, time) - (m_clock + m_frame - r->clockAtTop);
+    return off >= -kNear && off <= kNear ? r : nullptr;
+}
+
+void CPtsCalendar::placePicture(bool key, int64_t time)
+{
+    Run* c = current();
+    if (!c) {
+        beginRun(time, 0);
+        return;
+    }
+    const int64_t d = ptsDistanceTicks(c->top, time);
+    if (d > kStep || d < -kStep || (key && d < 0)) {
+        if (Run* r = runGoneOnTo(time)) {
+            if (getenv("CALDBG"))
+                fprintf(stderr, "  return to run %u from %u t=%lld d=%lld\n", r->id, m_current, (long long)time, (long long)d);
+            moveClock(m_frame);
+            r->top = time;
+            r->clockAtTop = m_clock;
+            m_current = r->id;
+            return;
+        }
+        // A key frame lies after every picture decoded before it: one that
+        // steps back (or far on) begins a run. Another picture that does is
+        // a B-frame of a slow stream, or a gap.
+        if (key) {
+            if (getenv("CALDBG"))
+                fprintf(stderr, "  new run from %u t=%lld d=%lld\n", m_current, (long long)time, (long long)d);
+            beginRun(time, d);
+            return;
+        }
+    }
+    if (d > 0) {
+        if (d <= kStep)
+            m_frame = d;
+        moveClock(std::min(d, kWait));
+        c->top = time;
+        c->clockAtTop = m_clock;
+    }
 }
 
 void CPtsCalendar::addAnchor(Run& r, int64_t time, const SPCalendar& date)
@@ -90,7 +224,7 @@ const CPtsCalendar::Anchor* CPtsCalendar::anchorFor(const Run& r, int64_t time)
     int64_t since = 0, until = 0;
     for (int k = 0; k < r.count; ++k) {
         const Anchor& a = r.anchors[k];
-        const int64_t d = ptsDistanceMs(a.time, time);
+        const int64_t d = ptsDistanceTicks(a.time, time);
         if (d >= 0 && (!before || d < since)) {
             before = &a;
             since = d;
@@ -107,310 +241,138 @@ const CPtsCalendar::Anchor* CPtsCalendar::latestAnchor(const Run& r)
     return r.count > 0 ? &r.anchors[(r.next + kAnchors - 1) % kAnchors] : nullptr;
 }
 
-SPCalendar CPtsCalendar::dateFrom(const Anchor& a, const int64_t* time)
+SPCalendar CPtsCalendar::dateFrom(const Anchor& a, int64_t time)
 {
     SPCalendar c = a.date;
-    if (time)
-        shiftCalendar(c, ptsDistanceMs(a.time, *time));
+    shiftCalendar(c, ticksToMs(ptsDistanceTicks(a.time, time)));
     return c;
 }
 
-void CPtsCalendar::mapRead(const SPCalendar& date)
+bool CPtsCalendar::dateIn(const Run& r, int64_t time, SPCalendar& date, const Anchor** anchor, int depth) const
 {
-    // A map still waiting for its picture had none that told; the packets
-    // behind it wait no longer for it.
-    if (m_judge.active)
-        endJudging(false);
-    m_awaitCut = false;
-    m_mapPending = true;
-    m_mapDate = date;
-    m_firstAfterMap = true;
-    m_waitMap = true;
-    m_beforeMap = m_queue.size();
-}
-
-void CPtsCalendar::cutterFed()
-{
-    m_judgeFed = m_judge.active || m_awaitCut;
-}
-
-bool CPtsCalendar::undoesRunStep(const Run& r, int64_t time)
-{
-    // A run that began with a step of more than a second ends where the
-    // pictures step about as far the other way: its time stamps were a
-    // glitch, or a stretch of them ran ahead.
-    if (!r.hasBefore || std::abs(r.step) <= kStepMs)
+    if (const Anchor* a = anchorFor(r, time)) {
+        date = dateFrom(*a, time);
+        if (anchor)
+            *anchor = a;
+        return true;
+    }
+    const Run* b = r.hasBefore && depth < int(kRuns) ? run(r.before) : nullptr;
+    if (!b)
         return false;
-    const int64_t jump = ptsDistanceMs(r.last, time);
-    return std::abs(jump + r.step) <= kStepMs;
+    // A run no map dated yet goes on from the one it began from: by the PTS
+    // where it stepped on, by the pictures' clock where it stepped back.
+    const int64_t there = r.step > 0 ? time : wrapped(b->top + (clockOf(r, time) - b->clockAtTop));
+    return dateIn(*b, there, date, anchor, depth + 1);
 }
 
-void CPtsCalendar::videoPacket(bool timed, int64_t time)
+bool CPtsCalendar::tellsClockSet(const PendingMap& map, const Run& r, int64_t time) const
 {
-    // Only a picture whose first packet has a time is judged: one without
-    // has no distance to date the packets by.
-    const bool first = m_firstAfterMap;
-    m_firstAfterMap = false;
-    if (first && !timed)
-        m_waitMap = false;
-    if (!timed)
-        return;
-    // How far the pictures' time has gone on: their steps on up to a few
-    // seconds past the latest (B-frames' reordering adds nothing).
-    const int64_t on = m_picturesTop < 0 ? 0 : ptsDistanceMs(m_picturesTop, time);
-    if (on > 0 && on <= kFollowMs)
-        m_picturesGoneOn += on;
-    if (m_picturesTop < 0 || on > 0 || on < -kStepMs)
-        m_picturesTop = time;
-    // The next picture began before the one behind the map told its kind:
-    // its cut frame tells (the cutter hands it out as this one begins), and
-    // the packets wait for it; where it has not come by the picture after
-    // (it was dropped, or the codec has none), they wait no longer.
-    const int64_t judged = m_pairs[m_judgePair].time;
-    if (m_awaitCut && time != judged && time != m_lastPacket) {
-        m_awaitCut = false;
-        m_waitMap = false;
+    // Neither the key frame's date repeated nor the one its anchors give
+    // the picture (within a second where both carry whole seconds).
+    if (m_keyMapDated && sameDate(m_keyMapDate, map.date))
+        return false;
+    SPCalendar told;
+    const Anchor* a = nullptr;
+    if (!dateIn(r, time, told, &a) || !a)
+        return false;
+    const int64_t within = map.date.millisecond == 0 && a->date.millisecond == 0 ? kSameSecondMs : kSameMs;
+    return std::llabs(msApart(map.date, told)) > within;
+}
+
+SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
+{
+    // The maps read before the picture began are behind it or lost: the
+    // newest dates it.
+    bool mapped = false;
+    PendingMap map;
+    while (!m_maps.empty() && m_maps.front().at <= p.at) {
+        map = m_maps.front();
+        mapped = true;
+        m_maps.pop_front();
     }
-    if (m_judge.active && time != judged) {
-        m_judge.active = false;
-        m_awaitCut = true;
-        if (Run* current = run(m_current))
-            current->last = judged;
+    // A picture behind a map that comes without a time of its own has the
+    // first one read behind the map.
+    Picture pic = p;
+    if (mapped && !(p.timed && p.own) && map.provisional) {
+        pic.timed = pic.own = true;
+        pic.time = map.time;
     }
-    Run* current = run(m_current);
-    if (!m_judge.active && current && undoesRunStep(*current, time)) {
-        if (Run* before = run(current->before)) {
-            // Streams that caught the pictures up in the run they leave
-            // come back with them.
-            for (Stream& s : m_streams) {
-                if (s.timed && s.caught && s.run == current->id)
-                    moveStream(s, before->id, s.time, 0);
-            }
-            current->undone = true;
-            m_current = before->id;
-            before->last = time;
-            switchPictures(time, before->id);
-            current = before;
-        }
-    }
-    if (m_mapPending) {
-        // The map dates the picture that begins here.
-        m_mapPending = false;
-        MapPair& p = m_pairs[m_pairNext];
-        const int index = m_pairNext;
+    const bool own = pic.timed && pic.own;
+    if (getenv("CALDBG"))
+        fprintf(stderr, "pic key=%d timed=%d t=%lld own=%d at=%lld mapped=%d\n", p.key, pic.timed, (long long)pic.time, pic.own, (long long)p.at, mapped);
+    if (own)
+        placePicture(pic.key, pic.time);
+    if (mapped && own && !(map.provisional && m_pairs[(m_pairNext + kAnchors - 1) % kAnchors].time == pic.time)) {
+        m_pairs[m_pairNext] = MapPair{map.date, pic.time};
         m_pairNext = (m_pairNext + 1) % kAnchors;
-        p = MapPair{};
-        p.date = m_mapDate;
-        p.time = time;
-        p.run = m_current;
-        p.step = current ? ptsDistanceMs(current->last, time) : 0;
-        if (first && hasMonth(m_mapDate)) {
-            m_judge.active = true;
-            m_judgeFed = false;
-            m_awaitCut = false;
-            m_judgePair = index;
-            m_lastPacket = time;
-            return;
-        }
-        m_waitMap = false;
-    } else if (time != m_lastPacket) {
-        // Another picture that begins at a time a map was paired with (the
-        // PTS started again, or came round) has no map: the pair is gone.
-        for (MapPair& p : m_pairs) {
-            if (p.time == time)
-                p.time = -1;
-        }
     }
-    m_lastPacket = time;
-    if (!m_judge.active && current)
-        current->last = time;
-}
-
-void CPtsCalendar::judged(bool told, bool key)
-{
-    if (m_judge.active && told)
-        endJudging(key);
-}
-
-void CPtsCalendar::endJudging(bool key)
-{
-    m_judge.active = false;
-    m_waitMap = false;
-    MapPair& p = m_pairs[m_judgePair];
-    if (p.time < 0)
-        return;
-    if (key)
-        keyFrame(p);
-    else
-        clockSetAt(p);
-    if (Run* current = run(m_current))
-        current->last = p.time;
-}
-
-void CPtsCalendar::keyFrame(MapPair& p)
-{
-    // A key frame lies after every picture decoded before it: one that
-    // steps back, or more than a second on, begins a run.
-    Run* current = run(m_current);
-    if (!current || p.step < 0 || p.step > kStepMs) {
-        current = &beginRun(current ? p.step : 0, p.time);
-        // Streams muxed ahead of the pictures that stepped as they do now
-        // are in the new run already.
-        for (Stream& s : m_streams) {
-            int64_t step = 0;
-            int hops = 0;
-            if (s.timed && s.ahead != 0 && s.run != current->id && pathFrom(*current, s.run, step, hops) &&
-                stepsInto(step, hops, s.ahead, s.pace))
-                moveStream(s, current->id, s.aheadFrom, s.ahead);
+    Run* c = current();
+    const bool dated = mapped && hasMonth(map.date) && own && c;
+    SPCalendar date;
+    bool shown = false;
+    if (mapped && pic.key) {
+        // A key frame shows its map's date, one without a month too.
+        date = map.date;
+        shown = true;
+        if (dated) {
+            addAnchor(*c, pic.time, map.date);
+            m_keyMapDate = map.date;
+            m_keyMapDated = true;
         }
+    } else if (dated && tellsClockSet(map, *c, pic.time)) {
+        addAnchor(*c, pic.time, map.date);
+        date = map.date;
+        shown = true;
     }
-    addAnchor(*current, p.time, p.date);
-    m_keyMapDate = p.date;
-    m_keyMapDated = true;
-    p.anchored = true;
-    p.run = current->id;
-    switchPictures(p.time, current->id);
-}
-
-void CPtsCalendar::clockSetAt(MapPair& p)
-{
-    // A map before another picture tells a clock set where its date is
-    // neither its key frame's (a writer that repeats the GOP's time) nor
-    // the one the key frame gives that picture (within a second where the
-    // maps carry whole seconds).
-    Run* current = run(m_current);
-    if (!current)
-        return;
-    const Anchor* a = anchorFor(*current, p.time);
-    if (!a || (m_keyMapDated && sameDate(m_keyMapDate, p.date)))
-        return;
-    const SPCalendar told = dateFrom(*a, &p.time);
-    const int64_t off = calendarMilliseconds(p.date) - calendarMilliseconds(told);
-    const int64_t within = p.date.millisecond == 0 && a->date.millisecond == 0 ? kStepMs - 1 : 2;
-    if (off >= -within && off <= within)
-        return;
-    addAnchor(*current, p.time, p.date);
-    p.anchored = true;
-}
-
-void CPtsCalendar::switchPictures(int64_t time, uint32_t id)
-{
-    m_switches.push_back(RunSwitch{time, id});
-    if (m_switches.size() > size_t(kAnchors))
-        m_switches.pop_front();
-}
-
-CPtsCalendar::MapPair* CPtsCalendar::pairOf(int64_t time)
-{
-    for (int k = 1; k <= kAnchors; ++k) {
-        MapPair& p = m_pairs[(m_pairNext + kAnchors - k) % kAnchors];
-        if (p.time >= 0 && p.time == time)
-            return &p;
-    }
-    return nullptr;
-}
-
-SPCalendar CPtsCalendar::picture(bool key, const int64_t* time, bool own, const SPCalendar& asRead)
-{
-    // The pictures go out a picture late: the run each is in changes at
-    // the picture that changed it.
-    if (time && own) {
-        for (size_t k = m_switches.size(); k-- > 0;) {
-            if (m_switches[k].time == *time) {
-                m_pictureRun = m_switches[k].run;
-                m_pictureRunSet = true;
-                m_switches.erase(m_switches.begin(), m_switches.begin() + ptrdiff_t(k) + 1);
-                break;
+    if (!shown && !(c && pic.timed && dateIn(*c, pic.time, date)))
+        date = undated(pic.timed ? &pic.time : nullptr, asRead);
+    if (pic.key && hasMonth(date)) {
+        if (pic.timed) {
+            m_keyTime = pic.time;
+            m_keyTimed = true;
+        } else if (!m_keyTimed) {
+            for (int k = 1; k <= kAnchors; ++k) {
+                const MapPair& pair = m_pairs[(m_pairNext + kAnchors - k) % kAnchors];
+                if (pair.time >= 0) {
+                    m_keyTime = pair.time;
+                    m_keyTimed = true;
+                    break;
+                }
             }
         }
-    }
-    MapPair* pair = time && own ? pairOf(*time) : nullptr;
-    // The picture behind a map whose bytes did not tell its kind before it
-    // was cut (a picture cut before its first packet went in is an earlier
-    // one at the same time): its kind is known now, and the packets behind
-    // the map wait no longer.
-    const bool judgedHere = pair && m_judgeFed && &m_pairs[m_judgePair] == pair;
-    if (judgedHere && m_judge.active) {
-        endJudging(key);
-    } else if (judgedHere && m_awaitCut) {
-        m_awaitCut = false;
-        m_waitMap = false;
-        if (!key)
-            clockSetAt(*pair);
-    }
-    SPCalendar c = asRead;
-    if (key && pair) {
-        // A key frame shows its map's time; one its bytes did not tell
-        // before it was cut is known for one now.
-        if (!pair->anchored && hasMonth(pair->date))
-            keyFrame(*pair);
-        if (pair->run != m_pictureRun && pair->anchored) {
-            m_pictureRun = pair->run;
-            m_pictureRunSet = true;
-        }
-        c = pair->date;
-    } else {
-        c = dateFrame(time, asRead);
-    }
-    if (key && hasMonth(c)) {
-        int64_t at = 0;
-        if (time)
-            at = *time;
-        else if (m_keyDated)
-            at = m_keyTime;
-        else if (const MapPair* last = newestPair())
-            at = last->time;
-        else
-            return c;
-        m_keyDate = c;
-        m_keyTime = at;
-        m_keyDated = true;
-    }
-    return c;
-}
-
-const CPtsCalendar::MapPair* CPtsCalendar::newestPair() const
-{
-    for (int k = 1; k <= kAnchors; ++k) {
-        const MapPair& p = m_pairs[(m_pairNext + kAnchors - k) % kAnchors];
-        if (p.time >= 0)
-            return &p;
-    }
-    return nullptr;
-}
-
-SPCalendar CPtsCalendar::dateFrame(const int64_t* time, const SPCalendar& asRead)
-{
-    // From the anchor of the pictures' run; a picture without a time of its
-    // own shows its key frame's date.
-    if (m_pictureRunSet && time) {
-        if (const Run* r = run(m_pictureRun)) {
-            if (const Anchor* a = anchorFor(*r, *time))
-                return dateFrom(*a, time);
+        if (m_keyTimed) {
+            m_keyDate = date;
+            m_keyDated = true;
         }
     }
-    return undatedFrame(time, asRead);
+    return date;
 }
 
-SPCalendar CPtsCalendar::undatedFrame(const int64_t* time, const SPCalendar& asRead) const
+SPCalendar CPtsCalendar::undated(const int64_t* time, const SPCalendar& asRead) const
 {
-    // From the last key frame; before the first, from the last map whose
+    // From the last key frame; before the first, from the newest map whose
     // picture's time is known; before that, the frame's calendar stands.
     SPCalendar c = m_keyDate;
     int64_t from = m_keyTime;
     if (!m_keyDated) {
-        const MapPair* last = newestPair();
+        const MapPair* last = nullptr;
+        for (int k = 1; k <= kAnchors && !last; ++k) {
+            const MapPair& p = m_pairs[(m_pairNext + kAnchors - k) % kAnchors];
+            if (p.time >= 0)
+                last = &p;
+        }
         if (!last)
             return asRead;
-        // A map time with no real month cannot be stepped back: a frame
-        // before its picture takes the newest map of a picture not after
-        // it, within the hour (further back, the times have started again).
-        constexpr int64_t kMapReachMs = 3600000;
-        if (time && !hasMonth(last->date)) {
+        // The newest map of a picture not after it, within the hour
+        // (further back, the times started again): the maps date the
+        // frames of a stream whose pictures are never cut, and a map date
+        // with no month cannot be stepped back.
+        constexpr int64_t kMapReach = int64_t(3600) * 90000;
+        if (time) {
             for (int k = 1; k <= kAnchors; ++k) {
                 const MapPair& p = m_pairs[(m_pairNext + kAnchors - k) % kAnchors];
-                const int64_t since = p.time >= 0 ? ptsDistanceMs(p.time, *time) : -1;
-                if (since >= 0 && since <= kMapReachMs) {
+                const int64_t since = p.time >= 0 ? ptsDistanceTicks(p.time, *time) : -1;
+                if (since >= 0 && since <= kMapReach) {
                     last = &p;
                     break;
                 }
@@ -420,343 +382,253 @@ SPCalendar CPtsCalendar::undatedFrame(const int64_t* time, const SPCalendar& asR
         from = last->time;
     }
     if (time && hasMonth(c))
-        shiftCalendar(c, ptsDistanceMs(from, *time));
+        shiftCalendar(c, ticksToMs(ptsDistanceTicks(from, *time)));
     return c;
 }
 
-void CPtsCalendar::packet(int id, bool timed, int64_t time, const SPCalendar& asRead)
+// ---- Audio and data packets ----
+
+uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, const SPCalendar& asRead)
 {
-    // Where nothing else dates it, a packet without a time shows the
-    // pictures' last anchor when it was read; behind a map, the one its
-    // picture makes.
-    Queued q{id, timed, time, asRead, m_nextRun, m_picturesGoneOn, false, SPCalendar{}};
-    const Run* current = run(m_current);
-    const Anchor* a = !timed && !m_waitMap && current ? latestAnchor(*current) : nullptr;
-    q.anchored = a != nullptr;
-    if (a)
-        q.anchorDate = a->date;
+    Queued q;
+    q.ticket = m_nextTicket++;
+    q.id = id;
+    q.timed = timed;
+    q.time = timed ? wrapped(time) : 0;
+    q.bytes = bytes;
+    q.mapSeq = m_mapSeq;
+    q.asRead = asRead;
+    if (!behindDatedMap(q)) {
+        if (const Run* c = current()) {
+            if (const Anchor* a = latestAnchor(*c)) {
+                q.anchored = true;
+                q.anchorDate = a->date;
+            }
+        }
+    }
+    // How far the queued packets' times went on: a stream's steps on, up
+    // to a few seconds each; the furthest stream's since the pictures'
+    // clock last moved goes on for it.
+    if (timed) {
+        Stream& s = m_streams[streamIndex(id)];
+        if (s.step != m_clockSteps) {
+            s.step = m_clockSteps;
+            s.goneOnAtStep = s.queuedGoneOn;
+        }
+        if (!s.queuedTimed) {
+            s.queuedTimed = true;
+            s.queuedTop = q.time;
+        } else {
+            const int64_t d = ptsDistanceTicks(s.queuedTop, q.time);
+            if (d > 0 && d <= kWait)
+                s.queuedGoneOn += d;
+            if (d > 0 || d < -kWait)
+                s.queuedTop = q.time;
+        }
+        m_packets = std::max(m_packets, s.queuedGoneOn);
+        m_sinceStep = std::max(m_sinceStep, s.queuedGoneOn - s.goneOnAtStep);
+    }
+    q.clock = m_clock + m_sinceStep;
+    q.packets = m_packets;
     m_queue.push_back(q);
+    m_queuedBytes += bytes;
+    if (m_queue.size() > kMaxQueued || m_queuedBytes > kMaxQueuedBytes)
+        stopQueued();
+    return q.ticket;
 }
 
-int64_t CPtsCalendar::reach(const Stream& s)
+bool CPtsCalendar::behindDatedMap(const Queued& q) const
 {
-    // A stream that comes seconds apart (data) steps on by its pace.
-    return kStepMs + s.pace;
-}
-
-bool CPtsCalendar::stepsInto(int64_t step, int hops, int64_t d, int64_t pace)
-{
-    // About as far as the pictures stepped (`step`, over `hops` runs): back,
-    // within a second and the stream's pace; on, within its pace and a few
-    // frames a run (a stream a second or more apart steps on by its pace).
-    // Where they went back by up to a second, at least half as far back,
-    // or as far within its pace (less is jitter, or a second track a little
-    // behind the first).
-    const int64_t reach = kStepMs + pace;
-    if (d < -kStepMs)
-        return std::abs(d - step) <= reach;
-    if (d > reach)
-        return std::abs(d - step) <= pace + kAlongMs * hops;
-    return d < 0 && step < 0 && (2 * d <= step || d - step <= pace + kPastEndMs);
-}
-
-bool CPtsCalendar::reachable(const Run& to, const Stream& s) const
-{
-    int64_t step = 0;
-    int hops = 0;
-    const Run* own = run(s.run);
-    return pathFrom(to, s.run, step, hops) || (own && own->undone && pathFrom(to, own->before, step, hops));
-}
-
-bool CPtsCalendar::pathFrom(const Run& to, uint32_t from, int64_t& step, int& hops) const
-{
-    // The pictures' way from run `from` into `to`, and how far they stepped
-    // on it.
-    step = 0;
-    hops = 0;
-    const Run* r = &to;
-    while (r && r->hasBefore && hops < kRuns) {
-        step += r->step;
-        ++hops;
-        if (r->before == from)
+    for (const PendingMap& m : m_maps) {
+        if (hasMonth(m.date) && m.seq <= q.mapSeq)
             return true;
-        r = run(r->before);
     }
     return false;
 }
 
-uint32_t CPtsCalendar::placeStep(const Stream& s, int64_t d, int64_t time) const
+void CPtsCalendar::stopQueued()
 {
-    // Into the newest run the pictures went into from its own stepping
-    // about as far (a run the pictures left by undoing its step is where
-    // they went back to, for the streams left in it); else back to the run
-    // its own began from, where it undoes the step the pictures began its
-    // own with.
-    const Run* own = run(s.run);
-    const uint32_t alsoFrom = own && own->undone ? own->before : s.run;
-    // Before its pace is known, its last step on within a few seconds
-    // stands for it.
-    const int64_t pace = s.lastStep > 0 && s.lastStep <= kFollowMs ? std::max(s.pace, s.lastStep) : s.pace;
-    uint32_t to = s.run;
+    for (Queued& q : m_queue)
+        q.stopped = true;
+}
+
+void CPtsCalendar::endOfInput()
+{
+    stopQueued();
+}
+
+CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, int64_t clock, int64_t time) const
+{
+    Placement best;
+    int64_t bestCost = std::numeric_limits<int64_t>::max();
     for (const Run& r : m_runs) {
-        int64_t step = 0;
-        int hops = 0;
-        if (r.id != s.run &&
-            (pathFrom(r, s.run, step, hops) || (alsoFrom != s.run && pathFrom(r, alsoFrom, step, hops))) &&
-            stepsInto(step, hops, d, pace))
-            to = r.id;
-    }
-    if (to != s.run)
-        return to;
-    // A step back that matches none of theirs (a stream whose pace is not
-    // known yet, or that was silent while they went back) to where the
-    // pictures of the run they went back into are (or a little before its
-    // first: captured alike, stamped a little apart; further before, it may
-    // be muxed ahead of a step the pictures take next).
-    const Run* current = run(m_current);
-    if (current && s.run != m_current && current->step < 0 && d < -kStepMs && reachable(*current, s) &&
-        ptsDistanceMs(current->first, time) >= -kPastEndMs && ptsDistanceMs(current->last, time) <= kStepMs)
-        return m_current;
-    if (own && own->hasBefore && s.stepped && !s.caught && s.fromRun == own->before && std::abs(own->step) > kStepMs &&
-        std::abs(d) > kStepMs && std::abs(d + own->step) <= reach(s) && run(own->before))
-        return own->before;
-    return s.run;
-}
-
-bool CPtsCalendar::leftBehind(const Stream& s, int64_t time, bool readBefore) const
-{
-    // Left in the run the pictures stepped out of: a time past that run's
-    // last picture that lies where the pictures of their run are now, or
-    // were a little while ago, is in theirs (a restart too short to tell by
-    // the steps, with the stream muxed behind them; a stream that went on
-    // through a gap in the pictures); so is one seconds before that run's
-    // first picture at or after the first of theirs, or up to a few seconds
-    // before it where it was read before their run began (the PTS started
-    // again while no pictures came). Read after, a time before their first
-    // is muxed ahead of a step they take next.
-    const Run* current = run(m_current);
-    const Run* own = run(s.run);
-    if (!current || !own || !current->hasBefore || current->before != s.run)
-        return false;
-    const int64_t pastOwn = ptsDistanceMs(own->last, time);
-    const int64_t beforeOwn = ptsDistanceMs(own->first, time);
-    const int64_t inCurrent = ptsDistanceMs(current->first, time);
-    const int64_t beyondCurrent = ptsDistanceMs(current->last, time);
-    if (beyondCurrent > kStepMs)
-        return false;
-    return (pastOwn > kPastEndMs && inCurrent >= 0 && beyondCurrent >= -kFollowMs) ||
-           (beforeOwn < -kFollowMs && pastOwn < -kFollowMs && inCurrent >= (readBefore ? -kFollowMs : 0));
-}
-
-const CPtsCalendar::Queued* CPtsCalendar::nextTimed(int id, int* untimed) const
-{
-    int between = 0;
-    for (size_t k = 1; k < m_queue.size() && k <= kLookAhead; ++k) {
-        if (m_queue[k].id != id)
-            continue;
-        if (m_queue[k].timed) {
-            if (untimed)
-                *untimed = between;
-            return &m_queue[k];
+        const int64_t lag = clock - clockOf(r, time);
+        const int64_t off = std::llabs(s.hasLag ? lag - s.lag : lag);
+        const int64_t cost = off - (s.timed && r.id == s.run ? kLagSlack : 0);
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = Placement{&r, time, lag, off};
         }
-        ++between;
+    }
+    return best;
+}
+
+bool CPtsCalendar::goesOn(const Stream& s, int64_t time) const
+{
+    const int64_t d = ptsDistanceTicks(s.time, time);
+    return d >= -kJitter && d <= s.pace + kJitter;
+}
+
+const CPtsCalendar::Queued* CPtsCalendar::nextTimed(int id, int* between) const
+{
+    int untimed = 0;
+    for (size_t k = 1; k < m_queue.size() && k <= kLookAhead; ++k) {
+        const Queued& q = m_queue[k];
+        if (q.id != id)
+            continue;
+        if (q.timed) {
+            *between = untimed;
+            return &q;
+        }
+        ++untimed;
     }
     return nullptr;
 }
 
-bool CPtsCalendar::stayedOut(const Stream& s) const
+bool CPtsCalendar::untimedPlacement(const Queued& q, const Stream& s, Placement& out, bool* wait) const
 {
-    // A stream the pictures stepped away from whose packets went on in its
-    // own run well past the run's last picture since (not one a little
-    // behind them, about to follow).
     const Run* own = run(s.run);
-    return own && s.placedIn == m_current && s.ahead >= 0 && ptsDistanceMs(own->last, s.time) > kStepMs;
+    if (!s.timed || !own)
+        return false;
+    // Data shows its stream's last time; audio goes on from it by its
+    // packets' spacing.
+    const int64_t goneOn = isAudio(q.id) ? (s.untimed + 1) * s.spacing : 0;
+    const int64_t time = wrapped(s.time + goneOn);
+    const int64_t lag = q.clock - clockOf(*own, time);
+    out = Placement{own, time, lag, s.hasLag ? std::llabs(lag - s.lag) : 0};
+    if (!isAudio(q.id) || out.off <= kLagSlack)
+        return true;
+    // Not its usual lag there: it may have stepped with the pictures. Its
+    // next time tells, and it lies as many packets back from that.
+    int between = 0;
+    const Queued* next = nextTimed(q.id, &between);
+    if (!next) {
+        if (wait && m_queue.size() <= kLookAhead)
+            *wait = true;
+        return true;
+    }
+    const Placement there = bestRun(s, next->clock, next->time);
+    if (!there.run)
+        return true;
+    const int64_t back = wrapped(next->time - (between + 1) * s.spacing);
+    const int64_t backLag = q.clock - clockOf(*there.run, back);
+    const int64_t backOff = std::llabs(backLag - s.lag);
+    if (backOff < out.off)
+        out = Placement{there.run, back, backLag, backOff};
+    return true;
 }
 
 bool CPtsCalendar::frontWaits() const
 {
-    // A stream's step back of more than a second that the pictures have not
-    // taken yet (it was muxed ahead of them) waits for them, unless it
-    // comes back (a glitch), goes on without them for a while, or waited
-    // long enough.
-    if (m_noWait)
-        return false;
-    if (m_waitMap && m_beforeMap == 0)
-        return true;
     const Queued& q = m_queue.front();
+    if (q.stopped || m_clock - q.clock > kWait || m_packets - q.packets > kWait)
+        return false;
+    // A map read before it whose picture may date it. A packet without a
+    // time of a stream that never had one shows the anchor that picture
+    // makes: it waits for the picture itself.
     const Stream& s = m_streams[streamIndex(q.id)];
-    // Nothing waits for more than a few seconds of the pictures.
-    if (m_picturesGoneOn - q.goneOn > kFollowMs)
-        return false;
-    // A packet without a time of a stream the pictures stepped away from
-    // waits for its next time, which tells whether it stayed (a few
-    // packets at most).
-    if (!q.timed && isAudio(q.id) && s.timed && s.run != m_current && run(s.run) && !nextTimed(q.id) &&
-        m_queue.size() <= kLookAhead)
-        return true;
-    if (!q.timed || !s.timed)
-        return false;
-    const int64_t d = ptsDistanceMs(s.time, q.time);
-    if (d >= -kStepMs || placeStep(s, d, q.time) != s.run || leftBehind(s, q.time, m_current >= q.runsAfter))
-        return false;
-    for (size_t k = 1; k < m_queue.size(); ++k) {
-        const Queued& later = m_queue[k];
-        if (later.id != q.id || !later.timed)
-            continue;
-        const int64_t back = ptsDistanceMs(s.time, later.time);
-        if ((back >= -kStepMs && back <= reach(s)) || ptsDistanceMs(q.time, later.time) > kFollowMs)
-            return false;
+    const bool anchorOnly = !q.timed && !s.timed && !m_runs.empty();
+    for (const PendingMap& m : m_maps) {
+        if ((!m.settled || (anchorOnly && hasMonth(m.date))) && m.seq <= q.mapSeq)
+            return true;
     }
-    return true;
+    if (!q.timed) {
+        Placement p;
+        bool wait = false;
+        untimedPlacement(q, s, p, &wait);
+        return wait;
+    }
+    // A stream that broke off where no run gives it its usual lag: a step
+    // the pictures have not taken yet.
+    if (!s.timed || !s.hasLag || goesOn(s, q.time))
+        return false;
+    const Placement p = bestRun(s, q.clock, q.time);
+    return p.run && p.off > kLagSlack;
 }
 
-void CPtsCalendar::placePacket(Stream& s, int64_t time, bool readBefore)
+void CPtsCalendar::learnLag(Stream& s, int64_t lag)
 {
-    if (!s.timed || !run(s.run)) {
-        s = Stream{};
-        s.timed = true;
-        s.time = time;
-        s.run = s.placedIn = m_current;
+    // A lag near the usual one moves it; another holds for a second of
+    // the stream's time before it does.
+    if (!s.hasLag || std::llabs(lag - s.lag) <= kLagSlack) {
+        s.lag = lag;
+        s.hasLag = true;
+        s.newLagCount = 0;
         return;
     }
-    const int64_t d = ptsDistanceMs(s.time, time);
-    uint32_t to = placeStep(s, d, time);
-    const uint32_t from = s.run;
-    bool caught = false;
-    if (to == s.run && leftBehind(s, time, readBefore)) {
-        // Where the pictures come back from their run, so does the stream.
-        to = m_current;
-        caught = true;
-    }
-    if (to != s.run) {
-        moveStream(s, to, s.time, d);
-        s.caught = caught;
-    } else if (d < 0 || d > reach(s)) {
-        // A step back, or on beyond its pace, that the pictures have not
-        // taken: where they take it soon after (the stream was muxed ahead
-        // of them), the stream follows. Steps they have not taken yet add
-        // up: the pictures' way runs through the same runs.
-        if (s.ahead == 0) {
-            s.aheadFrom = s.time;
-            s.aheadCount = 0;
+    if (s.newLagCount > 0 && std::llabs(lag - s.newLag) <= kLagSlack) {
+        if (ptsDistanceTicks(s.newLagFrom, s.time) >= kNewLagSpan) {
+            s.lag = lag;
+            s.newLagCount = 0;
         }
-        s.ahead += d;
-        s.aheadAt = time;
-    } else if (s.ahead != 0) {
-        // Back where it was right away (jitter), or gone on without them.
-        ++s.aheadCount;
-        const int64_t back = ptsDistanceMs(s.aheadFrom, time);
-        const bool returned = s.ahead < 0 ? back >= 0 : back <= 0;
-        if ((returned && s.aheadCount <= 1) || ptsDistanceMs(s.aheadAt, time) > kFollowMs)
-            s.ahead = 0;
+        return;
     }
-    // How far apart its packets come: a step within its reach in its run,
-    // over the packets since its last time (a gap or a jump tells nothing
-    // of it).
-    if (to == from && d > 0 && d <= reach(s))
-        s.perPacket = d / (s.untimed + 1);
-    s.untimed = 0;
-    // Its pace: a step on within its reach, or one as long as the one
-    // before it (a stream that comes seconds apart).
-    if (d > 0 && d <= kFollowMs) {
-        const bool steady = std::abs(d - s.lastStep) <= std::max<int64_t>(20, d / 10);
-        if (d <= reach(s) || steady) {
-            s.pace = d;
-            if (s.ahead > 0 && s.ahead <= reach(s))
-                s.ahead = 0;
-        }
-    }
-    s.lastStep = d;
-    s.time = time;
-    s.placedIn = m_current;
-}
-
-void CPtsCalendar::moveStream(Stream& s, uint32_t to, int64_t from, int64_t step)
-{
-    s.from = from;
-    s.fromRun = s.run;
-    s.step = step;
-    s.stepped = true;
-    s.caught = false;
-    s.run = to;
-    s.ahead = 0;
+    s.newLag = lag;
+    s.newLagFrom = s.time;
+    s.newLagCount = 1;
 }
 
 SPCalendar CPtsCalendar::datePacket(const Queued& q)
 {
-    // A packet with a time is dated in its stream's run; one without takes
-    // its stream's last time, or else the date of the pictures' last anchor.
     Stream& s = m_streams[streamIndex(q.id)];
-    if (q.timed)
-        placePacket(s, q.time, m_current >= q.runsAfter);
-    const Run* r = nullptr;
-    const int64_t* time = nullptr;
-    int64_t guess = 0;
-    // Audio packets without a time since its last count for how far apart
-    // its packets come, however they are dated.
-    if (!q.timed && s.timed && isAudio(q.id))
-        ++s.untimed;
+    SPCalendar date;
     if (q.timed) {
-        r = run(s.run);
-        time = &q.time;
-    } else if (s.timed && run(s.run)) {
-        // Audio goes on from its last time as far as its packets up to that
-        // time came apart (a writer that stamps every other packet); data
-        // shows the time of the last packet that had one. In a run the
-        // pictures are not in, so they do where the stream's next time goes
-        // on from its last (it stayed there); audio whose next time lies
-        // where the pictures are is as far before it as its packets come
-        // apart; else the pictures' last anchor dates it.
-        int between = 0;
-        const Queued* next = s.run == m_current ? nullptr : nextTimed(q.id, &between);
-        const Run* current = run(m_current);
-        const int64_t d = next ? ptsDistanceMs(s.time, next->time) : 0;
-        if (s.run == m_current || (next && d >= -kStepMs && d <= reach(s)) || (!next && stayedOut(s))) {
-            guess = s.time + s.untimed * s.perPacket;
-            r = run(s.run);
-            time = &guess;
-        } else if (next && current && isAudio(q.id) && ptsDistanceMs(current->first, next->time) >= -kFollowMs &&
-                   ptsDistanceMs(current->last, next->time) <= kStepMs) {
-            guess = next->time - (between + 1) * s.perPacket;
-            r = current;
-            time = &guess;
+        const Placement p = bestRun(s, q.clock, q.time);
+        if (getenv("CALDBG"))
+            fprintf(stderr, "pkt %llu id=%x t=%lld clock=%lld run=%u lag=%lld off=%lld runs=%zu\n", (unsigned long long)q.ticket, q.id, (long long)q.time, (long long)q.clock, p.run ? p.run->id : 0, (long long)p.lag, (long long)p.off, m_runs.size());
+        const int64_t d = s.timed ? ptsDistanceTicks(s.time, q.time) : 0;
+        if (p.run && s.timed && p.run->id == s.run && d > 0 && d <= kStep)
+            s.spacing = d / (s.untimed + 1);
+        if (s.timed && d > 0 && d <= kWait)
+            s.pace = d;
+        const bool learn = p.run && (!s.timed || q.clock != s.learntAt);
+        s.untimed = 0;
+        s.timed = true;
+        s.time = q.time;
+        s.run = p.run ? p.run->id : 0;
+        if (learn) {
+            learnLag(s, p.lag);
+            s.learntAt = q.clock;
         }
+        if (p.run && dateIn(*p.run, q.time, date))
+            return date;
+        return undated(&q.time, q.asRead);
     }
-    if (!time) {
-        if (q.anchored)
-            return q.anchorDate;
-        r = run(m_current);
+    Placement p;
+    const bool placed = untimedPlacement(q, s, p, nullptr);
+    if (isAudio(q.id) && s.timed)
+        ++s.untimed;
+    if (placed && p.run && dateIn(*p.run, p.time, date))
+        return date;
+    if (q.anchored)
+        return q.anchorDate;
+    if (const Run* c = run(m_current)) {
+        if (const Anchor* a = latestAnchor(*c))
+            return a->date;
     }
-    if (r) {
-        const Anchor* a = time ? anchorFor(*r, *time) : latestAnchor(*r);
-        if (a)
-            return dateFrom(*a, time);
-    }
-    return undatedFrame(time, q.asRead);
+    return undated(nullptr, q.asRead);
 }
 
-bool CPtsCalendar::nextDated(SPCalendar& date)
+bool CPtsCalendar::nextDated(Dated& out)
 {
-    if (m_queue.empty()) {
-        m_noWait = false;
+    if (m_queue.empty() || frontWaits())
         return false;
-    }
-    if (frontWaits())
-        return false;
-    date = datePacket(m_queue.front());
+    const Queued& q = m_queue.front();
+    out.ticket = q.ticket;
+    out.date = datePacket(q);
+    m_queuedBytes -= q.bytes;
     m_queue.pop_front();
-    if (m_beforeMap > 0)
-        --m_beforeMap;
-    if (m_queue.empty())
-        m_noWait = false;
     return true;
-}
-
-void CPtsCalendar::stopWaiting()
-{
-    // Only the packets queued now: the flag goes with the last of them.
-    if (!m_queue.empty())
-        m_noWait = true;
 }
 
 } // namespace StreamParser

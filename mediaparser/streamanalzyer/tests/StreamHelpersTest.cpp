@@ -207,26 +207,27 @@ TEST(StreamHelpers, WrappedDistance)
 // further back than an hour from a wrap, stay steps back.
 TEST(StreamHelpers, PtsDistanceCountsBothWraps)
 {
-    const int64_t whole = (int64_t(1) << 33) / 90; // ms
-    const int64_t half = (int64_t(1) << 32) / 90;
-    const int64_t hour = 3600000;
+    const int64_t whole = int64_t(1) << 33;
+    const int64_t half = int64_t(1) << 32;
+    const int64_t hour = int64_t(3600) * 90000;
     const struct {
-        int64_t before, now, distance; // ms
-    } ms[] = {
-        {whole - 1000, 500, 1500},
-        {500, whole - 1000, -1500},
-        {half - 1000, 500, 1500},          // the 32-bit writers' wrap
-        {500, half - 1000, -1500},         // a B-frame behind the picture past it
-        {half - 1000, half + 500, 1500},   // a 33-bit clock passing 2^32
-        {1000, 920, -80},
-        {40000, 0, -40000},                // a loop starting again
-        {10 * hour, 0, -10 * hour},        // and a long one
+        int64_t before, now, distance; // 90 kHz
+    } ticks90[] = {
+        {whole - 90000, 45000, 135000},
+        {45000, whole - 90000, -135000},
+        {half - 90000, 45000, 135000},        // the 32-bit writers' wrap
+        {45000, half - 90000, -135000},       // a B-frame behind the picture past it
+        {half - 90000, half + 45000, 135000}, // a 33-bit clock passing 2^32
+        {whole - 1, 0, 1},                    // to the tick: 2^33 ticks are no whole milliseconds
+        {90000, 82800, -7200},
+        {3600000, 0, -3600000},               // a loop starting again
+        {10 * hour, 0, -10 * hour},           // and a long one
         {half - hour - 1, 0, -(half - hour - 1)},
-        {half - hour + 1, 0, hour - 1},    // within an hour of 2^32: its wrap
+        {half - hour + 1, 0, hour - 1},       // within an hour of 2^32: its wrap
         {3 * hour, 3 * hour, 0},
     };
-    for (const auto& c : ms)
-        EXPECT_EQ(ptsDistanceMs(c.before, c.now), c.distance) << c.before << " to " << c.now;
+    for (const auto& c : ticks90)
+        EXPECT_EQ(ptsDistanceTicks(c.before, c.now), c.distance) << c.before << " to " << c.now;
 
     const int64_t hour45 = int64_t(3600) * 45000;
     const struct {
