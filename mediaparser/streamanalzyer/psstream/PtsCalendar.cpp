@@ -290,10 +290,10 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         mapped = true;
         m_maps.pop_front();
     }
-    // A picture behind a map that comes without a time of its own has the
-    // first one read behind the map.
+    // A key frame behind a map that comes without a time of its own has
+    // the first one read behind the map (another picture may have none).
     Picture pic = p;
-    if (mapped && !(p.timed && p.own) && map.provisional) {
+    if (mapped && p.key && !(p.timed && p.own) && map.provisional) {
         pic.timed = pic.own = true;
         pic.time = map.time;
     }
