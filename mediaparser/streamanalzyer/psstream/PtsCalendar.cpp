@@ -93,11 +93,19 @@ int64_t CPtsCalendar::clockOf(const Run& r, int64_t time)
     return r.clockAtTop + ptsDistanceTicks(r.top, time);
 }
 
-void CPtsCalendar::moveClock(int64_t by)
+void CPtsCalendar::moveClock(int64_t by, int64_t time)
 {
     m_clock += by;
-    m_sinceStep = 0;
-    ++m_clockSteps;
+    // The packets read since that picture was (it is cut a picture late)
+    // went on from the clock's new place.
+    m_packetsAtStep = m_packets;
+    for (int k = 1; k <= kReads; ++k) {
+        const VideoRead& r = m_reads[(m_readNext + kReads - k) % kReads];
+        if (r.time == time) {
+            m_packetsAtStep = r.packets;
+            break;
+        }
+    }
 }
 
 // ---- The pictures: runs and anchors ----
@@ -117,6 +125,8 @@ void CPtsCalendar::mapRead(const SPCalendar& date, int64_t at)
 
 void CPtsCalendar::videoRead(int64_t time)
 {
+    m_reads[m_readNext] = VideoRead{time, m_packets};
+    m_readNext = (m_readNext + 1) % kReads;
     // The first time read behind a map is its picture's, or a later one's:
     // where the anchors give the map's date to it already, the picture can
     // date no packet otherwise, and the packets behind the map wait no
@@ -146,7 +156,7 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
     r.before = m_current;
     r.step = step;
     if (r.hasBefore)
-        moveClock(m_frame);
+        moveClock(m_frame, time);
     r.top = time;
     r.clockAtTop = m_clock;
     m_runs.push_back(r);
@@ -170,17 +180,21 @@ CPtsCalendar::Run* CPtsCalendar::runGoneOnTo(int64_t time)
 
 void CPtsCalendar::placePicture(bool key, int64_t time)
 {
+    // Pictures without a time of their own since the last with one share
+    // its step.
+    const int64_t pictures = m_untimedPictures + 1;
+    m_untimedPictures = 0;
     Run* c = current();
     if (!c) {
         beginRun(time, 0);
         return;
     }
     const int64_t d = ptsDistanceTicks(c->top, time);
-    if (d > kStep || d < -kStep || (key && d < 0)) {
+    if (d > kStep * pictures || d < -kStep || (key && d < 0)) {
         if (Run* r = runGoneOnTo(time)) {
             if (getenv("CALDBG"))
                 fprintf(stderr, "  return to run %u from %u t=%lld d=%lld\n", r->id, m_current, (long long)time, (long long)d);
-            moveClock(m_frame);
+            moveClock(m_frame, time);
             r->top = time;
             r->clockAtTop = m_clock;
             m_current = r->id;
@@ -197,9 +211,10 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
         }
     }
     if (d > 0) {
-        if (d <= kStep)
-            m_frame = d;
-        moveClock(std::min(d, kWait));
+        const bool steady = d <= kStep * pictures;
+        if (steady)
+            m_frame = d / pictures;
+        moveClock(steady ? d : std::min(d, kWait), time);
         c->top = time;
         c->clockAtTop = m_clock;
     }
@@ -302,6 +317,8 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         fprintf(stderr, "pic key=%d timed=%d t=%lld own=%d at=%lld mapped=%d\n", p.key, pic.timed, (long long)pic.time, pic.own, (long long)p.at, mapped);
     if (own)
         placePicture(pic.key, pic.time);
+    else
+        ++m_untimedPictures;
     if (mapped && own && !(map.provisional && m_pairs[(m_pairNext + kAnchors - 1) % kAnchors].time == pic.time)) {
         m_pairs[m_pairNext] = MapPair{map.date, pic.time};
         m_pairNext = (m_pairNext + 1) % kAnchors;
@@ -411,10 +428,6 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
     // clock last moved goes on for it.
     if (timed) {
         Stream& s = m_streams[streamIndex(id)];
-        if (s.step != m_clockSteps) {
-            s.step = m_clockSteps;
-            s.goneOnAtStep = s.queuedGoneOn;
-        }
         if (!s.queuedTimed) {
             s.queuedTimed = true;
             s.queuedTop = q.time;
@@ -426,9 +439,8 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
                 s.queuedTop = q.time;
         }
         m_packets = std::max(m_packets, s.queuedGoneOn);
-        m_sinceStep = std::max(m_sinceStep, s.queuedGoneOn - s.goneOnAtStep);
     }
-    q.clock = m_clock + m_sinceStep;
+    q.clock = m_clock + std::max<int64_t>(0, m_packets - m_packetsAtStep);
     q.packets = m_packets;
     m_queue.push_back(q);
     m_queuedBytes += bytes;

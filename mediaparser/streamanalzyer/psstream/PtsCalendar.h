@@ -159,9 +159,6 @@ private:
         bool queuedTimed = false;
         int64_t queuedTop = 0;
         int64_t queuedGoneOn = 0;
-        // That progress when the pictures' clock last moved.
-        int64_t goneOnAtStep = 0;
-        uint64_t step = 0;
     };
     struct Queued {
         uint64_t ticket = 0;
@@ -196,7 +193,8 @@ private:
     const Run* run(uint32_t id) const { return const_cast<CPtsCalendar*>(this)->run(id); }
     Run* current() { return run(m_current); }
     static int64_t clockOf(const Run& r, int64_t time);
-    void moveClock(int64_t by);
+    // Moves the pictures' clock on for the picture at `time`.
+    void moveClock(int64_t by, int64_t time);
 
     void placePicture(bool key, int64_t time);
     void beginRun(int64_t time, int64_t step);
@@ -228,6 +226,7 @@ private:
     // The pictures' clock, and the step of a frame (ticks).
     int64_t m_clock = 0;
     int64_t m_frame = 3600;
+    int64_t m_untimedPictures = 0;
     std::deque<PendingMap> m_maps;
     uint64_t m_mapSeq = 0;
     MapPair m_pairs[kAnchors];
@@ -244,12 +243,19 @@ private:
     std::deque<Queued> m_queue;
     size_t m_queuedBytes = 0;
     uint64_t m_nextTicket = 1;
-    // How far the queued packets' times went on, the furthest stream's;
-    // and since the pictures' clock last moved (while the pictures stall,
-    // the packets' time goes on for them).
+    // How far the queued packets' times went on, the furthest stream's; and
+    // where they were when the picture that last moved the pictures' clock
+    // was read (while the pictures stall, the packets' time goes on for
+    // them). The last video times read, with the packets' progress then.
     int64_t m_packets = 0;
-    int64_t m_sinceStep = 0;
-    uint64_t m_clockSteps = 0;
+    int64_t m_packetsAtStep = 0;
+    struct VideoRead {
+        int64_t time = -1;
+        int64_t packets = 0;
+    };
+    static constexpr int kReads = 16;
+    VideoRead m_reads[kReads];
+    int m_readNext = 0;
 };
 
 } // namespace StreamParser
