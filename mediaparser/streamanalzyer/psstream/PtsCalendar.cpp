@@ -560,12 +560,12 @@ bool CPtsCalendar::frontWaits() const
         untimedPlacement(q, s, p, &wait);
         return wait;
     }
-    // A stream that broke off where no run gives it its usual lag: a step
-    // the pictures have not taken yet.
+    // A stream that broke off where neither its run nor the pictures' gives
+    // it its usual lag: a step the pictures have not taken yet.
     if (!s.timed || !s.hasLag || goesOn(s, q.time))
         return false;
     const Placement p = bestRun(s, q.clock, q.time);
-    return p.run && p.off > kLagSlack;
+    return p.run && (p.off > kLagSlack || (p.run->id != s.run && p.run->id != m_current));
 }
 
 void CPtsCalendar::learnLag(Stream& s, int64_t lag)
