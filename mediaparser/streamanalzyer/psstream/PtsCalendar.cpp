@@ -190,7 +190,8 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
         return;
     }
     const int64_t d = ptsDistanceTicks(c->top, time);
-    if (d > kStep * pictures || d < -kStep || (key && d < 0)) {
+    const int64_t expected = pictures * m_frame;
+    if (d > expected + kStep || d < -kStep || (key && d < 0)) {
         if (Run* r = runGoneOnTo(time)) {
             if (getenv("CALDBG"))
                 fprintf(stderr, "  return to run %u from %u t=%lld d=%lld\n", r->id, m_current, (long long)time, (long long)d);
@@ -211,8 +212,8 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
         }
     }
     if (d > 0) {
-        const bool steady = d <= kStep * pictures;
-        if (steady)
+        const bool steady = d <= expected + kStep;
+        if (steady && d / pictures <= kStep)
             m_frame = d / pictures;
         moveClock(steady ? d : std::min(d, kWait), time);
         c->top = time;
