@@ -93,6 +93,38 @@ bool h264RefIdcAgrees(uint8_t b)
     }
 }
 
+// Whether the unit whose start code's first bytes `sc` holds (kProbe bytes)
+// begins an access unit behind a picture of `type` (H.264, H.265), and
+// whether it is a picture's. A delimiter, parameter set or SEI ends the
+// access unit even when it holds a single field (`force`).
+bool nalBoundary(int32_t type, const uint8_t* sc, bool& force)
+{
+    if (type == kTypeH264) {
+        const int t = sc[3] & 0x1F;
+        if (t >= 6 && t <= 9) {
+            force = true;
+            return true;
+        }
+        // A slice whose first macroblock is the picture's first.
+        return (t == 1 || t == 5) && sc[4] >= 0x80;
+    }
+    const int t = (sc[3] >> 1) & 0x3F;
+    // A delimiter, prefix SEI or parameter set, or a slice that is the
+    // picture's first segment.
+    if (t == 35 || t == 39 || (t >= 32 && t <= 34))
+        return true;
+    return CH265ESParser::isSliceType(t) && (sc[5] & 0x80) != 0;
+}
+
+bool nalPicture(int32_t type, const uint8_t* sc)
+{
+    if (type == kTypeH264) {
+        const int t = sc[3] & 0x1F;
+        return t == 1 || t == 5;
+    }
+    return CH265ESParser::isSliceType((sc[3] >> 1) & 0x3F);
+}
+
 } // namespace
 
 CCutFrames::CCutFrames()
@@ -181,6 +213,10 @@ void CCutFrames::startOver()
     m_frame.reset();
     m_framePts = -1;
     m_frameTimed = false;
+    m_unitStart = -1;
+    m_unitWaits = false;
+    m_unitIsField = false;
+    m_laterPts = -1;
     m_picture = false;
     m_pictureChecked = 0;
     m_structure = 0;
@@ -250,6 +286,14 @@ void CCutFrames::notePayload(int length, bool ptsValid, uint64_t pts)
     if (!m_parser) {
         if (m_type == kTypeUnknown && m_detection.size() > 0)
             low = std::min(low, m_detectionEnd - m_detection.size());
+        // The units in front of the first frame that detection let go may
+        // still give it its time, up to a detection buffer's worth back.
+        if (m_type == kTypeUnknown) {
+            for (const LeadScan& lead : m_lead) {
+                if (lead.unit >= 0)
+                    low = std::min(low, std::max(lead.unit, m_fed - kMaxDetection));
+            }
+        }
         const bool parsed = m_type == kTypeUnknown || m_type == kTypeMPEG4 || m_type == kTypeH264 ||
                             m_type == kTypeMPEG2 || m_type == kTypeSVAC || m_type == kTypeH265;
         if (parsed && m_frame.size() > 0)
@@ -260,6 +304,13 @@ void CCutFrames::notePayload(int length, bool ptsValid, uint64_t pts)
     if (length <= 0)
         return;
     const int64_t value = ptsValid ? int64_t(pts & 0x1FFFFFFFFull) : -1;
+    // The first packet with a PTS that begins behind an access unit waiting
+    // for one: its time if the unit goes on to its end.
+    if (value >= 0 && m_unitWaits && m_laterPts < 0) {
+        m_laterStart = m_fed;
+        m_laterEnd = m_fed + length;
+        m_laterPts = value;
+    }
     // Payloads without a PTS in a row are one mark.
     if (value >= 0 || m_marks.empty() || m_marks.back().pts >= 0) {
         if (m_marks.size() >= kMaxMarks)
@@ -273,28 +324,97 @@ void CCutFrames::notePayload(int length, bool ptsValid, uint64_t pts)
     m_fed += length;
 }
 
-int64_t CCutFrames::takePts(int64_t at)
+CCutFrames::PesMark* CCutFrames::markAt(int64_t at)
 {
-    // The mark of the payload holding the byte at `at`.
     auto it = std::upper_bound(m_marks.begin(), m_marks.end(), at,
                                [](int64_t v, const PesMark& m) { return v < m.start; });
-    if (it == m_marks.begin())
+    if (it == m_marks.begin() || at >= m_fed)
+        return nullptr;
+    return &*--it;
+}
+
+int64_t CCutFrames::takePts(int64_t at)
+{
+    PesMark* mark = markAt(at);
+    if (!mark || mark->pts < 0 || (mark->taker >= 0 && mark->taker != at))
         return -1;
-    PesMark& mark = *--it;
-    if (mark.pts < 0 || (mark.taker >= 0 && mark.taker != at))
+    mark->taker = at;
+    return mark->pts;
+}
+
+int64_t CCutFrames::takeLead(int64_t at)
+{
+    if (at != m_leadFor)
         return -1;
-    mark.taker = at;
-    return mark.pts;
+    // The packets from the one the units in front begin in up to the
+    // frame's own: one that holds a byte of the picture before them is
+    // that picture's.
+    const PesMark* own = markAt(at);
+    auto it = std::upper_bound(m_marks.begin(), m_marks.end(), m_leadFrom,
+                               [](int64_t v, const PesMark& m) { return v < m.start; });
+    if (it != m_marks.begin())
+        --it;
+    for (; it != m_marks.end() && &*it != own && it->start < at; ++it) {
+        if (it->start <= m_leadAbove || it->pts < 0 || (it->taker >= 0 && it->taker != at))
+            continue;
+        it->taker = at;
+        return it->pts;
+    }
+    return -1;
 }
 
 void CCutFrames::beginFrame(int64_t at)
 {
-    m_frameStart = at;
-    const int64_t own = takePts(at);
+    int64_t own = takePts(at);
+    if (own < 0)
+        own = takeLead(at);
     if (own >= 0)
         m_lastPts = own;
     m_framePts = own >= 0 ? own : m_lastPts;
     m_frameTimed = own >= 0;
+    const PesMark* mark = markAt(at);
+    openUnit(at, own < 0 && mark && mark->pts < 0, false);
+}
+
+void CCutFrames::openUnit(int64_t start, bool waits, bool field)
+{
+    m_unitStart = start;
+    m_unitWaits = waits;
+    m_unitIsField = field;
+    m_laterPts = -1;
+    if (!waits)
+        return;
+    // Payloads fed already may lie behind it: the rest of a start code
+    // that began in the payload before, bytes collected before the codec
+    // was known.
+    auto it = std::upper_bound(m_marks.begin(), m_marks.end(), start,
+                               [](int64_t v, const PesMark& m) { return v < m.start; });
+    for (; it != m_marks.end(); ++it) {
+        if (it->pts < 0)
+            continue;
+        m_laterStart = it->start;
+        m_laterEnd = it + 1 != m_marks.end() ? (it + 1)->start : m_fed;
+        m_laterPts = it->pts;
+        break;
+    }
+}
+
+void CCutFrames::closeUnit(int64_t end)
+{
+    // The first later packet with a PTS is the unit's when the unit fills
+    // it; when the next unit begins in it, it is that unit's (as are the
+    // ones behind it).
+    if (m_unitWaits && m_laterPts >= 0 && m_laterEnd <= end) {
+        m_lastPts = m_laterPts;
+        if (!m_unitIsField) {
+            m_framePts = m_laterPts;
+            m_frameTimed = true;
+        }
+        if (PesMark* mark = markAt(m_laterStart); mark && mark->start == m_laterStart)
+            mark->taker = m_unitStart;
+    }
+    m_unitWaits = false;
+    m_laterPts = -1;
 }
 
 bool CCutFrames::frameTime(uint64_t& pts) const
@@ -385,15 +505,89 @@ int CCutFrames::findSequenceStart(const uint8_t* d, int n) const
     return start;
 }
 
+void CCutFrames::followLead(LeadScan* scans, const uint8_t* d, int n, int64_t base)
+{
+    anyNalUnit(d, n, [&](int at) {
+        const uint8_t b = d[at];
+        if (b & 0x80)
+            return false;
+        // The start code's first byte, with the zero of a four-byte one.
+        const int64_t start = base + at - (at >= 4 && d[at - 4] == 0 ? 4 : 3);
+        uint8_t sc[kProbe] = {0, 0, 1};
+        std::memcpy(sc + 3, d + at, size_t(std::min(kProbe - 3, n - at)));
+        const int32_t codecs[kLeadCodecs] = {kTypeH264, kTypeH265, kTypeSVAC};
+        for (int c = 0; c < kLeadCodecs; ++c) {
+            bool force = false;
+            bool boundary = true;
+            bool picture = false;
+            if (codecs[c] == kTypeSVAC) {
+                // Any unit behind a picture's slices opens the next frame.
+                const int t = CSvacESParser::nalType(b);
+                picture = t >= 1 && t <= 4;
+            } else {
+                boundary = nalBoundary(codecs[c], sc, force);
+                picture = nalPicture(codecs[c], sc);
+            }
+            LeadScan& scan = scans[c];
+            if (boundary && scan.unit < 0)
+                scan.unit = start;
+            if (picture) {
+                scan.picture = start;
+                scan.unit = -1;
+            }
+        }
+        return false;
+    });
+}
+
+void CCutFrames::dropDetection(const uint8_t* d, int n, int64_t at)
+{
+    if (m_detection.size() > 0)
+        followLead(m_lead, m_detection.data(), m_detection.size(), m_detectionEnd - m_detection.size());
+    if (d && n > 0)
+        followLead(m_lead, d, n, at);
+    m_detection.reset();
+    m_detectionUnit = -1;
+    m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
+}
+
+void CCutFrames::setLead(int64_t start)
+{
+    m_leadFor = -1;
+    int c = 0;
+    switch (m_type) {
+    case kTypeH264: c = 0; break;
+    case kTypeH265: c = 1; break;
+    case kTypeSVAC: c = 2; break;
+    default: return;
+    }
+    // Where the units in front of the frame began: those let go before the
+    // detection buffer, then the buffer's bytes in front of the frame.
+    LeadScan scans[kLeadCodecs];
+    scans[c] = m_lead[c];
+    const int64_t detectionStart = m_detectionEnd - m_detection.size();
+    const int64_t kept = std::min<int64_t>(start - detectionStart, m_detection.size());
+    if (m_detection.size() > 0 && kept > 0)
+        followLead(scans, m_detection.data(), int(kept), detectionStart);
+    const LeadScan& lead = scans[c];
+    if (lead.unit < 0 || lead.unit >= start || start - lead.unit > kMaxDetection)
+        return;
+    m_leadFor = start;
+    m_leadFrom = lead.unit;
+    m_leadAbove = lead.picture;
+}
+
 bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
 {
     if (!d || n <= 0)
         return false;
+    // The payload is the last input; the detection buffer holds the ones
+    // right before it (not when the owner's type went elsewhere between).
+    const int64_t at = m_fed - n;
+    if (m_detection.size() > 0 && m_detectionEnd != at)
+        dropDetection(nullptr, 0, at);
     uint8_t svac = 0, h264 = 0, h265 = 0;
     const int found = scanForCodec(d, n, svac, h264, h265);
-    // The payload is the last input; the detection buffer holds the ones
-    // right before it.
-    const int64_t at = m_fed - n;
     if (found == kTypeMPEG2 || found == kTypeMPEG4) {
         m_type = found;
         appendFrame(d, n, 0, at);
@@ -405,6 +599,7 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
                          (found == kTypeH265 && (h265 & 0xF) == 0xF);
         bool appended = true;
         if (own) {
+            setLead(at);
             appended = appendFrame(d, n, 0, at);
         } else {
             // The parameter sets came in small blocks before this one.
@@ -412,6 +607,7 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
             if (from < 0)
                 return false;
             const int64_t detectionStart = m_detectionEnd - m_detection.size();
+            setLead(detectionStart + from);
             appended = appendFrame(m_detection.data() + from, m_detection.size() - from, 0, detectionStart + from) &&
                        appendFrame(d, n, 0, at);
         }
@@ -435,8 +631,11 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
     const bool evidence = (svac | h264 | h265) != 0 || (stored && (unit || goesOn));
     if ((n <= kSmallBlock || evidence) && m_detection.size() <= kMaxDetection) {
         const int before = m_detection.size();
-        if (m_detection.append(d, n, false) != kSPOk)
+        if (m_detection.append(d, n, false) != kSPOk) {
             SP_LOG(2, "Dynamic Buffer append buffer error.\n");
+            dropDetection(d, n, at);
+            return false;
+        }
         // The last unit's header, looked for in the bytes added only.
         const int from = std::max(before - 3, 0);
         anyNalUnit(m_detection.data() + from, m_detection.size() - from, [&](int at) {
@@ -448,9 +647,7 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
         m_h264Evidence |= h264;
         m_h265Evidence |= h265;
     } else {
-        m_detection.reset();
-        m_detectionUnit = -1;
-        m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
+        dropDetection(d, n, at);
     }
     return false;
 }
@@ -476,16 +673,9 @@ bool CCutFrames::bufferHasPicture()
 bool CCutFrames::isBoundary(const uint8_t* sc, bool& force) const
 {
     switch (m_type) {
-    case kTypeH264: {
-        const int t = sc[3] & 0x1F;
-        if (t >= 6 && t <= 9) {
-            // SEI, parameter sets or a delimiter: the access unit ends here
-            // even when it holds a single field.
-            force = true;
-            return true;
-        }
-        return (t == 1 || t == 5) && sc[4] >= 0x80;
-    }
+    case kTypeH264:
+    case kTypeH265:
+        return nalBoundary(m_type, sc, force);
     case kTypeMPEG2:
         // Sequence header, group of pictures or picture: the raw MPEG-2
         // reader's frame starts (its parser says every block starts one).
@@ -494,13 +684,6 @@ bool CCutFrames::isBoundary(const uint8_t* sc, bool& force) const
         // The headers in front of a VOP begin its frame.
         const uint8_t code = sc[3];
         if (code <= 0x2F || code == 0xB0 || code == 0xB3 || code == 0xB5)
-            return true;
-        return m_parser->IsFrameStart(sc, kProbe);
-    }
-    case kTypeH265: {
-        // A delimiter or prefix SEI begins the access unit too.
-        const int t = (sc[3] >> 1) & 0x3F;
-        if (t == 35 || t == 39)
             return true;
         return m_parser->IsFrameStart(sc, kProbe);
     }
@@ -513,11 +696,20 @@ bool CCutFrames::isPicture(const uint8_t* sc) const
 {
     if (m_type == kTypeMPEG2)
         return sc[3] == 0x00;
+    if (m_type == kTypeH264 || m_type == kTypeH265)
+        return nalPicture(m_type, sc);
     return m_parser && m_parser->HasPicture(sc, kProbe);
 }
 
-void CCutFrames::deliver(SP_FRAME_INFO& info, const uint8_t* frame, int length)
+void CCutFrames::deliver(SP_FRAME_INFO& info, const uint8_t* frame, int length, int64_t start)
 {
+    // The access unit being collected ends with the frame (one the frame
+    // does not hold was given up with its picture).
+    if (m_unitStart >= start && m_unitStart < start + length)
+        closeUnit(start + length);
+    else
+        m_unitWaits = false;
+    m_outStart = start;
     info.frametype = 1;
     info.streamtype = 11;
     info.frameptr = const_cast<uint8_t*>(frame);
@@ -526,6 +718,7 @@ void CCutFrames::deliver(SP_FRAME_INFO& info, const uint8_t* frame, int length)
     info.framebodylen = length;
     if (m_sink)
         m_sink->OnFrame(&info, nullptr);
+    m_outStart = -1;
 }
 
 int CCutFrames::cutSvac(const uint8_t* d, int n, const PESPayload& payload)
@@ -596,7 +789,7 @@ void CCutFrames::picture(const SvacPicture& picture)
         info.truncated = 1;
     }
     info.deinterlace = 2;
-    deliver(info, frame, length);
+    deliver(info, frame, length, picture.start);
 }
 
 void CCutFrames::frameOpened(int64_t start)
@@ -621,15 +814,21 @@ void CCutFrames::pictureBegun(int64_t start)
     m_lastPts = own;
     m_framePts = own;
     m_frameTimed = true;
+    if (!m_unitIsField)
+        m_unitWaits = false;
 }
 
 void CCutFrames::joinField(int64_t at)
 {
-    // The second field is an access unit of its own: its packet's PTS is
-    // the field's, not the next frame's, and the latest time known.
+    // The first field ends here. The second is an access unit of its own:
+    // its packet's PTS is the field's, not the next frame's, and the latest
+    // time known.
+    closeUnit(at);
     const int64_t own = takePts(at);
     if (own >= 0)
         m_lastPts = own;
+    const PesMark* mark = markAt(at);
+    openUnit(at, own < 0 && mark && mark->pts < 0, true);
 }
 
 bool CCutFrames::deliverCollected(bool force, const PESPayload& payload)
@@ -651,7 +850,7 @@ bool CCutFrames::deliverCollected(bool force, const PESPayload& payload)
         info.truncated = 1;
     }
     info.deinterlace = 2;
-    deliver(info, m_frame.data(), m_frame.size());
+    deliver(info, m_frame.data(), m_frame.size(), m_frameEnd - m_frame.size());
     startOver();
     return true;
 }
@@ -751,7 +950,7 @@ int CCutFrames::collectMarked(const uint8_t* d, int n, const PESPayload& payload
     if (!(payload.headerTail & 1) && m_frame.size() > 0 && !m_dropping) {
         SP_FRAME_INFO info{};
         info.encodetype = m_type;
-        deliver(info, m_frame.data(), m_frame.size());
+        deliver(info, m_frame.data(), m_frame.size(), m_frameEnd - m_frame.size());
         m_markedDelivered = true;
     }
     return kSPOk;
@@ -821,6 +1020,9 @@ void CCutFrames::restart()
     m_marks.clear();
     m_fed = m_frameEnd = m_detectionEnd = 0;
     m_lastPts = -1;
+    for (LeadScan& lead : m_lead)
+        lead = LeadScan{};
+    m_leadFor = m_leadFrom = m_leadAbove = -1;
 }
 
 int CCutFrames::flush()
@@ -842,7 +1044,7 @@ int CCutFrames::flush()
             m_parser->ParseFrame(m_frame.data(), m_frame.size(), info);
             info.framesubtype = m_parser->GetFrameType(m_frame.data(), m_frame.size());
         }
-        deliver(info, m_frame.data(), m_frame.size());
+        deliver(info, m_frame.data(), m_frame.size(), m_frameEnd - m_frame.size());
     }
     startOver();
     m_markedDelivered = false;

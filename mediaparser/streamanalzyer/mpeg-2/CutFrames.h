@@ -12,13 +12,25 @@
 //
 // Each frame is stamped with the PTS of the PES packet in which it begins
 // (where the first byte of its start code lies) when it is the first access
-// unit to begin there (a second field counts as one); a frame that begins
-// behind another in the same packet, or in a packet without a PTS, has no
-// time of its own and takes the time of the last frame before it that had
-// one (or the last second field's). SVAC units behind a picture's slices
-// open the next frame's bytes: a frame that took no time where it begins
-// takes the PTS of the packet in which its picture's first slice begins,
-// when that is the first access unit to begin there.
+// unit to begin there (a second field counts as one). An access unit that
+// begins in a packet without a PTS takes the PTS of the first later packet
+// with one that it fills up to the end (some writers put the delimiter,
+// parameter sets and SEI in packets of their own and stamp the slice's);
+// a packet in which the next access unit begins is that unit's. A PTS goes
+// to one access unit at most. A frame that still has no time of its own
+// (it begins behind another in the same packet, or no packet of it has a
+// PTS) takes the time of the last frame before it that had one (or the last
+// second field's). SVAC units behind a picture's slices open the next
+// frame's bytes: a frame that took no time where it begins takes the PTS of
+// the packet in which its picture's first slice begins, when that is the
+// first access unit to begin there.
+//
+// The first frame cut once the codec is known may have units in front of
+// it that detection let go (an encoder's long SEI before the delimiter):
+// had the codec been known, they would have begun its access unit. Where
+// its own packet has no PTS, the first packet with one from where those
+// units begin (behind the last picture before them, and not the packet
+// that picture begins in) gives it its time.
 //
 // Owns its parser and buffers; doesn't own the sink. Frames handed to the
 // sink point into the cutter's buffer until the next input.
@@ -67,19 +79,24 @@ public:
     // none). 0, or 13 for a null payload, a known type without a parser, or
     // a buffer that cannot grow.
     int input(const PESPayload& payload, bool ptsValid = false, uint64_t pts = 0);
-    // While the sink handles a frame: true with the PTS of the PES packet in
-    // which the frame begins when it is the first to begin there, else with
-    // the last such time before it (of a frame or a second field); false
-    // when there was none yet.
+    // While the sink handles a frame: true with the frame's time as the
+    // class comment tells (the PTS of its access unit, else the last such
+    // time before it, of a frame or a second field); false when there was
+    // none yet.
     bool frameTime(uint64_t& pts) const;
     // While the sink handles a frame: whether that time is the frame's own
-    // (the first access unit to begin in its packet), not one before it.
+    // (of a packet of its access unit), not one before it.
     bool frameTimeIsOwn() const { return m_frameTimed; }
     // While the sink handles a frame: where its first byte lies in the
-    // input (payload bytes fed before it).
-    int64_t frameStart() const { return m_frameStart; }
+    // input, as payload bytes fed before it (-1 outside the sink). A frame
+    // begins where its start code's first byte lies: a four-byte start code
+    // whose zero ended the previous payload begins the frame one byte before
+    // the payload that holds the rest of it. Frames cut from bytes collected
+    // before the codec was known, frames behind a dropped one and marked
+    // frames count the same way.
+    int64_t frameStart() const { return m_outStart; }
     // Payload bytes fed so far: where the next payload's first byte lies.
-    int64_t fed() const { return m_fed; }
+    int64_t bytesFed() const { return m_fed; }
     // End of input: delivers what the frame buffer holds.
     int flush();
     // A new stream follows (its owner was reset): everything kept of the
@@ -96,13 +113,33 @@ private:
     // `at`: the data's position in the input.
     bool appendFrame(const uint8_t* data, int length, int open, int64_t at);
     void notePayload(int length, bool ptsValid, uint64_t pts);
+    // The mark of the payload holding the byte at `at` (null: none kept).
+    struct PesMark;
+    PesMark* markAt(int64_t at);
     // The PTS of the packet holding the byte at `at` when no access unit
     // began there before (or the same one again), else -1; it is used up.
     int64_t takePts(int64_t at);
+    // The first frame after detection, beginning at `at` without a time of
+    // its own: the PTS of a packet of the units in front of it, else -1.
+    int64_t takeLead(int64_t at);
     // A frame begins at `at`: its time.
     void beginFrame(int64_t at);
     // A second field joins the frame at `at`.
     void joinField(int64_t at);
+    // An access unit (a frame, or its second field) begins at `start`;
+    // `waits`: in a packet without a PTS, so a later packet may give it one.
+    void openUnit(int64_t start, bool waits, bool field);
+    // The access unit ends at `end` (the next begins there): a later packet
+    // it fills to the end gives it its time.
+    void closeUnit(int64_t end);
+    // Follows the units of detection bytes at `base` for where the first
+    // frame's units begin, for each codec detection may find.
+    struct LeadScan;
+    static void followLead(LeadScan* scans, const uint8_t* data, int length, int64_t base);
+    // Detection lets go of its bytes (and of `data`, which it did not keep).
+    void dropDetection(const uint8_t* data, int length, int64_t at);
+    // The codec is known and the first frame begins at `start`.
+    void setLead(int64_t start);
     void keepTail(const uint8_t* data, int length);
     int cutCollected(const PESPayload& payload);
     int endDrop(int cut, const uint8_t* before, int beforeLength, int64_t base);
@@ -115,7 +152,8 @@ private:
               const uint8_t* before, int beforeLength, int64_t base);
     bool deliverCollected(bool force, const PESPayload& payload);
     int collectMarked(const uint8_t* data, int length, const PESPayload& payload);
-    void deliver(SP_FRAME_INFO& info, const uint8_t* frame, int length);
+    // `start`: where the frame begins in the input.
+    void deliver(SP_FRAME_INFO& info, const uint8_t* frame, int length, int64_t start);
     // SVAC: the frame buffer holds the stream from what the picture scan
     // still needs; each payload goes behind it and is scanned.
     int cutSvac(const uint8_t* data, int length, const PESPayload& payload);
@@ -148,7 +186,10 @@ private:
     // Where each PES payload began in the input and the PTS its header
     // carried (-1: none). Only payloads a frame can still begin in are kept:
     // those of the last bytes, and while the codec is unknown those the
-    // detection buffer holds (at most kMaxMarks).
+    // detection buffer holds and those of the units in front of it that may
+    // give the first frame its time, a detection buffer's worth back (at
+    // most kMaxMarks). A later packet an access unit waits for is kept
+    // apart, so a long frame keeps no marks.
     struct PesMark {
         int64_t start;
         int64_t pts;
@@ -158,6 +199,33 @@ private:
         int64_t taker;
     };
     std::deque<PesMark> m_marks;
+    // The access unit being collected (the frame, or its second field once
+    // joined): where it began, whether it still waits for a time from a
+    // later packet, and the first packet with a PTS that began behind it
+    // (m_laterPts -1: none yet), which gives the time if the unit fills it.
+    int64_t m_unitStart = -1;
+    bool m_unitWaits = false;
+    bool m_unitIsField = false;
+    int64_t m_laterStart = -1;
+    int64_t m_laterEnd = -1;
+    int64_t m_laterPts = -1;
+    // Where the frame the sink handles begins (-1: none).
+    int64_t m_outStart = -1;
+    // Per codec detection may find (H.264, H.265, SVAC), up to the
+    // detection buffer's first byte: where the last picture's unit began
+    // and where the first unit behind it that may begin an access unit
+    // began (-1: none). The first frame's units in front of it begin there.
+    struct LeadScan {
+        int64_t picture = -1;
+        int64_t unit = -1;
+    };
+    static constexpr int kLeadCodecs = 3;
+    LeadScan m_lead[kLeadCodecs];
+    // The first frame's start once the codec is known (-1: none), and where
+    // the units in front of it began and the last picture before them.
+    int64_t m_leadFor = -1;
+    int64_t m_leadFrom = -1;
+    int64_t m_leadAbove = -1;
     // Bytes input so far: the position behind the last payload.
     int64_t m_fed = 0;
     // Positions behind the last byte of the frame buffer and of the
@@ -167,7 +235,6 @@ private:
     // The time of the frame in the frame buffer, taken where it began (-1:
     // none), and the last PTS a frame or a second field took as its own.
     int64_t m_framePts = -1;
-    int64_t m_frameStart = 0;
     // The frame took its time where it began (not the last one before it).
     bool m_frameTimed = false;
     int64_t m_lastPts = -1;

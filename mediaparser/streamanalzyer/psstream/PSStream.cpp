@@ -807,7 +807,7 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
 
 void CPSStream::mapTimeRead()
 {
-    m_calendar.mapRead(m_streamTime, m_cutter.fed());
+    m_calendar.mapRead(m_streamTime, m_cutter.bytesFed());
     releaseDated();
 }
 

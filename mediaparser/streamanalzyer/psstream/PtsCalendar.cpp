@@ -34,6 +34,9 @@ constexpr size_t kLookAhead = 32;
 // up to a second apart.
 constexpr int64_t kSameMs = 2;
 constexpr int64_t kSameSecondMs = 999;
+// A picture's start code may begin with zeros that ended the packet before
+// its map.
+constexpr int64_t kStartCodeLead = 3;
 
 bool sameDate(const SPCalendar& a, const SPCalendar& b)
 {
@@ -301,7 +304,7 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
     // newest dates it.
     bool mapped = false;
     PendingMap map;
-    while (!m_maps.empty() && m_maps.front().at <= p.at) {
+    while (!m_maps.empty() && m_maps.front().at <= p.at + kStartCodeLead) {
         map = m_maps.front();
         mapped = true;
         m_maps.pop_front();

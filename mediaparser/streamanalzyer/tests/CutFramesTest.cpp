@@ -3,7 +3,10 @@
 // H.264 payloads (parameter sets in small packets, start codes split over
 // two packets, field pairs and lone fields, the payload that tells the
 // codec), on marker-framed streams, and on streams whose frames never end,
-// with and without a picture, or whose picture runs past the cap.
+// with and without a picture, or whose picture runs past the cap. The time
+// each frame takes from the packets of its access unit (the slice's packet
+// behind untimed parameter sets, the units in front of the first frame
+// that detection let go), and where the sink is told each frame begins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,17 +40,65 @@ PESPayload payloadOf(const Bytes& b, uint8_t marker = 0)
     return p;
 }
 
-struct Cutter {
-    Cutter() { cut.setSink(&sink); }
-    int feed(const Bytes& b, uint8_t marker = 0) { return cut.input(payloadOf(b, marker)); }
-    CCutFrames cut;
-    ReaderTest::Sink sink;
+// A frame with what the cutter told of it while the sink had it.
+struct Seen : ReaderTest::Frame {
+    int64_t start = -1;
+    bool timed = false;
+    uint64_t pts = 0;
+    bool own = false;
 };
+
+struct Recorder : IFrameCallBack {
+    int OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX*) override
+    {
+        Seen f;
+        f.info = *info;
+        if (info->frameptr && info->framedatalen > 0)
+            f.bytes.assign(info->frameptr, info->frameptr + info->framedatalen);
+        f.start = cut->frameStart();
+        f.timed = cut->frameTime(f.pts);
+        f.own = cut->frameTimeIsOwn();
+        frames.push_back(std::move(f));
+        return 0;
+    }
+    const CCutFrames* cut = nullptr;
+    std::vector<Seen> frames;
+};
+
+// Feeds payloads and keeps them joined: the input positions the cutter
+// tells count these bytes.
+struct Cutter {
+    Cutter()
+    {
+        cut.setSink(&sink);
+        sink.cut = &cut;
+    }
+    int feed(const Bytes& b, uint8_t marker = 0, int64_t pts = -1)
+    {
+        EXPECT_EQ(cut.bytesFed(), int64_t(joined.size()));
+        append(joined, b);
+        return cut.input(payloadOf(b, marker), pts >= 0, uint64_t(pts));
+    }
+    CCutFrames cut;
+    Recorder sink;
+    Bytes joined;
+};
+
+// Every frame's bytes lie in the input where the cutter said it begins.
+void expectStartsWhereTheBytesLie(const Cutter& c)
+{
+    for (size_t k = 0; k < c.sink.frames.size(); ++k) {
+        const Seen& f = c.sink.frames[k];
+        ASSERT_GE(f.start, 0) << "frame " << k;
+        ASSERT_LE(f.start + int64_t(f.bytes.size()), int64_t(c.joined.size())) << "frame " << k;
+        EXPECT_TRUE(std::equal(f.bytes.begin(), f.bytes.end(), c.joined.begin() + f.start)) << "frame " << k;
+    }
+}
 
 std::vector<Bytes> frameBytes(const Cutter& c)
 {
     std::vector<Bytes> out;
-    for (const ReaderTest::Frame& f : c.sink.frames)
+    for (const Seen& f : c.sink.frames)
         out.push_back(f.bytes);
     return out;
 }
@@ -488,7 +539,7 @@ TEST(CutFrames, AFrameThatNeverEndsIsDroppedAtTheCap)
     c.feed(au2);
     c.cut.flush();
     ASSERT_FALSE(c.sink.frames.empty());
-    for (const ReaderTest::Frame& f : c.sink.frames)
+    for (const Seen& f : c.sink.frames)
         EXPECT_LE(f.info.framedatalen, CCutFrames::kMaxFrame);
     // The stream goes on after the drop: the last frame ends with the
     // next access unit.
@@ -652,8 +703,336 @@ TEST(CutFrames, SvacPicturesAreTheRawReadersAndOneOverTheCapGoesWhole)
                 ASSERT_EQ(c.feed(Bytes(stream->begin() + long(at), stream->begin() + long(std::min(at + piece, stream->size())))), 0);
             c.cut.flush();
             EXPECT_EQ(frameBytes(c), want);
+            expectStartsWhereTheBytesLie(c);
         }
     }
+}
+
+namespace {
+
+// A payload and the PTS its PES header carried (-1: none).
+struct Timed {
+    Bytes bytes;
+    int64_t pts = -1;
+};
+
+// The NAL units of an Annex B stream, each from its start code's first byte
+// (the zero of a four-byte one included), with the access unit it lies in.
+struct NalUnit {
+    Bytes bytes;
+    size_t accessUnit = 0;
+    bool slice = false;
+};
+
+std::vector<NalUnit> nalUnits(const Bytes& es, bool hevc)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 3 < es.size(); ++i) {
+        if (es[i] == 0 && es[i + 1] == 0 && es[i + 2] == 1) {
+            starts.push_back(i > 0 && es[i - 1] == 0 ? i - 1 : i);
+            i += 2;
+        }
+    }
+    const std::vector<Unit> units = splitAnnexB(es, hevc);
+    std::vector<NalUnit> out;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const size_t end = k + 1 < starts.size() ? starts[k + 1] : es.size();
+        NalUnit n;
+        n.bytes.assign(es.begin() + long(starts[k]), es.begin() + long(end));
+        const size_t code = es[starts[k]] == 0 && es[starts[k] + 2] == 0 ? starts[k] + 1 : starts[k];
+        const uint8_t header = es[code + 3];
+        n.slice = hevc ? ((header >> 1) & 0x3F) < 32 : ((header & 0x1F) >= 1 && (header & 0x1F) <= 5);
+        while (n.accessUnit + 1 < units.size() && units[n.accessUnit + 1].offset <= code)
+            ++n.accessUnit;
+        out.push_back(std::move(n));
+    }
+    return out;
+}
+
+} // namespace
+
+// Writers that put the delimiter, the parameter sets and each SEI in a PES
+// without a PTS and stamp the PES of the slice: every picture takes its
+// slice's PTS, with and without delimiters, when the codec is named and
+// when the first picture's units come before it is known.
+TEST(CutFrames, EachPictureTakesThePtsOfItsSlicesPacket)
+{
+    if (!haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    struct Variant {
+        const char* name;
+        bool hevc;
+        const char* encode;
+        const char* format;
+    } variants[] = {
+        {"h264 with delimiters", false, "-c:v libx264 -bsf:v h264_metadata=aud=insert", "h264"},
+        {"h264", false, "-c:v libx264", "h264"},
+        {"h265 with delimiters", true, "-c:v libx265 -x265-params log-level=none -bsf:v hevc_metadata=aud=insert",
+         "hevc"},
+        {"h265", true, "-c:v libx265 -x265-params log-level=none", "hevc"},
+    };
+    TempDir dir;
+    for (const Variant& v : variants) {
+        const std::string es = dir.file("es");
+        int rc = 0;
+        runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 14 "
+                               "-pix_fmt yuv420p -g 6 -bf 2 ") +
+                       v.encode + " -threads 1 -f " + v.format + " '" + es + "' 2>&1",
+                   &rc);
+        ASSERT_EQ(rc, 0) << v.name;
+        const std::vector<NalUnit> units = nalUnits(readFile(es), v.hevc);
+        ASSERT_FALSE(units.empty());
+        const size_t count = units.back().accessUnit + 1;
+        ASSERT_EQ(count, 14u) << v.name;
+        auto ptsOf = [](size_t au) { return int64_t(900000 + 3600 * au + (au % 3) * 1000); };
+        for (int32_t type : {0, v.hevc ? 12 : 4}) {
+            SCOPED_TRACE(std::string(v.name) + (type ? ", named" : ", detected"));
+            Cutter c;
+            c.cut.setType(type);
+            size_t stamped = SIZE_MAX;
+            for (const NalUnit& n : units) {
+                const bool first = n.slice && n.accessUnit != stamped;
+                if (first)
+                    stamped = n.accessUnit;
+                EXPECT_EQ(c.feed(n.bytes, 0, first ? ptsOf(n.accessUnit) : -1), 0);
+            }
+            c.cut.flush();
+            ASSERT_EQ(c.sink.frames.size(), count);
+            for (size_t k = 0; k < count; ++k) {
+                const Seen& f = c.sink.frames[k];
+                EXPECT_TRUE(f.timed && f.own && int64_t(f.pts) == ptsOf(k)) << "picture " << k << ": " << f.pts;
+            }
+            expectStartsWhereTheBytesLie(c);
+        }
+    }
+}
+
+// What time each hand-made H.264 frame takes from the packets it spans:
+// the first later packet with a PTS that it fills to the end; a packet in
+// which the next access unit begins is that unit's; a PTS goes to one
+// frame at most; a frame without one takes the last time before it.
+TEST(CutFrames, AFrameTakesThePtsOfALaterPacketItFills)
+{
+    const Bytes key = keyUnit();
+    const Bytes keyHead(key.begin(), key.begin() + 100), keyTail(key.begin() + 100, key.end());
+    const Bytes keyMiddle(key.begin() + 100, key.begin() + 150), keyEnd(key.begin() + 150, key.end());
+    const Bytes p1 = slice(false, false, 0, 150), p2 = slice(false, false, 0, 120);
+    const Bytes p1Head(p1.begin(), p1.begin() + 60), p1Tail(p1.begin() + 60, p1.end());
+    Bytes p1TailAndP2 = p1Tail;
+    append(p1TailAndP2, p2);
+    Bytes keyTailAndP1 = keyTail;
+    append(keyTailAndP1, p1);
+    Bytes p1AndP2 = p1;
+    append(p1AndP2, p2);
+    // A field pair, then a field that opens the next frame, with its own
+    // delimiter.
+    Bytes top = sps(false);
+    append(top, pps());
+    append(top, slice(true, true, 1, 200, true));
+    const Bytes bottom = slice(true, true, 2, 180, true);
+    Bytes nextTop = nal({0x09}, {0xF0});
+    append(nextTop, slice(false, true, 1, 160, true));
+    const Bytes topHead(top.begin(), top.begin() + 50), topTail(top.begin() + 50, top.end());
+    const Bytes bottomHead(bottom.begin(), bottom.begin() + 40), bottomTail(bottom.begin() + 40, bottom.end());
+
+    struct Want {
+        int64_t pts; // -1: no time at all
+        bool own;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Timed> payloads;
+        std::vector<Want> frames;
+    } cases[] = {
+        {"a later packet it fills", {{keyHead}, {keyTail, 1000}, {p1Head}, {p1Tail, 2000}, {p2, 3000}},
+         {{1000, true}, {2000, true}, {3000, true}}},
+        {"the next frame begins in it", {{keyHead}, {keyTailAndP1, 1000}, {p2, 2000}},
+         {{-1, false}, {1000, true}, {2000, true}}},
+        {"only the first later packet", {{keyHead}, {keyMiddle, 1000}, {keyEnd, 1500}, {p1, 2000}},
+         {{1000, true}, {2000, true}}},
+        {"no later packet", {{key, 1000}, {p1Head, 1500}, {p1TailAndP2}}, {{1000, true}, {1500, true}, {1500, false}}},
+        {"several frames in one packet", {{keyHead}, {keyTail, 1000}, {p1AndP2, 2000}},
+         {{1000, true}, {2000, true}, {2000, false}}},
+        {"frames behind one with a time", {{key, 1000}, {p1}, {p2}}, {{1000, true}, {1000, false}, {1000, false}}},
+        {"the last frame at the end of input", {{key, 1000}, {p1Head}, {p1Tail, 2000}},
+         {{1000, true}, {2000, true}}},
+        // The first field takes the packet in front of the second; the
+        // second field's later packet is the latest time, for the frame
+        // behind the pair.
+        {"fields", {{topHead}, {topTail, 1000}, {bottomHead}, {bottomTail, 2000}, {nextTop}},
+         {{1000, true}, {2000, false}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Cutter c;
+        c.cut.setType(4);
+        for (const Timed& t : k.payloads)
+            EXPECT_EQ(c.feed(t.bytes, 0, t.pts), 0);
+        c.cut.flush();
+        ASSERT_EQ(c.sink.frames.size(), k.frames.size());
+        for (size_t i = 0; i < k.frames.size(); ++i) {
+            const Seen& f = c.sink.frames[i];
+            const Want& w = k.frames[i];
+            EXPECT_EQ(f.timed, w.pts >= 0) << "frame " << i;
+            if (w.pts >= 0) {
+                EXPECT_EQ(int64_t(f.pts), w.pts) << "frame " << i;
+            }
+            EXPECT_EQ(f.own, w.own) << "frame " << i;
+        }
+    }
+
+    // SVAC: a picture whose first slice's packet has no PTS takes its
+    // second slice's.
+    using namespace SvacTest;
+    SvacWriter es;
+    es.sequence(352, 288, true, 1, 25);
+    es.slice(2, kFrame, 0, 300);
+    const size_t second = es.slice(2, kFrame, 50, 300);
+    const size_t next = es.slice(0, kFrame, 0, 200);
+    const size_t last = es.slice(0, kFrame, 0, 200);
+    auto piece = [&](size_t from, size_t to) { return Bytes(es.out.begin() + long(from), es.out.begin() + long(to)); };
+    Cutter c;
+    c.cut.setType(11);
+    c.feed(piece(0, second));
+    c.feed(piece(second, next), 0, 1000);
+    c.feed(piece(next, last), 0, 2000);
+    c.feed(piece(last, es.out.size()), 0, 3000);
+    c.cut.flush();
+    ASSERT_EQ(c.sink.frames.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(c.sink.frames[i].own) << "frame " << i;
+        EXPECT_EQ(c.sink.frames[i].pts, 1000u * (i + 1)) << "frame " << i;
+    }
+}
+
+// The first frame cut from the bytes collected while the codec was unknown
+// takes the PTS of a packet of the units in front of it that detection let
+// go (an encoder's long SEI first, in the packet with the PTS), as it would
+// had the codec been known; not of a packet in which the picture before
+// them begins. A picture before the units still keeps its own.
+TEST(CutFrames, TheFirstFrameTakesThePtsOfTheUnitsDetectionLetGo)
+{
+    const Bytes s = sps(true), p = pps();
+    const Bytes idr = slice(true, true, 0, 400), next = slice(false, false, 0, 300);
+    const Bytes sei = nal({0x06}, Bytes(300, 0x55)), shortSei = nal({0x06}, Bytes(40, 0x55));
+    const Bytes picture = slice(false, false, 0, 300);
+    Bytes pictureAndSei = picture;
+    append(pictureAndSei, shortSei);
+    Bytes pictureRestAndSei(250, 0x5A);
+    append(pictureRestAndSei, shortSei);
+    struct Case {
+        const char* name;
+        std::vector<Timed> lead;
+        int64_t want; // -1: no time
+    } cases[] = {
+        {"an SEI first", {{sei, 1000}}, 1000},
+        {"a delimiter first", {{nal({0x09}, {0xF0}), 1000}}, 1000},
+        {"an SEI behind a picture", {{picture, 500}, {sei, 1000}}, 1000},
+        {"the SEI in the picture's packet", {{pictureAndSei, 500}}, -1},
+        {"the SEI behind the rest of a picture", {{picture, 500}, {pictureRestAndSei, 1000}}, 1000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Cutter c;
+        for (const Timed& t : k.lead)
+            c.feed(t.bytes, 0, t.pts);
+        c.feed(s);
+        c.feed(p);
+        c.feed(idr);
+        EXPECT_EQ(c.cut.type(), 4);
+        c.feed(next, 0, 5000);
+        c.cut.flush();
+        ASSERT_GE(c.sink.frames.size(), 2u);
+        const Seen& first = c.sink.frames[c.sink.frames.size() - 2];
+        EXPECT_EQ(first.info.framesubtype, 0);
+        EXPECT_EQ(first.timed, k.want >= 0);
+        if (k.want >= 0) {
+            EXPECT_EQ(int64_t(first.pts), k.want);
+            EXPECT_TRUE(first.own);
+        }
+        EXPECT_EQ(c.sink.frames.back().pts, 5000u);
+        EXPECT_TRUE(c.sink.frames.back().own);
+        expectStartsWhereTheBytesLie(c);
+    }
+}
+
+// Where each frame begins in the input, as the sink is told: frames cut
+// from the bytes collected before the codec was known, behind a frame
+// dropped at the cap, split start codes, marked frames; outside the sink
+// there is none, and after a restart positions count from 0 again.
+TEST(CutFrames, TheSinkIsToldWhereEachFrameBegins)
+{
+    const Bytes s = sps(true), p = pps();
+    const Bytes idr = slice(true, true, 0, 400);
+    const Bytes au2 = slice(false, false, 0, 300), au3 = slice(false, false, 0, 200);
+    Bytes idrAndNext = idr;
+    append(idrAndNext, au2);
+    Bytes au1 = s;
+    append(au1, p);
+    append(au1, idr);
+    // The zero of the next four-byte start code ends the first payload.
+    Bytes splitAt = au1;
+    splitAt.push_back(0);
+    const Bytes rest(au2.begin() + 1, au2.end());
+    struct Case {
+        const char* name;
+        int32_t type;
+        std::vector<Bytes> payloads;
+        std::vector<int64_t> starts;
+    } cases[] = {
+        {"collected before the codec was known", 0, {Bytes{0x11, 0x22}, s, p, idrAndNext, au3},
+         {2, int64_t(2 + au1.size()), int64_t(2 + au1.size() + au2.size())}},
+        {"a start code's zero in the payload before", 4, {splitAt, rest}, {0, int64_t(au1.size())}},
+        {"marked", 129, {Bytes(10, 1), Bytes(5, 2), Bytes(9, 4), Bytes(7, 3)}, {0, 24}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Cutter c;
+        c.cut.setType(k.type);
+        for (size_t i = 0; i < k.payloads.size(); ++i) {
+            // Marked: a frame of two payloads, one without markers, a frame
+            // of one.
+            const uint8_t marker = k.type == 129 ? uint8_t(i == 0 ? 0x81 : i == 1 ? 0x82 : i == 2 ? 0 : 0x80) : 0;
+            c.feed(k.payloads[i], marker);
+        }
+        c.cut.flush();
+        std::vector<int64_t> starts;
+        for (const Seen& f : c.sink.frames)
+            starts.push_back(f.start);
+        EXPECT_EQ(starts, k.starts);
+        expectStartsWhereTheBytesLie(c);
+        EXPECT_EQ(c.cut.frameStart(), -1);
+    }
+
+    // Behind a frame that never ends: the next one begins where its bytes
+    // lie, in any size of payload.
+    for (size_t piece : {size_t(1400), size_t(65536)}) {
+        Cutter c;
+        c.feed(au1);
+        const Bytes chunk(piece, 0x5A);
+        for (int64_t fed = 0; fed <= CCutFrames::kMaxFrame + 200000; fed += int64_t(piece))
+            c.feed(chunk);
+        c.feed(au2);
+        c.feed(au3);
+        c.cut.flush();
+        ASSERT_EQ(c.sink.frames.size(), 2u);
+        EXPECT_EQ(c.sink.frames[0].start, int64_t(c.joined.size() - au2.size() - au3.size()));
+        expectStartsWhereTheBytesLie(c);
+    }
+
+    Cutter c;
+    c.feed(au1);
+    c.feed(au2);
+    c.cut.restart();
+    c.joined.clear();
+    c.sink.frames.clear();
+    EXPECT_EQ(c.cut.bytesFed(), 0);
+    c.feed(au1);
+    c.feed(au3);
+    c.cut.flush();
+    ASSERT_EQ(c.sink.frames.size(), 2u);
+    EXPECT_EQ(c.sink.frames[0].start, 0);
+    EXPECT_EQ(c.sink.frames[1].start, int64_t(au1.size()));
 }
 
 } // namespace vl_test_CutFramesTest

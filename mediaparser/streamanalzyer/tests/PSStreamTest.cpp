@@ -12,6 +12,7 @@
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
 #include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
+#include "mediaparser/streamanalzyer/tests/TimedAccessUnits.h"
 #include "mediaparser/tests/SvacWriter.h"
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
@@ -488,6 +489,55 @@ TEST(PSStream, SvacPicturesWithUnitsBehindTheirSlicesKeepTheirOwnTime)
             ASSERT_EQ(video.size(), units.size());
             for (size_t k = 0; k < video.size(); ++k)
                 EXPECT_EQ(video[k]->info.timestamp, int32_t(40 * (k + 1))) << "picture " << k;
+        }
+    }
+}
+
+// A writer that puts every NAL unit in a PES of its own and stamps only the
+// slice's (the delimiter, parameter sets and SEI go without a PTS): each
+// picture carries its slice's time, the first one too, with and without a
+// map that names the codec.
+TEST(PSStream, PicturesTakeTheTimeOfTheirSlicesPackets)
+{
+    const std::vector<TimedAccessUnits::AccessUnit> units = TimedAccessUnits::h264Units(2, 12);
+    ASSERT_GE(units.size(), 30u);
+    for (bool mapped : {true, false}) {
+        Bytes stream = packHeader(0);
+        if (mapped)
+            append(stream, streamMap({}, {{0x1B, 0xE0, {}}}));
+        for (size_t k = 0; k < 30; ++k) {
+            const Bytes& au = units[k].bytes;
+            std::vector<size_t> starts;
+            for (size_t i = 0; i + 3 < au.size(); ++i) {
+                if (au[i] == 0 && au[i + 1] == 0 && au[i + 2] == 1) {
+                    starts.push_back(i > 0 && au[i - 1] == 0 ? i - 1 : i);
+                    i += 2;
+                }
+            }
+            ASSERT_FALSE(starts.empty());
+            starts[0] = 0;
+            bool stamped = false;
+            for (size_t n = 0; n < starts.size(); ++n) {
+                Pes p;
+                p.payload.assign(au.begin() + long(starts[n]),
+                                 au.begin() + long(n + 1 < starts.size() ? starts[n + 1] : au.size()));
+                const size_t code = p.payload.size() > 3 && p.payload[2] == 0 ? 1 : 0;
+                const int type = p.payload.size() > code + 3 ? p.payload[code + 3] & 0x1F : 0;
+                p.hasPts = !stamped && (type == 1 || type == 5);
+                stamped = stamped || p.hasPts;
+                p.pts = units[k].pts;
+                append(stream, pack({pes(p)}));
+            }
+        }
+        for (size_t piece : {size_t(97), stream.size()}) {
+            SCOPED_TRACE(std::string(mapped ? "mapped" : "found") + ", pieces of " + std::to_string(piece));
+            Driver driver(new CPSStream());
+            driver.feedAll(stream, piece);
+            driver.flush();
+            const auto video = framesOfType(driver, 1);
+            ASSERT_EQ(video.size(), 30u);
+            for (size_t k = 0; k < video.size(); ++k)
+                EXPECT_EQ(video[k]->info.timestamp, int32_t(units[k].pts / 90)) << "picture " << k;
         }
     }
 }
