@@ -193,8 +193,10 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
         return;
     }
     const int64_t d = ptsDistanceTicks(c->top, time);
-    const int64_t expected = pictures * m_frame;
-    if (d > expected + kStep || d < -kStep || (key && d < 0)) {
+    // On by more than a second, or half a second past the usual progress
+    // of several pictures.
+    const int64_t reach = std::max(kStep, pictures * m_frame + kStep / 2);
+    if (d > reach || d < 0) {
         if (Run* r = runGoneOnTo(time)) {
             if (getenv("CALDBG"))
                 fprintf(stderr, "  return to run %u from %u t=%lld d=%lld\n", r->id, m_current, (long long)time, (long long)d);
@@ -206,7 +208,7 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
         }
         // A key frame lies after every picture decoded before it: one that
         // steps back (or far on) begins a run. Another picture that does is
-        // a B-frame of a slow stream, or a gap.
+        // a B-frame, or a gap.
         if (key) {
             if (getenv("CALDBG"))
                 fprintf(stderr, "  new run from %u t=%lld d=%lld\n", m_current, (long long)time, (long long)d);
@@ -215,7 +217,7 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
         }
     }
     if (d > 0) {
-        const bool steady = d <= expected + kStep;
+        const bool steady = d <= reach;
         if (steady && d / pictures <= kStep)
             m_frame = d / pictures;
         moveClock(steady ? d : std::min(d, kWait), time);
