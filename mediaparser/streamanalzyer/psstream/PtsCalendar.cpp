@@ -151,7 +151,7 @@ void CPtsCalendar::videoRead(int64_t time)
     }
 }
 
-void CPtsCalendar::beginRun(int64_t time, int64_t step)
+void CPtsCalendar::beginRun(int64_t time, int64_t step, int64_t progress)
 {
     Run r;
     r.id = m_nextRun++;
@@ -159,7 +159,7 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
     r.before = m_current;
     r.step = step;
     if (r.hasBefore)
-        moveClock(m_frame, time);
+        moveClock(progress, time);
     r.top = time;
     r.clockAtTop = m_clock;
     m_runs.push_back(r);
@@ -168,7 +168,7 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
     m_current = r.id;
 }
 
-CPtsCalendar::Run* CPtsCalendar::runGoneOnTo(int64_t time)
+CPtsCalendar::Run* CPtsCalendar::runGoneOnTo(int64_t time, int64_t progress)
 {
     // Only a run left by a step of more than a second (a glitch, or a
     // stretch run ahead) is gone back to, where the time lands a frame on
@@ -177,7 +177,7 @@ CPtsCalendar::Run* CPtsCalendar::runGoneOnTo(int64_t time)
     Run* r = c && c->hasBefore && std::llabs(c->step) > kStep ? run(c->before) : nullptr;
     if (!r)
         return nullptr;
-    const int64_t off = ptsDistanceTicks(r->top, time) - (m_clock + m_frame - r->clockAtTop);
+    const int64_t off = ptsDistanceTicks(r->top, time) - (m_clock + progress - r->clockAtTop);
     return off >= -kNear && off <= kNear ? r : nullptr;
 }
 
@@ -189,7 +189,7 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
     m_untimedPictures = 0;
     Run* c = current();
     if (!c) {
-        beginRun(time, 0);
+        beginRun(time, 0, 0);
         return;
     }
     const int64_t d = ptsDistanceTicks(c->top, time);
@@ -197,10 +197,10 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
     // of several pictures.
     const int64_t reach = std::max(kStep, pictures * m_frame + kStep / 2);
     if (d > reach || d < 0) {
-        if (Run* r = runGoneOnTo(time)) {
+        if (Run* r = runGoneOnTo(time, pictures * m_frame)) {
             if (getenv("CALDBG"))
                 fprintf(stderr, "  return to run %u from %u t=%lld d=%lld\n", r->id, m_current, (long long)time, (long long)d);
-            moveClock(m_frame, time);
+            moveClock(pictures * m_frame, time);
             r->top = time;
             r->clockAtTop = m_clock;
             m_current = r->id;
@@ -212,7 +212,7 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
         if (key) {
             if (getenv("CALDBG"))
                 fprintf(stderr, "  new run from %u t=%lld d=%lld\n", m_current, (long long)time, (long long)d);
-            beginRun(time, d);
+            beginRun(time, d, pictures * m_frame);
             return;
         }
     }

@@ -197,8 +197,9 @@ private:
     void moveClock(int64_t by, int64_t time);
 
     void placePicture(bool key, int64_t time);
-    void beginRun(int64_t time, int64_t step);
-    Run* runGoneOnTo(int64_t time);
+    // `progress`: how far the pictures' clock goes on into it.
+    void beginRun(int64_t time, int64_t step, int64_t progress);
+    Run* runGoneOnTo(int64_t time, int64_t progress);
     static void addAnchor(Run& r, int64_t time, const SPCalendar& date);
     static const Anchor* anchorFor(const Run& r, int64_t time);
     static const Anchor* latestAnchor(const Run& r);
