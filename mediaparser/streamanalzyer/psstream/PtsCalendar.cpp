@@ -177,8 +177,10 @@ CPtsCalendar::Run* CPtsCalendar::runGoneOnTo(int64_t time, int64_t progress)
     Run* r = c && c->hasBefore && std::llabs(c->step) > kStep ? run(c->before) : nullptr;
     if (!r)
         return nullptr;
+    // Within a few frames: a P-frame comes a few pictures on.
+    const int64_t near = std::max(kNear, 4 * m_frame);
     const int64_t off = ptsDistanceTicks(r->top, time) - (m_clock + progress - r->clockAtTop);
-    return off >= -kNear && off <= kNear ? r : nullptr;
+    return off >= -near && off <= near ? r : nullptr;
 }
 
 void CPtsCalendar::placePicture(bool key, int64_t time)
