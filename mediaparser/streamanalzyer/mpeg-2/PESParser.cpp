@@ -34,6 +34,23 @@ bool CPESParser::GetPTS(const uint8_t* p, int length, uint64_t* pts)
     return true;
 }
 
+bool CPESParser::GetDTS(const uint8_t* p, int length, uint64_t* dts)
+{
+    if (!p || length < kMinHeader || (p[7] >> 6) != 3)
+        return false;
+    const int headerDataLen = p[8];
+    if (headerDataLen + kMinHeader > length || headerDataLen < 10)
+        return false;
+    uint64_t v = uint64_t((p[14] >> 1) & 7) << 30;
+    v |= uint64_t(p[15]) << 22;
+    v |= uint64_t(p[16] >> 1) << 15;
+    v |= uint64_t(p[17]) << 7;
+    v |= uint64_t(p[18] >> 1);
+    if (dts)
+        *dts = v;
+    return true;
+}
+
 int CPESParser::GetPayloadWithParse(const uint8_t* p, int length, PESPayload* out)
 {
     if (!p || length < kMinHeader || !out) {

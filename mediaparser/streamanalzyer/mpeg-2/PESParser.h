@@ -24,6 +24,8 @@ class CPESParser {
 public:
     // The 33-bit PTS; false without one or when the header is short.
     static bool GetPTS(const uint8_t* packet, int length, uint64_t* pts);
+    // The DTS where the header carries one beside the PTS.
+    static bool GetDTS(const uint8_t* packet, int length, uint64_t* dts);
     // Number of bytes the packet occupies (4 on the early failures). The
     // payload is valid whenever the result is not 4, even with the error
     // flag set.

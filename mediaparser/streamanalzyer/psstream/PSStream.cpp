@@ -585,8 +585,11 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
     }
     if (!payload.priority)
         m_privateSubType = 2;
-    if (timed)
-        m_calendar.videoRead(int64_t(pts & kPtsMask));
+    if (timed) {
+        uint64_t dts = pts;
+        CPESParser::GetDTS(p, len, &dts);
+        m_calendar.videoRead(int64_t(pts & kPtsMask), int64_t(dts & kPtsMask));
+    }
     if (!m_cutter.parser() || m_cutter.parser()->GetEncodeType() == 0)
         m_cutter.setType(m_videoEncodeType);
     if (m_videoEncodeType <= kMaxParsedType || m_videoEncodeType == kMarkedVideo)

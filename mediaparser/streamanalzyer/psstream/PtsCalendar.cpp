@@ -93,22 +93,7 @@ CPtsCalendar::Run* CPtsCalendar::run(uint32_t id)
 
 int64_t CPtsCalendar::clockOf(const Run& r, int64_t time)
 {
-    return r.clockAtTop + ptsDistanceTicks(r.top, time);
-}
-
-void CPtsCalendar::moveClock(int64_t by, int64_t time)
-{
-    m_clock += by;
-    // The packets read since that picture was (it is cut a picture late)
-    // went on from the clock's new place.
-    m_packetsAtStep = m_packets;
-    for (int k = 1; k <= kReads; ++k) {
-        const VideoRead& r = m_reads[(m_readNext + kReads - k) % kReads];
-        if (r.time == time) {
-            m_packetsAtStep = r.packets;
-            break;
-        }
-    }
+    return r.clockAtFirst + ptsDistanceTicks(r.first, time);
 }
 
 // ---- The pictures: runs and anchors ----
@@ -126,9 +111,30 @@ void CPtsCalendar::mapRead(const SPCalendar& date, int64_t at)
         m_maps.pop_front();
 }
 
-void CPtsCalendar::videoRead(int64_t time)
+void CPtsCalendar::videoRead(int64_t time, int64_t decode)
 {
-    m_reads[m_readNext] = VideoRead{time, m_packets};
+    // The pictures' clock goes on with their decode times as read. A step
+    // of more than a second, back or on, may be a gap in the pictures or
+    // their times starting again: it counts what the packets' times went on
+    // meanwhile, at least a frame.
+    if (!m_decodeSeen) {
+        m_decodeSeen = true;
+        m_lastDecode = decode;
+        m_packetsAtStep = m_packets;
+    } else {
+        const int64_t d = ptsDistanceTicks(m_lastDecode, decode);
+        if (d > 0 || d < -kJitter) {
+            if (d > 0 && d <= kStep) {
+                m_clock += d;
+                m_frame = d;
+            } else {
+                m_clock += std::max(m_frame, m_packets - m_packetsAtStep);
+            }
+            m_lastDecode = decode;
+            m_packetsAtStep = m_packets;
+        }
+    }
+    m_reads[m_readNext] = VideoRead{time, m_clock};
     m_readNext = (m_readNext + 1) % kReads;
     // The first time read behind a map is its picture's, or a later one's:
     // where the anchors give the map's date to it already, the picture can
@@ -151,36 +157,60 @@ void CPtsCalendar::videoRead(int64_t time)
     }
 }
 
-void CPtsCalendar::beginRun(int64_t time, int64_t step, int64_t progress)
+int64_t CPtsCalendar::clockAtRead(int64_t time) const
+{
+    for (int k = 1; k <= kReads; ++k) {
+        const VideoRead& r = m_reads[(m_readNext + kReads - k) % kReads];
+        if (r.time == time)
+            return r.clock;
+    }
+    return m_clock;
+}
+
+void CPtsCalendar::beginRun(int64_t time, int64_t step)
 {
     Run r;
     r.id = m_nextRun++;
     r.hasBefore = current() != nullptr;
     r.before = m_current;
     r.step = step;
-    if (r.hasBefore)
-        moveClock(progress, time);
-    r.top = time;
-    r.clockAtTop = m_clock;
+    r.first = r.top = time;
+    r.clockAtFirst = clockAtRead(time);
+    r.offsets[0] = r.clockAtFirst;
+    r.offsetCount = 1;
+    r.offsetNext = 1;
     m_runs.push_back(r);
     if (m_runs.size() > kRuns)
         m_runs.pop_front();
     m_current = r.id;
 }
 
-CPtsCalendar::Run* CPtsCalendar::runGoneOnTo(int64_t time, int64_t progress)
+CPtsCalendar::Run* CPtsCalendar::runGoneOnTo(int64_t time)
 {
     // Only a run left by a step of more than a second (a glitch, or a
-    // stretch run ahead) is gone back to, where the time lands a frame on
-    // from where it would be by the pictures' clock had it gone on.
+    // stretch run ahead) is gone back to, where the time lands within a few
+    // frames (a P-frame comes a few pictures on) of where it would be by the
+    // pictures' clock had it gone on.
     const Run* c = current();
     Run* r = c && c->hasBefore && std::llabs(c->step) > kStep ? run(c->before) : nullptr;
     if (!r)
         return nullptr;
-    // Within a few frames: a P-frame comes a few pictures on.
     const int64_t near = std::max(kNear, 4 * m_frame);
-    const int64_t off = ptsDistanceTicks(r->top, time) - (m_clock + progress - r->clockAtTop);
+    const int64_t off = clockAtRead(time) - clockOf(*r, time);
     return off >= -near && off <= near ? r : nullptr;
+}
+
+void CPtsCalendar::placeOnClock(Run& r, int64_t time)
+{
+    // A run lies on the clock where its pictures are read earliest for
+    // their times (those decoded furthest ahead of showing), of the last
+    // few: each picture's place taken alone would move it by its own
+    // reordering.
+    r.offsets[r.offsetNext] = clockAtRead(time) - ptsDistanceTicks(r.first, time);
+    r.offsetNext = (r.offsetNext + 1) % kOffsets;
+    if (r.offsetCount < kOffsets)
+        ++r.offsetCount;
+    r.clockAtFirst = *std::min_element(r.offsets, r.offsets + r.offsetCount);
 }
 
 void CPtsCalendar::placePicture(bool key, int64_t time)
@@ -191,7 +221,7 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
     m_untimedPictures = 0;
     Run* c = current();
     if (!c) {
-        beginRun(time, 0, 0);
+        beginRun(time, 0);
         return;
     }
     const int64_t d = ptsDistanceTicks(c->top, time);
@@ -199,12 +229,11 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
     // of several pictures.
     const int64_t reach = std::max(kStep, pictures * m_frame + kStep / 2);
     if (d > reach || d < 0) {
-        if (Run* r = runGoneOnTo(time, pictures * m_frame)) {
+        if (Run* r = runGoneOnTo(time)) {
             if (getenv("CALDBG"))
                 fprintf(stderr, "  return to run %u from %u t=%lld d=%lld\n", r->id, m_current, (long long)time, (long long)d);
-            moveClock(pictures * m_frame, time);
             r->top = time;
-            r->clockAtTop = m_clock;
+            placeOnClock(*r, time);
             m_current = r->id;
             return;
         }
@@ -214,18 +243,13 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
         if (key) {
             if (getenv("CALDBG"))
                 fprintf(stderr, "  new run from %u t=%lld d=%lld\n", m_current, (long long)time, (long long)d);
-            beginRun(time, d, pictures * m_frame);
+            beginRun(time, d);
             return;
         }
     }
-    if (d > 0) {
-        const bool steady = d <= reach;
-        if (steady && d / pictures <= kStep)
-            m_frame = d / pictures;
-        moveClock(steady ? d : std::min(d, kWait), time);
+    if (d > 0)
         c->top = time;
-        c->clockAtTop = m_clock;
-    }
+    placeOnClock(*c, time);
 }
 
 void CPtsCalendar::addAnchor(Run& r, int64_t time, const SPCalendar& date)
@@ -284,7 +308,7 @@ bool CPtsCalendar::dateIn(const Run& r, int64_t time, SPCalendar& date, const An
         return false;
     // A run no map dated yet goes on from the one it began from: by the PTS
     // where it stepped on, by the pictures' clock where it stepped back.
-    const int64_t there = r.step > 0 ? time : wrapped(b->top + (clockOf(r, time) - b->clockAtTop));
+    const int64_t there = r.step > 0 ? time : wrapped(b->first + (clockOf(r, time) - b->clockAtFirst));
     return dateIn(*b, there, date, anchor, depth + 1);
 }
 
@@ -432,8 +456,8 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
         }
     }
     // How far the queued packets' times went on: a stream's steps on, up
-    // to a few seconds each; the furthest stream's since the pictures'
-    // clock last moved goes on for it.
+    // to a few seconds each, and its pace where its time started again; the
+    // furthest stream's since the pictures' clock last moved goes on for it.
     if (timed) {
         Stream& s = m_streams[streamIndex(id)];
         if (!s.queuedTimed) {
@@ -441,10 +465,14 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
             s.queuedTop = q.time;
         } else {
             const int64_t d = ptsDistanceTicks(s.queuedTop, q.time);
-            if (d > 0 && d <= kWait)
+            if (d > 0 && d <= kWait) {
                 s.queuedGoneOn += d;
-            if (d > 0 || d < -kWait)
+                s.queuedPace = d;
                 s.queuedTop = q.time;
+            } else if (d < -kJitter || d > kWait) {
+                s.queuedGoneOn += s.queuedPace;
+                s.queuedTop = q.time;
+            }
         }
         m_packets = std::max(m_packets, s.queuedGoneOn);
     }
@@ -479,16 +507,41 @@ void CPtsCalendar::endOfInput()
 
 CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, int64_t clock, int64_t time) const
 {
+    // The run where its lag comes nearest its usual one. Among those about
+    // as near (runs on one line of time: a gap in the pictures), the one
+    // whose pictures' times hold it, its own before the pictures', else
+    // its own, else the pictures'.
     Placement best;
-    int64_t bestCost = std::numeric_limits<int64_t>::max();
     for (const Run& r : m_runs) {
         const int64_t lag = clock - clockOf(r, time);
         const int64_t off = std::llabs(s.hasLag ? lag - s.lag : lag);
-        const int64_t cost = off - (s.timed && r.id == s.run ? kLagSlack : 0);
-        if (cost < bestCost) {
-            bestCost = cost;
+        if (!best.run || off < best.off)
             best = Placement{&r, time, lag, off};
-        }
+    }
+    if (!best.run)
+        return best;
+    const auto near = [&](const Run& r, Placement& p) {
+        const int64_t lag = clock - clockOf(r, time);
+        p = Placement{&r, time, lag, std::llabs(s.hasLag ? lag - s.lag : lag)};
+        return p.off <= best.off + kLagSlack;
+    };
+    const auto holds = [&](const Run& r) {
+        return ptsDistanceTicks(r.first, time) >= -kLagSlack && ptsDistanceTicks(r.top, time) <= kStep;
+    };
+    const Run* own = s.timed ? run(s.run) : nullptr;
+    const Run* pictures = run(m_current);
+    Placement p;
+    for (const Run* r : {own, pictures}) {
+        if (r && near(*r, p) && holds(*r))
+            return p;
+    }
+    for (auto it = m_runs.rbegin(); it != m_runs.rend(); ++it) {
+        if (near(*it, p) && holds(*it))
+            return p;
+    }
+    for (const Run* r : {own, pictures}) {
+        if (r && near(*r, p))
+            return p;
     }
     return best;
 }

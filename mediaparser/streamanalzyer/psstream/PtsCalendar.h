@@ -78,8 +78,9 @@ public:
     // A map with a date was read; the picture behind it begins at `at`
     // among the video bytes read.
     void mapRead(const SPCalendar& date, int64_t at);
-    // A video packet with a PTS was read.
-    void videoRead(int64_t time);
+    // A video packet with a PTS was read, and its DTS (its PTS where the
+    // header carries none).
+    void videoRead(int64_t time, int64_t decode);
     // Dates a whole picture. `asRead`: what it shows when nothing dates it.
     SPCalendar picture(const Picture& p, const SPCalendar& asRead);
     // An audio or data packet of stream `id` (0xBD, 0xC0-0xDF, ...) of
@@ -97,6 +98,7 @@ private:
     static constexpr size_t kRuns = 8;
     static constexpr int kStreams = 34;
     static constexpr size_t kMaps = 8;
+    static constexpr int kOffsets = 8;
 
     struct Anchor {
         int64_t time = 0;
@@ -111,10 +113,15 @@ private:
         uint32_t before = 0;
         bool hasBefore = false;
         int64_t step = 0;
-        // Its latest time, and the pictures' clock then: a time t of the
-        // run lies at top's clock + (t - top) on it.
+        // Its first time and latest, and where its first time lies on the
+        // pictures' clock: a time t of the run lies at clockAtFirst +
+        // (t - first), as its last few pictures were read.
+        int64_t first = 0;
         int64_t top = 0;
-        int64_t clockAtTop = 0;
+        int64_t clockAtFirst = 0;
+        int64_t offsets[kOffsets] = {};
+        int offsetCount = 0;
+        int offsetNext = 0;
     };
     // A map read whose picture is not known yet.
     struct PendingMap {
@@ -159,6 +166,7 @@ private:
         bool queuedTimed = false;
         int64_t queuedTop = 0;
         int64_t queuedGoneOn = 0;
+        int64_t queuedPace = 0;
     };
     struct Queued {
         uint64_t ticket = 0;
@@ -193,13 +201,13 @@ private:
     const Run* run(uint32_t id) const { return const_cast<CPtsCalendar*>(this)->run(id); }
     Run* current() { return run(m_current); }
     static int64_t clockOf(const Run& r, int64_t time);
-    // Moves the pictures' clock on for the picture at `time`.
-    void moveClock(int64_t by, int64_t time);
+    // The pictures' clock when the picture at `time` was read.
+    int64_t clockAtRead(int64_t time) const;
 
     void placePicture(bool key, int64_t time);
-    // `progress`: how far the pictures' clock goes on into it.
-    void beginRun(int64_t time, int64_t step, int64_t progress);
-    Run* runGoneOnTo(int64_t time, int64_t progress);
+    void beginRun(int64_t time, int64_t step);
+    void placeOnClock(Run& r, int64_t time);
+    Run* runGoneOnTo(int64_t time);
     static void addAnchor(Run& r, int64_t time, const SPCalendar& date);
     static const Anchor* anchorFor(const Run& r, int64_t time);
     static const Anchor* latestAnchor(const Run& r);
@@ -224,8 +232,11 @@ private:
     std::deque<Run> m_runs;
     uint32_t m_nextRun = 1;
     uint32_t m_current = 0;
-    // The pictures' clock, and the step of a frame (ticks).
+    // The pictures' clock, their last decode time, and the step of a frame
+    // (ticks).
     int64_t m_clock = 0;
+    bool m_decodeSeen = false;
+    int64_t m_lastDecode = 0;
     int64_t m_frame = 3600;
     int64_t m_untimedPictures = 0;
     std::deque<PendingMap> m_maps;
@@ -245,14 +256,14 @@ private:
     size_t m_queuedBytes = 0;
     uint64_t m_nextTicket = 1;
     // How far the queued packets' times went on, the furthest stream's; and
-    // where they were when the picture that last moved the pictures' clock
-    // was read (while the pictures stall, the packets' time goes on for
-    // them). The last video times read, with the packets' progress then.
+    // where they were when the pictures' clock last moved (while the
+    // pictures stall, the packets' time goes on for them). The last video
+    // times read, with the pictures' clock then.
     int64_t m_packets = 0;
     int64_t m_packetsAtStep = 0;
     struct VideoRead {
         int64_t time = -1;
-        int64_t packets = 0;
+        int64_t clock = 0;
     };
     static constexpr int kReads = 16;
     VideoRead m_reads[kReads];
