@@ -38,6 +38,12 @@ constexpr int64_t kSameSecondMs = 999;
 // its map.
 constexpr int64_t kStartCodeLead = 3;
 
+bool calTrace()
+{
+    static const bool trace = getenv("CALDBG") != nullptr;
+    return trace;
+}
+
 bool sameDate(const SPCalendar& a, const SPCalendar& b)
 {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
@@ -120,7 +126,6 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
     if (!m_decodeSeen) {
         m_decodeSeen = true;
         m_lastDecode = decode;
-        m_packetsAtStep = m_packets;
     } else {
         const int64_t d = ptsDistanceTicks(m_lastDecode, decode);
         if (d > 0 || d < -kJitter) {
@@ -128,10 +133,11 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
                 m_clock += d;
                 m_frame = d;
             } else {
-                m_clock += std::max(m_frame, m_packets - m_packetsAtStep);
+                m_clock += std::max(m_frame, m_packetsSinceStep);
             }
             m_lastDecode = decode;
-            m_packetsAtStep = m_packets;
+            m_packetsSinceStep = 0;
+            ++m_clockSteps;
         }
     }
     m_reads[m_readNext] = VideoRead{time, m_clock};
@@ -187,12 +193,12 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
 
 CPtsCalendar::Run* CPtsCalendar::runGoneOnTo(int64_t time)
 {
-    // Only a run left by a step of more than a second (a glitch, or a
-    // stretch run ahead) is gone back to, where the time lands within a few
-    // frames (a P-frame comes a few pictures on) of where it would be by the
+    // The run the pictures' run began from is gone back to (a glitch, or a
+    // stretch run ahead, is over) where the time lands within a few frames
+    // (a P-frame comes a few pictures on) of where it would be by the
     // pictures' clock had it gone on.
     const Run* c = current();
-    Run* r = c && c->hasBefore && std::llabs(c->step) > kStep ? run(c->before) : nullptr;
+    Run* r = c && c->hasBefore ? run(c->before) : nullptr;
     if (!r)
         return nullptr;
     const int64_t near = std::max(kNear, 4 * m_frame);
@@ -230,7 +236,7 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
     const int64_t reach = std::max(kStep, pictures * m_frame + kStep / 2);
     if (d > reach || d < 0) {
         if (Run* r = runGoneOnTo(time)) {
-            if (getenv("CALDBG"))
+            if (calTrace())
                 fprintf(stderr, "  return to run %u from %u t=%lld d=%lld\n", r->id, m_current, (long long)time, (long long)d);
             r->top = time;
             placeOnClock(*r, time);
@@ -241,7 +247,7 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
         // steps back (or far on) begins a run. Another picture that does is
         // a B-frame, or a gap.
         if (key) {
-            if (getenv("CALDBG"))
+            if (calTrace())
                 fprintf(stderr, "  new run from %u t=%lld d=%lld\n", m_current, (long long)time, (long long)d);
             beginRun(time, d);
             return;
@@ -345,7 +351,7 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         pic.time = map.time;
     }
     const bool own = pic.timed && pic.own;
-    if (getenv("CALDBG"))
+    if (calTrace())
         fprintf(stderr, "pic key=%d timed=%d t=%lld own=%d at=%lld mapped=%d\n", p.key, pic.timed, (long long)pic.time, pic.own, (long long)p.at, mapped);
     if (own)
         placePicture(pic.key, pic.time);
@@ -460,6 +466,10 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
     // furthest stream's since the pictures' clock last moved goes on for it.
     if (timed) {
         Stream& s = m_streams[streamIndex(id)];
+        if (s.clockStep != m_clockSteps) {
+            s.clockStep = m_clockSteps;
+            s.goneOnAtStep = s.queuedGoneOn;
+        }
         if (!s.queuedTimed) {
             s.queuedTimed = true;
             s.queuedTop = q.time;
@@ -475,8 +485,11 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
             }
         }
         m_packets = std::max(m_packets, s.queuedGoneOn);
+        // Less a step of its own: the one across the clock's last move lay
+        // partly before it.
+        m_packetsSinceStep = std::max(m_packetsSinceStep, s.queuedGoneOn - s.goneOnAtStep - s.queuedPace);
     }
-    q.clock = m_clock + std::max<int64_t>(0, m_packets - m_packetsAtStep);
+    q.clock = m_clock + m_packetsSinceStep;
     q.packets = m_packets;
     m_queue.push_back(q);
     m_queuedBytes += bytes;
@@ -657,7 +670,7 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
     SPCalendar date;
     if (q.timed) {
         const Placement p = bestRun(s, q.clock, q.time);
-        if (getenv("CALDBG"))
+        if (calTrace())
             fprintf(stderr, "pkt %llu id=%x t=%lld clock=%lld run=%u lag=%lld off=%lld runs=%zu\n", (unsigned long long)q.ticket, q.id, (long long)q.time, (long long)q.clock, p.run ? p.run->id : 0, (long long)p.lag, (long long)p.off, m_runs.size());
         const int64_t d = s.timed ? ptsDistanceTicks(s.time, q.time) : 0;
         if (p.run && s.timed && p.run->id == s.run && d > 0 && d <= kStep)

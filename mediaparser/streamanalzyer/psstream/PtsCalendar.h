@@ -167,6 +167,9 @@ private:
         int64_t queuedTop = 0;
         int64_t queuedGoneOn = 0;
         int64_t queuedPace = 0;
+        // That progress when the pictures' clock last moved.
+        int64_t goneOnAtStep = 0;
+        uint64_t clockStep = 0;
     };
     struct Queued {
         uint64_t ticket = 0;
@@ -260,7 +263,8 @@ private:
     // pictures stall, the packets' time goes on for them). The last video
     // times read, with the pictures' clock then.
     int64_t m_packets = 0;
-    int64_t m_packetsAtStep = 0;
+    int64_t m_packetsSinceStep = 0;
+    uint64_t m_clockSteps = 0;
     struct VideoRead {
         int64_t time = -1;
         int64_t clock = 0;
