@@ -15,8 +15,6 @@ constexpr int64_t kWrap = int64_t(1) << 33;
 // A step of the pictures' time of more than this (or a key frame's step
 // back) begins a run, or goes back to one.
 constexpr int64_t kStep = 1000 * kTicksPerMs;
-// A step that lands this near where a run would be by now goes on in it.
-constexpr int64_t kNear = 300 * kTicksPerMs;
 // A packet's lag this near its stream's usual one is that lag: a run
 // another must beat by more than this to take the stream from its own.
 constexpr int64_t kLagSlack = 150 * kTicksPerMs;
@@ -194,16 +192,18 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
 CPtsCalendar::Run* CPtsCalendar::runGoneOnTo(int64_t time)
 {
     // The run the pictures' run began from is gone back to (a glitch, or a
-    // stretch run ahead, is over) where the time lands within a few frames
-    // (a P-frame comes a few pictures on) of where it would be by the
-    // pictures' clock had it gone on.
+    // stretch run ahead, is over) where the time is read where that run
+    // would have it by the pictures' clock had it gone on: within a frame,
+    // or as much later as its pictures were read apart for their times (a
+    // key frame is decoded right before showing, a P-frame ahead).
     const Run* c = current();
     Run* r = c && c->hasBefore ? run(c->before) : nullptr;
     if (!r)
         return nullptr;
-    const int64_t near = std::max(kNear, 4 * m_frame);
+    const int64_t near = std::max(kJitter, m_frame);
+    const int64_t spread = *std::max_element(r->offsets, r->offsets + r->offsetCount) - r->clockAtFirst;
     const int64_t off = clockAtRead(time) - clockOf(*r, time);
-    return off >= -near && off <= near ? r : nullptr;
+    return off >= -near && off <= spread + near ? r : nullptr;
 }
 
 void CPtsCalendar::placeOnClock(Run& r, int64_t time)
@@ -234,7 +234,9 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
     // On by more than a second, or half a second past the usual progress
     // of several pictures.
     const int64_t reach = std::max(kStep, pictures * m_frame + kStep / 2);
-    if (d > reach || d < 0) {
+    // Back further than B-frames go, or a key frame back at all.
+    const bool back = d < -(m_reorder + m_frame) || (key && d < 0);
+    if (d > reach || back) {
         if (Run* r = runGoneOnTo(time)) {
             if (calTrace())
                 fprintf(stderr, "  return to run %u from %u t=%lld d=%lld\n", r->id, m_current, (long long)time, (long long)d);
@@ -255,6 +257,8 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
     }
     if (d > 0)
         c->top = time;
+    else if (d >= -kStep)
+        m_reorder = std::max(m_reorder, -d);
     placeOnClock(*c, time);
 }
 
@@ -462,8 +466,9 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
         }
     }
     // How far the queued packets' times went on: a stream's steps on, up
-    // to a few seconds each, and its pace where its time started again; the
-    // furthest stream's since the pictures' clock last moved goes on for it.
+    // to a second each, and its pace where its time jumped or started
+    // again; the furthest stream's since the pictures' clock last moved
+    // goes on for it.
     if (timed) {
         Stream& s = m_streams[streamIndex(id)];
         if (s.clockStep != m_clockSteps) {
@@ -475,11 +480,11 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
             s.queuedTop = q.time;
         } else {
             const int64_t d = ptsDistanceTicks(s.queuedTop, q.time);
-            if (d > 0 && d <= kWait) {
+            if (d > 0 && d <= kStep) {
                 s.queuedGoneOn += d;
                 s.queuedPace = d;
                 s.queuedTop = q.time;
-            } else if (d < -kJitter || d > kWait) {
+            } else if (d < -kJitter || d > kStep) {
                 s.queuedGoneOn += s.queuedPace;
                 s.queuedTop = q.time;
             }

@@ -242,6 +242,8 @@ private:
     int64_t m_lastDecode = 0;
     int64_t m_frame = 3600;
     int64_t m_untimedPictures = 0;
+    // How far B-frames step back from the pictures' latest time.
+    int64_t m_reorder = 0;
     std::deque<PendingMap> m_maps;
     uint64_t m_mapSeq = 0;
     MapPair m_pairs[kAnchors];

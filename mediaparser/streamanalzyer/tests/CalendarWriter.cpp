@@ -324,7 +324,8 @@ std::vector<Event> write(const Habits& h)
         e.r = r;
         e.key = p.key;
         e.segment = int(segmentOf(r));
-        e.pts = wrapped(ptsAt(r) + shiftOf(&p, keyIndex, r), period);
+        e.line = ptsAt(r) + shiftOf(&p, keyIndex, r);
+        e.pts = wrapped(e.line, period);
         // Decoded in order, a reference as far ahead of showing as the
         // B-frames behind it.
         const int64_t delay = h.bFrames > 0 ? frame * (h.bFrames + 1) : 0;
@@ -382,12 +383,9 @@ std::vector<Event> write(const Habits& h)
             e.id = a.id;
             e.r = r;
             e.segment = int(segmentOf(r));
-            int key = 0;
-            for (size_t k = 0; k < keyR.size(); ++k) {
-                if (keyR[k] <= r)
-                    key = int(k);
-            }
-            e.pts = wrapped(ptsAt(r) + shiftOf(nullptr, key, r), period);
+            const int key = std::max(0, int(std::upper_bound(keyR.begin(), keyR.end(), r) - keyR.begin()) - 1);
+            e.line = ptsAt(r) + shiftOf(nullptr, key, r);
+            e.pts = wrapped(e.line, period);
             e.timed = !(a.untimedEvery && ++n % a.untimedEvery == 0);
             e.truth = truthAt(r);
             if (h.wholeSeconds)
@@ -403,7 +401,8 @@ std::vector<Event> write(const Habits& h)
             e.id = 0xBD;
             e.r = r;
             e.segment = int(segmentOf(r));
-            e.pts = wrapped(ptsAt(r), period);
+            e.line = ptsAt(r);
+            e.pts = wrapped(e.line, period);
             e.timed = h.data.timed;
             e.truth = truthAt(r);
             if (h.wholeSeconds)
@@ -438,7 +437,7 @@ std::vector<Dated> feed(const std::vector<Event>& events)
 {
     CPtsCalendar cal;
     std::vector<Dated> out(events.size());
-    std::map<uint64_t, size_t> tickets;
+    std::vector<size_t> tickets(1, 0);
     int64_t position = 0;
     bool pending = false;
     CPtsCalendar::Picture last;
@@ -447,11 +446,8 @@ std::vector<Dated> feed(const std::vector<Event>& events)
     const auto drain = [&] {
         CPtsCalendar::Dated d;
         while (cal.nextDated(d)) {
-            auto it = tickets.find(d.ticket);
-            if (it == tickets.end())
-                continue;
-            out[it->second] = Dated{true, d.date};
-            tickets.erase(it);
+            if (d.ticket < tickets.size())
+                out[tickets[d.ticket]] = Dated{true, d.date};
         }
     };
     for (size_t k = 0; k < events.size(); ++k) {
@@ -479,7 +475,9 @@ std::vector<Dated> feed(const std::vector<Event>& events)
             pending = true;
             position += 1000;
         } else {
-            tickets[cal.packet(e.id, e.timed, e.timed ? e.pts : 0, 100, SPCalendar{})] = k;
+            const uint64_t ticket = cal.packet(e.id, e.timed, e.timed ? e.pts : 0, 100, SPCalendar{});
+            tickets.resize(std::max<size_t>(tickets.size(), ticket + 1), 0);
+            tickets[ticket] = k;
         }
         drain();
     }
@@ -498,42 +496,49 @@ std::vector<bool> plainFrames(const std::vector<Event>& ev)
     // before the frame's; its true time is K's plus the PTS distance (within
     // a millisecond), and so is every picture's with a PTS between K and
     // it; no frame near it (300 frames either way) that the rule from K
-    // does not date has a PTS within 2 s of its own.
+    // does not date has a PTS within 2 s of its own. The PTS as the writer
+    // counts them, so a wrap is no step.
     constexpr size_t kWindow = 300;
     constexpr int64_t kNear = 2 * 90000;
     const size_t n = ev.size();
     std::vector<bool> plain(n, false);
-    const auto fits = [&](size_t i, size_t k) {
-        const double want = double(ev[k].truth) + double(distance(ev[k].pts, ev[i].pts)) / 90.0;
-        return std::abs(want - double(ev[i].truth)) <= 1.0;
-    };
+    // A frame's true time less its PTS (ticks): the rule from K dates it
+    // where that is K's within a millisecond.
+    std::vector<int64_t> offset(n);
+    for (size_t i = 0; i < n; ++i)
+        offset[i] = ev[i].truth * kTicksPerMs - ev[i].line;
+    const auto fits = [&](size_t i, size_t k) { return std::llabs(offset[i] - offset[k]) <= kTicksPerMs; };
     bool haveK = false;
     size_t K = 0;
     bool broken = false;
-    // The PTS (as distances from K's) of the frames within the window that
-    // the rule from K does not date.
+    // The PTS of the frames within the window that the rule from K does not
+    // date.
     std::multiset<int64_t> misfits;
     size_t low = 0, high = 0; // the window [low, high) as counted
     const auto add = [&](size_t g) {
         if (ev[g].timed && !fits(g, K))
-            misfits.insert(distance(ev[K].pts, ev[g].pts));
+            misfits.insert(ev[g].line);
     };
     const auto remove = [&](size_t g) {
         if (ev[g].timed && !fits(g, K))
-            misfits.erase(misfits.find(distance(ev[K].pts, ev[g].pts)));
+            misfits.erase(misfits.find(ev[g].line));
     };
     for (size_t i = 0; i < n; ++i) {
         const Event& e = ev[i];
         if (e.kind == 'v' && e.key && e.mapped && e.timed) {
+            // The window again, where the rule changes.
+            const bool same = haveK && offset[i] == offset[K];
             K = i;
             haveK = true;
             broken = false;
             plain[i] = true;
-            misfits.clear();
-            low = i > kWindow ? i - kWindow : 0;
-            high = std::min(n, i + kWindow);
-            for (size_t g = low; g < high; ++g)
-                add(g);
+            if (!same) {
+                misfits.clear();
+                low = i > kWindow ? i - kWindow : 0;
+                high = std::min(n, i + kWindow);
+                for (size_t g = low; g < high; ++g)
+                    add(g);
+            }
             continue;
         }
         if (!haveK)
@@ -546,14 +551,14 @@ std::vector<bool> plainFrames(const std::vector<Event>& ev)
             remove(low);
         if (!e.timed)
             continue;
-        const int64_t d = distance(ev[K].pts, e.pts);
+        const int64_t d = e.line - ev[K].line;
         const bool ok = fits(i, K);
         if (e.kind == 'v' && !ok)
             broken = true;
         if (broken || !ok || e.edge || d < 0 || d > 60 * 90000)
             continue;
-        auto it = misfits.lower_bound(d - kNear + 1);
-        plain[i] = it == misfits.end() || *it >= d + kNear;
+        auto it = misfits.lower_bound(e.line - kNear + 1);
+        plain[i] = it == misfits.end() || *it >= e.line + kNear;
     }
     return plain;
 }

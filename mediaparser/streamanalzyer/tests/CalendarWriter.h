@@ -92,6 +92,7 @@ struct Event {
     bool timed = true;
     int64_t pts = 0;               // as written (ticks)
     int64_t dts = 0;               // pictures
+    int64_t line = 0;              // the PTS as the writer counts it, before any wrap
     int64_t truth = 0;             // device clock (UTC ms)
     bool mapped = false;           // a map before it (pictures)
     SPCalendar mapDate;
