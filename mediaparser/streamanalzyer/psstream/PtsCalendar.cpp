@@ -467,13 +467,16 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
     }
     // How far the queued packets' times went on: a stream's steps on, up
     // to a second each, and its pace where its time jumped or started
-    // again; the furthest stream's since the pictures' clock last moved
-    // goes on for it.
+    // again. Since the pictures' clock last moved (while the pictures
+    // stall, the packets' time goes on for them), at least as far as a
+    // stream went on from its first packet after the move, at most as far
+    // as one went on from its last packet before it.
     if (timed) {
         Stream& s = m_streams[streamIndex(id)];
         if (s.clockStep != m_clockSteps) {
             s.clockStep = m_clockSteps;
             s.goneOnAtStep = s.queuedGoneOn;
+            s.firstStep = -1;
         }
         if (!s.queuedTimed) {
             s.queuedTimed = true;
@@ -490,11 +493,20 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
             }
         }
         m_packets = std::max(m_packets, s.queuedGoneOn);
-        // Less a step of its own: the one across the clock's last move lay
-        // partly before it.
-        m_packetsSinceStep = std::max(m_packetsSinceStep, s.queuedGoneOn - s.goneOnAtStep - s.queuedPace);
+        const int64_t since = s.queuedGoneOn - s.goneOnAtStep;
+        if (s.firstStep < 0)
+            s.firstStep = since;
+        m_packetsSinceStep = std::max(m_packetsSinceStep, since - s.firstStep);
+    }
+    int64_t most = -1;
+    for (const Stream& s : m_streams) {
+        if (s.queuedTimed && s.clockStep == m_clockSteps && s.firstStep >= 0) {
+            const int64_t since = s.queuedGoneOn - s.goneOnAtStep;
+            most = most < 0 ? since : std::min(most, since);
+        }
     }
     q.clock = m_clock + m_packetsSinceStep;
+    q.unsure = most > m_packetsSinceStep ? most - m_packetsSinceStep : 0;
     q.packets = m_packets;
     m_queue.push_back(q);
     m_queuedBytes += bytes;
@@ -523,12 +535,14 @@ void CPtsCalendar::endOfInput()
     stopQueued();
 }
 
-CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, int64_t clock, int64_t time) const
+CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, int64_t time) const
 {
     // The run where its lag comes nearest its usual one. Among those about
-    // as near (runs on one line of time: a gap in the pictures), the one
-    // whose pictures' times hold it, its own before the pictures', else
-    // its own, else the pictures'.
+    // as near (runs on one line of time: a gap in the pictures; and as near
+    // as the pictures' clock is unsure when it was read, while they
+    // stalled), the one whose pictures' times hold it, its own before the
+    // pictures', else its own, else the pictures'.
+    const int64_t clock = q.clock;
     Placement best;
     for (const Run& r : m_runs) {
         const int64_t lag = clock - clockOf(r, time);
@@ -541,7 +555,7 @@ CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, int64_t clock, in
     const auto near = [&](const Run& r, Placement& p) {
         const int64_t lag = clock - clockOf(r, time);
         p = Placement{&r, time, lag, std::llabs(s.hasLag ? lag - s.lag : lag)};
-        return p.off <= best.off + kLagSlack;
+        return p.off <= best.off + kLagSlack + q.unsure;
     };
     const auto holds = [&](const Run& r) {
         return ptsDistanceTicks(r.first, time) >= -kLagSlack && ptsDistanceTicks(r.top, time) <= kStep;
@@ -608,7 +622,7 @@ bool CPtsCalendar::untimedPlacement(const Queued& q, const Stream& s, Placement&
             *wait = true;
         return true;
     }
-    const Placement there = bestRun(s, next->clock, next->time);
+    const Placement there = bestRun(s, *next, next->time);
     if (!there.run)
         return true;
     const int64_t back = wrapped(next->time - (between + 1) * s.spacing);
@@ -643,7 +657,7 @@ bool CPtsCalendar::frontWaits() const
     // it its usual lag: a step the pictures have not taken yet.
     if (!s.timed || !s.hasLag || goesOn(s, q.time))
         return false;
-    const Placement p = bestRun(s, q.clock, q.time);
+    const Placement p = bestRun(s, q, q.time);
     return p.run && (p.off > kLagSlack || (p.run->id != s.run && p.run->id != m_current));
 }
 
@@ -674,7 +688,7 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
     Stream& s = m_streams[streamIndex(q.id)];
     SPCalendar date;
     if (q.timed) {
-        const Placement p = bestRun(s, q.clock, q.time);
+        const Placement p = bestRun(s, q, q.time);
         if (calTrace())
             fprintf(stderr, "pkt %llu id=%x t=%lld clock=%lld run=%u lag=%lld off=%lld runs=%zu\n", (unsigned long long)q.ticket, q.id, (long long)q.time, (long long)q.clock, p.run ? p.run->id : 0, (long long)p.lag, (long long)p.off, m_runs.size());
         const int64_t d = s.timed ? ptsDistanceTicks(s.time, q.time) : 0;

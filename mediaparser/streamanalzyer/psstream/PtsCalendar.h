@@ -170,6 +170,8 @@ private:
         // That progress when the pictures' clock last moved.
         int64_t goneOnAtStep = 0;
         uint64_t clockStep = 0;
+        // Its first step after the move (-1: none yet).
+        int64_t firstStep = -1;
     };
     struct Queued {
         uint64_t ticket = 0;
@@ -180,6 +182,7 @@ private:
         // The pictures' clock and the packets' progress when it was read,
         // and the newest map read before it.
         int64_t clock = 0;
+        int64_t unsure = 0;
         int64_t packets = 0;
         uint64_t mapSeq = 0;
         // It waits no longer (the end of input, or too many).
@@ -222,7 +225,8 @@ private:
     SPCalendar undated(const int64_t* time, const SPCalendar& asRead) const;
     void settleMaps();
 
-    Placement bestRun(const Stream& s, int64_t clock, int64_t time) const;
+    // `time`: the packet's, or one it may have.
+    Placement bestRun(const Stream& s, const Queued& q, int64_t time) const;
     bool goesOn(const Stream& s, int64_t time) const;
     const Queued* nextTimed(int id, int* between) const;
     bool untimedPlacement(const Queued& q, const Stream& s, Placement& out, bool* wait) const;
