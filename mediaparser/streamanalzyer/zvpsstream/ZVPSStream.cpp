@@ -315,8 +315,11 @@ bool CZVPSStream::setClock(FrameClock& k, uint32_t packed)
     k.mapTime = packed;
     k.timeSet = true;
     k.fresh = true;
-    // A new time is a new start: no step back before it is in doubt.
-    k.back.held = false;
+    // A new time is a new start: no step back before it is in doubt, but
+    // for the way back to a key frame that may have run ahead alone: the
+    // frame behind this map may be the one to return to its run.
+    if (!k.back.ranAhead)
+        k.back.held = false;
     return true;
 }
 
@@ -353,8 +356,10 @@ void CZVPSStream::stepClock(Reckoning& r, int64_t ticks)
 
 void CZVPSStream::endStepBack(FrameClock& k, bool glitch, bool video)
 {
+    // Returned behind a map that set the clock since, the pictures ran into
+    // that map on the key frame's run.
     if (glitch)
-        k.now = k.back.before;
+        (k.fresh ? k.unset : k.now) = k.back.before;
     k.back.held = false;
     // A return of the pictures undoes the setting of a map that moved them
     // since the step; after a key frame that ran ahead alone, no return
@@ -504,7 +509,10 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
         k.newestPack = m_packs;
         trackPicturesSetting(setHere || reset, behindMap, ran ? &running : nullptr, before, hadBefore);
     } else {
-        setFrameCalendar(*info, audioDate(now, m_audioMapMoved || reset));
+        // A map in a picture's pack was weighed there; one that puts the
+        // audio's clock back to its time here is anchored here only when it
+        // came with this frame.
+        setFrameCalendar(*info, audioDate(now, m_audioMapMoved || (reset && behindMap)));
         m_audioMapMoved = false;
         k.now.newest = now;
         k.newestPack = m_packs;
