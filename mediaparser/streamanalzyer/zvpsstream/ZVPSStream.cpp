@@ -309,12 +309,14 @@ bool CZVPSStream::setClock(FrameClock& k, uint32_t packed)
     if (!k.fresh) {
         k.unset = k.now;
         k.unsetSet = k.timeSet;
+        k.unsetPast = k.ranPast;
     }
     k.set = unpackDateTime(packed);
     k.now = setTo(k.set, k.now.newest);
     k.mapTime = packed;
     k.timeSet = true;
     k.fresh = true;
+    k.ranPast = false;
     // A new time is a new start: no step back before it is in doubt, but
     // for the way back to a key frame that may have run ahead alone: the
     // frame behind this map may be the one to return to its run.
@@ -433,15 +435,18 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     // map, where the clock before the map agrees with the map's second,
     // shows that frame ran ahead alone (a key frame whose PTS glitched on,
     // dated by its map): it goes on from that clock, and so do the frames
-    // after it. A frame past the key frame's time after it (the first was a
-    // leading B-frame, the clock set back at an open GOP) goes on from the
-    // key frame, as after a glitch; the frames on the way there do not tell
-    // a restart. Where the clocks do not agree, the step back is judged as
-    // any other. The key frame's setting stands for the audio until the
-    // frames after it show they stay where they were.
+    // after it. A clock that ran past the second its last key frame's map
+    // repeated is no measure: the new second may show that map set it back
+    // (the frame is a leading B-frame, dated from the key frame). A frame
+    // past the key frame's time after it (the first was a leading B-frame,
+    // the clock set back at an open GOP) goes on from the key frame, as
+    // after a glitch; the frames on the way there do not tell a restart.
+    // Where the clocks do not agree, the step back is judged as any other.
+    // The key frame's setting stands for the audio until the frames after it
+    // show they stay where they were.
     const int64_t fromUnset = pastMap && !fromMap ? ptsDistance45(k.unset.newest, now) : -1;
     bool ranAhead = false;
-    if (ticks < -kSecond && fromUnset >= 0 && fromUnset < -ticks &&
+    if (ticks < -kSecond && fromUnset >= 0 && fromUnset < -ticks && !k.unsetPast &&
         fromUnset <= std::max(kSecond, 2 * std::max(k.pace, k.pacePrev))) {
         Reckoning here = k.unset;
         stepClock(here, fromUnset);
@@ -490,6 +495,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     bool reset = false;
     if (k.mapCheck && (!video || info->framesubtype == 0)) {
         k.mapCheck = false;
+        k.ranPast = k.now.elapsed >= 1000;
         if (k.now.elapsed < -1000) {
             running = k.now;
             ran = true;

@@ -118,8 +118,14 @@ private:
         Reckoning now;
         // The reckoning as it stood before the map that set the clock.
         Reckoning unset;
-        // The clock had been set when that reckoning was kept.
+        // The clock had been set when that reckoning was kept, and had run
+        // past the second its last key frame's map repeated (see ranPast).
         bool unsetSet = false;
+        bool unsetPast = false;
+        // The last key frame's map repeated the clock's second while the
+        // clock had run a second or more past it: a stuck clock, or one set
+        // back to that second.
+        bool ranPast = false;
         // A frame of the kind was dated: the next steps from its time.
         bool stepped = false;
         // A map set the clock: the frame right behind it shows its time.
