@@ -363,12 +363,6 @@ void CZVPSStream::endStepBack(FrameClock& k, bool glitch, bool video)
     if (glitch)
         (k.fresh ? k.unset : k.now) = k.back.before;
     k.back.held = false;
-    // A return of the pictures undoes the setting of a map that moved them
-    // since the step; after a key frame that ran ahead alone, no return
-    // undoes its own.
-    if (video && glitch != k.back.ranAhead && (k.back.moved || k.back.ranAhead) &&
-        m_picturesSetting.pack >= k.back.pack)
-        dropPicturesSetting(false);
     // The audio's step taken with the pictures' ends as theirs does; a
     // return of the pictures tells of a glitch only where a map had moved
     // them (a B-frame steps back and comes back too).
@@ -442,8 +436,6 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     // the clock set back at an open GOP) goes on from the key frame, as
     // after a glitch; the frames on the way there do not tell a restart.
     // Where the clocks do not agree, the step back is judged as any other.
-    // The key frame's setting stands for the audio until the frames after it
-    // show they stay where they were.
     const int64_t fromUnset = pastMap && !fromMap ? ptsDistance45(k.unset.newest, now) : -1;
     bool ranAhead = false;
     if (ticks < -kSecond && fromUnset >= 0 && fromUnset < -ticks && !k.unsetPast &&
@@ -451,7 +443,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
         Reckoning here = k.unset;
         stepClock(here, fromUnset);
         if (nearMap(here.shown, k.set)) {
-            k.back = StepBack{true, k.now, now, -ticks, 1, false, false, k.newestPack, true};
+            k.back = StepBack{true, k.now, now, -ticks, 1, false, false, true};
             k.now = k.unset;
             ticks = fromUnset;
             ranAhead = true;
@@ -460,7 +452,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     if (!ranAhead && ticks < -kSecond) {
         // Behind a map that set the clock, the reckoning before the map is
         // the one a glitch returns to.
-        k.back = StepBack{true, fromMap ? k.unset : k.now, now, -ticks, 1, fromMap, false, m_packs};
+        k.back = StepBack{true, fromMap ? k.unset : k.now, now, -ticks, 1, fromMap, false};
         // The PTS starting again puts both kinds back by about as much, to
         // about the same time; a glitch may too. The pictures tell which
         // for both.
@@ -495,7 +487,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     bool reset = false;
     if (k.mapCheck && (!video || info->framesubtype == 0)) {
         k.mapCheck = false;
-        k.ranPast = k.now.elapsed >= 1000;
+        k.ranPast = video && k.now.elapsed >= 1000;
         if (k.now.elapsed < -1000) {
             running = k.now;
             ran = true;
@@ -512,7 +504,6 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
         m_audioMapMoved = false;
         setFrameCalendar(*info, k.now.shown);
         k.now.newest = now;
-        k.newestPack = m_packs;
         trackPicturesSetting(setHere || reset, behindMap, ran ? &running : nullptr, before, hadBefore);
     } else {
         // A map in a picture's pack was weighed there; one that puts the
@@ -521,7 +512,6 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
         setFrameCalendar(*info, audioDate(now, m_audioMapMoved || (reset && behindMap)));
         m_audioMapMoved = false;
         k.now.newest = now;
-        k.newestPack = m_packs;
     }
 }
 
@@ -529,16 +519,16 @@ void CZVPSStream::trackPicturesSetting(bool set, bool key, const Reckoning* runn
 {
     const FrameClock& v = m_videoClock;
     const FrameClock& a = m_audioClock;
-    // A picture that steps on from the key frame shows it has its time;
-    // a key frame before it, while none has, that its time stamp ran ahead
-    // alone (the pictures between, leading B-frames of an open GOP among
-    // them, may lie before it).
+    // A picture that steps on from the key frame shows it has its time; a
+    // key frame that does not, while none has, that its time stamp ran
+    // apart alone (the pictures between, leading B-frames of an open GOP
+    // among them, may lie before it).
     PicturesSetting& s = m_picturesSetting;
     if (s.armed && !s.confirmed) {
         const int64_t on = ptsDistance45(s.at.newest, v.now.newest);
         if (on > 0 && on <= kMuxApart)
             s.confirmed = true;
-        else if (key && on < 0)
+        else if (key)
             dropPicturesSetting(false);
     }
     if (!set || !m_mapVideo || !a.timeSet || !a.stepped)

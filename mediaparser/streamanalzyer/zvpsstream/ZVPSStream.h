@@ -101,9 +101,6 @@ private:
         bool moved = false;
         // The other kind stepped back as far at about the same time.
         bool linked = false;
-        // The pack of the frame that stepped (after a key frame that ran
-        // ahead, the key frame's): a map setting since is in doubt with it.
-        uint64_t pack = 0;
         // The step back is to the clock before the key frame just dated,
         // which ran ahead alone: a return shows it did not.
         bool ranAhead = false;
@@ -142,8 +139,6 @@ private:
         int64_t pace = 0;
         int64_t pacePrev = 0;
         int paceSteps = 0;
-        // The pack of the newest frame.
-        uint64_t newestPack = 0;
     };
 
     // A map's packed time for a kind's clock: true when it set the clock.
