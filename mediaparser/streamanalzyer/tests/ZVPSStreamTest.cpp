@@ -344,20 +344,22 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
     }
 }
 
-// Writers that put the audio entry in a map seldom (in the audio pack of
-// every 100th audio frame, or in the first map only) while the video entry
-// comes at every key frame: where a map tells of a clock set or of the PTS
-// starting again that the audio's own older map did not (the audio's clock,
-// or the pictures' as they ran into it, lies a second or more from its
-// time), the audio goes on from the pictures' setting by its PTS distance
-// from the key frame. Writers that put the audio entry in every map, or
-// with every audio frame, date it by its own maps as before. 25 pictures a
-// second, a key frame behind a map every second, an audio frame every 64
-// ms; every frame is checked against the device clock when it was captured,
-// the stream read whole and in pieces of 7 bytes.
+// Writers differ in where the audio entry goes: in every map with the
+// video entry (our writer's, carrying the last audio frame's time), in the
+// audio pack of every audio frame, of every 10th, 25th, 100th or 250th, or
+// in the first map only; the video entry comes at every key frame. Where a
+// key frame's map tells of a clock set or of the PTS starting again (the
+// pictures' clock as it ran into the map, or the audio's own, lies a second
+// or more from its time), the audio goes on from the pictures' setting by
+// its PTS distance from the key frame, whatever its own maps said before,
+// until an audio map of its own after it moves the audio's clock. 25
+// pictures a second, a key frame behind a map every second, an audio frame
+// every 64 ms; every frame is checked against the device clock when it was
+// captured, the stream read whole and in pieces of 7 bytes.
 TEST(ZVPSStream, AudioFollowsThePicturesWhereItsOwnMapIsOlder)
 {
-    enum AudioEntry { kEveryMap, kEveryAudioFrame, kEvery10, kEvery100, kFirstMapOnly };
+    enum AudioEntry { kEveryMap, kEveryAudioFrame, kEvery10, kEvery25, kEvery100, kEvery250, kFirstMapOnly };
+    const uint64_t wrap32 = uint64_t(1) << 32;
     const struct {
         const char* name;
         AudioEntry audioEntry;
@@ -368,6 +370,11 @@ TEST(ZVPSStream, AudioFollowsThePicturesWhereItsOwnMapIsOlder)
         int glitchAt = -1;                         // this key frame's PTS, and its audio's, 10 s ahead once
         bool secondMaps = false;                   // maps on pictures whose second moves on too
         bool checkPictures = true;
+        uint64_t firstPts = 900000;                // the PTS of the first picture,
+        uint64_t wrap = uint64_t(1) << 33;         // written modulo this
+        int lostBefore = 0;                        // ms of frames lost before the restart,
+        int audioLostAfter = 0;                    // and of audio after it
+        bool audioInKeyMaps = false;               // the audio entry in the pictures' maps too
     } cases[] = {
         {"every map, steady", kEveryMap, {}},
         {"every audio frame, clock sets and the PTS back to 0", kEveryAudioFrame, {{5, 2000}, {12, -11000}}, 20, 0},
@@ -388,6 +395,37 @@ TEST(ZVPSStream, AudioFollowsThePicturesWhereItsOwnMapIsOlder)
         // ahead until the next. The audio's own clock lies in that second.
         {"first map only, set back 0.7 s within the pictures' second", kFirstMapOnly, {{4, 700}, {9, -700}}, -1, 0, 0,
          -1, true, false},
+        // Corrections of 1.5-2 s the pictures followed, the audio entry
+        // with every audio frame, in every map (our writer's, the last audio
+        // frame's time), or in the first map only.
+        {"every audio frame, corrections of 1.5-2 s", kEveryAudioFrame, {{6, 1500}, {13, -2000}, {20, -1700}}},
+        {"every map, corrections of 1.5-2 s", kEveryMap, {{6, 1700}, {13, -1900}, {20, 1500}}, -1, 0, 150},
+        {"first map only, corrections of 1.5-2 s", kFirstMapOnly, {{6, 2000}, {13, -1500}, {20, 1700}}, -1, 0, 0, -1,
+         true},
+        // Our writer's habit: the audio entry in every map with the last
+        // audio frame's time, and a map of its own every 25th audio frame;
+        // here every 25th or 250th: up to 16 s old.
+        {"every 25th audio frame and every map, the PTS back to 0", kEvery25, {}, 10, 0, 120, -1, false, true, 900000,
+         uint64_t(1) << 33, 0, 0, true},
+        {"every 250th audio frame and every map, the PTS back an hour", kEvery250, {}, 10, 900000, 250, -1, false,
+         true, 900000, uint64_t(1) << 33, 0, 0, true},
+        {"every 250th audio frame and every map, the clock set an hour on", kEvery250, {{8, 3600000}, {22, 11000}}, -1,
+         0, 60, -1, false, true, 900000, uint64_t(1) << 33, 0, 0, true},
+        // The writer's 32-bit clock goes round 5 s in (and the PTS starts
+        // again right after).
+        {"every 250th audio frame and every map, past the 32-bit wrap, 1.5 s on", kEvery250, {{12, 1500}}, -1, 0, 200,
+         -1, false, true, wrap32 - 5 * 90000, wrap32, 0, 0, true},
+        {"every 25th audio frame, the PTS back to 0 past the 32-bit wrap", kEvery25, {}, 12, 0, 0, -1, false, true,
+         wrap32 - 5 * 90000, wrap32},
+        // Frames lost around the restart: the audio entry of the key frame's
+        // map carries the time of the last audio frame, 0.6 s and more
+        // before it.
+        {"every map, the PTS back to 0, frames lost around it", kEveryMap, {}, 10, 0, 80, -1, false, true, 900000,
+         uint64_t(1) << 33, 600, 300},
+        {"every 100th audio frame and every map, the PTS back an hour, frames lost around it", kEvery100, {}, 10,
+         900000, 250, -1, false, true, 900000, uint64_t(1) << 33, 300, 500, true},
+        {"first map only, the PTS back to 0, frames lost around it", kFirstMapOnly, {}, 10, 0, 150, -1, false, true,
+         900000, uint64_t(1) << 33, 2000, 400},
     };
     const int64_t start = TimedAccessUnits::utcMs(2024, 5, 15, 10, 0, 0, 123);
     const auto packed = [](int64_t ms) {
@@ -406,7 +444,12 @@ TEST(ZVPSStream, AudioFollowsThePicturesWhereItsOwnMapIsOlder)
         };
         const auto ptsAt = [&](int64_t r) {
             const bool restarted = c.restartAt >= 0 && r >= 1000 * c.restartAt;
-            return restarted ? c.restartPts + uint64_t(r - 1000 * c.restartAt) * 90 : 900000 + uint64_t(r) * 90;
+            return (restarted ? c.restartPts + uint64_t(r - 1000 * c.restartAt) * 90 : c.firstPts + uint64_t(r) * 90) %
+                   c.wrap;
+        };
+        const auto lost = [&](int64_t r, bool video) {
+            return c.restartAt >= 0 && r >= 1000 * c.restartAt - c.lostBefore &&
+                   r < 1000 * c.restartAt + (video ? 0 : c.audioLostAfter);
         };
         // Frames by capture time (ms since the first picture), muxed at that
         // time (the audio `audioLate` after), pictures first.
@@ -416,10 +459,14 @@ TEST(ZVPSStream, AudioFollowsThePicturesWhereItsOwnMapIsOlder)
             int64_t r;
         };
         std::vector<Frame> order;
-        for (int64_t r = 0; r < 30000; r += 40)
-            order.push_back({r, true, r});
-        for (int64_t r = 0; r + 64 <= 30000; r += 64)
-            order.push_back({r + c.audioLate, false, r});
+        for (int64_t r = 0; r < 30000; r += 40) {
+            if (!lost(r, true))
+                order.push_back({r, true, r});
+        }
+        for (int64_t r = 0; r + 64 <= 30000; r += 64) {
+            if (!lost(r, false))
+                order.push_back({r + c.audioLate, false, r});
+        }
         std::stable_sort(order.begin(), order.end(), [](const Frame& a, const Frame& b) {
             return a.mux < b.mux || (a.mux == b.mux && a.video && !b.video);
         });
@@ -434,20 +481,20 @@ TEST(ZVPSStream, AudioFollowsThePicturesWhereItsOwnMapIsOlder)
             const int64_t t = truthAt(f.r);
             const bool key = f.video && f.r % 1000 == 0;
             const bool glitch = c.glitchAt >= 0 && f.r >= 1000 * c.glitchAt && f.r < 1000 * c.glitchAt + (f.video ? 40 : 64);
-            const uint64_t pts = ptsAt(f.r) + (glitch ? 900000 : 0);
+            const uint64_t pts = (ptsAt(f.r) + (glitch ? 900000 : 0)) % c.wrap;
             std::vector<MapEntry> entries;
             if (f.video && (key || (c.secondMaps && packed(t) != lastVideoTime))) {
                 lastVideoTime = packed(t);
                 entries.push_back({0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, lastVideoTime)});
                 // Our writer's audio entry carries the last audio frame's time.
-                if (c.audioEntry == kEveryMap || (c.audioEntry == kFirstMapOnly && firstMap))
+                if (c.audioEntry == kEveryMap || c.audioInKeyMaps || (c.audioEntry == kFirstMapOnly && firstMap))
                     entries.push_back({0x0F, 0xC0, zvesAudio(26, 16000, 16, 1, audioSeen ? lastAudioTime : lastVideoTime)});
             }
             if (!f.video) {
                 lastAudioTime = packed(t);
                 audioSeen = true;
-                const int every = c.audioEntry == kEveryAudioFrame ? 1 : c.audioEntry == kEvery10 ? 10 : 100;
-                if (c.audioEntry != kEveryMap && c.audioEntry != kFirstMapOnly && audioFrames % every == 0)
+                const int every[] = {0, 1, 10, 25, 100, 250, 0};
+                if (every[c.audioEntry] && audioFrames % every[c.audioEntry] == 0)
                     entries.push_back({0x0F, 0xC0, zvesAudio(26, 16000, 16, 1, lastAudioTime)});
                 ++audioFrames;
             }
@@ -639,6 +686,126 @@ TEST(ZVPSStream, LeadingBFramesBehindAnAudioPacksMapAreNoRestart)
             ++v;
         }
         EXPECT_EQ(v, order.size());
+    }
+}
+
+// Open GOPs at 2 pictures a second: each anchor (an I behind a map every
+// 2 or 4 s, P-frames between) is decoded, and muxed, 1.5 s before the three
+// B-frames shown before it, so the key frames come seconds ahead of the
+// audio of their time. The audio, whose own map is older (the first map's,
+// or every 250th audio frame's), follows a clock set or restart the key
+// frame's map told once it reaches the key frame's time, through the next
+// key frames and their leading B-frames, which step back 1.5 s; a clock set
+// back 1.7 s brings the B-frames back to the clock before the map (they may
+// have run ahead alone), and the next anchor back to the key frame's. Every
+// frame is checked against the device clock, but the B-frames captured
+// before the set shown behind its key frame (no map tells which side of it
+// they lie) and the frames of the seconds behind a map that repeats the
+// second after a set back, the stream read whole and in pieces of 7 bytes.
+TEST(ZVPSStream, AudioBehindOpenGopKeyFramesFollowsTheirSetting)
+{
+    const struct {
+        const char* name;
+        bool firstMapOnly;                          // else a map every 250th audio frame
+        int keyEvery;                               // s between I-frames
+        std::vector<std::pair<int, int64_t>> sets;  // the device clock moved (ms) from this I on (its index)
+        int restartAt = -1;                         // the PTS starts again at 0 at this I (a closed GOP)
+        int repeatAt = -1;                          // this I's map repeats the second before
+    } cases[] = {
+        {"first map only, the clock set 2 s on, then 1.7 s back", true, 2, {{3, 2000}, {7, -1700}}},
+        {"every 250th audio frame, the clock set an hour on", false, 4, {{3, 3600000}}},
+        {"first map only, the PTS back to 0", true, 4, {}, 3},
+        // Set back 2 s, the I's map repeats the second of the one before: a
+        // stuck clock writes that too, and the frames up to the next map
+        // (the audio of those seconds, muxed behind it, too) follow the
+        // clock that ran on. That map shows the set: the leading B-frames
+        // behind it go by it, not by the clock it proved wrong.
+        {"first map only, the clock set 2 s back, the map repeating the second", true, 2, {{3, 2000}, {7, -2000}}, -1,
+         7},
+    };
+    const int64_t start = TimedAccessUnits::utcMs(2024, 5, 15, 10, 0, 0, 737);
+    const auto packed = [](int64_t ms) {
+        const time_t seconds = time_t(ms / 1000);
+        struct tm t {};
+        gmtime_r(&seconds, &t);
+        return packTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t keyMs = 1000 * c.keyEvery;
+        const auto truthAt = [&](int64_t r) {
+            int64_t t = start + r;
+            for (const auto& set : c.sets)
+                t += r >= keyMs * set.first ? set.second : 0;
+            return t;
+        };
+        const int64_t restartMs = c.restartAt >= 0 ? keyMs * c.restartAt : INT64_MAX;
+        const auto ptsAt = [&](int64_t r) {
+            return r >= restartMs ? uint64_t(r - restartMs) * 90 : 900000 + uint64_t(r) * 90;
+        };
+        // Pictures in decode order (display number n, 500 ms apart), muxed
+        // at their decode time; the audio at its capture time.
+        struct Frame {
+            int64_t mux;
+            bool video;
+            int64_t r;
+        };
+        std::vector<Frame> order;
+        std::vector<int> decode = {0};
+        for (int a = 4; a < 60; a += 4) {
+            for (int n : {a, a - 3, a - 2, a - 1}) {
+                // The restart's I opens a closed GOP.
+                if (n == a || int64_t(a) * 500 != restartMs)
+                    decode.push_back(n);
+            }
+        }
+        for (size_t j = 0; j < decode.size(); ++j)
+            order.push_back({(int64_t(j) - 1) * 500, true, int64_t(decode[j]) * 500});
+        for (int64_t r = 0; r + 64 <= 30000; r += 64)
+            order.push_back({r, false, r});
+        std::stable_sort(order.begin(), order.end(), [](const Frame& a, const Frame& b) {
+            return a.mux < b.mux || (a.mux == b.mux && a.video && !b.video);
+        });
+        Bytes stream;
+        std::vector<int64_t> truth;
+        std::vector<bool> video, checked;
+        bool firstMap = true;
+        int audioFrames = 0;
+        int64_t lastKey = -1;
+        for (const Frame& f : order) {
+            const int64_t t = truthAt(f.r);
+            const bool key = f.video && f.r % keyMs == 0;
+            std::vector<MapEntry> entries;
+            if (key) {
+                entries.push_back({0x1B, 0xE0, zvesVideo(8, 352, 288, 2, 1, packed(t))});
+                if (c.firstMapOnly && firstMap)
+                    entries.push_back({0x0F, 0xC0, zvesAudio(26, 16000, 16, 1, packed(t))});
+                lastKey = f.r;
+            }
+            if (!f.video && !c.firstMapOnly && audioFrames++ % 250 == 0)
+                entries.push_back({0x0F, 0xC0, zvesAudio(26, 16000, 16, 1, packed(t))});
+            const Bytes frame = timedPes(f.video ? 0xE0 : 0xC0, ptsAt(f.r), {uint8_t(f.r / 64)});
+            append(stream, entries.empty() ? pack({frame}) : pack({streamMap({}, entries), frame}));
+            firstMap = firstMap && entries.empty();
+            truth.push_back(t);
+            video.push_back(f.video);
+            const bool repeated = c.repeatAt >= 0 && f.r >= keyMs * c.repeatAt && f.r < keyMs * (c.repeatAt + 1) &&
+                                  (!f.video || lastKey < keyMs * (c.repeatAt + 1));
+            checked.push_back(!repeated &&
+                              (!f.video || f.r >= lastKey || truthAt(lastKey) - truthAt(f.r) == lastKey - f.r));
+        }
+        for (size_t piece : {stream.size(), size_t(7)}) {
+            SCOPED_TRACE(piece);
+            const auto frames = readPacks(stream, piece);
+            ASSERT_EQ(frames.size(), truth.size());
+            size_t wrong = 0;
+            for (size_t k = 0; k < frames.size(); ++k) {
+                ASSERT_EQ(frames[k].info.frametype, video[k] ? 1 : 2);
+                const int64_t late = TimedAccessUnits::calendarMs(frames[k].info) - truth[k];
+                if (checked[k] && (late <= -1000 || late > 0) && wrong++ < 4)
+                    ADD_FAILURE() << (video[k] ? "picture" : "audio") << " " << k << " is " << late << " ms off";
+            }
+        }
     }
 }
 

@@ -155,6 +155,7 @@ int CZVPSStream::parsePack(const uint8_t* pack, int length, SP_FRAME_INFO* info)
 {
     if (!pack || length <= 0)
         return -1;
+    ++m_packs;
     m_audioBehindMap = false;
     int p = 0;
     while (p + 4 <= length) {
@@ -248,12 +249,13 @@ void CZVPSStream::parseStreamMap(const uint8_t* map, int length)
             }
         }
     }
-    // A map that sets the audio's own clock is the newest word on its time;
-    // one that repeats it checks the audio's clock at the frame behind it.
+    // A map that sets the audio's own clock is weighed against the pictures'
+    // setting at the frame its time is anchored at; one that repeats it
+    // checks the audio's clock at the frame behind it.
     m_mapVideo = videoEntry;
-    m_mapAudio = audioEntry;
-    if (audioSet)
-        dropPicturesSetting(true);
+    if (audioEntry)
+        m_audioMapPack = m_packs;
+    m_audioMapMoved = m_audioMapMoved || audioSet;
     m_mapSeen = true;
     m_keyFlag = true;
 }
@@ -293,7 +295,9 @@ void CZVPSStream::startClocksOver()
     m_videoClock = m_audioClock = FrameClock{};
     m_picturesSetting = PicturesSetting{};
     m_borrowedLive = false;
-    m_mapVideo = m_mapAudio = false;
+    m_mapVideo = false;
+    m_audioMapMoved = m_lastAudioOnSetting = false;
+    m_packs = m_audioMapPack = m_borrowedPack = 0;
     m_keyFlag = false;
 }
 
@@ -305,14 +309,19 @@ bool CZVPSStream::setClock(FrameClock& k, uint32_t packed)
     if (!k.fresh) {
         k.unset = k.now;
         k.unsetSet = k.timeSet;
+        k.unsetPast = k.ranPast;
     }
     k.set = unpackDateTime(packed);
     k.now = setTo(k.set, k.now.newest);
     k.mapTime = packed;
     k.timeSet = true;
     k.fresh = true;
-    // A new time is a new start: no step back before it is in doubt.
-    k.back.held = false;
+    k.ranPast = false;
+    // A new time is a new start: no step back before it is in doubt, but
+    // for the way back to a key frame that may have run ahead alone: the
+    // frame behind this map may be the one to return to its run.
+    if (!k.back.ranAhead)
+        k.back.held = false;
     return true;
 }
 
@@ -349,12 +358,11 @@ void CZVPSStream::stepClock(Reckoning& r, int64_t ticks)
 
 void CZVPSStream::endStepBack(FrameClock& k, bool glitch, bool video)
 {
+    // Returned behind a map that set the clock since, the pictures ran into
+    // that map on the key frame's run.
     if (glitch)
-        k.now = k.back.before;
+        (k.fresh ? k.unset : k.now) = k.back.before;
     k.back.held = false;
-    // A return of the pictures undoes the setting of the map that moved them.
-    if (video && glitch && k.back.moved)
-        dropPicturesSetting(false);
     // The audio's step taken with the pictures' ends as theirs does; a
     // return of the pictures tells of a glitch only where a map had moved
     // them (a B-frame steps back and comes back too).
@@ -390,7 +398,8 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
             kReach, std::max(kSecond, (k.back.frames + 1) * std::max(k.pace, k.pacePrev)));
         if (fromBefore >= 0 && fromBefore <= reach && fromBefore < std::abs(fromNewest))
             endStepBack(k, true, video);
-        else if (k.back.frames > kGlitchFrames || 2 * ptsDistance45(k.back.to, now) > k.back.ticks)
+        else if (k.back.frames > kGlitchFrames ||
+                 (!k.back.ranAhead && 2 * ptsDistance45(k.back.to, now) > k.back.ticks))
             endStepBack(k, false, video);
     }
     // A frame behind a map that set the clock shows the map's time, and so
@@ -420,22 +429,24 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     // map, where the clock before the map agrees with the map's second,
     // shows that frame ran ahead alone (a key frame whose PTS glitched on,
     // dated by its map): it goes on from that clock, and so do the frames
-    // after it. A frame past the key frame's time after it (the first was a
-    // leading B-frame) goes on from the key frame, as after a glitch. Where
-    // the clocks do not agree, the step back is judged as any other.
+    // after it. A clock that ran past the second its last key frame's map
+    // repeated is no measure: the new second may show that map set it back
+    // (the frame is a leading B-frame, dated from the key frame). A frame
+    // past the key frame's time after it (the first was a leading B-frame,
+    // the clock set back at an open GOP) goes on from the key frame, as
+    // after a glitch; the frames on the way there do not tell a restart.
+    // Where the clocks do not agree, the step back is judged as any other.
     const int64_t fromUnset = pastMap && !fromMap ? ptsDistance45(k.unset.newest, now) : -1;
     bool ranAhead = false;
-    if (ticks < -kSecond && fromUnset >= 0 && fromUnset < -ticks &&
+    if (ticks < -kSecond && fromUnset >= 0 && fromUnset < -ticks && !k.unsetPast &&
         fromUnset <= std::max(kSecond, 2 * std::max(k.pace, k.pacePrev))) {
         Reckoning here = k.unset;
         stepClock(here, fromUnset);
         if (nearMap(here.shown, k.set)) {
-            k.back = StepBack{true, k.now, now, -ticks, 1, false, false};
+            k.back = StepBack{true, k.now, now, -ticks, 1, false, false, true};
             k.now = k.unset;
             ticks = fromUnset;
             ranAhead = true;
-            if (video)
-                dropPicturesSetting(false);
         }
     }
     if (!ranAhead && ticks < -kSecond) {
@@ -476,6 +487,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     bool reset = false;
     if (k.mapCheck && (!video || info->framesubtype == 0)) {
         k.mapCheck = false;
+        k.ranPast = video && k.now.elapsed >= 1000;
         if (k.now.elapsed < -1000) {
             running = k.now;
             ran = true;
@@ -483,52 +495,65 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
             k.back.moved = true;
             reset = true;
         }
-        // The audio's own map that repeats its second takes it back to its
-        // own clock where that lies near it, or was put back to it.
-        if (!video && (reset || nearMap(k.now.shown, k.set)))
-            dropPicturesSetting(true);
     }
-    setFrameCalendar(*info, video ? k.now.shown : audioDate(now));
-    k.now.newest = now;
-    if (video)
-        trackPicturesSetting(setHere || reset, ran ? &running : nullptr, before, hadBefore);
+    if (video) {
+        // An audio map read with this picture (or before it) was anchored at
+        // the last audio frame.
+        if (m_audioMapMoved)
+            audioClockMoved(m_lastAudioOnSetting);
+        m_audioMapMoved = false;
+        setFrameCalendar(*info, k.now.shown);
+        k.now.newest = now;
+        trackPicturesSetting(setHere || reset, behindMap, ran ? &running : nullptr, before, hadBefore);
+    } else {
+        // A map in a picture's pack was weighed there; one that puts the
+        // audio's clock back to its time here is anchored here only when it
+        // came with this frame.
+        setFrameCalendar(*info, audioDate(now, m_audioMapMoved || (reset && behindMap)));
+        m_audioMapMoved = false;
+        k.now.newest = now;
+    }
 }
 
-void CZVPSStream::trackPicturesSetting(bool set, const Reckoning* running, uint32_t before, bool hadBefore)
+void CZVPSStream::trackPicturesSetting(bool set, bool key, const Reckoning* running, uint32_t before, bool hadBefore)
 {
-    PicturesSetting& s = m_picturesSetting;
     const FrameClock& v = m_videoClock;
-    // A key frame whose pictures step on from it has its time; one they
-    // step back from before that had a glitch ahead.
-    if (s.armed && !set) {
+    const FrameClock& a = m_audioClock;
+    // A picture that steps on from the key frame shows it has its time; a
+    // key frame that does not, while none has, that its time stamp ran
+    // apart alone (the pictures between, leading B-frames of an open GOP
+    // among them, may lie before it).
+    PicturesSetting& s = m_picturesSetting;
+    if (s.armed && !s.confirmed) {
         const int64_t on = ptsDistance45(s.at.newest, v.now.newest);
-        if (!s.confirmed && on > 0 && on <= kMuxApart)
+        if (on > 0 && on <= kMuxApart)
             s.confirmed = true;
-        else if (!s.confirmed && on < -kSecond)
+        else if (key)
             dropPicturesSetting(false);
     }
-    // A map with an audio entry checked the audio's own clock already.
-    const FrameClock& a = m_audioClock;
-    if (!set || !m_mapVideo || m_mapAudio || !a.timeSet || !a.stepped)
+    if (!set || !m_mapVideo || !a.timeSet || !a.stepped)
         return;
-    // A map that set the pictures' clock checks the audio's own clock at
-    // the key frame, as the audio's own maps do. The audio follows the
-    // setting where a clock lies a second or more from the map's time: its
-    // own (a clock set or restart it was not told of), or the pictures' as
-    // they ran into the map (one they were). Where both lie nearer, no map
-    // tells a set from the second's rounding, and the audio keeps its own.
-    // A map without a month and a clock with one (or the other way round)
-    // are no measure of each other: the audio keeps its own.
+    // A map that set the pictures' clock checks the audio's own clock at the
+    // key frame, whatever the audio's own maps said before it (an audio
+    // entry of this map carries the time of an audio frame before it). The
+    // audio follows the setting where the pictures' clock as they ran into
+    // the map lies a second or more from the map's time (a clock set or
+    // restart they were told of), or where its own does and it follows no
+    // setting yet (one it was not told of). Where both lie nearer, no map
+    // tells a set from the second's rounding, and the audio keeps the clock
+    // it has: its own, or a setting it follows (or will, coming seconds
+    // behind the key frames), which the pictures' clock ran on from into
+    // this map. A map without a month and a clock with one (or the other
+    // way round) are no measure of each other: the audio keeps its own.
     if (hasMonth(a.set) != hasMonth(v.set)) {
         dropPicturesSetting(true);
         return;
     }
     Reckoning own = a.now;
     stepClock(own, ptsDistance45(own.newest, v.now.newest));
-    if (!nearMap(own.shown, v.set) || (running && !nearMap(running->shown, v.set)))
-        s = PicturesSetting{true, false, false, v.now, before, hadBefore};
-    else
-        dropPicturesSetting(true);
+    const bool ranInto = !running || nearMap(running->shown, v.set);
+    if (!ranInto || (!nearMap(own.shown, v.set) && !s.armed))
+        s = PicturesSetting{true, false, false, v.now, before, hadBefore, m_packs};
 }
 
 void CZVPSStream::dropPicturesSetting(bool all)
@@ -538,35 +563,63 @@ void CZVPSStream::dropPicturesSetting(bool all)
     m_picturesSetting.armed = false;
 }
 
-SPCalendar CZVPSStream::audioDate(uint32_t now)
+bool CZVPSStream::onSettingRun(uint32_t now) const
+{
+    // At or after the key frame on its run of time stamps: nearer it than
+    // the pictures' time before it (audio from before a restart, muxed
+    // behind the key frame, is not), within the distance audio is muxed at.
+    const PicturesSetting& s = m_picturesSetting;
+    const int64_t since = ptsDistance45(s.at.newest, now);
+    return since >= 0 && since <= kMuxApart && (!s.hadBefore || since < std::abs(ptsDistance45(s.before, now)));
+}
+
+void CZVPSStream::audioClockMoved(bool anchorOnSetting)
+{
+    // A map read after the setting, whose time is anchored at an audio frame
+    // on the setting's run, is a newer word on the audio's time than the
+    // setting; one anchored at a frame from before the key frame (muxed
+    // behind it) is not. Either is newer than a setting taken before it.
+    PicturesSetting& s = m_picturesSetting;
+    if (s.armed && anchorOnSetting && m_audioMapPack > s.pack) {
+        s.armed = false;
+        if (s.taken)
+            m_borrowedLive = false;
+    }
+    if (m_borrowedLive && m_audioMapPack > m_borrowedPack)
+        m_borrowedLive = false;
+}
+
+SPCalendar CZVPSStream::audioDate(uint32_t now, bool ownMoved)
 {
     // Audio whose own map is older than the pictures' setting (a clock set,
-    // or the PTS starting again, that only the video entry told) is dated
-    // from that setting by its time stamp's distance from the key frame's:
-    // its frames at or after the key frame on the key frame's run of time
-    // stamps (nearer it than the pictures' time before it: audio from
-    // before a restart, muxed behind the key frame, is not), the first of
-    // them after a picture has stepped on from the key frame taking the
-    // setting for the frames after it. Its own clock runs on beside it for
-    // when the setting proves wrong.
+    // or the PTS starting again, that the video entry told) is dated from
+    // that setting by its time stamp's distance from the key frame's: its
+    // frames on the key frame's run, the first of them after a picture has
+    // stepped on from the key frame taking the setting for the frames after
+    // it, until a newer map of the audio's own moves the audio's clock. Its
+    // own clock runs on beside it for when the setting proves wrong.
     const FrameClock& k = m_audioClock;
     PicturesSetting& s = m_picturesSetting;
+    bool onSetting = s.armed && k.timeSet && (s.taken || onSettingRun(now));
+    if (ownMoved) {
+        audioClockMoved(onSetting);
+        onSetting = onSetting && s.armed;
+    }
     if (m_borrowedLive) {
         stepClock(m_borrowed, ptsDistance45(m_borrowed.newest, now));
         m_borrowed.newest = now;
     }
-    if (s.armed && !s.taken && k.timeSet) {
-        const int64_t since = ptsDistance45(s.at.newest, now);
-        if (since >= 0 && since <= kMuxApart && (!s.hadBefore || since < std::abs(ptsDistance45(s.before, now)))) {
-            Reckoning r = s.at;
-            stepClock(r, since);
-            r.newest = now;
-            if (!s.confirmed)
-                return r.shown;
-            m_borrowed = r;
-            m_borrowedLive = true;
-            s.taken = true;
-        }
+    m_lastAudioOnSetting = onSetting;
+    if (onSetting && !s.taken) {
+        Reckoning r = s.at;
+        stepClock(r, ptsDistance45(s.at.newest, now));
+        r.newest = now;
+        if (!s.confirmed)
+            return r.shown;
+        m_borrowed = r;
+        m_borrowedLive = true;
+        m_borrowedPack = s.pack;
+        s.taken = true;
     }
     return m_borrowedLive ? m_borrowed.shown : k.now.shown;
 }

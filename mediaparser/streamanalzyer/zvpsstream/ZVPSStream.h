@@ -101,6 +101,9 @@ private:
         bool moved = false;
         // The other kind stepped back as far at about the same time.
         bool linked = false;
+        // The step back is to the clock before the key frame just dated,
+        // which ran ahead alone: a return shows it did not.
+        bool ranAhead = false;
     };
     // A kind's clock (video or audio).
     struct FrameClock {
@@ -112,8 +115,14 @@ private:
         Reckoning now;
         // The reckoning as it stood before the map that set the clock.
         Reckoning unset;
-        // The clock had been set when that reckoning was kept.
+        // The clock had been set when that reckoning was kept, and had run
+        // past the second its last key frame's map repeated (see ranPast).
         bool unsetSet = false;
+        bool unsetPast = false;
+        // The last key frame's map repeated the clock's second while the
+        // clock had run a second or more past it: a stuck clock, or one set
+        // back to that second.
+        bool ranPast = false;
         // A frame of the kind was dated: the next steps from its time.
         bool stepped = false;
         // A map set the clock: the frame right behind it shows its time.
@@ -157,17 +166,25 @@ private:
         Reckoning at;
         uint32_t before = 0;
         bool hadBefore = false;
+        // The pack of the key frame.
+        uint64_t pack = 0;
     };
     // Follows the pictures' setting with the picture just dated: `set`, it
-    // showed a map's setting, `running` the pictures' clock at it before the
-    // map moved it (null: they had none); `before`, the pictures' time
-    // before it.
-    void trackPicturesSetting(bool set, const Reckoning* running, uint32_t before, bool hadBefore);
+    // showed a map's setting, `key`, it lay behind a map, `running` the
+    // pictures' clock at it before the map moved it (null: they had none);
+    // `before`, the pictures' time before it.
+    void trackPicturesSetting(bool set, bool key, const Reckoning* running, uint32_t before, bool hadBefore);
     // The audio goes on from its own map: the pictures' setting was wrong,
     // or (`all`) the audio's own clock is as good as the pictures'.
     void dropPicturesSetting(bool all);
-    // The date of the audio frame at `now` (45 kHz), its own clock stepped.
-    SPCalendar audioDate(uint32_t now);
+    // The audio frame at `now` (45 kHz) lies on the key frame's run.
+    bool onSettingRun(uint32_t now) const;
+    // An audio map moved the audio's own clock, anchored at an audio frame
+    // (`anchorOnSetting`: one on the setting's run).
+    void audioClockMoved(bool anchorOnSetting);
+    // The date of the audio frame at `now` (45 kHz), its own clock stepped
+    // (`ownMoved`: by a map, to this frame or the one before).
+    SPCalendar audioDate(uint32_t now, bool ownMoved);
 
     // The times of the last PES headers, 45 kHz.
     uint32_t m_videoPts = 0;
@@ -176,12 +193,19 @@ private:
     FrameClock m_audioClock;
     PicturesSetting m_picturesSetting;
     // The audio's reckoning from the pictures' setting it took, which its
-    // frames show while it is live.
+    // frames show while it is live, and the pack of that setting's key frame.
     Reckoning m_borrowed;
     bool m_borrowedLive = false;
-    // The last map carried a video entry, an audio entry.
+    uint64_t m_borrowedPack = 0;
+    // Packs read, and the one of the last map with an audio entry.
+    uint64_t m_packs = 0;
+    uint64_t m_audioMapPack = 0;
+    // A map set the audio's own clock since its last frame.
+    bool m_audioMapMoved = false;
+    // The last audio frame lay on the setting's run.
+    bool m_lastAudioOnSetting = false;
+    // The last map carried a video entry.
     bool m_mapVideo = false;
-    bool m_mapAudio = false;
     bool m_mapSeen = false;
     // A map was read and no frame since: the next picture is a key frame.
     bool m_keyFlag = false;
