@@ -18,6 +18,8 @@ constexpr int64_t kStep = 1000 * kTicksPerMs;
 // A packet's lag this near its stream's usual one is that lag: a run
 // another must beat by more than this to take the stream from its own.
 constexpr int64_t kLagSlack = 150 * kTicksPerMs;
+// A packet's lag wavers this much (a packet's or a frame's step).
+constexpr int64_t kWaver = 20 * kTicksPerMs;
 // A stream's packets step back this far by jitter alone.
 constexpr int64_t kJitter = 100 * kTicksPerMs;
 // Nothing waits for more than this of the pictures' time or of the
@@ -117,8 +119,9 @@ void CPtsCalendar::mapRead(const SPCalendar& date, int64_t at)
 
 void CPtsCalendar::videoRead(int64_t time, int64_t decode)
 {
+    const int64_t doubtBefore = m_clockDoubt;
     // The pictures' clock goes on with their decode times as read. A step
-    // of more than a second, back or on, may be a gap in the pictures or
+    // back, or on by more than a second, may be a gap in the pictures or
     // their times starting again: it counts what the packets' times went on
     // meanwhile, at least a frame.
     if (!m_decodeSeen) {
@@ -126,19 +129,21 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
         m_lastDecode = decode;
     } else {
         const int64_t d = ptsDistanceTicks(m_lastDecode, decode);
-        if (d > 0 || d < -kJitter) {
+        if (d != 0) {
             if (d > 0 && d <= kStep) {
                 m_clock += d;
                 m_frame = d;
             } else {
+                // Counted short by as much as the packets leave in doubt.
                 m_clock += std::max(m_frame, m_packetsSinceStep);
+                m_clockDoubt += packetsUnsure();
             }
             m_lastDecode = decode;
             m_packetsSinceStep = 0;
             ++m_clockSteps;
         }
     }
-    m_reads[m_readNext] = VideoRead{time, m_clock};
+    m_reads[m_readNext] = VideoRead{time, m_clock, doubtBefore};
     m_readNext = (m_readNext + 1) % kReads;
     // The first time read behind a map is its picture's, or a later one's:
     // where the anchors give the map's date to it already, the picture can
@@ -161,6 +166,18 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
     }
 }
 
+int64_t CPtsCalendar::packetsUnsure() const
+{
+    int64_t most = -1;
+    for (const Stream& s : m_streams) {
+        if (s.queuedTimed && s.clockStep == m_clockSteps && s.firstStep >= 0) {
+            const int64_t since = s.queuedGoneOn - s.goneOnAtStep;
+            most = most < 0 ? since : std::min(most, since);
+        }
+    }
+    return most > m_packetsSinceStep ? most - m_packetsSinceStep : 0;
+}
+
 int64_t CPtsCalendar::clockAtRead(int64_t time) const
 {
     for (int k = 1; k <= kReads; ++k) {
@@ -178,6 +195,14 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
     r.hasBefore = current() != nullptr;
     r.before = m_current;
     r.step = step;
+    r.doubtAtBegin = m_clockDoubt;
+    for (int k = 1; k <= kReads; ++k) {
+        const VideoRead& read = m_reads[(m_readNext + kReads - k) % kReads];
+        if (read.time == time) {
+            r.doubtAtBegin = read.doubt;
+            break;
+        }
+    }
     r.first = r.top = time;
     r.clockAtFirst = clockAtRead(time);
     r.offsets[0] = r.clockAtFirst;
@@ -202,8 +227,12 @@ CPtsCalendar::Run* CPtsCalendar::runGoneOnTo(int64_t time)
         return nullptr;
     const int64_t near = std::max(kJitter, m_frame);
     const int64_t spread = *std::max_element(r->offsets, r->offsets + r->offsetCount) - r->clockAtFirst;
+    // The clock may have counted the jumps since short.
+    const int64_t doubt = m_clockDoubt - c->doubtAtBegin;
     const int64_t off = clockAtRead(time) - clockOf(*r, time);
-    return off >= -near && off <= spread + near ? r : nullptr;
+    if (calTrace())
+        fprintf(stderr, "  return? to %u t=%lld off=%lld near=%lld spread=%lld doubt=%lld\n", r->id, (long long)time, (long long)off, (long long)near, (long long)spread, (long long)doubt);
+    return off >= -near - doubt && off <= spread + near ? r : nullptr;
 }
 
 void CPtsCalendar::placeOnClock(Run& r, int64_t time)
@@ -236,6 +265,8 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
     const int64_t reach = std::max(kStep, pictures * m_frame + kStep / 2);
     // Back further than B-frames go, or a key frame back at all.
     const bool back = d < -(m_reorder + m_frame) || (key && d < 0);
+    if (calTrace())
+        fprintf(stderr, "  place d=%lld reach=%lld back=%d reorder=%lld frame=%lld run=%u\n", (long long)d, (long long)reach, back, (long long)m_reorder, (long long)m_frame, m_current);
     if (d > reach || back) {
         if (Run* r = runGoneOnTo(time)) {
             if (calTrace())
@@ -347,13 +378,7 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         mapped = true;
         m_maps.pop_front();
     }
-    // A key frame behind a map that comes without a time of its own has
-    // the first one read behind the map (another picture may have none).
-    Picture pic = p;
-    if (mapped && p.key && !(p.timed && p.own) && map.provisional) {
-        pic.timed = pic.own = true;
-        pic.time = map.time;
-    }
+    const Picture& pic = p;
     const bool own = pic.timed && pic.own;
     if (calTrace())
         fprintf(stderr, "pic key=%d timed=%d t=%lld own=%d at=%lld mapped=%d\n", p.key, pic.timed, (long long)pic.time, pic.own, (long long)p.at, mapped);
@@ -369,8 +394,10 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
     const bool dated = mapped && hasMonth(map.date) && own && c;
     SPCalendar date;
     bool shown = false;
-    if (mapped && pic.key) {
-        // A key frame shows its map's date, one without a month too.
+    if (mapped && pic.key && own) {
+        // A key frame shows its map's date, one without a month too (one
+        // without a time of its own has no place to date others from: it
+        // is dated by the time it carries).
         date = map.date;
         shown = true;
         if (dated) {
@@ -498,15 +525,8 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
             s.firstStep = since;
         m_packetsSinceStep = std::max(m_packetsSinceStep, since - s.firstStep);
     }
-    int64_t most = -1;
-    for (const Stream& s : m_streams) {
-        if (s.queuedTimed && s.clockStep == m_clockSteps && s.firstStep >= 0) {
-            const int64_t since = s.queuedGoneOn - s.goneOnAtStep;
-            most = most < 0 ? since : std::min(most, since);
-        }
-    }
     q.clock = m_clock + m_packetsSinceStep;
-    q.unsure = most > m_packetsSinceStep ? most - m_packetsSinceStep : 0;
+    q.unsure = packetsUnsure();
     q.packets = m_packets;
     m_queue.push_back(q);
     m_queuedBytes += bytes;
@@ -537,43 +557,46 @@ void CPtsCalendar::endOfInput()
 
 CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, int64_t time) const
 {
-    // The run where its lag comes nearest its usual one. Among those about
-    // as near (runs on one line of time: a gap in the pictures; and as near
-    // as the pictures' clock is unsure when it was read, while they
-    // stalled), the one whose pictures' times hold it, its own before the
-    // pictures', else its own, else the pictures'.
+    // The run where its lag comes nearest its usual one; its own where that
+    // is about as near (the lag wavers by a packet or a frame). While the
+    // pictures stalled, the clock was unsure when it was read: among the
+    // runs that near, the one whose pictures' times hold it, its own before
+    // the pictures', else its own, else the pictures'.
     const int64_t clock = q.clock;
+    const auto placed = [&](const Run& r) {
+        const int64_t lag = clock - clockOf(r, time);
+        return Placement{&r, time, lag, std::llabs(s.hasLag ? lag - s.lag : lag)};
+    };
     Placement best;
     for (const Run& r : m_runs) {
-        const int64_t lag = clock - clockOf(r, time);
-        const int64_t off = std::llabs(s.hasLag ? lag - s.lag : lag);
-        if (!best.run || off < best.off)
-            best = Placement{&r, time, lag, off};
+        const Placement p = placed(r);
+        if (!best.run || p.off < best.off)
+            best = p;
     }
     if (!best.run)
         return best;
-    const auto near = [&](const Run& r, Placement& p) {
-        const int64_t lag = clock - clockOf(r, time);
-        p = Placement{&r, time, lag, std::llabs(s.hasLag ? lag - s.lag : lag)};
-        return p.off <= best.off + kLagSlack + q.unsure;
-    };
+    const Run* own = s.timed ? run(s.run) : nullptr;
+    const Run* pictures = run(m_current);
+    if (q.unsure <= 0) {
+        if (own && placed(*own).off <= best.off + kWaver)
+            return placed(*own);
+        return best;
+    }
+    const auto near = [&](const Run& r) { return placed(r).off <= best.off + kLagSlack + q.unsure; };
     const auto holds = [&](const Run& r) {
         return ptsDistanceTicks(r.first, time) >= -kLagSlack && ptsDistanceTicks(r.top, time) <= kStep;
     };
-    const Run* own = s.timed ? run(s.run) : nullptr;
-    const Run* pictures = run(m_current);
-    Placement p;
     for (const Run* r : {own, pictures}) {
-        if (r && near(*r, p) && holds(*r))
-            return p;
+        if (r && near(*r) && holds(*r))
+            return placed(*r);
     }
     for (auto it = m_runs.rbegin(); it != m_runs.rend(); ++it) {
-        if (near(*it, p) && holds(*it))
-            return p;
+        if (near(*it) && holds(*it))
+            return placed(*it);
     }
     for (const Run* r : {own, pictures}) {
-        if (r && near(*r, p))
-            return p;
+        if (r && near(*r))
+            return placed(*r);
     }
     return best;
 }
@@ -605,16 +628,17 @@ bool CPtsCalendar::untimedPlacement(const Queued& q, const Stream& s, Placement&
     const Run* own = run(s.run);
     if (!s.timed || !own)
         return false;
-    // Data shows its stream's last time; audio goes on from it by its
-    // packets' spacing.
+    // Data shows its stream's last time, in the pictures' run (else the
+    // pictures' anchor); audio goes on from it by its packets' spacing.
     const int64_t goneOn = isAudio(q.id) ? (s.untimed + 1) * s.spacing : 0;
-    const int64_t time = wrapped(s.time + goneOn);
-    const int64_t lag = q.clock - clockOf(*own, time);
-    out = Placement{own, time, lag, s.hasLag ? std::llabs(lag - s.lag) : 0};
-    if (!isAudio(q.id) || out.off <= kLagSlack)
+    out = Placement{own, wrapped(s.time + goneOn), 0, 0};
+    if (s.run == m_current)
         return true;
-    // Not its usual lag there: it may have stepped with the pictures. Its
-    // next time tells, and it lies as many packets back from that.
+    if (!isAudio(q.id))
+        return false;
+    // Its stream lies in a run the pictures left: its next time tells
+    // whether it stayed there, or else where it went, this packet as many
+    // packets back from that.
     int between = 0;
     const Queued* next = nextTimed(q.id, &between);
     if (!next) {
@@ -623,13 +647,8 @@ bool CPtsCalendar::untimedPlacement(const Queued& q, const Stream& s, Placement&
         return true;
     }
     const Placement there = bestRun(s, *next, next->time);
-    if (!there.run)
-        return true;
-    const int64_t back = wrapped(next->time - (between + 1) * s.spacing);
-    const int64_t backLag = q.clock - clockOf(*there.run, back);
-    const int64_t backOff = std::llabs(backLag - s.lag);
-    if (backOff < out.off)
-        out = Placement{there.run, back, backLag, backOff};
+    if (there.run && there.run != own)
+        out = Placement{there.run, wrapped(next->time - (between + 1) * s.spacing), 0, 0};
     return true;
 }
 
@@ -639,12 +658,12 @@ bool CPtsCalendar::frontWaits() const
     if (q.stopped || m_clock - q.clock > kWait || m_packets - q.packets > kWait)
         return false;
     // A map read before it whose picture may date it. A packet without a
-    // time of a stream that never had one shows the anchor that picture
-    // makes: it waits for the picture itself.
+    // time is dated by the run that picture leaves the pictures in, or by
+    // the anchor it makes: it waits for the picture itself.
     const Stream& s = m_streams[streamIndex(q.id)];
-    const bool anchorOnly = !q.timed && !s.timed && !m_runs.empty();
+    const bool untimed = !q.timed && !m_runs.empty();
     for (const PendingMap& m : m_maps) {
-        if ((!m.settled || (anchorOnly && hasMonth(m.date))) && m.seq <= q.mapSeq)
+        if ((!m.settled || (untimed && hasMonth(m.date))) && m.seq <= q.mapSeq)
             return true;
     }
     if (!q.timed) {

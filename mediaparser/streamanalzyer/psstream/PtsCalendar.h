@@ -113,6 +113,9 @@ private:
         uint32_t before = 0;
         bool hasBefore = false;
         int64_t step = 0;
+        // The clock's doubt (see m_clockDoubt) before its first picture was
+        // read.
+        int64_t doubtAtBegin = 0;
         // Its first time and latest, and where its first time lies on the
         // pictures' clock: a time t of the run lies at clockAtFirst +
         // (t - first), as its last few pictures were read.
@@ -207,6 +210,9 @@ private:
     const Run* run(uint32_t id) const { return const_cast<CPtsCalendar*>(this)->run(id); }
     Run* current() { return run(m_current); }
     static int64_t clockOf(const Run& r, int64_t time);
+    // How much more than m_packetsSinceStep the packets' time may have gone
+    // on since the pictures' clock moved.
+    int64_t packetsUnsure() const;
     // The pictures' clock when the picture at `time` was read.
     int64_t clockAtRead(int64_t time) const;
 
@@ -270,10 +276,14 @@ private:
     // times read, with the pictures' clock then.
     int64_t m_packets = 0;
     int64_t m_packetsSinceStep = 0;
+    // How much the clock may have counted its jumps short, in all.
+    int64_t m_clockDoubt = 0;
     uint64_t m_clockSteps = 0;
     struct VideoRead {
         int64_t time = -1;
         int64_t clock = 0;
+        // The clock's doubt before this read moved it.
+        int64_t doubt = 0;
     };
     static constexpr int kReads = 16;
     VideoRead m_reads[kReads];
