@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "mediaparser/esparse/ESClassify.h"
 #include "mediaparser/esparse/H264ESParser.h"
 #include "mediaparser/esparse/H265ESParser.h"
 #include "mediaparser/esparse/MPEG2ESParser.h"
@@ -134,54 +133,6 @@ CCutFrames::CCutFrames()
 }
 
 CCutFrames::~CCutFrames() = default;
-
-namespace {
-
-// The kind of picture by a copy of the stream's parser where it is a `P`, or
-// by a new one: the stream's own keeps the records of the frames it cuts
-// (an H.265 parser's picture size and slice header layout, say), which a
-// picture not yet cut must not change.
-template <class P>
-int askParser(const CESParser* stream, const uint8_t* data, int length)
-{
-    const P* same = dynamic_cast<const P*>(stream);
-    P parser = same ? *same : P();
-    return parser.GetFrameType(data, length);
-}
-
-} // namespace
-
-int CCutFrames::pictureKind(const uint8_t* data, int length) const
-{
-    CESParser* stream = m_parser.get();
-    int32_t type = m_type;
-    if (stream) {
-        switch (stream->GetEncodeType()) {
-        case kEncodeMPEG4: type = kTypeMPEG4; break;
-        case kEncodeH264: type = kTypeH264; break;
-        case kEncodeMPEG2: type = kTypeMPEG2; break;
-        case kEncodeSVAC: type = kTypeSVAC; break;
-        case kEncodeH265: type = kTypeH265; break;
-        default: return kSubTypeUnknown;
-        }
-    } else if (type == kTypeUnknown) {
-        switch (classifyElementaryStream(data, length)) {
-        case kESMPEG4: type = kTypeMPEG4; break;
-        case kESH264: type = kTypeH264; break;
-        case kESH265: type = kTypeH265; break;
-        case kESMPEG2: type = kTypeMPEG2; break;
-        default: break;
-        }
-    }
-    switch (type) {
-    case kTypeMPEG4: return askParser<CMPEG4ESParser>(stream, data, length);
-    case kTypeH264: return askParser<CH264ESParser>(stream, data, length);
-    case kTypeMPEG2: return askParser<CMPEG2ESParser>(stream, data, length);
-    case kTypeSVAC: return askParser<CSvacESParser>(stream, data, length);
-    case kTypeH265: return askParser<CH265ESParser>(stream, data, length);
-    default: return kSubTypeUnknown;
-    }
-}
 
 bool CCutFrames::createESParser()
 {

@@ -70,10 +70,6 @@ public:
     void setType(int32_t type) { m_type = type; }
     int32_t type() const { return m_type; }
     CESParser* parser() const { return m_parser.get(); }
-    // The kind of picture (0 I, 1 P, 2 B) whose first bytes `data` holds, by
-    // the stream's parser, or before there is one, by a parser of the codec
-    // set or its start codes name; -1 when the bytes do not tell.
-    int pictureKind(const uint8_t* data, int length) const;
 
     // One payload, with the PTS its PES header carried (ptsValid false:
     // none). 0, or 13 for a null payload, a known type without a parser, or

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "mediaparser/streamanalzyer/StreamAnalyzer.h"
+#include "mediaparser/streamanalzyer/tests/CalendarWriter.h"
 #include "mediaparser/streamanalzyer/tests/ContainerCheck.h"
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
 #include "mediaparser/streamanalzyer/tests/TimedAccessUnits.h"
@@ -976,17 +977,187 @@ TEST(PSCalendar, AudioBehindAMapWaitsForItsPictureAndIsNotLost)
     EXPECT_EQ(bodies(reset), std::vector<int>({7}));
 }
 
+namespace {
+
+// The model writer's frames as a program stream: ffmpeg's pictures (one
+// PES each, or with `slices`, one per NAL unit with the time stamps on the
+// slice's), the other vendor's maps, audio and data packets.
+Bytes writtenStream(const std::vector<CalendarWriter::Event>& events, const std::vector<AccessUnit>& units, bool slices)
+{
+    Bytes out;
+    size_t picture = 0;
+    for (const CalendarWriter::Event& e : events) {
+        if (e.kind != 'v') {
+            Pes p;
+            p.id = uint8_t(e.id);
+            p.hasPts = e.timed;
+            p.pts = uint64_t(e.pts);
+            p.payload = {0xFF, 0xF1, uint8_t(e.r)};
+            append(out, pack({pes(p)}));
+            continue;
+        }
+        const AccessUnit& u = units[picture++ % units.size()];
+        EXPECT_EQ(u.idr, e.key) << "picture " << picture;
+        append(out, packHeader(uint64_t(e.dts)));
+        if (e.mapped)
+            append(out, hikMap(CalendarWriter::msOf(e.mapDate)));
+        if (!slices) {
+            append(out, pesWithDts(0xE0, uint64_t(e.pts), uint64_t(e.dts), u.bytes));
+            continue;
+        }
+        // The delimiter, the parameter sets and SEI in packets without a
+        // time, the slice's with them.
+        std::vector<size_t> at;
+        for (size_t i = 0; i + 3 < u.bytes.size(); ++i) {
+            if (u.bytes[i] == 0 && u.bytes[i + 1] == 0 && u.bytes[i + 2] == 1)
+                at.push_back(i > 0 && u.bytes[i - 1] == 0 ? i - 1 : i);
+        }
+        at.push_back(u.bytes.size());
+        bool stamped = false;
+        for (size_t k = 0; k + 1 < at.size(); ++k) {
+            const Bytes nal(u.bytes.begin() + ptrdiff_t(at[k]), u.bytes.begin() + ptrdiff_t(at[k + 1]));
+            size_t h = 0;
+            while (h < nal.size() && nal[h] == 0)
+                ++h;
+            const int type = h + 1 < nal.size() ? nal[h + 1] & 0x1F : 0;
+            if (!stamped && type >= 1 && type <= 5) {
+                append(out, pesWithDts(0xE0, uint64_t(e.pts), uint64_t(e.dts), nal));
+                stamped = true;
+            } else {
+                Pes p;
+                p.hasPts = false;
+                p.payload = nal;
+                append(out, pes(p));
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The writers' habits behind the reader's faults, as streams the reader
+// cuts itself, whole and in pieces: every frame with a PTS of its own is
+// dated by the clock it was captured by (those captured before a clock set
+// but muxed behind its map may take either). A restart at a key frame
+// without a map where maps come every few GOPs; a restart without a map and
+// the next key frame's PTS back again; audio silent across a key frame whose
+// PTS ran ahead, or across a restart; clock sets at pictures that are no key
+// frames behind maps of whole seconds; the pictures alone going back; the
+// PTS on the slice's packet; the 33-bit wrap, to the millisecond; and the
+// last picture a key frame whose map sets the clock, the packets behind it
+// dated by it at the end of input.
+TEST(PSCalendar, WritersHabitsComeOutDatedByTheirClock)
+{
+    if (!MediaTools::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    using namespace CalendarWriter;
+    const std::vector<AccessUnit> units = h264Units(0, 25);
+    ASSERT_EQ(units.size(), 150u);
+    constexpr int64_t kHour = 3600000;
+    struct Row {
+        const char* name;
+        void (*set)(Habits&);
+        bool slices = false;
+    };
+    const Row rows[] = {
+        {"the PTS back 10 s at a key frame without a map, maps every 4 key frames",
+         [](Habits& h) {
+             h.maps = Habits::everyFewKeys;
+             h.mapEvery = 4;
+             h.restarts = {Restart{12, -10000, 0, false}};
+             h.unmappedKeys = {12};
+             h.pictures = 750;
+         }},
+        {"a restart 3 s back without a map, the next key frame 2 s back again",
+         [](Habits& h) {
+             h.maps = Habits::everyFewKeys;
+             h.mapEvery = 3;
+             h.restarts = {Restart{6, -3000, 0, false}, Restart{9, -2000, 0, true}};
+             h.unmappedKeys = {6};
+             h.sets = {ClockSet{0, true, 15, -kHour}};
+         }},
+        {"audio silent across a key frame whose PTS ran 1 s ahead",
+         [](Habits& h) {
+             h.shifts = {Shift{8, 9, 1000, true, false}};
+             h.audio[0].silentFrom = 7500;
+             h.audio[0].silentTo = 9400;
+         }},
+        {"audio silent before a restart 1.5 s back until after it",
+         [](Habits& h) {
+             h.restarts = {Restart{10, -1500, 0, true}};
+             h.audio[0].silentFrom = 9500;
+             h.audio[0].silentTo = 10400;
+             h.audio[0].muxMs = 300;
+         }},
+        {"maps before every picture in whole seconds, the clock set at pictures that are no key frames",
+         [](Habits& h) {
+             h.maps = Habits::everyPicture;
+             h.wholeSeconds = true;
+             h.sets = {ClockSet{110, false, 0, 1500}, ClockSet{240, false, 0, -1800}};
+         }},
+        {"the pictures alone 500 ms back while the audio's PTS goes on",
+         [](Habits& h) { h.shifts = {Shift{8, -1, -500, false, false}}; }},
+        {"the PTS on the slice's packet, the clock set an hour on", [](Habits& h) { h.sets = {ClockSet{0, true, 6, kHour}}; },
+         true},
+        {"across the 33-bit wrap, maps every 4 key frames",
+         [](Habits& h) {
+             h.maps = Habits::everyFewKeys;
+             h.mapEvery = 4;
+             h.startPts = kWrap33 - 5 * 90000 - 1234;
+         }},
+        {"the last picture a key frame whose map sets the clock an hour on, audio every 10 ms",
+         [](Habits& h) {
+             h.pictures = 12 * 25 + 1;
+             h.sets = {ClockSet{0, true, 12, kHour}};
+             h.audio[0].paceMs = 10;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Habits h;
+        h.pictures = 500;
+        row.set(h);
+        const std::vector<Event> ev = write(h);
+        const Bytes stream = writtenStream(ev, units, row.slices);
+        for (size_t piece : {stream.size(), size_t(2048)}) {
+            SCOPED_TRACE(piece);
+            Driver driver(CStreamAnalyzer::createStreamAnalyzer(7));
+            driver.feedAll(stream, piece);
+            driver.flush();
+            // The frames of each kind in the order written.
+            size_t wrong = 0;
+            for (const auto& kind : {std::make_pair('v', 1), std::make_pair('a', 2)}) {
+                const auto frames = ContainerCheck::framesOfType(driver, kind.second);
+                std::vector<const Event*> written;
+                for (const Event& e : ev) {
+                    if (e.kind == kind.first)
+                        written.push_back(&e);
+                }
+                ASSERT_EQ(frames.size(), written.size());
+                for (size_t k = 0; k < frames.size(); ++k) {
+                    const Event& e = *written[k];
+                    if (!e.timed || e.edge)
+                        continue;
+                    const int64_t off = calendarMs(frames[k]->info) - e.truth;
+                    if ((off < e.tolLow || off > e.tolHigh) && wrong++ < 4)
+                        ADD_FAILURE() << kind.first << " " << k << " at " << e.r << " ms is " << off << " ms off";
+                }
+            }
+        }
+    }
+}
+
 } // namespace vl_test_PSCalendarTest
 
 namespace vl_test_PSCalendarTest {
 
-// Whether the picture behind a dated map begins a key frame is asked of the
-// codec without touching what the stream's parser keeps of the pictures
-// before: H.265 in four slices a picture, 320x240 in blocks of 64 and then
+// A dated map changes nothing of the pictures the stream's parser cuts:
+// H.265 in four slices a picture, 320x240 in blocks of 64 and then
 // 1920x1080 in blocks of 16 from a new IDR whose map is dated, comes out as
 // it does where that map has no time (the parser reads the last small
 // picture's slice addresses by its own size).
-TEST(PSCalendar, AKeyFrameAskedAboutLeavesThePicturesBeforeAsTheyWere)
+TEST(PSCalendar, ADatedMapLeavesThePicturesAsTheyAre)
 {
     if (!MediaTools::haveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
