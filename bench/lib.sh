@@ -34,7 +34,7 @@ bench_isolate() {
 bench_make() {
   local targets=("$@")
   [ ${#targets[@]} -gt 0 ] || targets=(Vellicor vl_bench_rpc_load vl_bench_live_viewers vl_bench_idle vl_bench_zvav
-    vl_bench_scan)
+    vl_bench_scan vl_bench_calendar)
   "$bench_root/scripts/setup" >&2 || { bench_log "setup failed"; exit 1; }
   local launcher=()
   if command -v ccache >/dev/null 2>&1; then

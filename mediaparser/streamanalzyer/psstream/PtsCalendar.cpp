@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
-#include <cstdio>
 
 namespace Zolva {
 namespace StreamParser {
@@ -12,18 +10,19 @@ namespace {
 
 constexpr int64_t kTicksPerMs = 90;
 constexpr int64_t kWrap = int64_t(1) << 33;
-// A step of the pictures' time of more than this (or a key frame's step
-// back) begins a run, or goes back to one.
+// Time stamps that step on by more than this jumped: the pictures' (a run
+// begins or goes back, the clock counts no such step), a stream's (no
+// pace, no progress of its own).
 constexpr int64_t kStep = 1000 * kTicksPerMs;
-// A packet's lag this near its stream's usual one is that lag: a run
-// another must beat by more than this to take the stream from its own.
+// How far a packet's lag strays from its stream's usual one, where the
+// writer's habits (jitter, several frames a packet) put it.
 constexpr int64_t kLagSlack = 150 * kTicksPerMs;
-// A packet's lag wavers this much (a packet's or a frame's step).
+// How much a lag wavers as read (a packet's or a frame's step).
 constexpr int64_t kWaver = 20 * kTicksPerMs;
-// A stream's packets step back this far by jitter alone.
+// How far time stamps step back by jitter alone.
 constexpr int64_t kJitter = 100 * kTicksPerMs;
 // Nothing waits for more than this of the pictures' time or of the
-// packets' own; a step on of the pictures counts up to this.
+// packets' own.
 constexpr int64_t kWait = 3000 * kTicksPerMs;
 // A new lag holds over this much of its stream's time before it is the
 // usual one.
@@ -37,12 +36,6 @@ constexpr int64_t kSameSecondMs = 999;
 // A picture's start code may begin with zeros that ended the packet before
 // its map.
 constexpr int64_t kStartCodeLead = 3;
-
-bool calTrace()
-{
-    static const bool trace = getenv("CALDBG") != nullptr;
-    return trace;
-}
 
 bool sameDate(const SPCalendar& a, const SPCalendar& b)
 {
@@ -154,7 +147,6 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
         if (m.provisional)
             continue;
         m.provisional = true;
-        m.time = time;
         // Where no picture is ever cut (a codec that never shows), the
         // maps still date the frames before any anchor by this time.
         m_pairs[m_pairNext] = MapPair{m.date, time};
@@ -230,8 +222,6 @@ CPtsCalendar::Run* CPtsCalendar::runGoneOnTo(int64_t time)
     // The clock may have counted the jumps since short.
     const int64_t doubt = m_clockDoubt - c->doubtAtBegin;
     const int64_t off = clockAtRead(time) - clockOf(*r, time);
-    if (calTrace())
-        fprintf(stderr, "  return? to %u t=%lld off=%lld near=%lld spread=%lld doubt=%lld\n", r->id, (long long)time, (long long)off, (long long)near, (long long)spread, (long long)doubt);
     return off >= -near - doubt && off <= spread + near ? r : nullptr;
 }
 
@@ -265,12 +255,8 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
     const int64_t reach = std::max(kStep, pictures * m_frame + kStep / 2);
     // Back further than B-frames go, or a key frame back at all.
     const bool back = d < -(m_reorder + m_frame) || (key && d < 0);
-    if (calTrace())
-        fprintf(stderr, "  place d=%lld reach=%lld back=%d reorder=%lld frame=%lld run=%u\n", (long long)d, (long long)reach, back, (long long)m_reorder, (long long)m_frame, m_current);
     if (d > reach || back) {
         if (Run* r = runGoneOnTo(time)) {
-            if (calTrace())
-                fprintf(stderr, "  return to run %u from %u t=%lld d=%lld\n", r->id, m_current, (long long)time, (long long)d);
             r->top = time;
             placeOnClock(*r, time);
             m_current = r->id;
@@ -280,8 +266,6 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
         // steps back (or far on) begins a run. Another picture that does is
         // a B-frame, or a gap.
         if (key) {
-            if (calTrace())
-                fprintf(stderr, "  new run from %u t=%lld d=%lld\n", m_current, (long long)time, (long long)d);
             beginRun(time, d);
             return;
         }
@@ -380,8 +364,6 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
     }
     const Picture& pic = p;
     const bool own = pic.timed && pic.own;
-    if (calTrace())
-        fprintf(stderr, "pic key=%d timed=%d t=%lld own=%d at=%lld mapped=%d\n", p.key, pic.timed, (long long)pic.time, pic.own, (long long)p.at, mapped);
     if (own)
         placePicture(pic.key, pic.time);
     else
@@ -526,6 +508,7 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
         m_packetsSinceStep = std::max(m_packetsSinceStep, since - s.firstStep);
     }
     q.clock = m_clock + m_packetsSinceStep;
+    q.clockStep = m_clockSteps;
     q.unsure = packetsUnsure();
     q.packets = m_packets;
     m_queue.push_back(q);
@@ -708,21 +691,19 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
     SPCalendar date;
     if (q.timed) {
         const Placement p = bestRun(s, q, q.time);
-        if (calTrace())
-            fprintf(stderr, "pkt %llu id=%x t=%lld clock=%lld run=%u lag=%lld off=%lld runs=%zu\n", (unsigned long long)q.ticket, q.id, (long long)q.time, (long long)q.clock, p.run ? p.run->id : 0, (long long)p.lag, (long long)p.off, m_runs.size());
         const int64_t d = s.timed ? ptsDistanceTicks(s.time, q.time) : 0;
         if (p.run && s.timed && p.run->id == s.run && d > 0 && d <= kStep)
             s.spacing = d / (s.untimed + 1);
-        if (s.timed && d > 0 && d <= kWait)
+        if (s.timed && d > 0 && d <= kStep)
             s.pace = d;
-        const bool learn = p.run && (!s.timed || q.clock != s.learntAt);
+        const bool learn = p.run && (!s.timed || q.clockStep != s.learntAt);
         s.untimed = 0;
         s.timed = true;
         s.time = q.time;
         s.run = p.run ? p.run->id : 0;
         if (learn) {
             learnLag(s, p.lag);
-            s.learntAt = q.clock;
+            s.learntAt = q.clockStep;
         }
         if (p.run && dateIn(*p.run, q.time, date))
             return date;

@@ -1,45 +1,53 @@
 // CPtsCalendar: dates the pictures, audio and data of a program stream whose
 // maps carry the device clock. A map dates the picture behind it; every
 // other frame is dated from an anchor, a dated picture, by its PTS distance
-// from it.
+// from it. The owner tells it what it reads, in that order: maps, the
+// pictures' time stamps as read, whole pictures as the cutter hands them
+// out (in decode order, a picture late), and audio and data packets, which
+// come back dated in the order read.
 //
 // The rules, each where it is built:
-// 1. Runs (placePicture). The pictures' time stamps go on in runs. A key
-//    frame whose time steps back, or more than a second on, begins a run:
-//    the PTS started again, a glitch, a stretch run ahead. A picture that
-//    steps that far and lands where an earlier run would be by now goes
-//    back to it (the glitch or the stretch is over). The pictures' clock
-//    counts their progress: each step on within a run, a frame at a run's
-//    beginning. It places every run on one line of time.
-// 2. Anchors (picture). A key frame behind a dated map is an anchor; so is
-//    another picture behind one whose date is neither its key frame's (a
-//    writer repeating the GOP's time) nor the one the anchors give it
-//    (within a second where the maps carry whole seconds): a clock set.
-// 3. Dates (dateIn). A frame is dated from the anchor of its run nearest
-//    before its time (the first after, before them all). A run without one
-//    goes on from the run it began from: by the PTS where it stepped on (a
-//    gap in the pictures looks alike), by the pictures' clock where it
-//    stepped back (time does not).
-// 4. Packets' runs (bestRun). An audio or data packet lies in the run where
-//    its lag (how far the pictures' clock was past its time when it was
-//    read) comes nearest its stream's usual lag; its stream's own run wins
-//    unless another comes nearer by more than a slack.
-// 5. Waiting (frontWaits). A packet waits while a map read before it has a
-//    picture that may date it and that picture is not known, and while its
-//    stream broke off and no run gives it its usual lag (a step the pictures
-//    have not taken yet) - until they take it, or the pictures or the
-//    packets go on 3 s, or the input ends, or too many wait. Packets come out
-//    in the order read.
-// 6. Packets without a PTS (dateUntimed). Audio goes on from its stream's
-//    last time by its packets' spacing; where that is not its usual lag, its
-//    stream's next time (a few packets on) tells the run and the time back
-//    from it. Data shows its stream's last time. A stream that never had a
-//    time shows the pictures' last anchor.
-// 7. Before any anchor (undated), a frame shows the last key frame's date,
-//    or the newest map's, moved by its PTS distance where it has a month.
+// 1. The pictures' clock (videoRead): their decode times as read. A step
+//    back, or on by more than a second (a gap, or the times starting
+//    again), counts what the packets' times went on meanwhile, at least a
+//    frame; while the pictures stall, the packets' times go on for it.
+// 2. Runs (placePicture): the pictures' times go on in runs, each lying on
+//    the clock where its pictures are read earliest for their times. A key
+//    frame that steps back, or more than a second on, begins one; a
+//    picture that steps back further than B-frames do, or as far on, and
+//    is read where the run its run began from would have it by the clock,
+//    goes back to that one (a glitch, or a stretch run ahead, is over).
+// 3. Anchors (picture): a key frame behind a dated map; another picture
+//    behind one whose date is neither its key frame's repeated (a writer
+//    giving the GOP's time) nor the one the anchors give it (within a
+//    second where both carry whole seconds): a clock set.
+// 4. Dates (dateIn): from the anchor of the frame's run nearest before its
+//    time (the first after, before them all). A run without one goes on
+//    from the run it began from, by the PTS where it stepped on (a gap in
+//    the pictures looks alike), by the clock where it stepped back.
+// 5. A packet's run (bestRun): the one where its lag (how far the clock
+//    was past its time when it was read) comes nearest its stream's usual
+//    lag, its own where that is about as near; a stream's first packet,
+//    the smallest lag. While the clock was unsure (the pictures stalled),
+//    the run whose pictures' times hold it among those about as near.
+// 6. Waiting (frontWaits): a packet waits for the picture behind a dated
+//    map read before it, a timed one only until the map's date agrees
+//    with the anchors at the first time read behind it; and a stream that
+//    broke off where neither its run nor the pictures' gives it its usual
+//    lag waits for them to take that step. Nothing waits beyond 3 s of
+//    the pictures' time or the packets', the end of input, or the cap.
+// 7. Packets without a PTS (untimedPlacement): audio goes on from its
+//    stream's last time by its packets' spacing; in a run the pictures
+//    left, its next time tells the run, and it lies as many packets back.
+//    Data shows its stream's last time in the pictures' run. Else, and for
+//    a stream that never had a time, the pictures' last anchor when read,
+//    or the one the picture behind the map before it makes.
+// 8. Before any anchor (undated): the last key frame's date, or the newest
+//    map of a picture not after the frame within the hour, moved by the PTS
+//    distance where it has a month; before any map, what the frame carries.
 //
-// Times are 90 kHz ticks of the 33-bit PTS clock. Holds no frame bytes. One
-// thread at a time.
+// Times are 90 kHz ticks of the 33-bit PTS clock. Holds no frame bytes, and
+// at most kMaxQueued packets' records. One thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -131,12 +139,11 @@ private:
         uint64_t seq = 0;
         SPCalendar date;
         int64_t at = 0;
-        // It can no longer change any packet's date.
+        // It can no longer change a timed packet's date: the anchors give
+        // its date to the first time read behind it.
         bool settled = false;
-        // The first time read behind it: its picture's, where that picture
-        // is not cut with one of its own.
+        // That time was read.
         bool provisional = false;
-        int64_t time = 0;
     };
     // What the maps of pictures with times dated, for frames before any
     // anchor.
@@ -155,9 +162,9 @@ private:
         int64_t newLag = 0;
         int64_t newLagFrom = 0;
         int newLagCount = 0;
-        // The pictures' clock when it last learnt its lag: once a step of
-        // theirs (a packet read while they stall says nothing of it).
-        int64_t learntAt = 0;
+        // The pictures' clock step at which it last learnt its lag: once a
+        // step (a packet read while they stall says less of it).
+        uint64_t learntAt = 0;
         // Its last step on (ticks): how far its packets come apart.
         int64_t pace = 0;
         // Packets without a time since its last, and the ticks between its
@@ -182,10 +189,12 @@ private:
         bool timed = false;
         int64_t time = 0;
         size_t bytes = 0;
-        // The pictures' clock and the packets' progress when it was read,
-        // and the newest map read before it.
+        // The pictures' clock when it was read, how much later it may have
+        // been, and the clock's step then; the packets' progress; the
+        // newest map read before it.
         int64_t clock = 0;
         int64_t unsure = 0;
+        uint64_t clockStep = 0;
         int64_t packets = 0;
         uint64_t mapSeq = 0;
         // It waits no longer (the end of input, or too many).
@@ -229,7 +238,6 @@ private:
     bool dateIn(const Run& r, int64_t time, SPCalendar& date, const Anchor** anchor = nullptr, int depth = 0) const;
     bool tellsClockSet(const PendingMap& map, const Run& r, int64_t time) const;
     SPCalendar undated(const int64_t* time, const SPCalendar& asRead) const;
-    void settleMaps();
 
     // `time`: the packet's, or one it may have.
     Placement bestRun(const Stream& s, const Queued& q, int64_t time) const;

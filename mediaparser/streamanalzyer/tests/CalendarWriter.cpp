@@ -39,12 +39,6 @@ int64_t wrapped(int64_t t, int64_t period)
     return ((t % period) + period) % period;
 }
 
-// Signed distance on the 33-bit clock, and on the 32-bit writers' half.
-int64_t distance(int64_t from, int64_t to)
-{
-    return Zolva::StreamParser::ptsDistanceTicks(from, to);
-}
-
 struct Picture {
     int display = 0;
     int decode = 0;

@@ -308,8 +308,9 @@ TEST(PtsCalendar, PacketsBehindAMapWhosePictureNeverComesWaitBoundedly)
             while (cal.nextDated(d))
                 ++out;
             // 40 ms apart: after 3 s of them the first goes out.
-            if (k < 75)
+            if (k < 75) {
                 EXPECT_EQ(out, 0) << k;
+            }
         }
         EXPECT_GT(out, 100);
     }
