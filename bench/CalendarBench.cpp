@@ -12,6 +12,7 @@
 //              input's size however many packets wait or go out.
 // bench/calendar.sh builds and runs it.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -140,6 +141,9 @@ long statusKb(const char* field)
 
 void resetPeak()
 {
+    // Memory freed while the stream was built goes back first: it would
+    // hide what the call takes.
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
