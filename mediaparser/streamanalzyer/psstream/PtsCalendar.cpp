@@ -126,6 +126,10 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
             if (d > 0 && d <= kStep) {
                 m_clock += d;
                 m_frame = d;
+            } else if (d > 0 && !m_packetsTimed) {
+                // No packet tells a gap from a step on: a gap, as the PTS
+                // tells it.
+                m_clock += std::min(d, kWait);
             } else {
                 // Counted short by as much as the packets leave in doubt.
                 m_clock += std::max(m_frame, m_packetsSinceStep);
@@ -210,19 +214,23 @@ CPtsCalendar::Run* CPtsCalendar::runGoneOnTo(int64_t time)
 {
     // The run the pictures' run began from is gone back to (a glitch, or a
     // stretch run ahead, is over) where the time is read where that run
-    // would have it by the pictures' clock had it gone on: within a frame,
-    // or as much later as its pictures were read apart for their times (a
-    // key frame is decoded right before showing, a P-frame ahead).
+    // would have it by the pictures' clock had it gone on.
     const Run* c = current();
     Run* r = c && c->hasBefore ? run(c->before) : nullptr;
-    if (!r)
-        return nullptr;
+    return r && goesOnInClock(*r, *c, time) ? r : nullptr;
+}
+
+bool CPtsCalendar::goesOnInClock(const Run& r, const Run& since, int64_t time) const
+{
+    // Within a frame of where `r` has the time by the clock, or as much
+    // later as its pictures were read apart for their times (a key frame
+    // is decoded right before showing, a P-frame ahead); and as much earlier
+    // as the clock may have counted its jumps short since `since` began.
     const int64_t near = std::max(kJitter, m_frame);
-    const int64_t spread = *std::max_element(r->offsets, r->offsets + r->offsetCount) - r->clockAtFirst;
-    // The clock may have counted the jumps since short.
-    const int64_t doubt = m_clockDoubt - c->doubtAtBegin;
-    const int64_t off = clockAtRead(time) - clockOf(*r, time);
-    return off >= -near - doubt && off <= spread + near ? r : nullptr;
+    const int64_t spread = *std::max_element(r.offsets, r.offsets + r.offsetCount) - r.clockAtFirst;
+    const int64_t doubt = m_clockDoubt - since.doubtAtBegin;
+    const int64_t off = clockAtRead(time) - clockOf(r, time);
+    return off >= -near - doubt && off <= spread + near;
 }
 
 void CPtsCalendar::placeOnClock(Run& r, int64_t time)
@@ -489,6 +497,7 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
         }
         if (!s.queuedTimed) {
             s.queuedTimed = true;
+            m_packetsTimed = true;
             s.queuedTop = q.time;
         } else {
             const int64_t d = ptsDistanceTicks(s.queuedTop, q.time);

@@ -229,6 +229,9 @@ private:
     void beginRun(int64_t time, int64_t step);
     void placeOnClock(Run& r, int64_t time);
     Run* runGoneOnTo(int64_t time);
+    // The picture at `time` is read where `r` would have it by the clock
+    // had it gone on (the clock's doubt counted since `since` began).
+    bool goesOnInClock(const Run& r, const Run& since, int64_t time) const;
     static void addAnchor(Run& r, int64_t time, const SPCalendar& date);
     static const Anchor* anchorFor(const Run& r, int64_t time);
     static const Anchor* latestAnchor(const Run& r);
@@ -284,6 +287,8 @@ private:
     // times read, with the pictures' clock then.
     int64_t m_packets = 0;
     int64_t m_packetsSinceStep = 0;
+    // A packet with a time was read.
+    bool m_packetsTimed = false;
     // How much the clock may have counted its jumps short, in all.
     int64_t m_clockDoubt = 0;
     uint64_t m_clockSteps = 0;
