@@ -263,7 +263,7 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
     const int64_t reach = std::max(kStep, pictures * m_frame + kStep / 2);
     // Back further than B-frames go, or a key frame back at all.
     const bool back = d < -(m_reorder + m_frame) || (key && d < 0);
-    if (d > reach || back) {
+    if ((d > reach && !goesOnInClock(*c, *c, time)) || back) {
         if (Run* r = runGoneOnTo(time)) {
             r->top = time;
             placeOnClock(*r, time);
