@@ -65,7 +65,7 @@ void pes(Bytes& out, uint8_t id, uint64_t pts, const Bytes& payload)
 // descriptors, for H.264 video and AAC audio.
 void map(Bytes& out)
 {
-    const Bytes time = {0x40, 10, 'H', 'K', 0, 0, 124, 0x57, 0xA9, 0xE0, 0x00, 0x05};
+    const Bytes time = {0x40, 10, 'H', 'K', 0, 0, 24, 0x57, 0xA9, 0xE0, 0x00, 0x05};
     const Bytes video = {0x42, 14, 0, 0, 0, 0, 1, 0x40, 0, 0xF0, 0x80, 0, 0, 0, 0x1C, 0x20};
     Bytes es = {0x1B, 0xE0, 0, uint8_t(video.size())};
     es.insert(es.end(), video.begin(), video.end());

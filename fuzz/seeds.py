@@ -592,6 +592,65 @@ def vendor_ps():
     return out
 
 
+def dated_program_streams(h264):
+    """Program streams whose maps carry the other vendor's time and video
+    descriptor, so that every frame is dated: H.264 access units a pack
+    each with PTS and DTS (or the PTS on the slice's packet), audio every
+    40 ms muxed a little behind (every third without a PTS), data now and
+    then; the PTS starting again at a key frame with and without its map,
+    the clock set, one key frame's PTS glitched, the 33-bit wrap."""
+    def ts(prefix, t):
+        t %= 1 << 33
+        return bytes([(prefix << 4) | ((t >> 29) & 0x0E) | 1, (t >> 22) & 0xFF, ((t >> 14) & 0xFE) | 1,
+                      (t >> 7) & 0xFF, ((t << 1) & 0xFE) | 1])
+
+    def pes(sid, payload, pts=None, dts=None):
+        header = b"" if pts is None else (ts(3, pts) + ts(1, dts) if dts is not None else ts(2, pts))
+        flags = 0 if pts is None else (0xC0 if dts is not None else 0x80)
+        length = 3 + len(header) + len(payload)
+        return bytes([0, 0, 1, sid, length >> 8, length & 0xFF, 0x84, flags, len(header)]) + header + payload
+
+    pack = bytes([0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xF8])
+    video = bytes([0x42, 14, 0, 0, 0, 0, 1, 0x40, 0, 0xF0, 0x80, 0, 0, 0, 0x1C, 0x20])
+
+    def psm(second, ms):
+        time = bytes([0x40, 10, ord("H"), ord("K"), 0, 0, 24, 0x57, 0xA9, 0xE0 | (second >> 2),
+                      ((second & 3) << 6) | (ms >> 5), ((ms & 31) << 3) | 5])
+        entries = bytes([0x1B, 0xE0, 0, len(video)]) + video + bytes([0x0F, 0xC0, 0, 0])
+        body = bytes([0x80, 1, 0, len(time)]) + time + bytes([0, len(entries)]) + entries + bytes(4)
+        return bytes([0, 0, 1, 0xBC, 0, len(body)]) + body
+
+    units = access_units(h264)[:60]
+    streams = []
+    for habit in ("steady", "restart", "restart_nomap", "set", "glitch", "wrap", "slice"):
+        out = b""
+        base = (1 << 33) - 90000 if habit == "wrap" else 3600 * 90000
+        audio = 0
+        for n, (a, b, key) in enumerate(units):
+            au = h264[a:b][:60000]
+            pts = base + n * 3600
+            if habit in ("restart", "restart_nomap") and n >= 25:
+                pts -= 180000
+            if habit == "glitch" and key and n == 25:
+                pts += 900000
+            second = (n // 25) % 60 + (30 if habit == "set" and n >= 25 else 0)
+            out += pack
+            if key and not (habit == "restart_nomap" and n == 25):
+                out += psm(second % 60, (n % 25) * 40)
+            if habit == "slice":
+                parts = [p for p in au.split(b"\x00\x00\x01") if p]
+                for k, p in enumerate(parts):
+                    out += pes(0xE0, b"\x00\x00\x01" + p, pts if k == len(parts) - 1 else None)
+            else:
+                out += pes(0xE0, au, pts, pts)
+            audio += 1
+            out += pack + pes(0xC0, bytes([0xFF, 0xF1, n & 0xFF]), None if audio % 3 == 0 else pts - 900)
+            if n % 10 == 0:
+                out += pes(0xBD, bytes([n & 0xFF]), pts + 1800 if n % 20 == 0 else None)
+        streams.append(out[:60000])
+    return streams
+
+
 def kaer_frames():
     """Stored Kaer frames of 195 bytes: sub-packets with a frame number,
     the marker bit and a data length, some of them broken."""
@@ -838,6 +897,11 @@ def seeds(target, work):
             for name, data in older_streams(streams["h264"], streams["m4v"]):
                 kind = {"NEW": 12, "HB": 13, "ZVPT": 14}[name]
                 out += [bytes([kind, 3]) + data, bytes([kind, 0]) + data[:4000], bytes([0, 1]) + data]
+        # Dated program streams (3 PS) whole, in pieces of 129 bytes and
+        # through detection.
+        if "h264" in streams:
+            for data in dated_program_streams(streams["h264"]):
+                out += [bytes([3, 0]) + data, bytes([3, 2]) + data, bytes([0, 8]) + data]
         # An IFV recording under its name (23).
         if "h264" in streams:
             out.append(bytes([23, 8]) + ifv_file(streams["h264"]))
