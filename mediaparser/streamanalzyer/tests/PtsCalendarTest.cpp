@@ -291,6 +291,33 @@ TEST(PtsCalendar, TheEndOfInputStopsOnlyTheWaitingOfThePacketsQueuedThen)
     }
 }
 
+// A frame past the 33-bit wrap is dated from a key frame before it by the
+// ticks between them: 2^33 ticks are no whole number of milliseconds, so
+// the distance is not taken in milliseconds of each side.
+TEST(PtsCalendar, FramesPastTheWrapAreDatedToTheTick)
+{
+    const int64_t t0 = msOf(SPCalendar{2024, 12, 31, 23, 59, 59, 500});
+    const int64_t key = kWrap33 - 45000; // half a second before the wrap
+    for (int64_t after : {int64_t(45), int64_t(90), int64_t(44955), int64_t(45000), int64_t(135045), int64_t(900000)}) {
+        SCOPED_TRACE(after);
+        CPtsCalendar cal;
+        cal.mapRead(dateOf(t0), 0);
+        cal.videoRead(key, key);
+        cal.picture(CPtsCalendar::Picture{true, true, key, true, 0}, {});
+        // A picture and an audio packet `after` ticks past the wrap.
+        const int64_t past = after;
+        cal.videoRead(past, past);
+        const SPCalendar picture = cal.picture(CPtsCalendar::Picture{false, true, past, true, 1000}, {});
+        cal.packet(0xC0, true, past, 10, {});
+        CPtsCalendar::Dated d;
+        ASSERT_TRUE(cal.nextDated(d));
+        // 45000 + after ticks on, to the nearest millisecond.
+        const int64_t want = t0 + (45000 + after + 45) / 90;
+        EXPECT_EQ(msOf(picture), want);
+        EXPECT_EQ(msOf(d.date), want);
+    }
+}
+
 // Packets wait for a map's picture no longer than 3 s of their own time
 // where no picture comes, and never more than the cap of them at once: a
 // map, no picture after it, and audio packets, few and many.
