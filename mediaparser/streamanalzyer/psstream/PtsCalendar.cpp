@@ -113,6 +113,7 @@ void CPtsCalendar::mapRead(const SPCalendar& date, int64_t at)
 void CPtsCalendar::videoRead(int64_t time, int64_t decode)
 {
     const int64_t doubtBefore = m_clockDoubt;
+    const int64_t overBefore = m_clockOver;
     // The pictures' clock goes on with their decode times as read. A step
     // back, or on by more than a second, may be a gap in the pictures or
     // their times starting again: it counts what the packets' times went on
@@ -128,8 +129,9 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
                 m_frame = d;
             } else if (d > 0 && !m_packetsTimed) {
                 // No packet tells a gap from a step on: a gap, as the PTS
-                // tells it.
+                // tells it, counted maybe too far.
                 m_clock += std::min(d, kWait);
+                m_clockOver += std::min(d, kWait);
             } else {
                 // Counted short by as much as the packets leave in doubt.
                 m_clock += std::max(m_frame, m_packetsSinceStep);
@@ -140,7 +142,7 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
             ++m_clockSteps;
         }
     }
-    m_reads[m_readNext] = VideoRead{time, m_clock, doubtBefore};
+    m_reads[m_readNext] = VideoRead{time, m_clock, doubtBefore, overBefore};
     m_readNext = (m_readNext + 1) % kReads;
     // The first time read behind a map is its picture's, or a later one's:
     // where the anchors give the map's date to it already, the picture can
@@ -192,10 +194,12 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
     r.before = m_current;
     r.step = step;
     r.doubtAtBegin = m_clockDoubt;
+    r.overAtBegin = m_clockOver;
     for (int k = 1; k <= kReads; ++k) {
         const VideoRead& read = m_reads[(m_readNext + kReads - k) % kReads];
         if (read.time == time) {
             r.doubtAtBegin = read.doubt;
+            r.overAtBegin = read.over;
             break;
         }
     }
@@ -225,12 +229,14 @@ bool CPtsCalendar::goesOnInClock(const Run& r, const Run& since, int64_t time) c
     // Within a frame of where `r` has the time by the clock, or as much
     // later as its pictures were read apart for their times (a key frame
     // is decoded right before showing, a P-frame ahead); and as much earlier
-    // as the clock may have counted its jumps short since `since` began.
+    // or later as the clock may have counted its jumps short or too far
+    // since `since` began.
     const int64_t near = std::max(kJitter, m_frame);
     const int64_t spread = *std::max_element(r.offsets, r.offsets + r.offsetCount) - r.clockAtFirst;
     const int64_t doubt = m_clockDoubt - since.doubtAtBegin;
+    const int64_t over = m_clockOver - since.overAtBegin;
     const int64_t off = clockAtRead(time) - clockOf(r, time);
-    return off >= -near - doubt && off <= spread + near;
+    return off >= -near - doubt && off <= spread + near + over;
 }
 
 void CPtsCalendar::placeOnClock(Run& r, int64_t time)

@@ -121,9 +121,10 @@ private:
         uint32_t before = 0;
         bool hasBefore = false;
         int64_t step = 0;
-        // The clock's doubt (see m_clockDoubt) before its first picture was
-        // read.
+        // The clock's doubts (see m_clockDoubt) before its first picture
+        // was read.
         int64_t doubtAtBegin = 0;
+        int64_t overAtBegin = 0;
         // Its first time and latest, and where its first time lies on the
         // pictures' clock: a time t of the run lies at clockAtFirst +
         // (t - first), as its last few pictures were read.
@@ -289,14 +290,17 @@ private:
     int64_t m_packetsSinceStep = 0;
     // A packet with a time was read.
     bool m_packetsTimed = false;
-    // How much the clock may have counted its jumps short, in all.
+    // How much the clock may have counted its jumps short, and too far, in
+    // all.
     int64_t m_clockDoubt = 0;
+    int64_t m_clockOver = 0;
     uint64_t m_clockSteps = 0;
     struct VideoRead {
         int64_t time = -1;
         int64_t clock = 0;
-        // The clock's doubt before this read moved it.
+        // The clock's doubts before this read moved it.
         int64_t doubt = 0;
+        int64_t over = 0;
     };
     static constexpr int kReads = 16;
     VideoRead m_reads[kReads];
