@@ -277,6 +277,10 @@ void CCutFrames::notePayload(int length, bool ptsValid, uint64_t pts)
 
 CCutFrames::PesMark* CCutFrames::markAt(int64_t at)
 {
+    // A unit cut at the zero of its four-byte start code, whose packet gave
+    // the unit before it its time, begins in the packet its 00 00 01 does.
+    if (at == m_zeroLead && m_zeroTaken)
+        ++at;
     auto it = std::upper_bound(m_marks.begin(), m_marks.end(), at,
                                [](int64_t v, const PesMark& m) { return v < m.start; });
     if (it == m_marks.begin() || at >= m_fed)
@@ -354,8 +358,11 @@ void CCutFrames::closeUnit(int64_t end)
 {
     // The first later packet with a PTS is the unit's when the unit fills
     // it; when the next unit begins in it, it is that unit's (as are the
-    // ones behind it).
-    if (m_unitWaits && m_laterPts >= 0 && m_laterEnd <= end) {
+    // ones behind it). Where it ends in the zero of the next unit's
+    // four-byte start code alone, it is the unit's that waits: a writer
+    // that puts a picture's PTS on its slice's packet put it there.
+    const bool zeroOnly = end == m_zeroLead && m_laterEnd == end + 1;
+    if (m_unitWaits && m_laterPts >= 0 && (m_laterEnd <= end || zeroOnly)) {
         m_lastPts = m_laterPts;
         if (!m_unitIsField) {
             m_framePts = m_laterPts;
@@ -363,6 +370,7 @@ void CCutFrames::closeUnit(int64_t end)
         }
         if (PesMark* mark = markAt(m_laterStart); mark && mark->start == m_laterStart)
             mark->taker = m_unitStart;
+        m_zeroTaken = zeroOnly;
     }
     m_unitWaits = false;
     m_laterPts = -1;
@@ -867,8 +875,11 @@ int CCutFrames::cutPayload(const uint8_t* d, int n, const PESPayload& payload, i
         if ((m_picture || m_dropping) && isBoundary(sc, force)) {
             int cut = s;
             // The zero of a four-byte start code belongs to the new unit.
-            if (nalCodec && cut - 1 >= -beforeLength && at(cut - 1) == 0)
+            if (nalCodec && cut - 1 >= -beforeLength && at(cut - 1) == 0) {
                 --cut;
+                m_zeroLead = base + cut;
+                m_zeroTaken = false;
+            }
             const int next = m_dropping ? endDrop(cut, before, beforeLength, base)
                                         : cutAt(d, segmentStart, cut, force, payload, before, beforeLength, base);
             if (next < 0)
@@ -970,6 +981,8 @@ void CCutFrames::restart()
     m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
     m_marks.clear();
     m_fed = m_frameEnd = m_detectionEnd = 0;
+    m_zeroLead = -1;
+    m_zeroTaken = false;
     m_lastPts = -1;
     for (LeadScan& lead : m_lead)
         lead = LeadScan{};

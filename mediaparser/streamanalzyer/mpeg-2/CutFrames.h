@@ -195,6 +195,11 @@ private:
         int64_t taker;
     };
     std::deque<PesMark> m_marks;
+    // Where the last cut fell on the zero of a four-byte start code (-1:
+    // none since the restart), and whether the unit before it took the
+    // time of the packet that zero ends.
+    int64_t m_zeroLead = -1;
+    bool m_zeroTaken = false;
     // The access unit being collected (the frame, or its second field once
     // joined): where it began, whether it still waits for a time from a
     // later packet, and the first packet with a PTS that began behind it

@@ -1,6 +1,7 @@
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -680,6 +681,7 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, int id, bool timed, uint64_t pts
     CPtsCalendar::Dated dated;
     if (m_heldPackets.empty() && m_calendar.nextDated(dated)) {
         // Nothing waits before it: out with the bytes where they lie.
+        assert(dated.ticket == ticket);
         setFrameCalendar(info, dated.date);
         emit(info);
         return;
@@ -708,6 +710,7 @@ void CPSStream::releaseDated()
     while (!m_heldPackets.empty() && m_calendar.nextDated(dated)) {
         // The calendar answers in the order read: the oldest held packet.
         HeldPacket& packet = m_heldPackets.front();
+        assert(dated.ticket == packet.ticket);
         SP_FRAME_INFO info = packet.info;
         static uint8_t none = 0;
         uint8_t* copy = m_releasedCopies.pushCopy(packet.bytes.data(), packet.bytes.size());

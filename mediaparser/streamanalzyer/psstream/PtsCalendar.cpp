@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace Zolva {
 namespace StreamParser {
@@ -21,9 +22,20 @@ constexpr int64_t kLagSlack = 150 * kTicksPerMs;
 constexpr int64_t kWaver = 20 * kTicksPerMs;
 // How far time stamps step back by jitter alone.
 constexpr int64_t kJitter = 100 * kTicksPerMs;
+// How far from where a run has it by the clock a picture is still read
+// where the run would have it (at least a frame).
+constexpr int64_t kOnClock = 100 * kTicksPerMs;
+// A run holds a packet's time up to this before its first picture's.
+constexpr int64_t kHoldsBefore = 150 * kTicksPerMs;
 // Nothing waits for more than this of the pictures' time or of the
 // packets' own.
 constexpr int64_t kWait = 3000 * kTicksPerMs;
+// Where no packet tells a gap in the pictures from their times going on,
+// the clock counts a jump as a gap up to this.
+constexpr int64_t kGapCounted = 3000 * kTicksPerMs;
+// B-frames step back as far as the largest of their steps over the last
+// one or two spans of this many pictures.
+constexpr int kReorderSpan = 256;
 // A new lag holds over this much of its stream's time before it is the
 // usual one.
 constexpr int64_t kNewLagSpan = 1000 * kTicksPerMs;
@@ -105,9 +117,14 @@ void CPtsCalendar::mapRead(const SPCalendar& date, int64_t at)
     m.at = at;
     // A map without a month dates no packet.
     m.settled = !hasMonth(date);
+    // A map that repeats the date of the one before it dates what that one
+    // does: past the limit, the first such goes, else the oldest.
+    if (m_maps.size() >= kMaps) {
+        auto it = std::adjacent_find(m_maps.begin(), m_maps.end(),
+                                     [](const PendingMap& a, const PendingMap& b) { return sameDate(a.date, b.date); });
+        m_maps.erase(it != m_maps.end() ? it + 1 : m_maps.begin());
+    }
     m_maps.push_back(m);
-    if (m_maps.size() > kMaps)
-        m_maps.pop_front();
 }
 
 void CPtsCalendar::videoRead(int64_t time, int64_t decode)
@@ -123,15 +140,18 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
         m_lastDecode = decode;
     } else {
         const int64_t d = ptsDistanceTicks(m_lastDecode, decode);
-        if (d != 0) {
+        // Without decode times in the headers, B-frames' times step back
+        // as they reorder: the clock holds at the latest.
+        const bool reordered = decode == time && d < 0 && d >= -m_reorder;
+        if (d != 0 && !reordered) {
             if (d > 0 && d <= kStep) {
                 m_clock += d;
                 m_frame = d;
             } else if (d > 0 && !m_packetsTimed) {
                 // No packet tells a gap from a step on: a gap, as the PTS
                 // tells it, counted maybe too far.
-                m_clock += std::min(d, kWait);
-                m_clockOver += std::min(d, kWait);
+                m_clock += std::min(d, kGapCounted);
+                m_clockOver += std::min(d, kGapCounted);
             } else {
                 // Counted short by as much as the packets leave in doubt.
                 m_clock += std::max(m_frame, m_packetsSinceStep);
@@ -231,7 +251,7 @@ bool CPtsCalendar::goesOnInClock(const Run& r, const Run& since, int64_t time) c
     // is decoded right before showing, a P-frame ahead); and as much earlier
     // or later as the clock may have counted its jumps short or too far
     // since `since` began.
-    const int64_t near = std::max(kJitter, m_frame);
+    const int64_t near = std::max(kOnClock, m_frame);
     const int64_t spread = *std::max_element(r.offsets, r.offsets + r.offsetCount) - r.clockAtFirst;
     const int64_t doubt = m_clockDoubt - since.doubtAtBegin;
     const int64_t over = m_clockOver - since.overAtBegin;
@@ -287,7 +307,13 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
     if (d > 0)
         c->top = time;
     else if (d >= -kStep)
-        m_reorder = std::max(m_reorder, -d);
+        m_reorderNow = std::max(m_reorderNow, -d);
+    if (++m_reorderPictures >= kReorderSpan) {
+        m_reorderBefore = m_reorderNow;
+        m_reorderNow = 0;
+        m_reorderPictures = 0;
+    }
+    m_reorder = std::max(m_reorderBefore, m_reorderNow);
     placeOnClock(*c, time);
 }
 
@@ -516,11 +542,19 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
                 s.queuedTop = q.time;
             }
         }
-        m_packets = std::max(m_packets, s.queuedGoneOn);
+        m_packets = std::max(m_packets, s.queuedGoneOn + s.untimedGoneOn);
         const int64_t since = s.queuedGoneOn - s.goneOnAtStep;
         if (s.firstStep < 0)
             s.firstStep = since;
         m_packetsSinceStep = std::max(m_packetsSinceStep, since - s.firstStep);
+    } else if (isAudio(id)) {
+        // Audio without a time goes on by its stream's pace, for how long
+        // the packets waited.
+        Stream& s = m_streams[streamIndex(id)];
+        if (s.queuedTimed) {
+            s.untimedGoneOn += s.queuedPace;
+            m_packets = std::max(m_packets, s.queuedGoneOn + s.untimedGoneOn);
+        }
     }
     q.clock = m_clock + m_packetsSinceStep;
     q.clockStep = m_clockSteps;
@@ -582,7 +616,7 @@ CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, 
     }
     const auto near = [&](const Run& r) { return placed(r).off <= best.off + kLagSlack + q.unsure; };
     const auto holds = [&](const Run& r) {
-        return ptsDistanceTicks(r.first, time) >= -kLagSlack && ptsDistanceTicks(r.top, time) <= kStep;
+        return ptsDistanceTicks(r.first, time) >= -kHoldsBefore && ptsDistanceTicks(r.top, time) <= kStep;
     };
     for (const Run* r : {own, pictures}) {
         if (r && near(*r) && holds(*r))
@@ -726,7 +760,7 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
     }
     Placement p;
     const bool placed = untimedPlacement(q, s, p, nullptr);
-    if (isAudio(q.id) && s.timed)
+    if (isAudio(q.id) && s.timed && s.untimed < std::numeric_limits<int>::max())
         ++s.untimed;
     if (placed && p.run && dateIn(*p.run, p.time, date))
         return date;

@@ -7,7 +7,8 @@
 // come back dated in the order read.
 //
 // The rules, each where it is built:
-// 1. The pictures' clock (videoRead): their decode times as read. A step
+// 1. The pictures' clock (videoRead): their decode times as read (where the
+//    headers carry none, their times, B-frames' steps back holding it). A step
 //    back, or on by more than a second (a gap, or the times starting
 //    again), counts what the packets' times went on meanwhile, at least a
 //    frame; while the pictures stall, the packets' times go on for it.
@@ -77,7 +78,8 @@ public:
         uint64_t ticket = 0;
         SPCalendar date;
     };
-    // Packets waiting at most (more go out as things stand).
+    // Packets waiting at most (past it, those queued go out as things
+    // stand).
     static constexpr size_t kMaxQueued = 2048;
     static constexpr size_t kMaxQueuedBytes = 4 << 20;
 
@@ -178,6 +180,8 @@ private:
         int64_t queuedTop = 0;
         int64_t queuedGoneOn = 0;
         int64_t queuedPace = 0;
+        // How far its packets without a time went on, by that pace.
+        int64_t untimedGoneOn = 0;
         // That progress when the pictures' clock last moved.
         int64_t goneOnAtStep = 0;
         uint64_t clockStep = 0;
@@ -264,8 +268,12 @@ private:
     int64_t m_lastDecode = 0;
     int64_t m_frame = 3600;
     int64_t m_untimedPictures = 0;
-    // How far B-frames step back from the pictures' latest time.
+    // How far B-frames step back from the pictures' latest time: the
+    // furthest over this span of pictures and the one before.
     int64_t m_reorder = 0;
+    int64_t m_reorderNow = 0;
+    int64_t m_reorderBefore = 0;
+    int m_reorderPictures = 0;
     std::deque<PendingMap> m_maps;
     uint64_t m_mapSeq = 0;
     MapPair m_pairs[kAnchors];

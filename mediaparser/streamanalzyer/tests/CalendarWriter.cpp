@@ -190,6 +190,13 @@ Habits drawHabits(uint32_t seed)
         h.audio[0].silentTo = int64_t(key) * h.gop * h.frameMs + 400 + pick(1200);
         t += " silent@" + std::to_string(key);
     }
+    // At 2 pictures a second without DTS in the headers, a key frame that
+    // steps back by less than the B-frames reorder (0.5-1.5 s) looks to the
+    // pictures' clock like reordering: such writers are left out.
+    if (h.bFrames > 0 && h.fps > 2 && chance(40)) {
+        h.noDts = true;
+        t += " nodts";
+    }
     return h;
 }
 
@@ -323,7 +330,7 @@ std::vector<Event> write(const Habits& h)
         // Decoded in order, a reference as far ahead of showing as the
         // B-frames behind it.
         const int64_t delay = h.bFrames > 0 ? frame * (h.bFrames + 1) : 0;
-        e.dts = wrapped(ptsAt(int64_t(p.decode) * frame - delay) + shiftOf(&p, keyIndex, r), period);
+        e.dts = h.noDts ? e.pts : wrapped(ptsAt(int64_t(p.decode) * frame - delay) + shiftOf(&p, keyIndex, r), period);
         e.truth = truthAt(r);
         bool want = false;
         switch (h.maps) {

@@ -67,6 +67,7 @@ struct Habits {
     int frameMs = 40;
     int gop = 25;
     int bFrames = 0;               // between references
+    bool noDts = false;            // the headers carry no DTS
     int pictures = 500;
     int64_t startPts = int64_t(3600) * 90000;
     bool pts32 = false;            // the PTS written modulo 2^32

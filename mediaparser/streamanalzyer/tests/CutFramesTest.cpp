@@ -824,6 +824,10 @@ TEST(CutFrames, AFrameTakesThePtsOfALaterPacketItFills)
     append(keyTailAndP1, p1);
     Bytes p1AndP2 = p1;
     append(p1AndP2, p2);
+    // The zero of the next unit's four-byte start code closes the packet.
+    Bytes keyTailAndZero = keyTail;
+    keyTailAndZero.push_back(0);
+    const Bytes p1AfterZero(p1.begin() + 1, p1.end());
     // A field pair, then a field that opens the next frame, with its own
     // delimiter.
     Bytes top = sps(false);
@@ -848,6 +852,10 @@ TEST(CutFrames, AFrameTakesThePtsOfALaterPacketItFills)
          {{1000, true}, {2000, true}, {3000, true}}},
         {"the next frame begins in it", {{keyHead}, {keyTailAndP1, 1000}, {p2, 2000}},
          {{-1, false}, {1000, true}, {2000, true}}},
+        {"a later packet ending in the next unit's zero", {{keyHead}, {keyTailAndZero, 1000}, {p1AfterZero, 2000}, {p2, 3000}},
+         {{1000, true}, {2000, true}, {3000, true}}},
+        {"the same, the next unit's packet without a time", {{keyHead}, {keyTailAndZero, 1000}, {p1AfterZero}, {p2, 3000}},
+         {{1000, true}, {1000, false}, {3000, true}}},
         {"only the first later packet", {{keyHead}, {keyMiddle, 1000}, {keyEnd, 1500}, {p1, 2000}},
          {{1000, true}, {2000, true}}},
         {"no later packet", {{key, 1000}, {p1Head, 1500}, {p1TailAndP2}}, {{1000, true}, {1500, true}, {1500, false}}},

@@ -201,6 +201,15 @@ TEST(PtsCalendar, FramesAreDatedByTheirClock)
              h.startPts = (int64_t(1) << 32) - 8 * 90000;
              h.audio[0].muxMs = 700;
          }},
+        {"B-frames, no DTS in the headers, a restart 3 s back without a map, maps every 2 key frames",
+         [](Habits& h) {
+             h.bFrames = 3;
+             h.noDts = true;
+             h.maps = Habits::everyFewKeys;
+             h.mapEvery = 2;
+             h.pictures = 1500;
+             h.restarts = {Restart{9, -3000, 0, false}};
+         }},
         {"2 pictures a second, B-frames, a clock set 1.5 s back",
          [](Habits& h) {
              h.fps = 2;
@@ -342,6 +351,23 @@ TEST(PtsCalendar, PacketsBehindAMapWhosePictureNeverComesWaitBoundedly)
         EXPECT_GT(out, 100);
     }
     {
+        // Audio that had times, then none: its packets' pace counts.
+        CPtsCalendar cal;
+        cal.mapRead(dateOf(t0), 0);
+        CPtsCalendar::Dated d;
+        int out = 0;
+        for (int k = 0; k < 300; ++k) {
+            const bool timed = k < 5;
+            cal.packet(0xC0, timed, timed ? pts + k * 40 * 90 : 0, 10, {});
+            while (cal.nextDated(d))
+                ++out;
+            if (k < 75) {
+                EXPECT_EQ(out, 0) << k;
+            }
+        }
+        EXPECT_GT(out, 200);
+    }
+    {
         // One-byte packets without a time: the cap lets them out.
         CPtsCalendar cal;
         cal.mapRead(dateOf(t0), 0);
@@ -361,6 +387,44 @@ TEST(PtsCalendar, PacketsBehindAMapWhosePictureNeverComesWaitBoundedly)
             --waiting;
         EXPECT_EQ(waiting, 0u);
     }
+}
+
+} // namespace vl_test_PtsCalendarTest
+
+namespace vl_test_PtsCalendarTest {
+
+// A writer that repeats the map in every pack: a key frame over more packs
+// than maps are kept still takes the map read before it, here a clock set
+// an hour on.
+TEST(PtsCalendar, AKeyFrameOverManyPacksKeepsItsMapWhereTheMapRepeatsInEach)
+{
+    const int64_t t0 = msOf(SPCalendar{2024, 5, 15, 10, 30, 0, 0});
+    const int64_t pts = 3600 * 90000;
+    const int64_t hour = 3600 * 1000;
+    CPtsCalendar cal;
+    int64_t at = 0;
+    CPtsCalendar::Picture last;
+    bool pending = false;
+    std::vector<int64_t> dates;
+    for (int k = 0; k < 30; ++k) {
+        const bool key = k % 10 == 0;
+        const int64_t date = t0 + (k >= 20 ? hour : 0) + 40 * k;
+        if (key)
+            cal.mapRead(dateOf(date), at);
+        cal.videoRead(pts + 3600 * k, pts + 3600 * k);
+        if (pending)
+            dates.push_back(msOf(cal.picture(last, {})));
+        last = CPtsCalendar::Picture{key, true, pts + 3600 * k, true, at};
+        pending = true;
+        // A key frame fills a dozen packs, each behind the same map.
+        for (int pack = 1; key && pack <= 12; ++pack)
+            cal.mapRead(dateOf(date), at + 2048 * pack);
+        at += key ? 2048 * 13 : 2048;
+    }
+    dates.push_back(msOf(cal.picture(last, {})));
+    ASSERT_EQ(dates.size(), 30u);
+    for (int k = 0; k < 30; ++k)
+        EXPECT_EQ(dates[size_t(k)], t0 + (k >= 20 ? hour : 0) + 40 * k) << "picture " << k;
 }
 
 } // namespace vl_test_PtsCalendarTest
