@@ -279,7 +279,7 @@ CCutFrames::PesMark* CCutFrames::markAt(int64_t at)
 {
     // A unit cut at the zero of its four-byte start code, whose packet gave
     // the unit before it its time, begins in the packet its 00 00 01 does.
-    if (at == m_zeroLead && m_zeroTaken)
+    if (at == m_zeroTaken)
         ++at;
     auto it = std::upper_bound(m_marks.begin(), m_marks.end(), at,
                                [](int64_t v, const PesMark& m) { return v < m.start; });
@@ -359,9 +359,14 @@ void CCutFrames::closeUnit(int64_t end)
     // The first later packet with a PTS is the unit's when the unit fills
     // it; when the next unit begins in it, it is that unit's (as are the
     // ones behind it). Where it ends in the zero of the next unit's
-    // four-byte start code alone, it is the unit's that waits: a writer
-    // that puts a picture's PTS on its slice's packet put it there.
-    const bool zeroOnly = end == m_zeroLead && m_laterEnd == end + 1;
+    // four-byte start code alone, and the packet with the rest of that
+    // start code has a PTS of its own for the next unit, it is the waiting
+    // unit's: a writer that stamps each picture's slice put it there.
+    bool zeroOnly = false;
+    if (m_unitWaits && end == m_zeroLead && m_laterEnd == end + 1) {
+        const PesMark* next = markAt(end + 1);
+        zeroOnly = next && next->start == end + 1 && next->pts >= 0;
+    }
     if (m_unitWaits && m_laterPts >= 0 && (m_laterEnd <= end || zeroOnly)) {
         m_lastPts = m_laterPts;
         if (!m_unitIsField) {
@@ -370,7 +375,8 @@ void CCutFrames::closeUnit(int64_t end)
         }
         if (PesMark* mark = markAt(m_laterStart); mark && mark->start == m_laterStart)
             mark->taker = m_unitStart;
-        m_zeroTaken = zeroOnly;
+        if (zeroOnly)
+            m_zeroTaken = end;
     }
     m_unitWaits = false;
     m_laterPts = -1;
@@ -878,7 +884,6 @@ int CCutFrames::cutPayload(const uint8_t* d, int n, const PESPayload& payload, i
             if (nalCodec && cut - 1 >= -beforeLength && at(cut - 1) == 0) {
                 --cut;
                 m_zeroLead = base + cut;
-                m_zeroTaken = false;
             }
             const int next = m_dropping ? endDrop(cut, before, beforeLength, base)
                                         : cutAt(d, segmentStart, cut, force, payload, before, beforeLength, base);
@@ -981,8 +986,7 @@ void CCutFrames::restart()
     m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
     m_marks.clear();
     m_fed = m_frameEnd = m_detectionEnd = 0;
-    m_zeroLead = -1;
-    m_zeroTaken = false;
+    m_zeroLead = m_zeroTaken = -1;
     m_lastPts = -1;
     for (LeadScan& lead : m_lead)
         lead = LeadScan{};

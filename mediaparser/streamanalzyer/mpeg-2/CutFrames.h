@@ -16,7 +16,9 @@
 // begins in a packet without a PTS takes the PTS of the first later packet
 // with one that it fills up to the end (some writers put the delimiter,
 // parameter sets and SEI in packets of their own and stamp the slice's);
-// a packet in which the next access unit begins is that unit's. A PTS goes
+// a packet in which the next access unit begins is that unit's, but for
+// one that holds no more of it than the zero of its four-byte start code
+// where the packet with the rest has a PTS of its own. A PTS goes
 // to one access unit at most. A frame that still has no time of its own
 // (it begins behind another in the same packet, or no packet of it has a
 // PTS) takes the time of the last frame before it that had one (or the last
@@ -195,11 +197,11 @@ private:
         int64_t taker;
     };
     std::deque<PesMark> m_marks;
-    // Where the last cut fell on the zero of a four-byte start code (-1:
-    // none since the restart), and whether the unit before it took the
-    // time of the packet that zero ends.
+    // Where the last cut fell on the zero of a four-byte start code, and
+    // the last such zero whose packet's time the unit before it took (-1:
+    // none since the restart).
     int64_t m_zeroLead = -1;
-    bool m_zeroTaken = false;
+    int64_t m_zeroTaken = -1;
     // The access unit being collected (the frame, or its second field once
     // joined): where it began, whether it still waits for a time from a
     // later packet, and the first packet with a PTS that began behind it

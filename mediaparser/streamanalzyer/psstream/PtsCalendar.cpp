@@ -536,23 +536,29 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
             if (d > 0 && d <= kStep) {
                 s.queuedGoneOn += d;
                 s.queuedPace = d;
+                s.queuedSpacing = d / (s.queuedUntimed + 1);
                 s.queuedTop = q.time;
             } else if (d < -kJitter || d > kStep) {
                 s.queuedGoneOn += s.queuedPace;
                 s.queuedTop = q.time;
             }
         }
-        m_packets = std::max(m_packets, s.queuedGoneOn + s.untimedGoneOn);
+        // Its step covers the packets without a time before it.
+        s.queuedUntimed = 0;
+        s.untimedGoneOn = 0;
+        m_packets = std::max(m_packets, s.queuedGoneOn);
         const int64_t since = s.queuedGoneOn - s.goneOnAtStep;
         if (s.firstStep < 0)
             s.firstStep = since;
         m_packetsSinceStep = std::max(m_packetsSinceStep, since - s.firstStep);
     } else if (isAudio(id)) {
-        // Audio without a time goes on by its stream's pace, for how long
-        // the packets waited.
+        // Audio without a time goes on by its stream's spacing since its
+        // last time, for how long the packets waited.
         Stream& s = m_streams[streamIndex(id)];
         if (s.queuedTimed) {
-            s.untimedGoneOn += s.queuedPace;
+            s.untimedGoneOn += s.queuedSpacing;
+            if (s.queuedUntimed < std::numeric_limits<int>::max())
+                ++s.queuedUntimed;
             m_packets = std::max(m_packets, s.queuedGoneOn + s.untimedGoneOn);
         }
     }

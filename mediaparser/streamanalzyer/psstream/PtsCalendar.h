@@ -180,7 +180,11 @@ private:
         int64_t queuedTop = 0;
         int64_t queuedGoneOn = 0;
         int64_t queuedPace = 0;
-        // How far its packets without a time went on, by that pace.
+        // Its queued packets without a time since its last with one, the
+        // ticks between its packets up to that time, and how far they went
+        // on by that spacing.
+        int queuedUntimed = 0;
+        int64_t queuedSpacing = 0;
         int64_t untimedGoneOn = 0;
         // That progress when the pictures' clock last moved.
         int64_t goneOnAtStep = 0;

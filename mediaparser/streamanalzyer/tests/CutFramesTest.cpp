@@ -828,6 +828,11 @@ TEST(CutFrames, AFrameTakesThePtsOfALaterPacketItFills)
     Bytes keyTailAndZero = keyTail;
     keyTailAndZero.push_back(0);
     const Bytes p1AfterZero(p1.begin() + 1, p1.end());
+    // A writer that stamps key frames alone, on the packet that holds the
+    // zero of the start code.
+    Bytes p1TailAndZero = p1Tail;
+    p1TailAndZero.push_back(0);
+    const Bytes keyAfterZero(key.begin() + 1, key.end());
     // A field pair, then a field that opens the next frame, with its own
     // delimiter.
     Bytes top = sps(false);
@@ -855,7 +860,9 @@ TEST(CutFrames, AFrameTakesThePtsOfALaterPacketItFills)
         {"a later packet ending in the next unit's zero", {{keyHead}, {keyTailAndZero, 1000}, {p1AfterZero, 2000}, {p2, 3000}},
          {{1000, true}, {2000, true}, {3000, true}}},
         {"the same, the next unit's packet without a time", {{keyHead}, {keyTailAndZero, 1000}, {p1AfterZero}, {p2, 3000}},
-         {{1000, true}, {1000, false}, {3000, true}}},
+         {{-1, false}, {1000, true}, {3000, true}}},
+        {"key frames stamped where their zero lies", {{key, 1000}, {p1Head}, {p1TailAndZero, 3000}, {keyAfterZero}, {p2}},
+         {{1000, true}, {1000, false}, {3000, true}, {3000, false}}},
         {"only the first later packet", {{keyHead}, {keyMiddle, 1000}, {keyEnd, 1500}, {p1, 2000}},
          {{1000, true}, {2000, true}}},
         {"no later packet", {{key, 1000}, {p1Head, 1500}, {p1TailAndP2}}, {{1000, true}, {1500, true}, {1500, false}}},
@@ -1041,6 +1048,42 @@ TEST(CutFrames, TheSinkIsToldWhereEachFrameBegins)
     ASSERT_EQ(c.sink.frames.size(), 2u);
     EXPECT_EQ(c.sink.frames[0].start, 0);
     EXPECT_EQ(c.sink.frames[1].start, int64_t(au1.size()));
+}
+
+} // namespace vl_test_CutFramesTest
+
+namespace vl_test_CutFramesTest {
+
+// The same, where the codec is found by detection: the bytes it kept are
+// cut again, with the zero that ends a stamped packet.
+TEST(CutFrames, AZeroEndingAStampedPacketWhetherTheCodecIsNamedOrDetected)
+{
+    Bytes first = sps(true);
+    append(first, pps());
+    append(first, slice(false, false, 0, 150));
+    const Bytes firstHead(first.begin(), first.begin() + 60);
+    Bytes firstTailAndZero(first.begin() + 60, first.end());
+    firstTailAndZero.push_back(0);
+    const Bytes second = slice(false, false, 0, 150);
+    const Bytes secondAfterZero(second.begin() + 1, second.end());
+    for (int32_t type : {4, 0}) {
+        SCOPED_TRACE(type);
+        Cutter c;
+        c.cut.setType(type);
+        c.feed(firstHead);
+        c.feed(firstTailAndZero, 0, 1000);
+        c.feed(secondAfterZero, 0, 2000);
+        c.feed(slice(true, true, 0, 200), 0, 3000);
+        c.feed(slice(false, false, 0, 120), 0, 4000);
+        c.cut.flush();
+        ASSERT_EQ(c.sink.frames.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            const Seen& f = c.sink.frames[i];
+            EXPECT_TRUE(f.timed && f.own) << "frame " << i;
+            EXPECT_EQ(f.pts, 1000u * (i + 1)) << "frame " << i;
+        }
+        expectStartsWhereTheBytesLie(c);
+    }
 }
 
 } // namespace vl_test_CutFramesTest

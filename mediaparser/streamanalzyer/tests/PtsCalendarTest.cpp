@@ -367,6 +367,22 @@ TEST(PtsCalendar, PacketsBehindAMapWhosePictureNeverComesWaitBoundedly)
         }
         EXPECT_GT(out, 200);
     }
+    for (int every : {1, 2, 4}) {
+        // 20 ms packets, a PTS on every few: 3 s of them are 150.
+        SCOPED_TRACE(every);
+        CPtsCalendar cal;
+        cal.mapRead(dateOf(t0), 0);
+        CPtsCalendar::Dated d;
+        int firstOut = -1;
+        for (int k = 0; k < 400 && firstOut < 0; ++k) {
+            const bool timed = k % every == 0;
+            cal.packet(0xC0, timed, timed ? pts + k * 20 * 90 : 0, 10, {});
+            if (cal.nextDated(d))
+                firstOut = k;
+        }
+        EXPECT_GE(firstOut, 148);
+        EXPECT_LE(firstOut, 156);
+    }
     {
         // One-byte packets without a time: the cap lets them out.
         CPtsCalendar cal;
@@ -425,6 +441,65 @@ TEST(PtsCalendar, AKeyFrameOverManyPacksKeepsItsMapWhereTheMapRepeatsInEach)
     ASSERT_EQ(dates.size(), 30u);
     for (int k = 0; k < 30; ++k)
         EXPECT_EQ(dates[size_t(k)], t0 + (k >= 20 ? hour : 0) + 40 * k) << "picture " << k;
+}
+
+} // namespace vl_test_PtsCalendarTest
+
+namespace vl_test_PtsCalendarTest {
+
+// One picture a second, a key frame every 5 behind its map, the clock set an
+// hour on at the second; 20 ms audio packets with a PTS on every few. The
+// audio behind the clock set's map waits for its picture, cut a second
+// later.
+TEST(PtsCalendar, AudioStampedEveryFewPacketsWaitsForTheClockSetsPicture)
+{
+    const int64_t t0 = msOf(SPCalendar{2024, 5, 15, 10, 30, 0, 0});
+    const int64_t pts = 3600 * 90000;
+    const int64_t hour = 3600 * 1000;
+    for (int every : {1, 2, 4}) {
+        SCOPED_TRACE(every);
+        CPtsCalendar cal;
+        std::vector<int64_t> truth;
+        std::vector<bool> stamped;
+        std::vector<std::pair<uint64_t, int64_t>> got;
+        CPtsCalendar::Dated d;
+        const auto drain = [&] {
+            while (cal.nextDated(d))
+                got.push_back({d.ticket, msOf(d.date)});
+        };
+        CPtsCalendar::Picture last;
+        int n = 0;
+        for (int f = 0; f < 12; ++f) {
+            const int64_t ms = f * 1000;
+            const bool key = f % 5 == 0;
+            if (key)
+                cal.mapRead(dateOf(t0 + ms + (f >= 5 ? hour : 0)), f * 10000);
+            cal.videoRead(pts + 90 * ms, pts + 90 * ms);
+            if (f > 0)
+                cal.picture(last, {});
+            drain();
+            last = CPtsCalendar::Picture{key, true, pts + 90 * ms, true, f * 10000};
+            for (int a = 0; a < 50; ++a, ++n) {
+                const int64_t at = ms + a * 20;
+                const bool timed = n % every == 0;
+                cal.packet(0xC0, timed, timed ? pts + 90 * at : 0, 10, {});
+                truth.push_back(t0 + at + (at >= 5000 ? hour : 0));
+                stamped.push_back(timed);
+                drain();
+            }
+        }
+        cal.picture(last, {});
+        cal.endOfInput();
+        drain();
+        ASSERT_EQ(got.size(), truth.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            ASSERT_EQ(got[k].first, k + 1);
+            // Audio without a PTS whose stream had its times before any
+            // picture was cut shows the first map's date (a second off at
+            // most here); none is dated by the other clock.
+            EXPECT_NEAR(got[k].second, truth[k], stamped[k] ? 1 : hour / 2) << "packet " << k;
+        }
+    }
 }
 
 } // namespace vl_test_PtsCalendarTest
