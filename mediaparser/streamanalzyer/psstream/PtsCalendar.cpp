@@ -439,13 +439,9 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
             m_keyTime = pic.time;
             m_keyTimed = true;
         } else if (!m_keyTimed) {
-            for (int k = 1; k <= kAnchors; ++k) {
-                const MapPair& pair = m_pairs[(m_pairNext + kAnchors - k) % kAnchors];
-                if (pair.time >= 0) {
-                    m_keyTime = pair.time;
-                    m_keyTimed = true;
-                    break;
-                }
+            if (const MapPair* pair = newestPair(nullptr)) {
+                m_keyTime = pair->time;
+                m_keyTimed = true;
             }
         }
         if (m_keyTimed) {
@@ -456,6 +452,20 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
     return date;
 }
 
+const CPtsCalendar::MapPair* CPtsCalendar::newestPair(const int64_t* notAfter) const
+{
+    constexpr int64_t kMapReach = int64_t(3600) * 90000;
+    for (int k = 1; k <= kAnchors; ++k) {
+        const MapPair& p = m_pairs[(m_pairNext + kAnchors - k) % kAnchors];
+        if (p.time < 0)
+            continue;
+        const int64_t since = notAfter ? ptsDistanceTicks(p.time, *notAfter) : 0;
+        if (since >= 0 && since <= kMapReach)
+            return &p;
+    }
+    return nullptr;
+}
+
 SPCalendar CPtsCalendar::undated(const int64_t* time, const SPCalendar& asRead) const
 {
     // From the last key frame; before the first, from the newest map whose
@@ -463,29 +473,15 @@ SPCalendar CPtsCalendar::undated(const int64_t* time, const SPCalendar& asRead) 
     SPCalendar c = m_keyDate;
     int64_t from = m_keyTime;
     if (!m_keyDated) {
-        const MapPair* last = nullptr;
-        for (int k = 1; k <= kAnchors && !last; ++k) {
-            const MapPair& p = m_pairs[(m_pairNext + kAnchors - k) % kAnchors];
-            if (p.time >= 0)
-                last = &p;
-        }
+        const MapPair* last = newestPair(nullptr);
         if (!last)
             return asRead;
         // The newest map of a picture not after it, within the hour
         // (further back, the times started again): the maps date the
         // frames of a stream whose pictures are never cut, and a map date
         // with no month cannot be stepped back.
-        constexpr int64_t kMapReach = int64_t(3600) * 90000;
-        if (time) {
-            for (int k = 1; k <= kAnchors; ++k) {
-                const MapPair& p = m_pairs[(m_pairNext + kAnchors - k) % kAnchors];
-                const int64_t since = p.time >= 0 ? ptsDistanceTicks(p.time, *time) : -1;
-                if (since >= 0 && since <= kMapReach) {
-                    last = &p;
-                    break;
-                }
-            }
-        }
+        if (const MapPair* before = time ? newestPair(time) : nullptr)
+            last = before;
         c = last->date;
         from = last->time;
     }

@@ -250,6 +250,9 @@ private:
     bool dateIn(const Run& r, int64_t time, SPCalendar& date, const Anchor** anchor = nullptr, int depth = 0) const;
     bool tellsClockSet(const PendingMap& map, const Run& r, int64_t time) const;
     SPCalendar undated(const int64_t* time, const SPCalendar& asRead) const;
+    // The newest map pair with a picture's time; with `notAfter`, one whose
+    // picture lies not after it, within the hour.
+    const MapPair* newestPair(const int64_t* notAfter) const;
 
     // `time`: the packet's, or one it may have.
     Placement bestRun(const Stream& s, const Queued& q, int64_t time) const;
