@@ -359,13 +359,15 @@ void CCutFrames::closeUnit(int64_t end)
     // The first later packet with a PTS is the unit's when the unit fills
     // it; when the next unit begins in it, it is that unit's (as are the
     // ones behind it). Where it ends in the zero of the next unit's
-    // four-byte start code alone, and the packet with the rest of that
-    // start code has a PTS of its own for the next unit, it is the waiting
-    // unit's: a writer that stamps each picture's slice put it there.
+    // four-byte start code alone, it is the waiting unit's where the unit's
+    // picture begins in it, or the packet with the rest of that start code
+    // has a PTS of its own for the next unit: a writer that stamps each
+    // picture's slice put it there.
     bool zeroOnly = false;
     if (m_unitWaits && end == m_zeroLead && m_laterEnd == end + 1) {
         const PesMark* next = markAt(end + 1);
-        zeroOnly = next && next->start == end + 1 && next->pts >= 0;
+        zeroOnly = (next && next->start == end + 1 && next->pts >= 0) ||
+                   (m_pictureAt >= m_laterStart && m_pictureAt < end);
     }
     if (m_unitWaits && m_laterPts >= 0 && (m_laterEnd <= end || zeroOnly)) {
         m_lastPts = m_laterPts;
@@ -891,8 +893,10 @@ int CCutFrames::cutPayload(const uint8_t* d, int n, const PESPayload& payload, i
                 return kSPNoMemory;
             segmentStart = next;
         }
-        if (!m_dropping && isPicture(sc))
+        if (!m_dropping && isPicture(sc)) {
             m_picture = true;
+            m_pictureAt = base + s;
+        }
         s += 2;
     }
     // Start codes that end in the last bytes are judged with the next payload.
@@ -986,7 +990,7 @@ void CCutFrames::restart()
     m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
     m_marks.clear();
     m_fed = m_frameEnd = m_detectionEnd = 0;
-    m_zeroLead = m_zeroTaken = -1;
+    m_zeroLead = m_zeroTaken = m_pictureAt = -1;
     m_lastPts = -1;
     for (LeadScan& lead : m_lead)
         lead = LeadScan{};

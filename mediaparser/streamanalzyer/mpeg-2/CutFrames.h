@@ -18,7 +18,8 @@
 // parameter sets and SEI in packets of their own and stamp the slice's);
 // a packet in which the next access unit begins is that unit's, but for
 // one that holds no more of it than the zero of its four-byte start code
-// where the packet with the rest has a PTS of its own. A PTS goes
+// where the waiting unit's picture begins in it, or the packet with the
+// rest has a PTS of its own. A PTS goes
 // to one access unit at most. A frame that still has no time of its own
 // (it begins behind another in the same packet, or no packet of it has a
 // PTS) takes the time of the last frame before it that had one (or the last
@@ -202,6 +203,9 @@ private:
     // none since the restart).
     int64_t m_zeroLead = -1;
     int64_t m_zeroTaken = -1;
+    // Where the last picture's start code was found (-1: none since the
+    // restart).
+    int64_t m_pictureAt = -1;
     // The access unit being collected (the frame, or its second field once
     // joined): where it began, whether it still waits for a time from a
     // later packet, and the first packet with a PTS that began behind it

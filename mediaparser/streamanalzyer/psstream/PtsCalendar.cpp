@@ -532,7 +532,11 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
             if (d > 0 && d <= kStep) {
                 s.queuedGoneOn += d;
                 s.queuedPace = d;
-                s.queuedSpacing = d / (s.queuedUntimed + 1);
+                // The smallest spacing it showed: a step over a gap in it
+                // would count its packets without a time too far.
+                const int64_t spacing = d / (int64_t(s.queuedUntimed) + 1);
+                if (spacing > 0 && (s.queuedSpacing == 0 || spacing < s.queuedSpacing))
+                    s.queuedSpacing = spacing;
                 s.queuedTop = q.time;
             } else if (d < -kJitter || d > kStep) {
                 s.queuedGoneOn += s.queuedPace;
@@ -548,8 +552,8 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
             s.firstStep = since;
         m_packetsSinceStep = std::max(m_packetsSinceStep, since - s.firstStep);
     } else if (isAudio(id)) {
-        // Audio without a time goes on by its stream's spacing since its
-        // last time, for how long the packets waited.
+        // Audio without a time goes on by its stream's smallest spacing
+        // since its last time, for how long the packets waited.
         Stream& s = m_streams[streamIndex(id)];
         if (s.queuedTimed) {
             s.untimedGoneOn += s.queuedSpacing;
@@ -664,7 +668,7 @@ bool CPtsCalendar::untimedPlacement(const Queued& q, const Stream& s, Placement&
         return false;
     // Data shows its stream's last time, in the pictures' run (else the
     // pictures' anchor); audio goes on from it by its packets' spacing.
-    const int64_t goneOn = isAudio(q.id) ? (s.untimed + 1) * s.spacing : 0;
+    const int64_t goneOn = isAudio(q.id) ? (int64_t(s.untimed) + 1) * s.spacing : 0;
     out = Placement{own, wrapped(s.time + goneOn), 0, 0};
     if (s.run == m_current)
         return true;
@@ -744,7 +748,7 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
         const Placement p = bestRun(s, q, q.time);
         const int64_t d = s.timed ? ptsDistanceTicks(s.time, q.time) : 0;
         if (p.run && s.timed && p.run->id == s.run && d > 0 && d <= kStep)
-            s.spacing = d / (s.untimed + 1);
+            s.spacing = d / (int64_t(s.untimed) + 1);
         if (s.timed && d > 0 && d <= kStep)
             s.pace = d;
         const bool learn = p.run && (!s.timed || q.clockStep != s.learntAt);

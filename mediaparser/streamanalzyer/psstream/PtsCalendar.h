@@ -181,7 +181,7 @@ private:
         int64_t queuedGoneOn = 0;
         int64_t queuedPace = 0;
         // Its queued packets without a time since its last with one, the
-        // ticks between its packets up to that time, and how far they went
+        // fewest ticks between its packets it showed, and how far they went
         // on by that spacing.
         int queuedUntimed = 0;
         int64_t queuedSpacing = 0;

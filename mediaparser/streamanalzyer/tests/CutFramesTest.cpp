@@ -833,6 +833,16 @@ TEST(CutFrames, AFrameTakesThePtsOfALaterPacketItFills)
     Bytes p1TailAndZero = p1Tail;
     p1TailAndZero.push_back(0);
     const Bytes keyAfterZero(key.begin() + 1, key.end());
+    // A writer that stamps the slice's packet, which ends in the zero of the
+    // next delimiter's start code.
+    Bytes params = sps(true);
+    append(params, pps());
+    Bytes idrAndZero = slice(true, true, 0, 200);
+    idrAndZero.push_back(0);
+    const Bytes delimiter = nal({0x09}, {0xF0});
+    const Bytes delimiterAfterZero(delimiter.begin() + 1, delimiter.end());
+    Bytes delimiterAndP2 = delimiter;
+    append(delimiterAndP2, p2);
     // A field pair, then a field that opens the next frame, with its own
     // delimiter.
     Bytes top = sps(false);
@@ -861,6 +871,9 @@ TEST(CutFrames, AFrameTakesThePtsOfALaterPacketItFills)
          {{1000, true}, {2000, true}, {3000, true}}},
         {"the same, the next unit's packet without a time", {{keyHead}, {keyTailAndZero, 1000}, {p1AfterZero}, {p2, 3000}},
          {{-1, false}, {1000, true}, {3000, true}}},
+        {"the slice's packet ending in the next delimiter's zero",
+         {{params}, {idrAndZero, 1000}, {delimiterAfterZero}, {p1, 2000}, {delimiterAndP2, 3000}},
+         {{1000, true}, {2000, true}, {3000, true}}},
         {"key frames stamped where their zero lies", {{key, 1000}, {p1Head}, {p1TailAndZero, 3000}, {keyAfterZero}, {p2}},
          {{1000, true}, {1000, false}, {3000, true}, {3000, false}}},
         {"only the first later packet", {{keyHead}, {keyMiddle, 1000}, {keyEnd, 1500}, {p1, 2000}},

@@ -448,16 +448,18 @@ TEST(PtsCalendar, AKeyFrameOverManyPacksKeepsItsMapWhereTheMapRepeatsInEach)
 namespace vl_test_PtsCalendarTest {
 
 // One picture a second, a key frame every 5 behind its map, the clock set an
-// hour on at the second; 20 ms audio packets with a PTS on every few. The
-// audio behind the clock set's map waits for its picture, cut a second
-// later.
+// hour on at the second; 20 ms audio packets with a PTS on every few (or on
+// each, with a pause of 0.9 s behind the clock set's map and the packets
+// after it without). The audio behind that map waits for its picture, cut a
+// second later.
 TEST(PtsCalendar, AudioStampedEveryFewPacketsWaitsForTheClockSetsPicture)
 {
     const int64_t t0 = msOf(SPCalendar{2024, 5, 15, 10, 30, 0, 0});
     const int64_t pts = 3600 * 90000;
     const int64_t hour = 3600 * 1000;
-    for (int every : {1, 2, 4}) {
+    for (int every : {1, 2, 4, 0}) {
         SCOPED_TRACE(every);
+        const bool pause = every == 0;
         CPtsCalendar cal;
         std::vector<int64_t> truth;
         std::vector<bool> stamped;
@@ -480,8 +482,10 @@ TEST(PtsCalendar, AudioStampedEveryFewPacketsWaitsForTheClockSetsPicture)
             drain();
             last = CPtsCalendar::Picture{key, true, pts + 90 * ms, true, f * 10000};
             for (int a = 0; a < 50; ++a, ++n) {
+                if (pause && f == 5 && a > 0 && a < 45)
+                    continue;
                 const int64_t at = ms + a * 20;
-                const bool timed = n % every == 0;
+                const bool timed = pause ? f != 5 || a <= 45 : n % every == 0;
                 cal.packet(0xC0, timed, timed ? pts + 90 * at : 0, 10, {});
                 truth.push_back(t0 + at + (at >= 5000 ? hour : 0));
                 stamped.push_back(timed);
