@@ -7,7 +7,14 @@ namespace StreamParser {
 
 namespace {
 constexpr int kMinHeader = 9;
+
+// The 33 bits of a five-byte time field, its marker bits left aside.
+uint64_t timeField(const uint8_t* t)
+{
+    return uint64_t((t[0] >> 1) & 7) << 30 | uint64_t(t[1]) << 22 | uint64_t(t[2] >> 1) << 15 |
+           uint64_t(t[3]) << 7 | uint64_t(t[4] >> 1);
 }
+} // namespace
 
 bool CPESParser::GetPTS(const uint8_t* p, int length, uint64_t* pts)
 {
@@ -24,13 +31,8 @@ bool CPESParser::GetPTS(const uint8_t* p, int length, uint64_t* pts)
                length);
         return false;
     }
-    uint64_t v = uint64_t((p[9] >> 1) & 7) << 30;
-    v |= uint64_t(p[10]) << 22;
-    v |= uint64_t(p[11] >> 1) << 15;
-    v |= uint64_t(p[12]) << 7;
-    v |= uint64_t(p[13] >> 1);
     if (pts)
-        *pts = v;
+        *pts = timeField(p + 9);
     return true;
 }
 
@@ -41,13 +43,8 @@ bool CPESParser::GetDTS(const uint8_t* p, int length, uint64_t* dts)
     const int headerDataLen = p[8];
     if (headerDataLen + kMinHeader > length || headerDataLen < 10)
         return false;
-    uint64_t v = uint64_t((p[14] >> 1) & 7) << 30;
-    v |= uint64_t(p[15]) << 22;
-    v |= uint64_t(p[16] >> 1) << 15;
-    v |= uint64_t(p[17]) << 7;
-    v |= uint64_t(p[18] >> 1);
     if (dts)
-        *dts = v;
+        *dts = timeField(p + 14);
     return true;
 }
 

@@ -12,6 +12,8 @@ namespace CalendarWriter {
 
 using Zolva::StreamParser::CPtsCalendar;
 
+// The C library's conversion, not the reader's calendar arithmetic: the
+// truth the reader is judged by comes from elsewhere.
 int64_t msOf(const SPCalendar& c)
 {
     struct tm t {};

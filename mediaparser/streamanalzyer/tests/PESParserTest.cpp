@@ -60,6 +60,51 @@ TEST(PESParser, PresentationTimeStamps)
     EXPECT_FALSE(CPESParser::GetPTS(p.data(), int(p.size()), &v));
 }
 
+// The DTS behind the PTS: every one of its 33 bits on its own, and the
+// headers that carry none.
+TEST(PESParser, DecodeTimeStamps)
+{
+    const auto field = [](uint8_t prefix, uint64_t t) {
+        return Bytes{uint8_t(prefix << 4 | ((t >> 29) & 0x0E) | 1), uint8_t(t >> 22), uint8_t(((t >> 14) & 0xFE) | 1),
+                     uint8_t(t >> 7), uint8_t(((t << 1) & 0xFE) | 1)};
+    };
+    const uint64_t pts = 123456789;
+    for (int bit = -1; bit < 33; ++bit) {
+        const uint64_t dts = bit < 0 ? 0 : uint64_t(1) << bit;
+        Bytes header = field(3, pts);
+        const Bytes d = field(1, dts);
+        header.insert(header.end(), d.begin(), d.end());
+        const Bytes p = pes(0xE0, 100, 0xC0, header, 40);
+        uint64_t v = 7;
+        ASSERT_TRUE(CPESParser::GetDTS(p.data(), int(p.size()), &v)) << bit;
+        EXPECT_EQ(v, dts) << bit;
+        ASSERT_TRUE(CPESParser::GetPTS(p.data(), int(p.size()), &v)) << bit;
+        EXPECT_EQ(v, pts) << bit;
+    }
+    struct Refused {
+        const char* name;
+        uint8_t flags;
+        size_t headerData;
+        size_t total;
+    } refused[] = {
+        {"a PTS alone", 0x80, 10, 40},
+        {"header data too short for a DTS", 0xC0, 9, 40},
+        {"a header that claims more than the buffer has", 0xC0, 10, 15},
+        {"fewer bytes than a header", 0xC0, 10, 8},
+    };
+    for (const Refused& r : refused) {
+        Bytes header = field(3, pts);
+        const Bytes d = field(1, 90000);
+        header.insert(header.end(), d.begin(), d.end());
+        header.resize(r.headerData);
+        const Bytes p = pes(0xE0, 100, r.flags, header, r.total);
+        uint64_t v = 7;
+        EXPECT_FALSE(CPESParser::GetDTS(p.data(), int(p.size()), &v)) << r.name;
+    }
+    uint64_t v = 7;
+    EXPECT_FALSE(CPESParser::GetDTS(nullptr, 100, &v));
+}
+
 TEST(PESParser, PayloadLocation)
 {
     PESPayload out{};

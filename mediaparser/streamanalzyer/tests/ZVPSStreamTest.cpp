@@ -84,6 +84,35 @@ std::vector<ReaderTest::Frame> readPacks(const Bytes& stream, size_t piece)
     return d.sink.frames;
 }
 
+// The packed time of a map entry: the UTC second of `ms`.
+uint32_t packedUtc(int64_t ms)
+{
+    const time_t seconds = time_t(ms / 1000);
+    struct tm t {};
+    gmtime_r(&seconds, &t);
+    return packTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+// The stream read whole and in pieces of 7 bytes: each frame of its kind
+// (picture or audio) in the order written, the checked ones dated within
+// the second before their true time (maps carry whole seconds).
+void expectFramesInTheirSecond(const Bytes& stream, const std::vector<int64_t>& truth,
+                               const std::vector<bool>& video, const std::vector<bool>& checked)
+{
+    for (size_t piece : {stream.size(), size_t(7)}) {
+        SCOPED_TRACE(piece);
+        const auto frames = readPacks(stream, piece);
+        ASSERT_EQ(frames.size(), truth.size());
+        size_t wrong = 0;
+        for (size_t k = 0; k < frames.size(); ++k) {
+            ASSERT_EQ(frames[k].info.frametype, video[k] ? 1 : 2);
+            const int64_t late = TimedAccessUnits::calendarMs(frames[k].info) - truth[k];
+            if (checked[k] && (late <= -1000 || late > 0) && wrong++ < 4)
+                ADD_FAILURE() << (video[k] ? "picture" : "audio") << " " << k << " is " << late << " ms off";
+        }
+    }
+}
+
 // Milliseconds of a record's date and time.
 int64_t msOf(const SP_FRAME_INFO& i)
 {
@@ -102,10 +131,7 @@ Bytes zvpsStream(const std::vector<TimedAccessUnits::AccessUnit>& units, int64_t
             append(out, pack({frame}));
             continue;
         }
-        const time_t seconds = time_t((firstIdrMs + (u.since - units[0].since) / 90) / 1000);
-        struct tm t {};
-        gmtime_r(&seconds, &t);
-        const uint32_t packed = packTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+        const uint32_t packed = packedUtc(firstIdrMs + (u.since - units[0].since) / 90);
         append(out, pack({streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 320, 240, 25, 1, packed)}}), frame}));
     }
     return out;
@@ -268,12 +294,6 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
         {"gaps in the audio, maps in audio packs", 900000, wrap33, -1, 0, -1, false, {{20, 50}, {100, 88}, {200, 63}},
          -1, 5, -1, 0, 0, false, true},
     };
-    const auto packed = [](int64_t ms) {
-        const time_t seconds = time_t(ms / 1000);
-        struct tm t {};
-        gmtime_r(&seconds, &t);
-        return packTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // 300 pictures 40 ms apart, a key frame behind a map at intervals,
@@ -300,9 +320,10 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
             Bytes picture = timedPes(0xE0, pts, {uint8_t(i)});
             if (i % c.mapEvery == 0) {
                 const int64_t mapMs = c.stuck ? start : ms;
-                picture = cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, packed(mapMs))},
-                                              {0x0F, 0xC0, zvesAudio(26, 48000, 16, 1,
-                                                                     packed(c.audioGaps.empty() ? mapMs : audioMapMs))}}),
+                picture = cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, packedUtc(mapMs))},
+                                              {0x0F, 0xC0,
+                                               zvesAudio(26, 48000, 16, 1,
+                                                         packedUtc(c.audioGaps.empty() ? mapMs : audioMapMs))}}),
                                picture, Bytes(), Bytes());
             }
             append(stream, pack({picture}));
@@ -315,8 +336,8 @@ TEST(ZVPSStream, ClocksFollowTheirMapsThroughRestartsWrapsAndSets)
                 const bool audioGlitch = glitch && c.audioGlitches;
                 const Bytes frame = timedPes(0xC0, ((glitch && !audioGlitch ? clean : pts) + 900) % c.wrap, {uint8_t(i)});
                 if (c.audioMaps && (afterGap || audioFrames % 25 == 0))
-                    append(stream, pack({cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, packed(ms))},
-                                                             {0x0F, 0xC0, zvesAudio(26, 48000, 16, 1, packed(ms + 10))}}),
+                    append(stream, pack({cat_(streamMap({}, {{0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, packedUtc(ms))},
+                                                             {0x0F, 0xC0, zvesAudio(26, 48000, 16, 1, packedUtc(ms + 10))}}),
                                               frame, Bytes(), Bytes())}));
                 else
                     append(stream, pack({frame}));
@@ -428,12 +449,6 @@ TEST(ZVPSStream, AudioFollowsThePicturesWhereItsOwnMapIsOlder)
          900000, uint64_t(1) << 33, 2000, 400},
     };
     const int64_t start = TimedAccessUnits::utcMs(2024, 5, 15, 10, 0, 0, 123);
-    const auto packed = [](int64_t ms) {
-        const time_t seconds = time_t(ms / 1000);
-        struct tm t {};
-        gmtime_r(&seconds, &t);
-        return packTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto truthAt = [&](int64_t r) {
@@ -483,15 +498,15 @@ TEST(ZVPSStream, AudioFollowsThePicturesWhereItsOwnMapIsOlder)
             const bool glitch = c.glitchAt >= 0 && f.r >= 1000 * c.glitchAt && f.r < 1000 * c.glitchAt + (f.video ? 40 : 64);
             const uint64_t pts = (ptsAt(f.r) + (glitch ? 900000 : 0)) % c.wrap;
             std::vector<MapEntry> entries;
-            if (f.video && (key || (c.secondMaps && packed(t) != lastVideoTime))) {
-                lastVideoTime = packed(t);
+            if (f.video && (key || (c.secondMaps && packedUtc(t) != lastVideoTime))) {
+                lastVideoTime = packedUtc(t);
                 entries.push_back({0x1B, 0xE0, zvesVideo(8, 352, 288, 25, 1, lastVideoTime)});
                 // Our writer's audio entry carries the last audio frame's time.
                 if (c.audioEntry == kEveryMap || c.audioInKeyMaps || (c.audioEntry == kFirstMapOnly && firstMap))
                     entries.push_back({0x0F, 0xC0, zvesAudio(26, 16000, 16, 1, audioSeen ? lastAudioTime : lastVideoTime)});
             }
             if (!f.video) {
-                lastAudioTime = packed(t);
+                lastAudioTime = packedUtc(t);
                 audioSeen = true;
                 const int every[] = {0, 1, 10, 25, 100, 250, 0};
                 if (every[c.audioEntry] && audioFrames % every[c.audioEntry] == 0)
@@ -508,18 +523,7 @@ TEST(ZVPSStream, AudioFollowsThePicturesWhereItsOwnMapIsOlder)
             const bool glitchedSecond = c.glitchAt >= 0 && f.r >= 1000 * c.glitchAt && f.r < 1000 * (c.glitchAt + 1);
             checked.push_back(!glitch && (!f.video || (c.checkPictures && !glitchedSecond)));
         }
-        for (size_t piece : {stream.size(), size_t(7)}) {
-            SCOPED_TRACE(piece);
-            const auto frames = readPacks(stream, piece);
-            ASSERT_EQ(frames.size(), truth.size());
-            size_t wrong = 0;
-            for (size_t k = 0; k < frames.size(); ++k) {
-                ASSERT_EQ(frames[k].info.frametype, video[k] ? 1 : 2);
-                const int64_t late = TimedAccessUnits::calendarMs(frames[k].info) - truth[k];
-                if (checked[k] && (late <= -1000 || late > 0) && wrong++ < 4)
-                    ADD_FAILURE() << (video[k] ? "picture" : "audio") << " " << k << " is " << late << " ms off";
-            }
-        }
+        expectFramesInTheirSecond(stream, truth, video, checked);
     }
 }
 
@@ -724,12 +728,6 @@ TEST(ZVPSStream, AudioBehindOpenGopKeyFramesFollowsTheirSetting)
          7},
     };
     const int64_t start = TimedAccessUnits::utcMs(2024, 5, 15, 10, 0, 0, 737);
-    const auto packed = [](int64_t ms) {
-        const time_t seconds = time_t(ms / 1000);
-        struct tm t {};
-        gmtime_r(&seconds, &t);
-        return packTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int64_t keyMs = 1000 * c.keyEvery;
@@ -777,13 +775,13 @@ TEST(ZVPSStream, AudioBehindOpenGopKeyFramesFollowsTheirSetting)
             const bool key = f.video && f.r % keyMs == 0;
             std::vector<MapEntry> entries;
             if (key) {
-                entries.push_back({0x1B, 0xE0, zvesVideo(8, 352, 288, 2, 1, packed(t))});
+                entries.push_back({0x1B, 0xE0, zvesVideo(8, 352, 288, 2, 1, packedUtc(t))});
                 if (c.firstMapOnly && firstMap)
-                    entries.push_back({0x0F, 0xC0, zvesAudio(26, 16000, 16, 1, packed(t))});
+                    entries.push_back({0x0F, 0xC0, zvesAudio(26, 16000, 16, 1, packedUtc(t))});
                 lastKey = f.r;
             }
             if (!f.video && !c.firstMapOnly && audioFrames++ % 250 == 0)
-                entries.push_back({0x0F, 0xC0, zvesAudio(26, 16000, 16, 1, packed(t))});
+                entries.push_back({0x0F, 0xC0, zvesAudio(26, 16000, 16, 1, packedUtc(t))});
             const Bytes frame = timedPes(f.video ? 0xE0 : 0xC0, ptsAt(f.r), {uint8_t(f.r / 64)});
             append(stream, entries.empty() ? pack({frame}) : pack({streamMap({}, entries), frame}));
             firstMap = firstMap && entries.empty();
@@ -794,18 +792,7 @@ TEST(ZVPSStream, AudioBehindOpenGopKeyFramesFollowsTheirSetting)
             checked.push_back(!repeated &&
                               (!f.video || f.r >= lastKey || truthAt(lastKey) - truthAt(f.r) == lastKey - f.r));
         }
-        for (size_t piece : {stream.size(), size_t(7)}) {
-            SCOPED_TRACE(piece);
-            const auto frames = readPacks(stream, piece);
-            ASSERT_EQ(frames.size(), truth.size());
-            size_t wrong = 0;
-            for (size_t k = 0; k < frames.size(); ++k) {
-                ASSERT_EQ(frames[k].info.frametype, video[k] ? 1 : 2);
-                const int64_t late = TimedAccessUnits::calendarMs(frames[k].info) - truth[k];
-                if (checked[k] && (late <= -1000 || late > 0) && wrong++ < 4)
-                    ADD_FAILURE() << (video[k] ? "picture" : "audio") << " " << k << " is " << late << " ms off";
-            }
-        }
+        expectFramesInTheirSecond(stream, truth, video, checked);
     }
 }
 
