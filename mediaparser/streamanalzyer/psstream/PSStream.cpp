@@ -765,6 +765,7 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
         picture.time = int64_t(pts & kPtsMask);
         picture.own = m_cutter.frameTimeIsOwn();
         picture.at = m_cutter.frameStart();
+        picture.bytes = info->framedatalen;
         const SPCalendar asRead = m_videoSeq == 1 || info->encodetype == kMarkedVideo ? m_streamTime : m_frameTime;
         date = m_calendar.picture(picture, asRead);
     }

@@ -117,13 +117,11 @@ void CPtsCalendar::mapRead(const SPCalendar& date, int64_t at)
     m.at = at;
     // A map without a month dates no packet.
     m.settled = !hasMonth(date);
-    // A map that repeats the date of the one before it dates what that one
-    // does: past the limit, the first such goes, else the oldest.
-    if (m_maps.size() >= kMaps) {
-        auto it = std::adjacent_find(m_maps.begin(), m_maps.end(),
-                                     [](const PendingMap& a, const PendingMap& b) { return sameDate(a.date, b.date); });
-        m_maps.erase(it != m_maps.end() ? it + 1 : m_maps.begin());
-    }
+    // Past the limit, the oldest but one goes: of maps read where no picture
+    // began (in the packs of one picture, or while none came out) only the
+    // first and the newest can date one.
+    if (m_maps.size() >= kMaps)
+        m_maps.erase(m_maps.begin() + 1);
     m_maps.push_back(m);
 }
 
@@ -402,6 +400,10 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         mapped = true;
         m_maps.pop_front();
     }
+    // Those read inside it date none (a writer repeats its map in every
+    // pack of a picture).
+    while (!m_maps.empty() && m_maps.front().at < p.at + p.bytes)
+        m_maps.pop_front();
     const Picture& pic = p;
     const bool own = pic.timed && pic.own;
     if (own)

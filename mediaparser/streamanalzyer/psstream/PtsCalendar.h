@@ -65,13 +65,14 @@ public:
     // A whole picture, in decode order: a key frame (of the marked types,
     // the one behind a map); its time and whether it is its own (not the
     // picture's before it); where its first byte lies among the video
-    // bytes read.
+    // bytes read, and how many it has.
     struct Picture {
         bool key = false;
         bool timed = false;
         int64_t time = 0;
         bool own = false;
         int64_t at = 0;
+        int64_t bytes = 0;
     };
     // A queued packet's number, in the order read, and its date.
     struct Dated {
@@ -85,8 +86,8 @@ public:
 
     CPtsCalendar();
 
-    // A map with a date was read; the picture behind it begins at `at`
-    // among the video bytes read.
+    // A map with a date was read, `at` video bytes in: it dates the picture
+    // that begins behind it, unless it lies inside the one before.
     void mapRead(const SPCalendar& date, int64_t at);
     // A video packet with a PTS was read, and its DTS (its PTS where the
     // header carries none).

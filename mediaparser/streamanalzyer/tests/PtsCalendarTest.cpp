@@ -409,38 +409,43 @@ TEST(PtsCalendar, PacketsBehindAMapWhosePictureNeverComesWaitBoundedly)
 
 namespace vl_test_PtsCalendarTest {
 
-// A writer that repeats the map in every pack: a key frame over more packs
-// than maps are kept still takes the map read before it, here a clock set
-// an hour on.
+// A writer that repeats the map in every pack, with the same date or with
+// the time each pack was written: a key frame over more packs than maps are
+// kept still takes the map read before it, here a clock set an hour on, and
+// the maps inside its packs date no picture.
 TEST(PtsCalendar, AKeyFrameOverManyPacksKeepsItsMapWhereTheMapRepeatsInEach)
 {
     const int64_t t0 = msOf(SPCalendar{2024, 5, 15, 10, 30, 0, 0});
     const int64_t pts = 3600 * 90000;
     const int64_t hour = 3600 * 1000;
-    CPtsCalendar cal;
-    int64_t at = 0;
-    CPtsCalendar::Picture last;
-    bool pending = false;
-    std::vector<int64_t> dates;
-    for (int k = 0; k < 30; ++k) {
-        const bool key = k % 10 == 0;
-        const int64_t date = t0 + (k >= 20 ? hour : 0) + 40 * k;
-        if (key)
-            cal.mapRead(dateOf(date), at);
-        cal.videoRead(pts + 3600 * k, pts + 3600 * k);
-        if (pending)
-            dates.push_back(msOf(cal.picture(last, {})));
-        last = CPtsCalendar::Picture{key, true, pts + 3600 * k, true, at};
-        pending = true;
-        // A key frame fills a dozen packs, each behind the same map.
-        for (int pack = 1; key && pack <= 12; ++pack)
-            cal.mapRead(dateOf(date), at + 2048 * pack);
-        at += key ? 2048 * 13 : 2048;
+    for (int64_t apart : {0, 1}) {
+        SCOPED_TRACE(apart);
+        CPtsCalendar cal;
+        int64_t at = 0;
+        CPtsCalendar::Picture last;
+        bool pending = false;
+        std::vector<int64_t> dates;
+        for (int k = 0; k < 30; ++k) {
+            const bool key = k % 10 == 0;
+            const int64_t date = t0 + (k >= 20 ? hour : 0) + 40 * k;
+            if (key)
+                cal.mapRead(dateOf(date), at);
+            cal.videoRead(pts + 3600 * k, pts + 3600 * k);
+            if (pending)
+                dates.push_back(msOf(cal.picture(last, {})));
+            const int64_t bytes = key ? 2048 * 13 : 2048;
+            last = CPtsCalendar::Picture{key, true, pts + 3600 * k, true, at, bytes};
+            pending = true;
+            // A key frame fills a dozen packs, each behind a map.
+            for (int pack = 1; key && pack <= 12; ++pack)
+                cal.mapRead(dateOf(date + apart * pack), at + 2048 * pack);
+            at += bytes;
+        }
+        dates.push_back(msOf(cal.picture(last, {})));
+        ASSERT_EQ(dates.size(), 30u);
+        for (int k = 0; k < 30; ++k)
+            EXPECT_EQ(dates[size_t(k)], t0 + (k >= 20 ? hour : 0) + 40 * k) << "picture " << k;
     }
-    dates.push_back(msOf(cal.picture(last, {})));
-    ASSERT_EQ(dates.size(), 30u);
-    for (int k = 0; k < 30; ++k)
-        EXPECT_EQ(dates[size_t(k)], t0 + (k >= 20 ? hour : 0) + 40 * k) << "picture " << k;
 }
 
 } // namespace vl_test_PtsCalendarTest
