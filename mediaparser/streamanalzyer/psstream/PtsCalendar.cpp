@@ -270,7 +270,7 @@ void CPtsCalendar::placeOnClock(Run& r, int64_t time)
     r.clockAtFirst = *std::min_element(r.offsets, r.offsets + r.offsetCount);
 }
 
-void CPtsCalendar::placePicture(bool key, int64_t time)
+void CPtsCalendar::placePicture(bool key, int64_t time, bool onLine)
 {
     // Pictures without a time of their own since the last with one share
     // its step.
@@ -287,7 +287,7 @@ void CPtsCalendar::placePicture(bool key, int64_t time)
     const int64_t reach = std::max(kStep, pictures * m_frame + kStep / 2);
     // Back further than B-frames go, or a key frame back at all.
     const bool back = d < -(m_reorder + m_frame) || (key && d < 0);
-    if ((d > reach && !goesOnInClock(*c, *c, time)) || back) {
+    if ((d > reach && !onLine && !goesOnInClock(*c, *c, time)) || back) {
         if (Run* r = runGoneOnTo(time)) {
             r->top = time;
             placeOnClock(*r, time);
@@ -375,18 +375,43 @@ bool CPtsCalendar::dateIn(const Run& r, int64_t time, SPCalendar& date, const An
     return dateIn(*b, there, date, anchor, depth + 1);
 }
 
-bool CPtsCalendar::tellsClockSet(const PendingMap& map, const Run& r, int64_t time) const
+bool CPtsCalendar::datesAs(const Run& r, int64_t time, const SPCalendar& date) const
 {
-    // Neither the key frame's date repeated nor the one its anchors give
-    // the picture (within a second where both carry whole seconds).
-    if (m_keyMapDated && sameDate(m_keyMapDate, map.date))
-        return false;
+    // Within a second where both carry whole seconds.
     SPCalendar told;
     const Anchor* a = nullptr;
     if (!dateIn(r, time, told, &a) || !a)
         return false;
-    const int64_t within = map.date.millisecond == 0 && a->date.millisecond == 0 ? kSameSecondMs : kSameMs;
-    return std::llabs(msApart(map.date, told)) > within;
+    const int64_t within = date.millisecond == 0 && a->date.millisecond == 0 ? kSameSecondMs : kSameMs;
+    return std::llabs(msApart(date, told)) <= within;
+}
+
+bool CPtsCalendar::tellsClockSet(const PendingMap& map, const Run& r, int64_t time) const
+{
+    // Neither the key frame's date repeated nor the one its anchors give
+    // the picture.
+    if (m_keyMapDated && sameDate(m_keyMapDate, map.date))
+        return false;
+    SPCalendar told;
+    return dateIn(r, time, told) && !datesAs(r, time, map.date);
+}
+
+void CPtsCalendar::mergeInto(Run& from, Run& into)
+{
+    if (ptsDistanceTicks(into.top, from.top) > 0)
+        into.top = from.top;
+    for (Stream& s : m_streams) {
+        if (s.run == from.id)
+            s.run = into.id;
+    }
+    for (Run& r : m_runs) {
+        if (r.hasBefore && r.before == from.id)
+            r.before = into.id;
+    }
+    if (m_current == from.id)
+        m_current = into.id;
+    const uint32_t gone = from.id;
+    m_runs.erase(std::find_if(m_runs.begin(), m_runs.end(), [&](const Run& r) { return r.id == gone; }));
 }
 
 SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
@@ -406,10 +431,23 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         m_maps.pop_front();
     const Picture& pic = p;
     const bool own = pic.timed && pic.own;
+    // A key frame its map dates where its run has it by the PTS goes on in
+    // that run, however far its time stepped on: the pictures paused.
+    const Run* before = current();
+    const bool onLine = mapped && own && pic.key && hasMonth(map.date) && before &&
+                        datesAs(*before, pic.time, map.date);
     if (own)
-        placePicture(pic.key, pic.time);
+        placePicture(pic.key, pic.time, onLine);
     else
         ++m_untimedPictures;
+    // So were the runs no map dated since the pictures stepped on into them.
+    for (Run* r = onLine ? current() : nullptr; r && r->count == 0 && r->hasBefore && r->step > 0;) {
+        Run* b = run(r->before);
+        if (!b)
+            break;
+        mergeInto(*r, *b);
+        r = b;
+    }
     if (mapped && own && !(map.provisional && m_pairs[(m_pairNext + kAnchors - 1) % kAnchors].time == pic.time)) {
         m_pairs[m_pairNext] = MapPair{map.date, pic.time};
         m_pairNext = (m_pairNext + 1) % kAnchors;

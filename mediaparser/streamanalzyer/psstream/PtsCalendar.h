@@ -235,7 +235,8 @@ private:
     // The pictures' clock when the picture at `time` was read.
     int64_t clockAtRead(int64_t time) const;
 
-    void placePicture(bool key, int64_t time);
+    // `onLine`: its map dates it where its run has it.
+    void placePicture(bool key, int64_t time, bool onLine);
     void beginRun(int64_t time, int64_t step);
     void placeOnClock(Run& r, int64_t time);
     Run* runGoneOnTo(int64_t time);
@@ -249,7 +250,11 @@ private:
     // The date of `time` in `r`, from its anchors or its chain; false when
     // nothing dates it. `anchor`: the one it came from.
     bool dateIn(const Run& r, int64_t time, SPCalendar& date, const Anchor** anchor = nullptr, int depth = 0) const;
+    // `r` dates `time` as `date` (from an anchor).
+    bool datesAs(const Run& r, int64_t time, const SPCalendar& date) const;
     bool tellsClockSet(const PendingMap& map, const Run& r, int64_t time) const;
+    // `from` was a stretch of `into`: its streams and runs go on there.
+    void mergeInto(Run& from, Run& into);
     SPCalendar undated(const int64_t* time, const SPCalendar& asRead) const;
     // The newest map pair with a picture's time; with `notAfter`, one whose
     // picture lies not after it, within the hour.
