@@ -221,6 +221,14 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
             break;
         }
     }
+    // The streams dated before any picture was cut were dated by the map
+    // that dates the first: they lie in its run.
+    if (!r.hasBefore) {
+        for (Stream& s : m_streams) {
+            if (s.timed && s.run == 0)
+                s.run = r.id;
+        }
+    }
     r.first = r.top = time;
     r.clockAtFirst = clockAtRead(time);
     r.offsets[0] = r.clockAtFirst;
@@ -787,7 +795,7 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
     if (q.timed) {
         const Placement p = bestRun(s, q, q.time);
         const int64_t d = s.timed ? ptsDistanceTicks(s.time, q.time) : 0;
-        if (p.run && s.timed && p.run->id == s.run && d > 0 && d <= kStep)
+        if (s.timed && (p.run ? p.run->id : 0) == s.run && d > 0 && d <= kStep)
             s.spacing = d / (int64_t(s.untimed) + 1);
         if (s.timed && d > 0 && d <= kStep)
             s.pace = d;
