@@ -712,10 +712,11 @@ const CPtsCalendar::Queued* CPtsCalendar::nextTimed(int id, int* between) const
 bool CPtsCalendar::untimedPlacement(const Queued& q, const Stream& s, Placement& out, bool* wait) const
 {
     const Run* own = run(s.run);
-    if (!s.timed || !own)
+    if (!s.timed || (!own && s.run != 0))
         return false;
     // Data shows its stream's last time, in the pictures' run (else the
     // pictures' anchor); audio goes on from it by its packets' spacing.
+    // Before any picture was cut, that time is dated as its stream's were.
     const int64_t goneOn = isAudio(q.id) ? (int64_t(s.untimed) + 1) * s.spacing : 0;
     out = Placement{own, wrapped(s.time + goneOn), 0, 0};
     if (s.run == m_current)
@@ -818,6 +819,8 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
         ++s.untimed;
     if (placed && p.run && dateIn(*p.run, p.time, date))
         return date;
+    if (placed && !p.run)
+        return undated(&p.time, q.asRead);
     if (q.anchored)
         return q.anchorDate;
     if (const Run* c = run(m_current)) {
