@@ -250,7 +250,7 @@ CPtsCalendar::Run* CPtsCalendar::runGoneOnTo(int64_t time)
     return r && goesOnInClock(*r, *c, time) ? r : nullptr;
 }
 
-bool CPtsCalendar::goesOnInClock(const Run& r, const Run& since, int64_t time) const
+bool CPtsCalendar::goesOnInClock(const Run& r, const Run& since, int64_t time, bool doubted) const
 {
     // Within a frame of where `r` has the time by the clock, or as much
     // later as its pictures were read apart for their times (a key frame
@@ -259,8 +259,8 @@ bool CPtsCalendar::goesOnInClock(const Run& r, const Run& since, int64_t time) c
     // since `since` began.
     const int64_t near = std::max(kOnClock, m_frame);
     const int64_t spread = *std::max_element(r.offsets, r.offsets + r.offsetCount) - r.clockAtFirst;
-    const int64_t doubt = m_clockDoubt - since.doubtAtBegin;
-    const int64_t over = m_clockOver - since.overAtBegin;
+    const int64_t doubt = doubted ? m_clockDoubt - since.doubtAtBegin : 0;
+    const int64_t over = doubted ? m_clockOver - since.overAtBegin : 0;
     const int64_t off = clockAtRead(time) - clockOf(r, time);
     return off >= -near - doubt && off <= spread + near + over;
 }
@@ -278,7 +278,7 @@ void CPtsCalendar::placeOnClock(Run& r, int64_t time)
     r.clockAtFirst = *std::min_element(r.offsets, r.offsets + r.offsetCount);
 }
 
-void CPtsCalendar::placePicture(bool key, int64_t time, bool onLine)
+void CPtsCalendar::placePicture(bool key, int64_t time, int line)
 {
     // Pictures without a time of their own since the last with one share
     // its step.
@@ -295,7 +295,11 @@ void CPtsCalendar::placePicture(bool key, int64_t time, bool onLine)
     const int64_t reach = std::max(kStep, pictures * m_frame + kStep / 2);
     // Back further than B-frames go, or a key frame back at all.
     const bool back = d < -(m_reorder + m_frame) || (key && d < 0);
-    if ((d > reach && !onLine && !goesOnInClock(*c, *c, time)) || back) {
+    // A step on that far is a gap where the picture's map has it on its
+    // run, or the clock does: where the map has it elsewhere, the clock
+    // without its doubt (else a clock set, this a jump, is the same date).
+    const bool gap = line > 0 || goesOnInClock(*c, *c, time, line == 0);
+    if ((d > reach && !gap) || back) {
         if (Run* r = runGoneOnTo(time)) {
             r->top = time;
             placeOnClock(*r, time);
@@ -439,13 +443,16 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         m_maps.pop_front();
     const Picture& pic = p;
     const bool own = pic.timed && pic.own;
-    // A key frame its map dates where its run has it by the PTS goes on in
-    // that run, however far its time stepped on: the pictures paused.
+    // A key frame's map tells whether it lies where its run has it by the
+    // PTS (1) or not (-1).
     const Run* before = current();
-    const bool onLine = mapped && own && pic.key && hasMonth(map.date) && before &&
-                        datesAs(*before, pic.time, map.date);
+    SPCalendar there;
+    const int line = !(mapped && own && pic.key && hasMonth(map.date) && before && dateIn(*before, pic.time, there))
+                         ? 0
+                         : datesAs(*before, pic.time, map.date) ? 1 : -1;
+    const bool onLine = line > 0;
     if (own)
-        placePicture(pic.key, pic.time, onLine);
+        placePicture(pic.key, pic.time, line);
     else
         ++m_untimedPictures;
     // So were the runs no map dated since the pictures stepped on into them.
@@ -664,6 +671,10 @@ CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, 
     const Run* own = s.timed ? run(s.run) : nullptr;
     const Run* pictures = run(m_current);
     if (q.unsure <= 0) {
+        // Of runs that near, the pictures' holds what lies at or after its
+        // first picture: it carries the newest map.
+        if (pictures && placed(*pictures).off <= best.off + kWaver && ptsDistanceTicks(pictures->first, time) >= 0)
+            return placed(*pictures);
         if (own && placed(*own).off <= best.off + kWaver)
             return placed(*own);
         return best;

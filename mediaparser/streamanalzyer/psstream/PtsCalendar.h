@@ -235,14 +235,15 @@ private:
     // The pictures' clock when the picture at `time` was read.
     int64_t clockAtRead(int64_t time) const;
 
-    // `onLine`: its map dates it where its run has it.
-    void placePicture(bool key, int64_t time, bool onLine);
+    // `line`: its map dates it where its run has it (1), elsewhere (-1),
+    // or tells nothing (0).
+    void placePicture(bool key, int64_t time, int line);
     void beginRun(int64_t time, int64_t step);
     void placeOnClock(Run& r, int64_t time);
     Run* runGoneOnTo(int64_t time);
     // The picture at `time` is read where `r` would have it by the clock
     // had it gone on (the clock's doubt counted since `since` began).
-    bool goesOnInClock(const Run& r, const Run& since, int64_t time) const;
+    bool goesOnInClock(const Run& r, const Run& since, int64_t time, bool doubted = true) const;
     static void addAnchor(Run& r, int64_t time, const SPCalendar& date);
     static const Anchor* anchorFor(const Run& r, int64_t time);
     static const Anchor* latestAnchor(const Run& r);
