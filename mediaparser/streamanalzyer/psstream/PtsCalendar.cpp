@@ -151,9 +151,22 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
                 m_clock += std::min(d, kGapCounted);
                 m_clockOver += std::min(d, kGapCounted);
             } else {
-                // Counted short by as much as the packets leave in doubt.
-                m_clock += std::max(m_frame, m_packetsSinceStep);
-                m_clockDoubt += packetsUnsure();
+                // The packets went on at least as far as from their first
+                // time since the clock's last move, and about as far as from
+                // their last before it, give or take a packet. A step on
+                // within that is a gap in the pictures; else the clock goes
+                // on a frame, or that far where the pictures stalled.
+                const int64_t unsure = packetsUnsure();
+                const int64_t upper = m_packetsSinceStep + unsure;
+                if (d > 0 && d >= m_packetsSinceStep - kWaver && d <= upper + kWaver) {
+                    m_clock += d;
+                } else {
+                    const bool stalled = m_packetsSinceStep > m_frame + kJitter;
+                    m_clock += stalled ? upper : m_frame;
+                    m_clockDoubt += unsure;
+                    if (stalled)
+                        m_clockOver += unsure;
+                }
             }
             m_lastDecode = decode;
             m_packetsSinceStep = 0;
