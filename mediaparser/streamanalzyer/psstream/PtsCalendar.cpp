@@ -235,12 +235,16 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
         }
     }
     // The streams dated before any picture was cut were dated by the map
-    // that dates the first: they lie in its run.
-    if (!r.hasBefore) {
-        for (Stream& s : m_streams) {
-            if (s.timed && s.run == 0)
-                s.run = r.id;
-        }
+    // that dates the first: they lie in its run. A stream that began within
+    // a second of this run's first time, its lag learnt over less than a
+    // second of its own, may have begun with the run (a track that starts
+    // where the times start again): that lag tells nothing.
+    for (Stream& s : m_streams) {
+        if (!r.hasBefore && s.timed && s.run == 0)
+            s.run = r.id;
+        const int64_t learnt = ptsDistanceTicks(s.lagFrom, s.time);
+        if (s.hasLag && std::llabs(ptsDistanceTicks(time, s.lagFrom)) <= kStep && learnt >= 0 && learnt < kNewLagSpan)
+            s.hasLag = false;
     }
     r.first = r.top = time;
     r.clockAtFirst = clockAtRead(time);
@@ -783,9 +787,16 @@ bool CPtsCalendar::frontWaits() const
         untimedPlacement(q, s, p, &wait);
         return wait;
     }
+    // A stream's first packet read more than a second before its time in
+    // every run: a run the pictures have not begun yet (a track that starts
+    // where the times start again, muxed ahead).
+    if (!s.timed) {
+        const Placement p = bestRun(s, q, q.time);
+        return p.run && p.lag < -kStep;
+    }
     // A stream that broke off where neither its run nor the pictures' gives
     // it its usual lag: a step the pictures have not taken yet.
-    if (!s.timed || !s.hasLag || goesOn(s, q.time))
+    if (!s.hasLag || goesOn(s, q.time))
         return false;
     const Placement p = bestRun(s, q, q.time);
     return p.run && (p.off > kLagSlack || (p.run->id != s.run && p.run->id != m_current));
@@ -795,6 +806,8 @@ void CPtsCalendar::learnLag(Stream& s, int64_t lag)
 {
     // A lag near the usual one moves it; another holds for a second of
     // the stream's time before it does.
+    if (!s.hasLag)
+        s.lagFrom = s.time;
     if (!s.hasLag || std::llabs(lag - s.lag) <= kLagSlack) {
         s.lag = lag;
         s.hasLag = true;

@@ -160,8 +160,10 @@ private:
         bool timed = false;
         int64_t time = 0;
         uint32_t run = 0;
-        // Its usual lag (ticks), and a new one several packets agree on.
+        // Its usual lag (ticks), since its time `lagFrom`, and a new one
+        // several packets agree on.
         bool hasLag = false;
+        int64_t lagFrom = 0;
         int64_t lag = 0;
         int64_t newLag = 0;
         int64_t newLagFrom = 0;
