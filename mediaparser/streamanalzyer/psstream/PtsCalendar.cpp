@@ -788,9 +788,14 @@ bool CPtsCalendar::frontWaits() const
         return wait;
     }
     // A stream's first packet read more than a second before its time in
-    // every run: a run the pictures have not begun yet (a track that starts
-    // where the times start again, muxed ahead).
+    // every run, and more than a second ahead of their pictures: a run the
+    // pictures have not begun yet (a track that starts where the times
+    // start again, muxed ahead).
     if (!s.timed) {
+        for (const Run& r : m_runs) {
+            if (ptsDistanceTicks(r.top, q.time) <= kStep)
+                return false;
+        }
         const Placement p = bestRun(s, q, q.time);
         return p.run && p.lag < -kStep;
     }
