@@ -495,7 +495,7 @@ bool StreamTypeDetector::psCheck(CLogicData* d, int p)
         uint32_t next = 0;
         if (x < 0 || !be32At(d, x, next))
             return false;
-        if (isProgramStreamCode(next) && bump(m_ps, 1) >= 2)
+        if (mayFollowPSPacket(next) && bump(m_ps, 1) >= 2)
             return true;
         i = x;
         v = 0xFFFFFFFFu;

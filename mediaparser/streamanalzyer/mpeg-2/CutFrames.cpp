@@ -507,10 +507,66 @@ void CCutFrames::followLead(LeadScan* scans, const uint8_t* d, int n, int64_t ba
     });
 }
 
-void CCutFrames::dropDetection(const uint8_t* d, int n, int64_t at)
+struct CCutFrames::SeamUnit {
+    // From the start code's first byte (the zero of a four-byte one with
+    // it): the bytes in front of the payload, then the payload's first
+    // bytes up to two behind the unit's header byte.
+    uint8_t bytes[kSeamBytes + kProbe - 3];
+    int length = 0;
+    // Of those, the bytes in front of the payload, and whether the first
+    // is the zero of a four-byte start code.
+    int before = 0;
+    bool zero = false;
+};
+
+bool CCutFrames::findSeamUnit(const uint8_t* d, int n, int64_t at, SeamUnit& unit) const
+{
+    if (m_seamEnd != at || m_seamLength == 0 || n <= 0)
+        return false;
+    // A header byte among the payload's first three has its start code
+    // begin in front of the payload; one further in is the payload's own.
+    uint8_t window[kSeamBytes + kProbe - 1];
+    const int ahead = std::min(n, kProbe - 1);
+    std::memcpy(window, m_seam, size_t(m_seamLength));
+    std::memcpy(window + m_seamLength, d, size_t(ahead));
+    int header = -1;
+    anyNalUnit(window, m_seamLength + ahead, [&](int h) {
+        if (h < m_seamLength)
+            return false;
+        if (h < m_seamLength + 3)
+            header = h;
+        return true;
+    });
+    if (header < 0)
+        return false;
+    int first = header - 3;
+    unit.zero = first > 0 && window[first - 1] == 0;
+    if (unit.zero)
+        --first;
+    unit.before = m_seamLength - first;
+    unit.length = std::min(m_seamLength + ahead, header + 3) - first;
+    std::memcpy(unit.bytes, window + first, size_t(unit.length));
+    return true;
+}
+
+void CCutFrames::keepSeam(const uint8_t* d, int n, int64_t at)
+{
+    uint8_t tail[kSeamBytes];
+    const int fromData = std::min(n, kSeamBytes);
+    const int fromSeam = m_seamEnd == at ? std::min(m_seamLength, kSeamBytes - fromData) : 0;
+    std::memcpy(tail, m_seam + m_seamLength - fromSeam, size_t(fromSeam));
+    std::memcpy(tail + fromSeam, d + n - fromData, size_t(fromData));
+    std::memcpy(m_seam, tail, size_t(fromSeam + fromData));
+    m_seamLength = fromSeam + fromData;
+    m_seamEnd = at + n;
+}
+
+void CCutFrames::dropDetection(const uint8_t* d, int n, int64_t at, const SeamUnit* seam)
 {
     if (m_detection.size() > 0)
         followLead(m_lead, m_detection.data(), m_detection.size(), m_detectionEnd - m_detection.size());
+    if (seam)
+        followLead(m_lead, seam->bytes, seam->length, at - seam->before);
     if (d && n > 0)
         followLead(m_lead, d, n, at);
     m_detection.reset();
@@ -553,10 +609,23 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
     const int64_t at = m_fed - n;
     if (m_detection.size() > 0 && m_detectionEnd != at)
         dropDetection(nullptr, 0, at);
+    // A start code cut in two by the payloads' seam is looked at as one:
+    // a key frame's parameter sets or slice behind it are evidence, and its
+    // first bytes go along wherever the payload's bytes go.
+    SeamUnit seam;
+    const bool split = findSeamUnit(d, n, at, seam);
+    keepSeam(d, n, at);
     uint8_t svac = 0, h264 = 0, h265 = 0;
-    const int found = scanForCodec(d, n, svac, h264, h265);
+    int found = split ? scanForCodec(seam.bytes, seam.length, svac, h264, h265) : int(kTypeUnknown);
+    if (found == kTypeUnknown)
+        found = scanForCodec(d, n, svac, h264, h265);
     if (found == kTypeMPEG2 || found == kTypeMPEG4) {
         m_type = found;
+        // These codecs' frames begin at the three-byte start code.
+        if (split) {
+            const int zero = seam.zero ? 1 : 0;
+            appendFrame(seam.bytes + zero, seam.before - zero, 0, at - seam.before + zero);
+        }
         appendFrame(d, n, 0, at);
         return true;
     }
@@ -564,20 +633,26 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
         m_type = found;
         const bool own = (found == kTypeSVAC && svac == 7) || (found == kTypeH264 && h264 == 7) ||
                          (found == kTypeH265 && (h265 & 0xF) == 0xF);
-        bool appended = true;
-        if (own) {
-            setLead(at);
-            appended = appendFrame(d, n, 0, at);
-        } else {
-            // The parameter sets came in small blocks before this one.
+        const int64_t detectionStart = m_detectionEnd - m_detection.size();
+        // Where the first frame begins: the payload (with the start code it
+        // ends), or where the parameter sets in small blocks before it do.
+        int64_t start = split ? at - seam.before : at;
+        bool fromDetection = false;
+        if (!own) {
             const int from = findSequenceStart(m_detection.data(), m_detection.size());
-            if (from < 0)
+            fromDetection = from >= 0;
+            if (fromDetection)
+                start = detectionStart + from;
+            else if (!split || findSequenceStart(seam.bytes, seam.length) < 0)
                 return false;
-            const int64_t detectionStart = m_detectionEnd - m_detection.size();
-            setLead(detectionStart + from);
-            appended = appendFrame(m_detection.data() + from, m_detection.size() - from, 0, detectionStart + from) &&
-                       appendFrame(d, n, 0, at);
         }
+        setLead(start);
+        bool appended = true;
+        if (fromDetection)
+            appended = appendFrame(m_detection.data() + (start - detectionStart), int(m_detectionEnd - start), 0, start);
+        else if (start < at)
+            appended = appendFrame(seam.bytes, seam.before, 0, start);
+        appended = appended && appendFrame(d, n, 0, at);
         if (!appended)
             SP_LOG(2, "Dynamic Buffer append buffer error.\n");
         m_detection.reset();
@@ -588,19 +663,27 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
     // Small blocks are kept, and so are larger ones that carry parameter
     // sets or pictures: an encoder's long SEI can push the first picture
     // into the next packet. A large unit of its own (a writer that puts
-    // every NAL unit in a packet) keeps what the blocks before it showed,
-    // and so does a block that goes on with an SEI unit the ones before it
-    // cut off (a writer's own SEI of some kilobytes in smaller packets).
+    // every NAL unit in a packet, or ends one packet a few bytes into the
+    // unit's start code) keeps what the blocks before it showed, and so
+    // does a block that goes on with an SEI unit the ones before it cut
+    // off (a writer's own SEI of some kilobytes in smaller packets).
     const bool stored = (m_svacEvidence | m_h264Evidence | m_h265Evidence) != 0;
-    const bool unit = n > 4 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || (d[2] == 0 && d[3] == 1));
+    const bool unit = split || (n > 4 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || (d[2] == 0 && d[3] == 1)));
     const bool goesOn = stored && m_detectionUnit >= 0 &&
                         seiCutOff(m_detection.data() + m_detectionUnit, m_detection.size() - m_detectionUnit);
     const bool evidence = (svac | h264 | h265) != 0 || (stored && (unit || goesOn));
     if ((n <= kSmallBlock || evidence) && m_detection.size() <= kMaxDetection) {
+        // The buffer holds the whole start code the payload ends: those of
+        // its bytes in front of the payload that it does not hold yet.
+        if (split && m_detection.size() < seam.before) {
+            m_detection.reset();
+            if (m_detection.append(seam.bytes, seam.before, false) != kSPOk)
+                m_detection.reset();
+        }
         const int before = m_detection.size();
         if (m_detection.append(d, n, false) != kSPOk) {
             SP_LOG(2, "Dynamic Buffer append buffer error.\n");
-            dropDetection(d, n, at);
+            dropDetection(d, n, at, split ? &seam : nullptr);
             return false;
         }
         // The last unit's header, looked for in the bytes added only.
@@ -614,7 +697,7 @@ bool CCutFrames::DetectEncodeType(const uint8_t* d, int n)
         m_h264Evidence |= h264;
         m_h265Evidence |= h265;
     } else {
-        dropDetection(d, n, at);
+        dropDetection(d, n, at, split ? &seam : nullptr);
     }
     return false;
 }
@@ -987,6 +1070,8 @@ void CCutFrames::restart()
     m_type = kTypeUnknown;
     m_detection.reset();
     m_detectionUnit = -1;
+    m_seamLength = 0;
+    m_seamEnd = -1;
     m_svacEvidence = m_h264Evidence = m_h265Evidence = 0;
     m_marks.clear();
     m_fed = m_frameEnd = m_detectionEnd = 0;

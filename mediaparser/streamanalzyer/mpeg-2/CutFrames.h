@@ -1,8 +1,10 @@
 // CCutFrames: turns the payloads of successive video PES packets into whole
-// video frames. Finds out which codec the stream carries when nobody said,
-// collects payload bytes until the next frame begins, describes the frame
-// with the codec's elementary-stream parser and hands it to its sink as a
-// frame record of stream type 11, which the owner completes.
+// video frames. Finds out which codec the stream carries when nobody said
+// (a start code that straddles two payloads counts there as well: writers
+// that cut pictures by size split a key frame's), collects payload bytes
+// until the next frame begins, describes the frame with the codec's
+// elementary-stream parser and hands it to its sink as a frame record of
+// stream type 11, which the owner completes.
 //
 // A frame may begin anywhere in a payload: the stream is cut at the start
 // code that begins the frame, also when it straddles two payloads. SVAC is
@@ -135,8 +137,16 @@ private:
     // frame's units begin, for each codec detection may find.
     struct LeadScan;
     static void followLead(LeadScan* scans, const uint8_t* data, int length, int64_t base);
-    // Detection lets go of its bytes (and of `data`, which it did not keep).
-    void dropDetection(const uint8_t* data, int length, int64_t at);
+    // A unit whose start code the bytes before the payload at `at` begin
+    // and the payload ends (a writer that cuts payloads by size): false
+    // when there is none.
+    struct SeamUnit;
+    bool findSeamUnit(const uint8_t* data, int length, int64_t at, SeamUnit& unit) const;
+    // The last bytes detection looked at, for the next payload's seam.
+    void keepSeam(const uint8_t* data, int length, int64_t at);
+    // Detection lets go of its bytes (and of `data`, which it did not keep,
+    // with the unit its first bytes end).
+    void dropDetection(const uint8_t* data, int length, int64_t at, const SeamUnit* seam = nullptr);
     // The codec is known and the first frame begins at `start`.
     void setLead(int64_t start);
     void keepTail(const uint8_t* data, int length);
@@ -176,6 +186,12 @@ private:
     // Where the header byte of the detection buffer's last NAL unit lies
     // (-1: none).
     int m_detectionUnit = -1;
+    // The last bytes detection looked at, whether it kept them or not, and
+    // the position behind them (-1: none since the restart).
+    static constexpr int kSeamBytes = 4;
+    uint8_t m_seam[kSeamBytes] = {};
+    int m_seamLength = 0;
+    int64_t m_seamEnd = -1;
     bool m_picture = false;
     // Bytes of the frame buffer already looked at for a picture: while none
     // is found, each payload's bytes are looked at once.

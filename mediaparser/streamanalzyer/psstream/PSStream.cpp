@@ -22,6 +22,7 @@ namespace {
 using StreamPackage::kZvesDescriptorSize;
 using StreamPackage::kZvesFieldBias;
 
+constexpr uint32_t kProgramEnd = 0x1B9;
 constexpr uint32_t kPackStart = 0x1BA;
 constexpr uint32_t kSystemHeader = 0x1BB;
 constexpr uint32_t kStreamMap = 0x1BC;
@@ -73,6 +74,11 @@ const HikDescriptor kHikDescriptors[] = {
 bool isPSStartCode(uint32_t w)
 {
     return w == kPackStart || w == kSystemHeader || (w >= kStreamMap && w <= 0x1FF);
+}
+
+bool mayFollowPSPacket(uint32_t w)
+{
+    return isPSStartCode(w) || w == kProgramEnd;
 }
 
 int pesPacketLength(const uint8_t* pes, int available)
@@ -215,7 +221,7 @@ int CPSStream::trySkipPSHeader(CLogicData* data, int s) const
     const int length = kPackHeader + (data->byteAt(s + 13) & 7);
     if (s + length > size)
         return 0;
-    if (s + length + 4 <= size && !isPSStartCode(wordAt(data, s + length)))
+    if (s + length + 4 <= size && !mayFollowPSPacket(wordAt(data, s + length)))
         SP_LOG(2, "After PS Header is not a Valid ID, MAYBE some wrong in data.\n");
     return length;
 }
@@ -229,7 +235,7 @@ int CPSStream::trySkipPESOrSystemHeader(CLogicData* data, int p, bool packetMode
     if (p + length > size)
         return 0;
     if (p + length + 4 <= size) {
-        if (!isPSStartCode(wordAt(data, p + length))) {
+        if (!mayFollowPSPacket(wordAt(data, p + length))) {
             SP_LOG(2, "After PES(or System header) is not a Valid ID, MAYBE some wrong in data.\n");
             // The packet's body is searched again for start codes.
             if (packetMode)

@@ -36,6 +36,9 @@ struct PESPayload;
 
 // Pack header, system header and the PES stream ids 0x1BC..0x1FF.
 bool isPSStartCode(uint32_t word);
+// What may follow a pack header or a packet: those, or the end code 0x1B9
+// behind the stream's last packet.
+bool mayFollowPSPacket(uint32_t word);
 
 // 6 + PES_packet_length of the packet at `pes`; 0 for null or fewer than 6 bytes.
 int pesPacketLength(const uint8_t* pes, int available);

@@ -434,6 +434,141 @@ TEST(CutFrames, StartCodesSplitOverTwoPayloads)
     }
 }
 
+// A key frame whose parameter set's or slice's start code straddles two
+// payloads while the codec is still unknown (a writer that cuts payloads by
+// size): detection finds the codec there, the first frame begins at the
+// start code's first byte, and the pictures behind it come out. At the
+// stream's first bytes and behind the rest of a picture that shows no
+// codec; the key frame's rest in one payload with what follows, or cut
+// again where its slice begins.
+TEST(CutFrames, AKeyFrameWhoseStartCodeStraddlesTwoPayloadsTellsTheCodec)
+{
+    const Bytes s = sps(true), p = pps(), idr = slice(true, true, 0, 400);
+    const Bytes p1 = slice(false, false, 0, 300), p2 = slice(false, false, 0, 200);
+    Bytes key = s;
+    append(key, p);
+    append(key, idr);
+    const size_t idrAt = s.size() + p.size();
+    const struct {
+        const char* name;
+        size_t at;
+    } units[] = {{"SPS", 0}, {"PPS", s.size()}, {"IDR slice", idrAt}};
+    for (const Bytes& lead : {Bytes{}, Bytes(300, 0x5A)}) {
+        Bytes stream = lead;
+        append(stream, key);
+        append(stream, p1);
+        append(stream, p2);
+        for (const auto& unit : units) {
+            // Behind each byte of its 00 00 01 (the zero in front of it
+            // goes with the payload before).
+            for (size_t k = 2; k <= 4; ++k) {
+                for (bool cutAtSlice : {false, true}) {
+                    std::vector<size_t> cuts = {lead.size() + unit.at + k};
+                    if (cutAtSlice && unit.at < idrAt)
+                        cuts.push_back(lead.size() + idrAt);
+                    else if (cutAtSlice)
+                        continue;
+                    cuts.push_back(stream.size());
+                    SCOPED_TRACE(std::string(unit.name) + " after " + std::to_string(k) + " bytes, lead " +
+                                 std::to_string(lead.size()) + (cutAtSlice ? ", cut at the slice" : ""));
+                    // Each payload stamped; the codec found, and named.
+                    Cutter c, named;
+                    named.cut.setType(4);
+                    for (size_t i = 0; i < cuts.size(); ++i) {
+                        const Bytes payload(stream.begin() + long(i ? cuts[i - 1] : 0), stream.begin() + long(cuts[i]));
+                        EXPECT_EQ(c.feed(payload, 0, 1000 * int64_t(i + 1)), 0);
+                        named.feed(payload, 0, 1000 * int64_t(i + 1));
+                    }
+                    c.cut.flush();
+                    named.cut.flush();
+                    EXPECT_EQ(c.cut.type(), 4);
+                    EXPECT_EQ(frameBytes(c), (std::vector<Bytes>{key, p1, p2}));
+                    ASSERT_FALSE(c.sink.frames.empty());
+                    EXPECT_EQ(c.sink.frames[0].start, int64_t(lead.size()));
+                    EXPECT_EQ(c.sink.frames[0].info.framesubtype, 0);
+                    EXPECT_EQ(c.sink.frames[0].info.width, 352);
+                    // It begins in the first payload, and takes its time.
+                    EXPECT_TRUE(c.sink.frames[0].own && c.sink.frames[0].pts == 1000);
+                    expectStartsWhereTheBytesLie(c);
+                    // As it would had the codec been known.
+                    if (lead.empty()) {
+                        ASSERT_EQ(named.sink.frames.size(), c.sink.frames.size());
+                        for (size_t i = 0; i < c.sink.frames.size(); ++i) {
+                            const Seen &f = c.sink.frames[i], &g = named.sink.frames[i];
+                            EXPECT_TRUE(f.timed == g.timed && f.pts == g.pts && f.own == g.own)
+                                << "frame " << i << ": " << f.timed << " " << f.pts << " " << f.own << " named "
+                                << g.timed << " " << g.pts << " " << g.own;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The same at the first bytes of ffmpeg streams of each codec detection
+// tells: cut inside each start code of the first frame's units, the frames
+// are still ffprobe's packets, the first with the whole of its first start
+// code.
+TEST(CutFrames, FfmpegStreamsCutInsideTheirFirstStartCodes)
+{
+    if (!haveTool("ffmpeg") || !haveTool("ffprobe"))
+        GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    const struct {
+        const char* name;
+        const char* encode;
+        int32_t type;
+    } variants[] = {
+        {"h264", "-c:v libx264 -g 4 -bf 0", 4},
+        {"hevc", "-c:v libx265 -x265-params log-level=none -g 4 -bf 0", 12},
+        {"mpeg2video", "-c:v mpeg2video -g 4 -bf 0", 9},
+    };
+    TempDir dir;
+    for (const auto& v : variants) {
+        const std::string es = dir.file(std::string(v.name) + ".es");
+        int rc = 0;
+        runCommand(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 6 "
+                               "-pix_fmt yuv420p ") +
+                       v.encode + " -threads 1 -f " + v.name + " '" + es + "' 2>&1",
+                   &rc);
+        ASSERT_EQ(rc, 0) << v.name;
+        const Bytes elementary = readFile(es);
+        const std::vector<ProbeFrame> probed = probeFrames(es);
+        ASSERT_EQ(probed.size(), 6u) << v.name;
+        // The first frame's first start codes: its parameter sets, SEI and
+        // first slice (MPEG-2: its headers and first slice).
+        std::vector<size_t> codes;
+        for (size_t i = 0; i + 3 < size_t(probed[1].pos) && codes.size() < 6; ++i) {
+            if (elementary[i] == 0 && elementary[i + 1] == 0 && elementary[i + 2] == 1)
+                codes.push_back(i);
+        }
+        for (size_t code : codes) {
+            for (size_t cut = code + 1; cut <= code + 3; ++cut) {
+                SCOPED_TRACE(std::string(v.name) + " cut at " + std::to_string(cut));
+                Cutter c;
+                c.feed(Bytes(elementary.begin(), elementary.begin() + long(cut)));
+                c.feed(Bytes(elementary.begin() + long(cut), elementary.end()));
+                c.cut.flush();
+                EXPECT_EQ(c.cut.type(), v.type);
+                ASSERT_EQ(c.sink.frames.size(), probed.size());
+                Bytes joined;
+                for (size_t k = 0; k < probed.size(); ++k) {
+                    const Seen& f = c.sink.frames[k];
+                    // ffprobe gives the zero of a four-byte H.265 start code
+                    // to the frame before.
+                    if (v.type == 12 && f.start + 1 == probed[k].pos)
+                        EXPECT_EQ(elementary[size_t(f.start)], 0) << "frame " << k;
+                    else
+                        EXPECT_EQ(f.start, probed[k].pos) << "frame " << k;
+                    EXPECT_EQ(f.info.framesubtype, subTypeOf(probed[k].type)) << "frame " << k;
+                    append(joined, f.bytes);
+                }
+                EXPECT_EQ(joined, elementary);
+            }
+        }
+    }
+}
+
 // An access unit whose picture comes behind units that are none (an SEI, a
 // delimiter): a payload that ends a few bytes into the picture's first unit
 // does not cut the units before it off as a frame of their own.

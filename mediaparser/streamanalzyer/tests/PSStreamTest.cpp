@@ -542,6 +542,65 @@ TEST(PSStream, PicturesTakeTheTimeOfTheirSlicesPackets)
     }
 }
 
+// The program end code behind the last packet: the picture that packet
+// ends comes out, also where that packet is an untimed one (its header ends
+// in two zeros) whose payload begins with 01 and a stream id, which the
+// header's zeros would make the start of another stream's packet; whether
+// the data ends there or another recording follows, in any piece size.
+TEST(PSStream, ThePictureBeforeTheEndCodeComesOut)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    MediaTools::TempDir dir;
+    auto video = WriterTest::h264Frames(dir.path(), 6);
+    ASSERT_GE(video.size(), 4u);
+    video.resize(4);
+    const Bytes endCode = {0, 0, 1, 0xB9};
+    for (uint8_t id : {0xBC, 0xBD, 0xBE, 0xC0, 0xE0}) {
+        // The last picture in two packets, the second from a byte 01 in
+        // its slice on; the two bytes behind the id would be a length
+        // reaching past the data.
+        Bytes last = video.back().bytes;
+        const size_t split = last.size() / 2;
+        ASSERT_GT(split, 64u);
+        last[split - 1] = 0x5A;
+        last[split] = 0x01;
+        last[split + 1] = id;
+        last[split + 2] = 0xFF;
+        last[split + 3] = 0xFF;
+        Pes head, rest;
+        head.pts = 3600 * video.size();
+        head.payload.assign(last.begin(), last.begin() + long(split));
+        rest.hasPts = false;
+        rest.payload.assign(last.begin() + long(split), last.end());
+        Bytes recording;
+        std::vector<Bytes> pictures;
+        for (size_t k = 0; k + 1 < video.size(); ++k) {
+            append(recording, pack({videoPes(3600 * (k + 1), video[k].bytes)}));
+            pictures.push_back(video[k].bytes);
+        }
+        append(recording, pack({pes(head), pes(rest)}));
+        append(recording, endCode);
+        pictures.push_back(last);
+        for (bool joined : {false, true}) {
+            Bytes stream = recording;
+            std::vector<Bytes> want = pictures;
+            if (joined) {
+                append(stream, recording);
+                want.insert(want.end(), pictures.begin(), pictures.end());
+            }
+            for (size_t piece : {stream.size(), size_t(2048), size_t(97)}) {
+                SCOPED_TRACE("id " + std::to_string(id) + (joined ? ", another recording behind" : "") +
+                             ", pieces of " + std::to_string(piece));
+                Driver driver(new CPSStream());
+                driver.feedAll(stream, piece);
+                driver.flush();
+                EXPECT_EQ(bodies(framesOfType(driver, 1)), want);
+            }
+        }
+    }
+}
+
 // A reset ends one stream and begins another: whatever the first one was
 // (H.265, maps and descriptors of the device family or the other vendor,
 // a media header in front), the second comes out as from a new reader.
@@ -643,6 +702,8 @@ TEST(PSStream, PayloadExtractor)
     EXPECT_EQ(pesPacketLength(ps.data() + 14, 5), 0);
     EXPECT_TRUE(isPSStartCode(0x1BA) && isPSStartCode(0x1BB) && isPSStartCode(0x1FF));
     EXPECT_FALSE(isPSStartCode(0x1B9) || isPSStartCode(0x100) || isPSStartCode(0x2BA));
+    EXPECT_TRUE(mayFollowPSPacket(0x1B9) && mayFollowPSPacket(0x1BA) && mayFollowPSPacket(0x1C0));
+    EXPECT_FALSE(mayFollowPSPacket(0x1B8) || mayFollowPSPacket(0x100) || mayFollowPSPacket(0x2B9));
 }
 
 } // namespace vl_test_PSStreamTest

@@ -212,6 +212,9 @@ TEST(StreamTypeDetector, AProgramStreamNeedsTwoLinkedUnits)
     pes.resize(26, 0x80);
     EXPECT_EQ(detect(join({pack, pes, pack}), 4096), 7);
     EXPECT_EQ(detect(join({pack, pes}), 4096), 0);
+    // The end code behind the stream's last packet links it too.
+    EXPECT_EQ(detect(join({pack, pes, {0, 0, 1, 0xB9}}), 4096), 7);
+    EXPECT_EQ(detect(join({pack, {0, 0, 1, 0xB9}}), 4096), 0);
 }
 
 TEST(StreamTypeDetector, CountersKeepCountingOverCarriedBytes)
