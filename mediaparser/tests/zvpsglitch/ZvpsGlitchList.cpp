@@ -2,9 +2,11 @@
 // (see ZVPSGlitchStreams.h) over a grid of rates, GOPs, B-frames, audio
 // habits and glitches, for comparing the dates of builds with vl_framelist.
 //
-//   vl_zvpsglitch write DIR    every case as DIR/N.zvps, its true times as
-//                              DIR/N.truth ("v|a TRUE_MS glitched after",
-//                              a line per pack) and DIR/cases.txt
+//   vl_zvpsglitch write DIR [FIRST EVERY]
+//                              every case (or every EVERY-th from FIRST) as
+//                              DIR/N.zvps, its true times as DIR/N.truth
+//                              ("v|a TRUE_MS glitched after", a line per
+//                              pack) and DIR/cases.txt
 //   vl_zvpsglitch cases        the cases' descriptions
 //   vl_zvpsglitch check [CASE | FIRST EVERY]
 //                              reads every case (or every EVERY-th from
@@ -145,11 +147,11 @@ int check(const char* only, size_t first, size_t of)
     return 0;
 }
 
-int writeAll(const std::string& dir)
+int writeAll(const std::string& dir, size_t first, size_t of)
 {
     const std::vector<Case> cases = grid();
     std::ofstream list(dir + "/cases.txt");
-    for (size_t n = 0; n < cases.size(); ++n) {
+    for (size_t n = first; n < cases.size(); n += of) {
         const ZVPSGlitch::Stream s = ZVPSGlitch::write(cases[n], kStartMs);
         std::ofstream(dir + "/" + std::to_string(n) + ".zvps", std::ios::binary)
             .write(reinterpret_cast<const char*>(s.bytes.data()), std::streamsize(s.bytes.size()));
@@ -165,8 +167,11 @@ int writeAll(const std::string& dir)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "write") == 0)
-        return writeAll(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "write") == 0) {
+        if (argc >= 5)
+            return writeAll(argv[2], std::strtoul(argv[3], nullptr, 10), std::max(1ul, std::strtoul(argv[4], nullptr, 10)));
+        return writeAll(argv[2], 0, 1);
+    }
     if (argc >= 2 && std::strcmp(argv[1], "cases") == 0) {
         const std::vector<Case> cases = grid();
         for (size_t n = 0; n < cases.size(); ++n)
@@ -178,6 +183,6 @@ int main(int argc, char** argv)
             return check(nullptr, std::strtoul(argv[2], nullptr, 10), std::max(1ul, std::strtoul(argv[3], nullptr, 10)));
         return check(argc >= 3 ? argv[2] : nullptr, 0, 1);
     }
-    std::fprintf(stderr, "usage: %s write DIR | cases | check [CASE | FIRST EVERY]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s write DIR [FIRST EVERY] | cases | check [CASE | FIRST EVERY]\n", argv[0]);
     return 2;
 }
