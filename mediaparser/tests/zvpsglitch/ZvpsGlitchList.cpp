@@ -2,12 +2,17 @@
 // (see ZVPSGlitchStreams.h) over a grid of rates, GOPs, B-frames, audio
 // habits and glitches, for comparing the dates of builds with vl_framelist.
 //
-//   vl_zvpsglitch write DIR [FIRST EVERY]
-//                              every case (or every EVERY-th from FIRST) as
+//   vl_zvpsglitch write DIR [FIRST EVERY [SECONDS]]
+//                              every case (or every EVERY-th from FIRST,
+//                              each SECONDS long) as
 //                              DIR/N.zvps, its true times as DIR/N.truth
 //                              ("v|a TRUE_MS glitched after", a line per
 //                              pack) and DIR/cases.txt
 //   vl_zvpsglitch cases        the cases' descriptions
+//   vl_zvpsglitch marks FIRST EVERY
+//                              a line per case of a mark per frame: - for
+//                              a glitched one, v or a for a picture or an
+//                              audio frame dated right, V or A wrong
 //   vl_zvpsglitch check [CASE | FIRST EVERY]
 //                              reads every case (or every EVERY-th from
 //                              FIRST) with this build's reader and prints
@@ -103,8 +108,10 @@ int64_t dateMs(const SP_FRAME_INFO& i)
 }
 
 // `only`: one case, listed frame by frame; else every `of`-th case from
-// `first`.
-int check(const char* only, size_t first, size_t of)
+// `first`. `marks`: a line per case of one mark per frame instead (- for a
+// glitched frame; v or a for a picture or audio frame dated right, V or A
+// wrong), for comparing builds.
+int check(const char* only, size_t first, size_t of, bool marks = false)
 {
     const std::vector<Case> cases = grid();
     size_t wrongCases = 0;
@@ -121,6 +128,16 @@ int check(const char* only, size_t first, size_t of)
         reader.FlushData(&window, &sink);
         if (sink.frames.size() != s.frames.size()) {
             std::printf("%zu: %zu frames for %zu\n", n, sink.frames.size(), s.frames.size());
+            continue;
+        }
+        if (marks) {
+            std::string line;
+            for (size_t k = 0; k < s.frames.size(); ++k) {
+                const int64_t late = dateMs(sink.frames[k]) - s.frames[k].trueMs;
+                const bool right = late > -1000 && late <= 0;
+                line += s.frames[k].glitched ? '-' : s.frames[k].video ? (right ? 'v' : 'V') : (right ? 'a' : 'A');
+            }
+            std::printf("%zu: %s\n", n, line.c_str());
             continue;
         }
         int audioAfter = 0, picturesAfter = 0, before = 0;
@@ -143,15 +160,18 @@ int check(const char* only, size_t first, size_t of)
                         audioAfter, worst, picturesAfter, before, ZVPSGlitch::describe(cases[n]).c_str());
         }
     }
-    std::printf("%zu of %zu cases with frames dated wrong\n", wrongCases, cases.size());
+    if (!marks)
+        std::printf("%zu of %zu cases with frames dated wrong\n", wrongCases, cases.size());
     return 0;
 }
 
-int writeAll(const std::string& dir, size_t first, size_t of)
+int writeAll(const std::string& dir, size_t first, size_t of, int seconds)
 {
-    const std::vector<Case> cases = grid();
+    std::vector<Case> cases = grid();
     std::ofstream list(dir + "/cases.txt");
     for (size_t n = first; n < cases.size(); n += of) {
+        if (seconds > 0)
+            cases[n].seconds = seconds;
         const ZVPSGlitch::Stream s = ZVPSGlitch::write(cases[n], kStartMs);
         std::ofstream(dir + "/" + std::to_string(n) + ".zvps", std::ios::binary)
             .write(reinterpret_cast<const char*>(s.bytes.data()), std::streamsize(s.bytes.size()));
@@ -169,8 +189,9 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "write") == 0) {
         if (argc >= 5)
-            return writeAll(argv[2], std::strtoul(argv[3], nullptr, 10), std::max(1ul, std::strtoul(argv[4], nullptr, 10)));
-        return writeAll(argv[2], 0, 1);
+            return writeAll(argv[2], std::strtoul(argv[3], nullptr, 10), std::max(1ul, std::strtoul(argv[4], nullptr, 10)),
+                            argc >= 6 ? std::atoi(argv[5]) : 0);
+        return writeAll(argv[2], 0, 1, 0);
     }
     if (argc >= 2 && std::strcmp(argv[1], "cases") == 0) {
         const std::vector<Case> cases = grid();
@@ -178,11 +199,13 @@ int main(int argc, char** argv)
             std::printf("%zu: %s\n", n, ZVPSGlitch::describe(cases[n]).c_str());
         return 0;
     }
+    if (argc >= 4 && std::strcmp(argv[1], "marks") == 0)
+        return check(nullptr, std::strtoul(argv[2], nullptr, 10), std::max(1ul, std::strtoul(argv[3], nullptr, 10)), true);
     if (argc >= 2 && std::strcmp(argv[1], "check") == 0) {
         if (argc >= 4)
             return check(nullptr, std::strtoul(argv[2], nullptr, 10), std::max(1ul, std::strtoul(argv[3], nullptr, 10)));
         return check(argc >= 3 ? argv[2] : nullptr, 0, 1);
     }
-    std::fprintf(stderr, "usage: %s write DIR [FIRST EVERY] | cases | check [CASE | FIRST EVERY]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s write DIR [FIRST EVERY [SECONDS]] | cases | check [CASE | FIRST EVERY]\n", argv[0]);
     return 2;
 }
