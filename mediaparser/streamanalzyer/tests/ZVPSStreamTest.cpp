@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "mediaparser/streamanalzyer/tests/PsBuilder.h"
 #include "mediaparser/streamanalzyer/tests/ReaderDriver.h"
 #include "mediaparser/streamanalzyer/tests/TimedAccessUnits.h"
+#include "mediaparser/streamanalzyer/tests/ZVPSGlitchStreams.h"
 #include "mediaparser/streamanalzyer/zvpsstream/ZVPSStream.h"
 #include "streampackage/tests/WriterTestSupport.h"
 #include "tests/support/MediaTools.h"
@@ -28,44 +28,10 @@ using ReaderTest::Driver;
 
 namespace {
 
-constexpr uint32_t kBias = 0x1234;
-
-uint32_t packTime(int year, int month, int day, int hour, int minute, int second)
-{
-    return uint32_t(year - 2000) << 26 | uint32_t(month) << 22 | uint32_t(day) << 17 | uint32_t(hour) << 12 |
-           uint32_t(minute) << 6 | uint32_t(second);
-}
-
-Bytes be16(uint32_t v)
-{
-    return {uint8_t(v >> 8), uint8_t(v)};
-}
-
-// A ZVES descriptor: video (width, height, rate numerator and denominator)
-// or audio (sample rate, bits, channels), fields biased as written.
-Bytes zvesVideo(uint16_t code, uint32_t width, uint32_t height, uint16_t num, uint16_t den, uint32_t packed)
-{
-    Bytes d = {'Z', 'V', 'E', 'S', 0, 1};
-    append(d, be16(code));
-    append(d, be16(width + kBias));
-    append(d, be16(height + kBias));
-    append(d, be16(num));
-    append(d, be16(den));
-    append(d, {uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16), uint8_t(packed >> 24)});
-    return d;
-}
-
-Bytes zvesAudio(uint16_t code, uint32_t rate, uint32_t bits, uint32_t channels, uint32_t packed)
-{
-    Bytes d = {'Z', 'V', 'E', 'S', 0, 1};
-    append(d, be16(code));
-    const uint32_t r = rate + kBias;
-    append(d, {uint8_t(r >> 24), uint8_t(r >> 16), uint8_t(r >> 8), uint8_t(r)});
-    append(d, be16(bits + kBias));
-    append(d, be16(channels + kBias));
-    append(d, {uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16), uint8_t(packed >> 24)});
-    return d;
-}
+using ZVPSGlitch::packedUtc;
+using ZVPSGlitch::packTime;
+using ZVPSGlitch::zvesAudio;
+using ZVPSGlitch::zvesVideo;
 
 Bytes cat_(const Bytes& a, const Bytes& b, const Bytes& c, const Bytes& d)
 {
@@ -82,15 +48,6 @@ std::vector<ReaderTest::Frame> readPacks(const Bytes& stream, size_t piece)
     d.feedAll(stream, piece);
     d.flush();
     return d.sink.frames;
-}
-
-// The packed time of a map entry: the UTC second of `ms`.
-uint32_t packedUtc(int64_t ms)
-{
-    const time_t seconds = time_t(ms / 1000);
-    struct tm t {};
-    gmtime_r(&seconds, &t);
-    return packTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
 // The stream read whole and in pieces of 7 bytes: each frame of its kind
@@ -524,6 +481,64 @@ TEST(ZVPSStream, AudioFollowsThePicturesWhereItsOwnMapIsOlder)
             checked.push_back(!glitch && (!f.video || (c.checkPictures && !glitchedSecond)));
         }
         expectFramesInTheirSecond(stream, truth, video, checked);
+    }
+}
+
+// A PTS glitch over a frame or two around a key frame: the two pictures
+// before it, or its picture (and the one after) with the audio frames
+// captured beside it, 1.5-3 s back or 2 s ahead. Until the pictures' step
+// back has its verdict, nothing anchored at a frame of it holds: neither
+// the pictures' setting dated at a glitched key frame (a glitched picture
+// steps on from it, a returning one by the glitch), nor an audio map's time
+// anchored at a glitched audio frame; the pictures coming back to their run
+// undo both. Ahead, the pictures that step back to the clock before the
+// map, agreeing with its second, show the frames behind it ran ahead. The
+// device clock's second begins 600 ms before the first picture, so the
+// audio on a glitch 2 s back would come 1.4 s late. Every frame but the
+// glitch's lies in its second, the audio after it in particular, the
+// stream read whole and in pieces of 7 bytes.
+TEST(ZVPSStream, NothingAnchoredAtAGlitchAroundAKeyFrameMovesTheFramesAfterIt)
+{
+    using ZVPSGlitch::AudioEntry;
+    using ZVPSGlitch::GlitchAt;
+    const struct {
+        const char* name;
+        ZVPSGlitch::Case glitch;
+    } cases[] = {
+        {"a key frame and the audio beside it 2 s back, audio in every map, muxed 150 ms behind",
+         {.audioMuxMs = 150, .at = GlitchAt::kKeyAndAudio, .pictures = 1}},
+        {"the same muxed with the pictures: the key frame's map sets the audio at a glitched frame",
+         {.at = GlitchAt::kKeyAndAudio, .pictures = 1}},
+        {"a key frame, the picture after it and the audio beside them 2 s back, 10 pictures a second",
+         {.fps = 10, .gop = 10, .audioTicks = 1920, .audioMuxMs = 150, .at = GlitchAt::kKeyAndAudio}},
+        {"an audio map of every 25th audio frame on a glitched one",
+         {.audioTicks = 3600, .audioEntry = AudioEntry::kEveryNth, .at = GlitchAt::kKeyAndAudio, .pictures = 1}},
+        {"closed GOPs with B-frames, audio in every map and every 25th frame, 3 s back",
+         {.fps = 30, .gop = 30, .bFrames = 2, .audioTicks = 3600, .audioEntry = AudioEntry::kEveryMapAndNth,
+          .at = GlitchAt::kKeyAndAudio, .pictures = 1, .glitchMs = -3000}},
+        {"open GOPs, audio in the first map only, muxed 500 ms behind, 1.5 s back",
+         {.gop = 50, .bFrames = 2, .openGop = true, .audioEntry = AudioEntry::kFirstMapOnly, .audioMuxMs = 500,
+          .at = GlitchAt::kKeyAndAudio, .glitchMs = -1500}},
+        {"the two pictures before a key frame 2 s back, audio every 10th frame",
+         {.audioEntry = AudioEntry::kEveryNth, .audioEvery = 10}},
+        {"a key frame and the picture after it 2 s ahead, audio muxed 300 ms early",
+         {.gop = 50, .audioMuxMs = -300, .at = GlitchAt::kKeyAndAudio, .audio = 0, .glitchMs = 2000}},
+    };
+    const int64_t start = TimedAccessUnits::utcMs(2024, 5, 15, 10, 0, 0, 600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZVPSGlitch::Stream stream = ZVPSGlitch::write(c.glitch, start);
+        std::vector<int64_t> truth;
+        std::vector<bool> video, checked;
+        size_t audioAfter = 0;
+        for (const ZVPSGlitch::Frame& f : stream.frames) {
+            truth.push_back(f.trueMs);
+            video.push_back(f.video);
+            checked.push_back(!f.glitched);
+            audioAfter += f.after && !f.video;
+        }
+        ASSERT_GT(audioAfter, 50u);
+        expectFramesInTheirSecond(stream.bytes, truth, video, checked);
     }
 }
 

@@ -317,11 +317,10 @@ bool CZVPSStream::setClock(FrameClock& k, uint32_t packed)
     k.timeSet = true;
     k.fresh = true;
     k.ranPast = false;
-    // A new time is a new start: no step back before it is in doubt, but
-    // for the way back to a key frame that may have run ahead alone: the
-    // frame behind this map may be the one to return to its run.
-    if (!k.back.ranAhead)
-        k.back.held = false;
+    // A step back before it stays in doubt: the map's time is anchored at
+    // the kind's newest frame, which may be a glitch's, and a return undoes
+    // the map as the step.
+    k.back.moved = true;
     return true;
 }
 
@@ -356,12 +355,17 @@ void CZVPSStream::stepClock(Reckoning& r, int64_t ticks)
     }
 }
 
-void CZVPSStream::endStepBack(FrameClock& k, bool glitch, bool video)
+void CZVPSStream::endStepBack(FrameClock& k, bool glitch, bool video, bool behindMap)
 {
-    // Returned behind a map that set the clock since, the pictures ran into
-    // that map on the key frame's run.
+    // The verdict on a step that left the key frame of the pictures'
+    // setting in doubt tells whether that frame lay on their run: a return
+    // puts the frames after the step off it, no return to a key frame that
+    // may have run ahead alone that frame. Off the run, its time stamp ran
+    // apart alone, and the setting dated at it measures nothing.
+    if (video && settingInDoubt() && glitch != k.back.ranAhead)
+        dropPicturesSetting(false);
     if (glitch)
-        (k.fresh ? k.unset : k.now) = k.back.before;
+        returnFromStep(k, behindMap);
     k.back.held = false;
     // The audio's step taken with the pictures' ends as theirs does; a
     // return of the pictures tells of a glitch only where a map had moved
@@ -369,9 +373,22 @@ void CZVPSStream::endStepBack(FrameClock& k, bool glitch, bool video)
     FrameClock& audio = m_audioClock;
     if (video && k.back.linked && audio.back.held && audio.back.linked && (!glitch || k.back.moved)) {
         if (glitch)
-            audio.now = audio.back.before;
+            returnFromStep(audio, false);
         audio.back.held = false;
     }
+}
+
+void CZVPSStream::returnFromStep(FrameClock& k, bool behindMap)
+{
+    // Returned behind a map that set the clock since, the kind ran into that
+    // map on its run (the pictures on the key frame's): the map dates the
+    // frame. A map the frame is not behind was anchored at the kind's
+    // newest frame, one of the step's: the frames go on from before the
+    // step. Either way that is the reckoning before the map.
+    if (!k.fresh || !behindMap)
+        k.now = k.back.before;
+    if (k.fresh)
+        k.unset = k.back.before;
 }
 
 void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behindMap)
@@ -397,10 +414,10 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
         const int64_t reach = std::min(
             kReach, std::max(kSecond, (k.back.frames + 1) * std::max(k.pace, k.pacePrev)));
         if (fromBefore >= 0 && fromBefore <= reach && fromBefore < std::abs(fromNewest))
-            endStepBack(k, true, video);
+            endStepBack(k, true, video, behindMap);
         else if (k.back.frames > kGlitchFrames ||
                  (!k.back.ranAhead && 2 * ptsDistance45(k.back.to, now) > k.back.ticks))
-            endStepBack(k, false, video);
+            endStepBack(k, false, video, behindMap);
     }
     // A frame behind a map that set the clock shows the map's time, and so
     // does the first frame of its kind: no earlier time to step from. The
@@ -420,30 +437,35 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
         ran = true;
     }
     int64_t ticks = k.stepped ? ptsDistance45(k.now.newest, now) : 0;
-    const bool pastMap = k.setLast && k.unsetSet;
+    const int sinceSet = k.unsetSet && k.sinceSet <= kGlitchFrames ? k.sinceSet : 0;
     k.stepped = true;
     k.fresh = false;
-    k.setLast = setHere;
-    // A frame right after the one behind a map that set the clock, that
-    // steps back more than a second to a little past the time before the
-    // map, where the clock before the map agrees with the map's second,
-    // shows that frame ran ahead alone (a key frame whose PTS glitched on,
-    // dated by its map): it goes on from that clock, and so do the frames
-    // after it. A clock that ran past the second its last key frame's map
-    // repeated is no measure: the new second may show that map set it back
-    // (the frame is a leading B-frame, dated from the key frame). A frame
-    // past the key frame's time after it (the first was a leading B-frame,
-    // the clock set back at an open GOP) goes on from the key frame, as
-    // after a glitch; the frames on the way there do not tell a restart.
-    // Where the clocks do not agree, the step back is judged as any other.
-    const int64_t fromUnset = pastMap && !fromMap ? ptsDistance45(k.unset.newest, now) : -1;
+    k.sinceSet = setHere ? 1 : sinceSet > 0 && ticks >= -kSecond ? sinceSet + 1 : 0;
+    if (setHere)
+        k.setPack = m_packs;
+    // A frame that steps back more than a second from the one behind a map
+    // that set the clock, or from the frames that went on from it (B-frames
+    // among them, no more than a glitch lasts), to a little past the time
+    // before the map (no further on than the frames since could come at
+    // the kind's pace), where the clock before the map agrees with the
+    // map's second, shows those frames ran ahead alone (a key frame whose
+    // PTS glitched on, dated by its map): it goes on from that clock, and
+    // so do the frames after it. A clock that ran past the second its last
+    // key frame's map repeated is no measure: the new second may show that
+    // map set it back (the frame is a leading B-frame, dated from the key
+    // frame). A frame past the key frame's time after it (the first was a
+    // leading B-frame, the clock set back at an open GOP) goes on from the
+    // key frame, as after a glitch; the frames on the way there do not tell
+    // a restart. Where the clocks do not agree, the step back is judged as
+    // any other.
+    const int64_t fromUnset = sinceSet > 0 && !fromMap ? ptsDistance45(k.unset.newest, now) : -1;
     bool ranAhead = false;
     if (ticks < -kSecond && fromUnset >= 0 && fromUnset < -ticks && !k.unsetPast &&
-        fromUnset <= std::max(kSecond, 2 * std::max(k.pace, k.pacePrev))) {
+        fromUnset <= std::max(kSecond, (sinceSet + 1) * std::max(k.pace, k.pacePrev))) {
         Reckoning here = k.unset;
         stepClock(here, fromUnset);
         if (nearMap(here.shown, k.set)) {
-            k.back = StepBack{true, k.now, now, -ticks, 1, false, false, true};
+            k.back = StepBack{true, k.now, now, -ticks, 1, false, false, true, k.setPack};
             k.now = k.unset;
             ticks = fromUnset;
             ranAhead = true;
@@ -452,7 +474,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
     if (!ranAhead && ticks < -kSecond) {
         // Behind a map that set the clock, the reckoning before the map is
         // the one a glitch returns to.
-        k.back = StepBack{true, fromMap ? k.unset : k.now, now, -ticks, 1, fromMap, false};
+        k.back = StepBack{true, fromMap ? k.unset : k.now, now, -ticks, 1, fromMap, false, false, k.pack};
         // The PTS starting again puts both kinds back by about as much, to
         // about the same time; a glitch may too. The pictures tell which
         // for both.
@@ -463,6 +485,8 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
             away >= -kMuxApart)
             k.back.linked = other.back.linked = true;
     }
+    if (video && settingInDoubt())
+        doubtPicturesSetting();
     if (!fromMap)
         stepClock(k.now, ticks);
     if (!fromMap && ticks > 0 && ticks <= kReach) {
@@ -504,6 +528,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
         m_audioMapMoved = false;
         setFrameCalendar(*info, k.now.shown);
         k.now.newest = now;
+        k.pack = m_packs;
         trackPicturesSetting(setHere || reset, behindMap, ran ? &running : nullptr, before, hadBefore);
     } else {
         // A map in a picture's pack was weighed there; one that puts the
@@ -512,6 +537,7 @@ void CZVPSStream::advanceFrameClock(SP_FRAME_INFO* info, bool video, bool behind
         setFrameCalendar(*info, audioDate(now, m_audioMapMoved || (reset && behindMap)));
         m_audioMapMoved = false;
         k.now.newest = now;
+        k.pack = m_packs;
     }
 }
 
@@ -522,12 +548,14 @@ void CZVPSStream::trackPicturesSetting(bool set, bool key, const Reckoning* runn
     // A picture that steps on from the key frame shows it has its time; a
     // key frame that does not, while none has, that its time stamp ran
     // apart alone (the pictures between, leading B-frames of an open GOP
-    // among them, may lie before it).
+    // among them, may lie before it). While a step back leaves the key
+    // frame in doubt, the pictures stepping on from it may be a glitch's:
+    // they tell nothing until its verdict.
     PicturesSetting& s = m_picturesSetting;
     if (s.armed && !s.confirmed) {
         const int64_t on = ptsDistance45(s.at.newest, v.now.newest);
         if (on > 0 && on <= kMuxApart)
-            s.confirmed = true;
+            s.confirmed = !settingInDoubt();
         else if (key)
             dropPicturesSetting(false);
     }
@@ -554,6 +582,27 @@ void CZVPSStream::trackPicturesSetting(bool set, bool key, const Reckoning* runn
     const bool ranInto = !running || nearMap(running->shown, v.set);
     if (!ranInto || (!nearMap(own.shown, v.set) && !s.armed))
         s = PicturesSetting{true, false, false, v.now, before, hadBefore, m_packs};
+}
+
+bool CZVPSStream::settingInDoubt() const
+{
+    // A step back of the pictures held while they may come back leaves in
+    // doubt the pictures after it, and a way back to the clock before a map
+    // the key frame behind that map.
+    const StepBack& b = m_videoClock.back;
+    const PicturesSetting& s = m_picturesSetting;
+    return s.armed && b.held && (b.ranAhead ? s.pack == b.pack : s.pack > b.pack);
+}
+
+void CZVPSStream::doubtPicturesSetting()
+{
+    // Until the verdict the audio goes on from its own clock, as before a
+    // picture stepped on from the key frame; one that does after a return
+    // confirms the setting again.
+    PicturesSetting& s = m_picturesSetting;
+    if (s.taken)
+        m_borrowedLive = false;
+    s.confirmed = s.taken = false;
 }
 
 void CZVPSStream::dropPicturesSetting(bool all)

@@ -104,6 +104,10 @@ private:
         // The step back is to the clock before the key frame just dated,
         // which ran ahead alone: a return shows it did not.
         bool ranAhead = false;
+        // The pack of the kind's newest frame before the step, which a
+        // return puts the frames after off the kind's run; for a way back
+        // to a key frame, that frame's, which no return puts off it.
+        uint64_t pack = 0;
     };
     // A kind's clock (video or audio).
     struct FrameClock {
@@ -125,10 +129,14 @@ private:
         bool ranPast = false;
         // A frame of the kind was dated: the next steps from its time.
         bool stepped = false;
+        // The pack of the newest frame.
+        uint64_t pack = 0;
         // A map set the clock: the frame right behind it shows its time.
         bool fresh = false;
-        // The last frame of the kind was that frame.
-        bool setLast = false;
+        // Frames of the kind since that frame, it included, while none
+        // stepped back more than a second (0: none), and its pack.
+        int sinceSet = 0;
+        uint64_t setPack = 0;
         // A map was read: the next frame of the kind (for video, the key
         // frame) checks the clock by it.
         bool mapCheck = false;
@@ -147,10 +155,13 @@ private:
     static void stepClock(Reckoning& r, int64_t ticks);
     // The reckoning as a map sets it.
     static Reckoning setTo(const SPCalendar& date, uint32_t newest);
-    // Ends a kind's step back: the frames go on from before it (a glitch),
-    // or from where it went (the PTS started again). A verdict on the
-    // pictures' step holds for the audio's step taken with it.
-    void endStepBack(FrameClock& clock, bool glitch, bool video);
+    // Ends a kind's step back at a frame (`behindMap`: the first after a
+    // map): the frames go on from before it (a glitch), or from where it
+    // went (the PTS started again). A verdict on the pictures' step holds
+    // for the audio's step taken with it.
+    void endStepBack(FrameClock& clock, bool glitch, bool video, bool behindMap);
+    // A glitch's end: the kind goes on from the reckoning before the step.
+    static void returnFromStep(FrameClock& clock, bool behindMap);
 
     // The pictures' clock as a map set it at a key frame (or put it back to
     // its map's time), for the audio whose own map is older.
@@ -174,6 +185,10 @@ private:
     // pictures' clock at it before the map moved it (null: they had none);
     // `before`, the pictures' time before it.
     void trackPicturesSetting(bool set, bool key, const Reckoning* running, uint32_t before, bool hadBefore);
+    // The pictures' held step back leaves their setting's key frame in
+    // doubt: it may lie off their run. The setting is unconfirmed then.
+    bool settingInDoubt() const;
+    void doubtPicturesSetting();
     // The audio goes on from its own map: the pictures' setting was wrong,
     // or (`all`) the audio's own clock is as good as the pictures'.
     void dropPicturesSetting(bool all);
