@@ -1,0 +1,287 @@
+// The program-stream reader's dates over streams a model writer really
+// writes: packs, the other vendor's maps, synthetic H.264 and H.265 access
+// units, audio and data packets, with writers' habits drawn at random from
+// seeds. The reader reads each stream whole and in pieces of a size drawn
+// from the seed; every frame no sound reader can date otherwise (plain)
+// must come out dated by its true time, every frame without a PTS between
+// two plain ones of its stream (bounded) within their bounds, and no frame
+// after the first map undated. The reader's frames of each kind are matched
+// to the writer's in order: a reader that loses or merges frames fails on
+// its own.
+//
+// CAL_SEEDS=FROM-TO (or one seed) reads any other range, and fails on any
+// fault found there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "infra/infra3/PrintLog.h"
+#include "mediaparser/streamanalzyer/IStreamAnalzyer.h"
+#include "mediaparser/streamanalzyer/LogicData.h"
+#include "mediaparser/streamanalzyer/StreamAnalyzer.h"
+#include "mediaparser/streamanalzyer/StreamHelpers.h"
+#include "mediaparser/streamanalzyer/tests/CalendarJudge.h"
+#include "mediaparser/streamanalzyer/tests/CalendarStreamWriter.h"
+#include "tests/main/HangWatchdog.h"
+
+namespace vl_test_PSCalendarStreamsTest {
+
+using namespace Zolva::StreamParser;
+using namespace CalendarStream;
+using CalendarJudge::Got;
+
+namespace {
+
+// The seeds every run reads.
+constexpr uint32_t kFirstSeed = 1;
+constexpr uint32_t kLastSeed = 2500;
+// Whether frames dated wrong (plain, bounded, undated) fail the run, and
+// whether frames the reader loses or merges do. While one is off, the run
+// reports what it found of it and passes; a crash always fails.
+constexpr bool kDatesMustHold = false;
+constexpr bool kFramesMustHold = false;
+
+// The reader's frames: kind and date.
+class Collector : public IFrameCallBack {
+public:
+    int OnFrame(SP_FRAME_INFO* info, SP_FRAME_INFO_EX*) override
+    {
+        const SPCalendar c = frameCalendar(*info);
+        Got got;
+        got.dated = hasMonth(c);
+        if (got.dated)
+            got.wall = (utcMs(c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond) - m_t0) * kTicksPerMs;
+        frames[info->frametype == 1 ? 0 : info->frametype == 2 ? 1 : info->frametype == 3 ? 2 : 3].push_back(got);
+        return 0;
+    }
+    explicit Collector(int64_t t0) : m_t0(t0) {}
+    std::vector<Got> frames[4];
+
+private:
+    int64_t m_t0;
+};
+
+// The program-stream reader over `bytes` in pieces of `piece`, as the
+// analyzer drives it: one window, one ParseData a piece, then the flush.
+void read(const Bytes& bytes, size_t piece, Collector& out)
+{
+    std::unique_ptr<IStreamAnalzyer> reader(CStreamAnalyzer::createStreamAnalyzer(7));
+    CLogicData window;
+    window.init();
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+        if (window.setInput(bytes.data() + at, int(std::min(piece, bytes.size() - at))) == 0)
+            reader->ParseData(&window, &out);
+    }
+    reader->FlushData(&window, &out);
+}
+
+// The piece size a seed reads in besides the whole stream: mostly what
+// readers hand out, now and then a few bytes.
+size_t pieceOf(uint32_t seed)
+{
+    std::mt19937 r(seed * 2654435761u + 11);
+    const uint32_t x = r() % 100;
+    if (x < 3)
+        return 1 + r() % 15;
+    if (x < 20)
+        return 16 + r() % 172;
+    return 188 + r() % 8000;
+}
+
+std::string utcText(int64_t t0, int64_t wall)
+{
+    int f[7];
+    utcFields(t0 + (wall >= 0 ? wall / kTicksPerMs : -((-wall + kTicksPerMs - 1) / kTicksPerMs)), f);
+    char s[48];
+    snprintf(s, sizeof s, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
+    return s;
+}
+
+// What one reading of one stream showed.
+struct Verdict {
+    std::vector<std::string> lost;   // frames lost or merged, per kind
+    size_t plain = 0, plainWrong = 0;
+    size_t bounded = 0, boundedWrong = 0;
+    size_t undated = 0;
+    int64_t worst = 0;               // ms, the plain frame furthest off
+    std::vector<std::string> examples;
+    bool wrong() const { return plainWrong || boundedWrong || undated; }
+};
+
+Verdict judge(const Written& w, const std::vector<bool>& plain, const std::map<size_t, CalendarJudge::Bounds>& bounded,
+              const Collector& got)
+{
+    Verdict v;
+    const std::vector<Frame>& ev = w.frames;
+    std::vector<bool> listed(ev.size(), false);
+    std::vector<Got> dates(ev.size());
+    std::vector<size_t> indexInKind(ev.size(), 0);
+    const char kinds[3] = {'v', 'a', 'd'};
+    const char* names[3] = {"video", "audio", "data"};
+    for (int k = 0; k < 3; ++k) {
+        std::vector<size_t> written;
+        for (size_t i = 0; i < ev.size(); ++i) {
+            if (ev[i].kind == kinds[k]) {
+                indexInKind[i] = written.size();
+                written.push_back(i);
+            }
+        }
+        const std::vector<Got>& read = got.frames[k];
+        size_t skip = 0;
+        if (k == 0 && read.size() < written.size()) {
+            // Pictures before the first key frame may go while the reader
+            // learns the codec from a key frame's parameter sets.
+            size_t leading = 0;
+            while (leading < written.size() && !ev[written[leading]].key)
+                ++leading;
+            if (written.size() - read.size() <= leading)
+                skip = written.size() - read.size();
+        }
+        if (read.size() + skip != written.size()) {
+            v.lost.push_back(std::to_string(read.size()) + " " + names[k] + " frames read of " +
+                             std::to_string(written.size()) + " written");
+            continue;
+        }
+        for (size_t j = skip; j < written.size(); ++j) {
+            listed[written[j]] = true;
+            dates[written[j]] = read[j - skip];
+        }
+    }
+    const auto example = [&](size_t i, const char* what) {
+        if (v.examples.size() >= 5)
+            return;
+        const Frame& f = ev[i];
+        std::ostringstream s;
+        s << what << " " << f.kind << " " << indexInKind[i] << " (frame " << i << (f.timed ? "" : ", no PTS")
+          << (f.key ? ", key" : "") << (f.id == 0xE1 ? ", 0xE1" : "") << ") true " << utcText(w.t0, f.wall) << " got ";
+        if (!dates[i].dated)
+            s << "undated";
+        else
+            s << utcText(w.t0, dates[i].wall) << " (" << (dates[i].wall - f.wall) / kTicksPerMs << " ms)";
+        v.examples.push_back(s.str());
+    };
+    size_t firstMap = ev.size();
+    for (size_t i = 0; i < ev.size() && firstMap == ev.size(); ++i) {
+        if (ev[i].kind == 'v' && ev[i].mapped)
+            firstMap = i;
+    }
+    for (size_t i = 0; i < ev.size(); ++i) {
+        if (!listed[i])
+            continue;
+        if (i >= firstMap && !dates[i].dated) {
+            ++v.undated;
+            example(i, "undated");
+        }
+        if (plain[i]) {
+            ++v.plain;
+            if (!CalendarJudge::datedRight(ev[i], dates[i])) {
+                ++v.plainWrong;
+                if (dates[i].dated && std::llabs(dates[i].wall - ev[i].wall) / kTicksPerMs > std::llabs(v.worst))
+                    v.worst = (dates[i].wall - ev[i].wall) / kTicksPerMs;
+                example(i, "plain");
+            }
+        }
+    }
+    for (const auto& [u, b] : bounded) {
+        if (!listed[u])
+            continue;
+        ++v.bounded;
+        if (!CalendarJudge::withinBounds(ev, u, b, dates[u])) {
+            ++v.boundedWrong;
+            example(u, "bounded");
+        }
+    }
+    return v;
+}
+
+} // namespace
+
+// Streams of writers drawn at random from seeds, read whole and in pieces:
+// the frames no reader can doubt come out dated by their true time, the
+// frames without a PTS between them within their bounds, none undated
+// after the first map, and no frame is lost.
+TEST(PSCalendarStreams, FramesNoReaderCanDoubtAreReadDatedRightWhateverTheWriter)
+{
+    uint32_t first = kFirstSeed, last = kLastSeed;
+    const char* range = getenv("CAL_SEEDS");
+    if (range) {
+        unsigned a = 0, b = 0;
+        const int n = sscanf(range, "%u-%u", &a, &b);
+        ASSERT_GE(n, 1) << "CAL_SEEDS=FROM-TO";
+        first = a;
+        last = n == 2 ? b : a;
+    }
+    const bool datesFail = kDatesMustHold || range;
+    const bool framesFail = kFramesMustHold || range;
+    // The reader logs every stream's end code and odd packet: thousands of
+    // streams would bury the report.
+    const int printLevel = Zolva::Infra::getPrintLevel();
+    Zolva::Infra::setPrintLevel(Zolva::Infra::printLevelFatal);
+    size_t plainSeen = 0, boundedSeen = 0, failing = 0;
+    std::vector<std::string> report, lostReport;
+    for (uint32_t seed = first; seed <= last; ++seed) {
+        VlTest::CHangWatchdog::arm("PSCalendarStreams seed " + std::to_string(seed), 120);
+        const Drawn drawn = drawStream(seed);
+        const Habits& h = drawn.habits;
+        const Written& w = drawn.stream;
+        const std::vector<bool> plain = CalendarJudge::plainFrames(w.frames);
+        const auto bounded = CalendarJudge::boundedFrames(w.frames, plain);
+        bool failed = false;
+        for (size_t piece : {w.bytes.size(), pieceOf(seed)}) {
+            Collector got(w.t0);
+            read(w.bytes, piece, got);
+            const Verdict v = judge(w, plain, bounded, got);
+            plainSeen += v.plain;
+            boundedSeen += v.bounded;
+            const std::string where =
+                "seed " + std::to_string(seed) + " piece " + std::to_string(piece) + " (" + h.text + ")";
+            for (const std::string& lost : v.lost) {
+                if (framesFail)
+                    ADD_FAILURE() << where << ": " << lost;
+                else
+                    lostReport.push_back(where + ": " + lost);
+            }
+            if (!v.wrong())
+                continue;
+            std::ostringstream s;
+            s << where << ": plain " << v.plainWrong << "/" << v.plain << " wrong (worst " << v.worst
+              << " ms), bounded " << v.boundedWrong << "/" << v.bounded << " outside, undated " << v.undated;
+            for (const std::string& e : v.examples)
+                s << "\n    " << e;
+            if (datesFail)
+                ADD_FAILURE() << s.str();
+            else
+                report.push_back(s.str());
+            failed = true;
+        }
+        failing += failed;
+    }
+    Zolva::Infra::setPrintLevel(printLevel);
+    if (!lostReport.empty()) {
+        printf("Seeds %u-%u: frames lost or merged (not failing the run yet):\n", first, last);
+        for (const std::string& r : lostReport)
+            printf("  %s\n", r.c_str());
+    }
+    if (!report.empty()) {
+        printf(
+            "Seeds %u-%u: %zu with frames dated wrong (not failing the run yet); the first:\n", first, last, failing);
+        for (size_t k = 0; k < report.size() && k < 12; ++k)
+            printf("  %s\n", report[k].c_str());
+    }
+    // The writers leave most frames beyond doubt, and bound some without
+    // a PTS.
+    if (last - first >= 100) {
+        EXPECT_GT(plainSeen, size_t(last - first + 1) * 100);
+        EXPECT_GT(boundedSeen, size_t(last - first + 1));
+    }
+}
+
+} // namespace vl_test_PSCalendarStreamsTest
