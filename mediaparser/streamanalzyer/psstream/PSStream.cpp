@@ -169,6 +169,8 @@ void CPSStream::startStreamOver()
     m_resumeWindow = 0xFFFFFFFFu;
     m_resumePack = -1;
     m_cutter.restart();
+    m_clockVideo = 0;
+    m_videoIds.clear();
     m_frameCopies.clear();
     m_streamMap.clear();
     m_privateSubType = 1;
@@ -592,11 +594,18 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
     }
     if (!payload.priority)
         m_privateSubType = 2;
-    if (timed) {
+    // The pictures' clock follows the first video stream (the lowest id:
+    // a second may be muxed ahead of it); the frames of another are told
+    // apart by where they begin.
+    const uint8_t id = p[3];
+    if (m_clockVideo == 0 || id < m_clockVideo)
+        m_clockVideo = id;
+    if (timed && id == m_clockVideo) {
         uint64_t dts = pts;
         CPESParser::GetDTS(p, len, &dts);
         m_calendar.videoRead(int64_t(pts & kPtsMask), int64_t(dts & kPtsMask));
     }
+    noteVideoPayload(id);
     if (!m_cutter.parser() || m_cutter.parser()->GetEncodeType() == 0)
         m_cutter.setType(m_videoEncodeType);
     if (m_videoEncodeType <= kMaxParsedType || m_videoEncodeType == kMarkedVideo)
@@ -604,6 +613,25 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
     // The packets that waited for this picture, or for the one it cut.
     releaseDated();
     return used;
+}
+
+void CPSStream::noteVideoPayload(uint8_t id)
+{
+    // Only where the stream changes; those before the last frame's start
+    // but the one it lies in go.
+    const int64_t at = m_cutter.bytesFed();
+    if (m_videoIds.empty() || m_videoIds.back().id != id) {
+        if (m_videoIds.size() >= kMaxVideoIds)
+            m_videoIds.pop_front();
+        m_videoIds.push_back(VideoIdAt{at, id});
+    }
+}
+
+uint8_t CPSStream::videoIdAt(int64_t at)
+{
+    while (m_videoIds.size() > 1 && m_videoIds[1].at <= at)
+        m_videoIds.pop_front();
+    return m_videoIds.empty() ? m_clockVideo : m_videoIds.front().id;
 }
 
 void CPSStream::setAudioParameters(SP_FRAME_INFO& info, const uint8_t* payload, int length)
@@ -772,6 +800,7 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
         picture.own = m_cutter.frameTimeIsOwn();
         picture.at = m_cutter.frameStart();
         picture.bytes = info->framedatalen;
+        picture.other = videoIdAt(picture.at) != m_clockVideo;
         const SPCalendar asRead = m_videoSeq == 1 || info->encodetype == kMarkedVideo ? m_streamTime : m_frameTime;
         date = m_calendar.picture(picture, asRead);
     }

@@ -133,6 +133,10 @@ private:
         std::vector<uint8_t> bytes;
     };
     void mapTimeRead();
+    // A video payload of stream `id` goes to the cutter next; the stream a
+    // frame beginning at `at` came from.
+    void noteVideoPayload(uint8_t id);
+    uint8_t videoIdAt(int64_t at);
     // An audio or data packet read: out now when its date is known, else
     // held (its bytes copied) until it is.
     void datePacket(SP_FRAME_INFO& info, int id, bool timed, uint64_t pts);
@@ -184,6 +188,15 @@ private:
     int64_t m_resumePack = -1;
     uint32_t m_resumeClears = 0;
     CCutFrames m_cutter;
+    // The video stream the pictures' clock follows (the lowest id), and
+    // where in the cutter's input each other stream's payloads begin.
+    struct VideoIdAt {
+        int64_t at;
+        uint8_t id;
+    };
+    static constexpr size_t kMaxVideoIds = 4096;
+    uint8_t m_clockVideo = 0;
+    std::deque<VideoIdAt> m_videoIds;
     OwnedBufferList m_frameCopies;
     std::map<uint32_t, uint8_t> m_streamMap;
     int32_t m_privateSubType = 1;

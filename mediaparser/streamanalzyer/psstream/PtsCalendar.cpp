@@ -460,17 +460,20 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         m_maps.pop_front();
     const Picture& pic = p;
     const bool own = pic.timed && pic.own;
+    // A picture of another video stream is dated as its time lies in the
+    // pictures' run: no key frame, no step of theirs.
+    const bool key = pic.key && !pic.other;
     // A key frame's map tells whether it lies where its run has it by the
     // PTS (1) or not (-1).
     const Run* before = current();
     SPCalendar there;
-    const int line = !(mapped && own && pic.key && hasMonth(map.date) && before && dateIn(*before, pic.time, there))
+    const int line = !(mapped && own && key && hasMonth(map.date) && before && dateIn(*before, pic.time, there))
                          ? 0
                          : datesAs(*before, pic.time, map.date) ? 1 : -1;
     const bool onLine = line > 0;
-    if (own)
-        placePicture(pic.key, pic.time, line);
-    else
+    if (own && !pic.other)
+        placePicture(key, pic.time, line);
+    else if (!pic.other)
         ++m_untimedPictures;
     // So were the runs no map dated since the pictures stepped on into them.
     for (Run* r = onLine ? current() : nullptr; r && r->count == 0 && r->hasBefore && r->step > 0;) {
@@ -480,7 +483,7 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         mergeInto(*r, *b);
         r = b;
     }
-    if (mapped && own && !(map.provisional && m_pairs[(m_pairNext + kAnchors - 1) % kAnchors].time == pic.time)) {
+    if (mapped && own && !pic.other && !(map.provisional && m_pairs[(m_pairNext + kAnchors - 1) % kAnchors].time == pic.time)) {
         m_pairs[m_pairNext] = MapPair{map.date, pic.time};
         m_pairNext = (m_pairNext + 1) % kAnchors;
     }
@@ -488,7 +491,7 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
     const bool dated = mapped && hasMonth(map.date) && own && c;
     SPCalendar date;
     bool shown = false;
-    if (mapped && pic.key && own) {
+    if (mapped && key && own) {
         // A key frame shows its map's date, one without a month too (one
         // without a time of its own has no place to date others from: it
         // is dated by the time it carries).
@@ -506,7 +509,7 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
     }
     if (!shown && !(c && pic.timed && dateIn(*c, pic.time, date)))
         date = undated(pic.timed ? &pic.time : nullptr, asRead);
-    if (pic.key && hasMonth(date)) {
+    if (key && hasMonth(date)) {
         if (pic.timed) {
             m_keyTime = pic.time;
             m_keyTimed = true;

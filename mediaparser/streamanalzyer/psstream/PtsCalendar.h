@@ -65,7 +65,9 @@ public:
     // A whole picture, in decode order: a key frame (of the marked types,
     // the one behind a map); its time and whether it is its own (not the
     // picture's before it); where its first byte lies among the video
-    // bytes read, and how many it has.
+    // bytes read, and how many it has; whether it is of another video
+    // stream than the one whose times were read (it is dated, and may set
+    // the clock, but places no run).
     struct Picture {
         bool key = false;
         bool timed = false;
@@ -73,6 +75,7 @@ public:
         bool own = false;
         int64_t at = 0;
         int64_t bytes = 0;
+        bool other = false;
     };
     // A queued packet's number, in the order read, and its date.
     struct Dated {
