@@ -158,7 +158,7 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
                 // on a frame, or that far where the pictures stalled.
                 const int64_t unsure = packetsUnsure();
                 const int64_t upper = m_packetsSinceStep + unsure;
-                if (d > 0 && d >= m_packetsSinceStep - kWaver && d <= upper + kWaver) {
+                if (d > 0 && d >= m_packetsSinceStep - kWaver && d <= upper + packetsPace()) {
                     m_clock += d;
                 } else {
                     const bool stalled = m_packetsSinceStep > m_frame + kJitter;
@@ -205,6 +205,16 @@ int64_t CPtsCalendar::packetsUnsure() const
         }
     }
     return most > m_packetsSinceStep ? most - m_packetsSinceStep : 0;
+}
+
+int64_t CPtsCalendar::packetsPace() const
+{
+    int64_t most = kWaver;
+    for (const Stream& s : m_streams) {
+        if (s.queuedTimed)
+            most = std::max(most, std::min(s.queuedPace, kStep));
+    }
+    return most;
 }
 
 int64_t CPtsCalendar::clockAtRead(int64_t time) const
@@ -315,8 +325,8 @@ void CPtsCalendar::placePicture(bool key, int64_t time, int line)
     // A step on that far is a gap where the picture's map has it on its
     // run, or the clock does: where the map has it elsewhere, the clock
     // without its doubt (else a clock set, this a jump, is the same date).
-    const bool gap = line > 0 || goesOnInClock(*c, *c, time, line == 0);
-    if ((d > reach && !gap) || back) {
+    const auto gap = [&] { return line > 0 || goesOnInClock(*c, *c, time, line == 0); };
+    if ((d > reach && !gap()) || back) {
         if (Run* r = runGoneOnTo(time)) {
             r->top = time;
             placeOnClock(*r, time);

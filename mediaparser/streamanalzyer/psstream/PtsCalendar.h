@@ -237,6 +237,9 @@ private:
     // How much more than m_packetsSinceStep the packets' time may have gone
     // on since the pictures' clock moved.
     int64_t packetsUnsure() const;
+    // How far apart the packets of the sparsest stream come (at least a
+    // waver, at most a step).
+    int64_t packetsPace() const;
     // The pictures' clock when the picture at `time` was read.
     int64_t clockAtRead(int64_t time) const;
 
