@@ -320,6 +320,15 @@ void CPtsCalendar::placePicture(bool key, int64_t time, int line)
     // On by more than a second, or half a second past the usual progress
     // of several pictures.
     const int64_t reach = std::max(kStep, pictures * m_frame + kStep / 2);
+    // A key frame its map has on its run to the millisecond that steps
+    // back comes back from pictures and anchors run ahead (a glitch): they
+    // are no part of the run.
+    if (line > 1 && d < 0) {
+        dropAnchorsAfter(*c, time);
+        c->top = time;
+        placeOnClock(*c, time);
+        return;
+    }
     // Back further than B-frames go, or a key frame back at all.
     const bool back = d < -(m_reorder + m_frame) || (key && d < 0);
     // A step on that far is a gap where the picture's map has it on its
@@ -414,15 +423,33 @@ bool CPtsCalendar::dateIn(const Run& r, int64_t time, SPCalendar& date, const An
     return dateIn(*b, there, date, anchor, depth + 1);
 }
 
-bool CPtsCalendar::datesAs(const Run& r, int64_t time, const SPCalendar& date) const
+int CPtsCalendar::datesAs(const Run& r, int64_t time, const SPCalendar& date) const
 {
-    // Within a second where both carry whole seconds.
+    // Within a second where both carry whole seconds (1), else to the
+    // millisecond (2).
     SPCalendar told;
     const Anchor* a = nullptr;
     if (!dateIn(r, time, told, &a) || !a)
-        return false;
-    const int64_t within = date.millisecond == 0 && a->date.millisecond == 0 ? kSameSecondMs : kSameMs;
-    return std::llabs(msApart(date, told)) <= within;
+        return 0;
+    const int64_t apart = std::llabs(msApart(date, told));
+    if (date.millisecond == 0 && a->date.millisecond == 0)
+        return apart <= kSameSecondMs ? 1 : 0;
+    return apart <= kSameMs ? 2 : 0;
+}
+
+void CPtsCalendar::dropAnchorsAfter(Run& r, int64_t time)
+{
+    int kept = 0;
+    Anchor keep[kAnchors];
+    for (int k = 0; k < r.count; ++k) {
+        const Anchor& a = r.anchors[(r.next + kAnchors - r.count + k) % kAnchors];
+        if (ptsDistanceTicks(time, a.time) <= 0)
+            keep[kept++] = a;
+    }
+    for (int k = 0; k < kept; ++k)
+        r.anchors[k] = keep[k];
+    r.count = kept;
+    r.next = kept % kAnchors;
 }
 
 bool CPtsCalendar::tellsClockSet(const PendingMap& map, const Run& r, int64_t time) const
@@ -474,12 +501,14 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
     // pictures' run: no key frame, no step of theirs.
     const bool key = pic.key && !pic.other;
     // A key frame's map tells whether it lies where its run has it by the
-    // PTS (1) or not (-1).
+    // PTS (to the millisecond 2, within the second 1) or not (-1).
     const Run* before = current();
     SPCalendar there;
-    const int line = !(mapped && own && key && hasMonth(map.date) && before && dateIn(*before, pic.time, there))
-                         ? 0
-                         : datesAs(*before, pic.time, map.date) ? 1 : -1;
+    int line = 0;
+    if (mapped && own && key && hasMonth(map.date) && before && dateIn(*before, pic.time, there)) {
+        const int agrees = datesAs(*before, pic.time, map.date);
+        line = agrees > 0 ? agrees : -1;
+    }
     const bool onLine = line > 0;
     if (own && !pic.other)
         placePicture(key, pic.time, line);

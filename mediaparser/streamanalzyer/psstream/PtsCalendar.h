@@ -243,8 +243,8 @@ private:
     // The pictures' clock when the picture at `time` was read.
     int64_t clockAtRead(int64_t time) const;
 
-    // `line`: its map dates it where its run has it (1), elsewhere (-1),
-    // or tells nothing (0).
+    // `line`: its map dates it where its run has it (to the millisecond 2,
+    // within the second 1), elsewhere (-1), or tells nothing (0).
     void placePicture(bool key, int64_t time, int line);
     void beginRun(int64_t time, int64_t step);
     void placeOnClock(Run& r, int64_t time);
@@ -259,8 +259,11 @@ private:
     // The date of `time` in `r`, from its anchors or its chain; false when
     // nothing dates it. `anchor`: the one it came from.
     bool dateIn(const Run& r, int64_t time, SPCalendar& date, const Anchor** anchor = nullptr, int depth = 0) const;
-    // `r` dates `time` as `date` (from an anchor).
-    bool datesAs(const Run& r, int64_t time, const SPCalendar& date) const;
+    // `r` dates `time` as `date` (from an anchor): 2 to the millisecond,
+    // 1 within the second both carry, else 0.
+    int datesAs(const Run& r, int64_t time, const SPCalendar& date) const;
+    // Its anchors later than `time` go.
+    static void dropAnchorsAfter(Run& r, int64_t time);
     bool tellsClockSet(const PendingMap& map, const Run& r, int64_t time) const;
     // `from` was a stretch of `into`: its streams and runs go on there.
     void mergeInto(Run& from, Run& into);
