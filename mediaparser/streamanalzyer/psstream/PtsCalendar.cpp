@@ -34,8 +34,9 @@ constexpr int64_t kWait = 3000 * kTicksPerMs;
 // the clock counts a jump as a gap up to this.
 constexpr int64_t kGapCounted = 3000 * kTicksPerMs;
 // B-frames step back as far as the largest of their steps over the last
-// one or two spans of this many pictures.
+// one or two spans of this many pictures, by a second or a few frames.
 constexpr int kReorderSpan = 256;
+constexpr int64_t kReorderFrames = 4;
 // A new lag holds over this much of its stream's time before it is the
 // usual one.
 constexpr int64_t kNewLagSpan = 1000 * kTicksPerMs;
@@ -318,8 +319,8 @@ void CPtsCalendar::placePicture(bool key, int64_t time, int line)
     }
     const int64_t d = ptsDistanceTicks(c->top, time);
     // On by more than a second, or half a second past the usual progress
-    // of several pictures.
-    const int64_t reach = std::max(kStep, pictures * m_frame + kStep / 2);
+    // of several pictures and as far as B-frames reorder.
+    const int64_t reach = std::max(kStep, pictures * m_frame + m_reorder + kStep / 2);
     // A key frame its map has on its run to the millisecond that steps
     // back comes back from pictures and anchors run ahead (a glitch): they
     // are no part of the run.
@@ -352,7 +353,7 @@ void CPtsCalendar::placePicture(bool key, int64_t time, int line)
     }
     if (d > 0)
         c->top = time;
-    else if (d >= -kStep)
+    else if (d >= -std::max(kStep, kReorderFrames * m_frame))
         m_reorderNow = std::max(m_reorderNow, -d);
     if (++m_reorderPictures >= kReorderSpan) {
         m_reorderBefore = m_reorderNow;
