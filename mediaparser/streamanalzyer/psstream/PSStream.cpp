@@ -1,7 +1,6 @@
 #include "mediaparser/streamanalzyer/psstream/PSStream.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -711,15 +710,9 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, int id, bool timed, uint64_t pts
 {
     const size_t n = info.framedatalen > 0 ? size_t(info.framedatalen) : 0;
     const uint64_t ticket = m_calendar.packet(id, timed, int64_t(pts & kPtsMask), n, frameCalendar(info));
-    releaseDated();
-    CPtsCalendar::Dated dated;
-    if (m_heldPackets.empty() && m_calendar.nextDated(dated)) {
-        // Nothing waits before it: out with the bytes where they lie.
-        assert(dated.ticket == ticket);
-        setFrameCalendar(info, dated.date);
-        emit(info);
+    // Nothing waits before it: out with the bytes where they lie.
+    if (releaseDated(ticket, &info))
         return;
-    }
     HeldPacket packet;
     packet.ticket = ticket;
     packet.info = info;
@@ -730,31 +723,45 @@ void CPSStream::datePacket(SP_FRAME_INFO& info, int id, bool timed, uint64_t pts
         // No room to hold it: what waits goes out as things stand, and so
         // does this packet.
         m_calendar.endOfInput();
-        releaseDated();
-        if (m_heldPackets.empty() && m_calendar.nextDated(dated)) {
-            setFrameCalendar(info, dated.date);
+        if (!releaseDated(ticket, &info))
             emit(info);
-        }
     }
 }
 
-void CPSStream::releaseDated()
+void CPSStream::releaseHeld(const SPCalendar* date)
 {
+    HeldPacket& packet = m_heldPackets.front();
+    SP_FRAME_INFO info = packet.info;
+    static uint8_t none = 0;
+    uint8_t* copy = m_releasedCopies.pushCopy(packet.bytes.data(), packet.bytes.size());
+    info.frameptr = info.bodyptr = copy ? copy : &none;
+    if (!copy)
+        info.framedatalen = info.framebodylen = 0;
+    m_heldPackets.pop_front();
+    if (date)
+        setFrameCalendar(info, *date);
+    emit(info);
+}
+
+bool CPSStream::releaseDated(uint64_t current, SP_FRAME_INFO* info)
+{
+    // The calendar answers in the order read. Should it ever fall out of
+    // step with what is held, nothing swaps dates: a held packet it has no
+    // record of goes out as read, and a date whose packet is not here is
+    // dropped.
     CPtsCalendar::Dated dated;
-    while (!m_heldPackets.empty() && m_calendar.nextDated(dated)) {
-        // The calendar answers in the order read: the oldest held packet.
-        HeldPacket& packet = m_heldPackets.front();
-        assert(dated.ticket == packet.ticket);
-        SP_FRAME_INFO info = packet.info;
-        static uint8_t none = 0;
-        uint8_t* copy = m_releasedCopies.pushCopy(packet.bytes.data(), packet.bytes.size());
-        info.frameptr = info.bodyptr = copy ? copy : &none;
-        if (!copy)
-            info.framedatalen = info.framebodylen = 0;
-        m_heldPackets.pop_front();
-        setFrameCalendar(info, dated.date);
-        emit(info);
+    while (m_calendar.nextDated(dated)) {
+        while (!m_heldPackets.empty() && m_heldPackets.front().ticket < dated.ticket)
+            releaseHeld(nullptr);
+        if (!m_heldPackets.empty() && m_heldPackets.front().ticket == dated.ticket) {
+            releaseHeld(&dated.date);
+        } else if (info && dated.ticket == current) {
+            setFrameCalendar(*info, dated.date);
+            emit(*info);
+            return true;
+        }
     }
+    return false;
 }
 
 void CPSStream::BeginParse()

@@ -140,8 +140,12 @@ private:
     // An audio or data packet read: out now when its date is known, else
     // held (its bytes copied) until it is.
     void datePacket(SP_FRAME_INFO& info, int id, bool timed, uint64_t pts);
-    // Sends out the held packets whose dates are known, in the order read.
-    void releaseDated();
+    // Sends out the held packets whose dates are known, in the order read,
+    // and then `info`, the packet of ticket `current` not held, where its
+    // date is known: whether it went out.
+    bool releaseDated(uint64_t current = 0, SP_FRAME_INFO* info = nullptr);
+    // The oldest held packet goes out, with `date` or as read.
+    void releaseHeld(const SPCalendar* date);
     void emit(SP_FRAME_INFO& info);
     void startStreamOver();
 

@@ -699,8 +699,7 @@ bool CPtsCalendar::behindDatedMap(const Queued& q) const
 
 void CPtsCalendar::stopQueued()
 {
-    for (Queued& q : m_queue)
-        q.stopped = true;
+    m_stoppedThrough = m_nextTicket - 1;
 }
 
 void CPtsCalendar::endOfInput()
@@ -813,7 +812,7 @@ bool CPtsCalendar::untimedPlacement(const Queued& q, const Stream& s, Placement&
 bool CPtsCalendar::frontWaits() const
 {
     const Queued& q = m_queue.front();
-    if (q.stopped || m_clock - q.clock > kWait || m_packets - q.packets > kWait)
+    if (q.ticket <= m_stoppedThrough || m_clock - q.clock > kWait || m_packets - q.packets > kWait)
         return false;
     // A map read before it whose picture may date it. A packet without a
     // time is dated by the run that picture leaves the pictures in, or by

@@ -212,8 +212,6 @@ private:
         uint64_t clockStep = 0;
         int64_t packets = 0;
         uint64_t mapSeq = 0;
-        // It waits no longer (the end of input, or too many).
-        bool stopped = false;
         SPCalendar asRead;
         // The pictures' last anchor when it was read, where no map waited.
         bool anchored = false;
@@ -315,6 +313,9 @@ private:
     std::deque<Queued> m_queue;
     size_t m_queuedBytes = 0;
     uint64_t m_nextTicket = 1;
+    // Packets up to this ticket wait no longer (the end of input, or too
+    // many queued): one mark, so stopping costs the same however many wait.
+    uint64_t m_stoppedThrough = 0;
     // How far the queued packets' times went on, the furthest stream's; and
     // where they were when the pictures' clock last moved (while the
     // pictures stall, the packets' time goes on for them). The last video
