@@ -45,6 +45,8 @@ constexpr size_t kLookAhead = 32;
 // Two dates this near (ms) are the same; where both carry whole seconds,
 // up to a second apart.
 constexpr int64_t kSameMs = 2;
+// A map dates frames before any anchor up to an hour on from its picture.
+constexpr int64_t kMapReach = int64_t(3600) * 90000;
 constexpr int64_t kSameSecondMs = 999;
 // A picture's start code may begin with zeros that ended the packet before
 // its map.
@@ -185,10 +187,10 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
         if (m.provisional)
             continue;
         m.provisional = true;
+        m.firstTime = time;
         // Where no picture is ever cut (a codec that never shows), the
         // maps still date the frames before any anchor by this time.
-        m_pairs[m_pairNext] = MapPair{m.date, time};
-        m_pairNext = (m_pairNext + 1) % kAnchors;
+        addPair(m.date, time);
         // Before any picture, the pair is all that dates the packets.
         SPCalendar told;
         if (!c || (dateIn(*c, time, told) && std::llabs(msApart(m.date, told)) <= kSameMs))
@@ -498,6 +500,11 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         m_maps.pop_front();
     const Picture& pic = p;
     const bool own = pic.timed && pic.own;
+    // A map whose first video time behind it is another picture's went
+    // with bytes no picture was cut from (a stream cut, or not yet
+    // decodable): it dates none.
+    if (mapped && map.provisional && own && !pic.other && map.firstTime != pic.time)
+        mapped = false;
     // A picture of another video stream is dated as its time lies in the
     // pictures' run: no key frame, no step of theirs.
     const bool key = pic.key && !pic.other;
@@ -523,10 +530,8 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         mergeInto(*r, *b);
         r = b;
     }
-    if (mapped && own && !pic.other && !(map.provisional && m_pairs[(m_pairNext + kAnchors - 1) % kAnchors].time == pic.time)) {
-        m_pairs[m_pairNext] = MapPair{map.date, pic.time};
-        m_pairNext = (m_pairNext + 1) % kAnchors;
-    }
+    if (mapped && own && !pic.other)
+        addPair(map.date, pic.time);
     Run* c = current();
     const bool dated = mapped && hasMonth(map.date) && own && c;
     SPCalendar date;
@@ -567,9 +572,24 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
     return date;
 }
 
+void CPtsCalendar::addPair(const SPCalendar& date, int64_t time)
+{
+    // Maps that repeat the date of the one before (a writer that dates
+    // every picture of a GOP by its key frame, or gives whole seconds) date
+    // the first picture read behind that date: the later ones lie on from
+    // it by their times.
+    const MapPair& last = m_pairs[(m_pairNext + kAnchors - 1) % kAnchors];
+    if (last.time >= 0 && msApart(last.date, date) == 0) {
+        const int64_t on = ptsDistanceTicks(last.time, time);
+        if (on >= 0 && on <= kMapReach)
+            return;
+    }
+    m_pairs[m_pairNext] = MapPair{date, time};
+    m_pairNext = (m_pairNext + 1) % kAnchors;
+}
+
 const CPtsCalendar::MapPair* CPtsCalendar::newestPair(const int64_t* notAfter) const
 {
-    constexpr int64_t kMapReach = int64_t(3600) * 90000;
     for (int k = 1; k <= kAnchors; ++k) {
         const MapPair& p = m_pairs[(m_pairNext + kAnchors - k) % kAnchors];
         if (p.time < 0)
@@ -727,7 +747,9 @@ CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, 
     }
     if (!best.run)
         return best;
-    const Run* own = s.timed ? run(s.run) : nullptr;
+    // A stream whose lag told nothing (see beginRun) keeps to no run of its
+    // own either.
+    const Run* own = s.timed && s.hasLag ? run(s.run) : nullptr;
     const Run* pictures = run(m_current);
     if (q.unsure <= 0) {
         // Of runs that near, the pictures' holds what lies at or after its

@@ -149,8 +149,9 @@ private:
         // It can no longer change a timed packet's date: the anchors give
         // its date to the first time read behind it.
         bool settled = false;
-        // That time was read.
+        // That time was read, and what it was.
         bool provisional = false;
+        int64_t firstTime = 0;
     };
     // What the maps of pictures with times dated, for frames before any
     // anchor.
@@ -269,6 +270,7 @@ private:
     // The newest map pair with a picture's time; with `notAfter`, one whose
     // picture lies not after it, within the hour.
     const MapPair* newestPair(const int64_t* notAfter) const;
+    void addPair(const SPCalendar& date, int64_t time);
 
     // `time`: the packet's, or one it may have.
     Placement bestRun(const Stream& s, const Queued& q, int64_t time) const;

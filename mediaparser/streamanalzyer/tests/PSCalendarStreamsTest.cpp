@@ -284,4 +284,145 @@ TEST(PSCalendarStreams, FramesNoReaderCanDoubtAreReadDatedRightWhateverTheWriter
     }
 }
 
+// Writers whose habits once cost the reader its dates, each read whole and
+// in pieces: every plain frame dated right, every bounded one within its
+// bounds, none undated after the first map, none lost.
+TEST(PSCalendarStreams, WritersThatOnceCostTheDatesComeOutRight)
+{
+    using Maps = Habits::Maps;
+    struct Row {
+        const char* name;
+        void (*set)(Habits&);
+    };
+    const Row rows[] = {
+        {"5 pictures a second with a PTS on key frames only, maps every 5 s, audio 300 ms late, the clock set 3 s "
+         "back at the fifth key frame",
+         [](Habits& h) {
+             h.video.frame = 18000;
+             h.video.gop = 30;
+             h.pictures = 360;
+             h.untimedPictures = 1;
+             h.maps = Maps::secs;
+             h.mapsEvery = 5;
+             h.audio = {Audio{}};
+             h.audio[0].muxMs = 300;
+             h.sets = {ClockSet{4, -3000}};
+         }},
+        {"maps in every pack of a key frame, 1 ms apart",
+         [](Habits& h) {
+             h.innerPacks = 6;
+             h.innerStepMs = 1;
+             h.split = Habits::Split::size;
+             h.splitSize = 1400;
+             h.audio = {Audio{}};
+         }},
+        {"a sub-stream on 0xE1 without maps beside pictures with B-frames, the clock set 2 s back",
+         [](Habits& h) {
+             h.video.bFrames = 2;
+             h.video.gop = 12;
+             h.second.on = true;
+             h.audio = {Audio{}};
+             h.sets = {ClockSet{6, -2000}};
+         }},
+        {"an AAC track two frames a packet 100 ms early that starts at a live restart 5.68 s back",
+         [](Habits& h) {
+             h.live = true;
+             h.restarts = {Restart{6, true, 5680}};
+             h.audio = {Audio{}};
+             h.audio[0].perPes = 2;
+             h.audio[0].muxMs = -100;
+             h.audio[0].startKey = 6;
+         }},
+        {"a key frame's PTS 10 s ahead, data beside the pictures",
+         [](Habits& h) {
+             h.shifts = {Shift{4, 10000, 5, true, false}};
+             h.data.on = true;
+             h.audio = {Audio{}};
+         }},
+        {"a live restart 500 ms back at 8 s, where an AAC track two frames a packet 100 ms early starts",
+         [](Habits& h) {
+             h.pictures = 750;
+             h.live = true;
+             h.restarts = {Restart{8, true, 500}};
+             h.audio = {Audio{}};
+             h.audio[0].perPes = 2;
+             h.audio[0].muxMs = -100;
+             h.audio[0].startMs = 8000;
+         }},
+        {"a restart 60 ms back at a dated key frame, audio 300 ms early",
+         [](Habits& h) {
+             h.live = true;
+             h.restarts = {Restart{5, true, 60}};
+             h.audio = {Audio{}};
+             h.audio[0].muxMs = -300;
+         }},
+        {"a picture a second, GOP 12 with B-frames, audio 300 ms late, live restarts 1.5 s and 0.8 s back",
+         [](Habits& h) {
+             h.slowMs = 1000;
+             h.video.gop = 12;
+             h.video.bFrames = 2;
+             h.pictures = 100;
+             h.live = true;
+             h.restarts = {Restart{3, true, 1500}, Restart{5, true, 800}};
+             h.audio = {Audio{}};
+             h.audio[0].muxMs = 300;
+         }},
+        {"open GOPs, maps before every picture with its GOP's time in whole seconds, cut 45 pictures in, G.711 "
+         "four a packet",
+         [](Habits& h) {
+             h.video.bFrames = 2;
+             h.video.open = true;
+             h.maps = Maps::allgop;
+             h.wholeSeconds = true;
+             h.mapLeadMs = 40;
+             h.cutPictures = 45;
+             Audio a;
+             a.kind = Audio::ulaw;
+             a.ms = 20;
+             a.perPes = 4;
+             h.audio = {a};
+         }},
+        {"open GOPs, maps every 4 GOPs, cut 28 pictures in, the clock set an hour on",
+         [](Habits& h) {
+             h.video.bFrames = 2;
+             h.video.open = true;
+             h.maps = Maps::gops;
+             h.mapsEvery = 4;
+             h.cutPictures = 28;
+             h.pictures = 825;
+             Audio a;
+             a.kind = Audio::alaw;
+             a.ms = 40;
+             h.audio = {a};
+             h.sets = {ClockSet{25, kHourMs}};
+         }},
+    };
+    const int printLevel = Zolva::Infra::getPrintLevel();
+    Zolva::Infra::setPrintLevel(Zolva::Infra::printLevelFatal);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Habits h;
+        h.t0 = utcMs(2022, 10, 5, 6, 47, 14, 263);
+        h.pictures = 400;
+        row.set(h);
+        const Written w = write(h);
+        const std::vector<bool> plain = CalendarJudge::plainFrames(w.frames);
+        const auto bounded = CalendarJudge::boundedFrames(w.frames, plain);
+        for (size_t piece : {w.bytes.size(), size_t(1000)}) {
+            SCOPED_TRACE(piece);
+            Collector got(w.t0);
+            read(w.bytes, piece, got);
+            const Verdict v = judge(w, plain, bounded, got);
+            EXPECT_TRUE(v.lost.empty()) << (v.lost.empty() ? "" : v.lost[0]);
+            EXPECT_GT(v.plain, size_t(50));
+            std::ostringstream s;
+            for (const std::string& e : v.examples)
+                s << "\n    " << e;
+            EXPECT_FALSE(v.wrong()) << "plain " << v.plainWrong << "/" << v.plain << ", bounded " << v.boundedWrong
+                                    << "/" << v.bounded << ", undated " << v.undated << s.str();
+        }
+    }
+    Zolva::Infra::setPrintLevel(printLevel);
+}
+
 } // namespace vl_test_PSCalendarStreamsTest

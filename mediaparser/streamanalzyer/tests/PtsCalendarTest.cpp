@@ -512,3 +512,51 @@ TEST(PtsCalendar, AudioStampedEveryFewPacketsWaitsForTheClockSetsPicture)
 }
 
 } // namespace vl_test_PtsCalendarTest
+
+namespace vl_test_PtsCalendarTest {
+
+// Where the pictures cannot be cut (a stream cut before its parameter
+// sets), the maps alone date the frames: maps before every picture carrying
+// their GOP's date in whole seconds date from the first picture read behind
+// that date, within the second they drop; and the first picture cut at
+// last, with no map of its own, is dated from the map before the bytes no
+// picture came of, by its time, not as that map's own picture.
+TEST(PtsCalendar, MapsDateFromTheFirstPictureReadBehindTheirDateWhereNoneIsCut)
+{
+    const int64_t t0 = msOf(SPCalendar{2024, 5, 15, 10, 30, 0, 0}) + 434;
+    const int64_t pts = 3600 * 90000;
+    {
+        CPtsCalendar cal;
+        std::vector<int64_t> off;
+        CPtsCalendar::Dated d;
+        for (int k = 0; k < 100; ++k) {
+            const int64_t key = t0 + 40 * (k - k % 25);
+            cal.mapRead(dateOf(key - key % 1000), 1000 * k);
+            cal.videoRead(pts + 3600 * k, pts + 3600 * k);
+            cal.packet(0xC0, true, pts + 3600 * k, 10, {});
+            while (cal.nextDated(d))
+                off.push_back(msOf(d.date) - (t0 + 40 * int64_t(off.size())));
+        }
+        cal.endOfInput();
+        while (cal.nextDated(d))
+            off.push_back(msOf(d.date) - (t0 + 40 * int64_t(off.size())));
+        ASSERT_EQ(off.size(), 100u);
+        for (size_t k = 0; k < off.size(); ++k) {
+            EXPECT_LE(off[k], 0) << "audio " << k;
+            EXPECT_GT(off[k], -1000) << "audio " << k;
+        }
+    }
+    {
+        CPtsCalendar cal;
+        cal.mapRead(dateOf(t0), 0);
+        for (int k = 0; k <= 50; ++k)
+            cal.videoRead(pts + 3600 * k, pts + 3600 * k);
+        const CPtsCalendar::Picture first{true, true, pts + 3600 * 50, true, 50000, 2000};
+        EXPECT_EQ(msOf(cal.picture(first, {})), t0 + 2000);
+        const CPtsCalendar::Picture next{false, true, pts + 3600 * 51, true, 52000, 500};
+        cal.videoRead(pts + 3600 * 51, pts + 3600 * 51);
+        EXPECT_EQ(msOf(cal.picture(next, {})), t0 + 2040);
+    }
+}
+
+} // namespace vl_test_PtsCalendarTest
