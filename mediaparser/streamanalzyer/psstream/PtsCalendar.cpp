@@ -639,9 +639,19 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
     q.asRead = asRead;
     if (!behindDatedMap(q)) {
         if (const Run* c = current()) {
+            // Data shows the anchor; audio, captured on, the pictures'
+            // clock: the latest decode time read (pictures are muxed as
+            // they are decoded; the cutter hands one out when the next
+            // begins) where it lies within a second of its run's pictures,
+            // else their latest.
             if (const Anchor* a = latestAnchor(*c)) {
                 q.anchored = true;
                 q.anchorDate = a->date;
+                const int64_t from = m_decodeSeen ? ptsDistanceTicks(c->top, m_lastDecode) : -2 * kStep;
+                const int64_t newest = std::llabs(from) <= kStep ? m_lastDecode : c->top;
+                SPCalendar clock;
+                if (isAudio(id) && dateIn(*c, newest, clock))
+                    q.anchorDate = clock;
             }
         }
     }

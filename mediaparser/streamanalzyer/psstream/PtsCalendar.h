@@ -41,8 +41,9 @@
 //    stream's last time by its packets' spacing; in a run the pictures
 //    left, its next time tells the run, and it lies as many packets back.
 //    Data shows its stream's last time in the pictures' run. Else, and for
-//    a stream that never had a time, the pictures' last anchor when read,
-//    or the one the picture behind the map before it makes.
+//    a stream that never had a time, the pictures' last anchor when read
+//    (audio: their clock then, their latest decode time dated in their
+//    run), or the anchor the picture behind the map before it makes.
 // 8. Before any anchor (undated): the last key frame's date, or the newest
 //    map of a picture not after the frame within the hour, moved by the PTS
 //    distance where it has a month; before any map, what the frame carries.
@@ -214,7 +215,7 @@ private:
         int64_t packets = 0;
         uint64_t mapSeq = 0;
         SPCalendar asRead;
-        // The pictures' last anchor when it was read, where no map waited.
+        // The pictures' date when it was read, where no map waited.
         bool anchored = false;
         SPCalendar anchorDate;
     };

@@ -426,3 +426,53 @@ TEST(PSCalendarStreams, WritersThatOnceCostTheDatesComeOutRight)
 }
 
 } // namespace vl_test_PSCalendarStreamsTest
+
+namespace vl_test_PSCalendarStreamsTest {
+
+// A G.711 track that never carries a PTS, beside a timed AAC track: nothing
+// but where it is read tells its time, and it comes out dated by the
+// pictures read around it (their decode times: pictures are muxed as they
+// are decoded), within a few frames, with B-frames too and across a clock
+// set.
+TEST(PSCalendarStreams, ATrackThatNeverCarriesAPtsIsDatedByThePicturesReadAroundIt)
+{
+    for (int bFrames : {0, 2}) {
+        for (bool set : {false, true}) {
+            SCOPED_TRACE(std::to_string(bFrames) + (set ? " B-frames, the clock set" : " B-frames"));
+            Habits h;
+            h.t0 = utcMs(2024, 7, 15, 12, 34, 56, 123);
+            h.pictures = 600;
+            h.video.bFrames = bFrames;
+            Audio untimed;
+            untimed.kind = Audio::ulaw;
+            untimed.ms = 20;
+            untimed.id = 0xC1;
+            untimed.neverTimed = true;
+            h.audio = {Audio{}, untimed};
+            if (set)
+                h.sets = {ClockSet{10, kHourMs}};
+            const Written w = write(h);
+            Collector got(w.t0);
+            read(w.bytes, w.bytes.size(), got);
+            std::vector<const Frame*> audio;
+            for (const Frame& f : w.frames) {
+                if (f.kind == 'a')
+                    audio.push_back(&f);
+            }
+            ASSERT_EQ(got.frames[1].size(), audio.size());
+            std::vector<int64_t> off;
+            for (size_t k = 0; k < audio.size(); ++k) {
+                if (audio[k]->id != 0xC1 || audio[k]->edge)
+                    continue;
+                ASSERT_TRUE(got.frames[1][k].dated) << k;
+                off.push_back(std::llabs(got.frames[1][k].wall - audio[k]->wall) / kTicksPerMs);
+            }
+            ASSERT_GT(off.size(), size_t(1000));
+            std::sort(off.begin(), off.end());
+            EXPECT_LE(off[off.size() / 2], 40);
+            EXPECT_LE(off[off.size() * 9 / 10], 80);
+        }
+    }
+}
+
+} // namespace vl_test_PSCalendarStreamsTest
