@@ -603,6 +603,8 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
         uint64_t dts = pts;
         CPESParser::GetDTS(p, len, &dts);
         m_calendar.videoRead(int64_t(pts & kPtsMask), int64_t(dts & kPtsMask));
+    } else if (timed) {
+        m_calendar.otherVideoRead(int64_t(pts & kPtsMask));
     }
     noteVideoPayload(id);
     if (!m_cutter.parser() || m_cutter.parser()->GetEncodeType() == 0)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace Zolva {
 namespace StreamParser {
@@ -30,6 +31,8 @@ constexpr int64_t kHoldsBefore = 150 * kTicksPerMs;
 // Nothing waits for more than this of the pictures' time or of the
 // packets' own.
 constexpr int64_t kWait = 3000 * kTicksPerMs;
+// Pictures this far apart at most are waited for.
+constexpr int64_t kSlowest = 30000 * kTicksPerMs;
 // Where no packet tells a gap in the pictures from their times going on,
 // the clock counts a jump as a gap up to this.
 constexpr int64_t kGapCounted = 3000 * kTicksPerMs;
@@ -120,8 +123,10 @@ void CPtsCalendar::mapRead(const SPCalendar& date, int64_t at)
     m.at = at;
     // A map without a month dates no packet.
     m.settled = !hasMonth(date);
-    // Past the limit, the oldest but one goes: of maps read where no picture
-    // began (in the packs of one picture, or while none came out) only the
+    // Maps wait for their pictures as long as the cutter holds those back
+    // (a codec found late cuts seconds of pictures at once). Past the
+    // limit, the oldest but one goes: of maps read where no picture began
+    // (in the packs of one picture, or with none behind them) only the
     // first and the newest can date one.
     if (m_maps.size() >= kMaps)
         m_maps.erase(m_maps.begin() + 1);
@@ -144,6 +149,10 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
         // Without decode times in the headers, B-frames' times step back
         // as they reorder: the clock holds at the latest.
         const bool reordered = decode == time && d < 0 && d >= -m_reorder;
+        if (d > 0) {
+            m_stepBefore = m_stepLast;
+            m_stepLast = d;
+        }
         if (d != 0 && !reordered) {
             if (d > 0 && d <= kStep) {
                 m_clock += d;
@@ -176,22 +185,43 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
             ++m_clockSteps;
         }
     }
+    // A time read again is its picture's packets going on: the maps read
+    // since lie among them.
+    const bool again = m_reads[(m_readNext + kReads - 1) % kReads].time == time;
     m_reads[m_readNext] = VideoRead{time, m_clock, doubtBefore, overBefore};
     m_readNext = (m_readNext + 1) % kReads;
-    // The first time read behind a map is its picture's, or a later one's:
-    // where the anchors give the map's date to it already, the picture can
-    // date no packet otherwise, and the packets behind the map wait no
-    // longer.
+    timeBehindMaps(time, again, true);
+}
+
+void CPtsCalendar::otherVideoRead(int64_t time)
+{
+    const bool again = m_otherTimed && m_otherTime == time;
+    m_otherTimed = true;
+    m_otherTime = time;
+    timeBehindMaps(time, again, false);
+}
+
+void CPtsCalendar::timeBehindMaps(int64_t time, bool again, bool clockStream)
+{
+    // The first time read behind a map, of whichever video stream, is its
+    // picture's, or a later one's: where the anchors give the map's date to
+    // it already, the picture can date no packet otherwise, and the packets
+    // behind the map wait no longer (before any picture, the pair is all
+    // that dates them).
     const Run* c = current();
+    // Where no picture is ever cut (a codec that never shows), the maps
+    // still date the frames before any anchor by this time: the newest of
+    // them (the others' pictures came before it, without a time).
+    if (!again && !m_maps.empty() && !m_maps.back().provisional)
+        addPair(m_maps.back().date, time, m_maps.back().seq);
     for (PendingMap& m : m_maps) {
+        if (clockStream && !m.clockTimed) {
+            m.clockTimed = true;
+            m.firstTime = time;
+        }
         if (m.provisional)
             continue;
         m.provisional = true;
-        m.firstTime = time;
-        // Where no picture is ever cut (a codec that never shows), the
-        // maps still date the frames before any anchor by this time.
-        addPair(m.date, time);
-        // Before any picture, the pair is all that dates the packets.
         SPCalendar told;
         if (!c || (dateIn(*c, time, told) && std::llabs(msApart(m.date, told)) <= kSameMs))
             m.settled = true;
@@ -251,12 +281,22 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
     // that dates the first: they lie in its run. A stream that began within
     // a second of this run's first time, its lag learnt over less than a
     // second of its own, may have begun with the run (a track that starts
-    // where the times start again): that lag tells nothing.
-    for (Stream& s : m_streams) {
+    // where the times start again): that lag tells nothing. Unless its own
+    // times stepped back since (read ahead of the pictures'): it lived in
+    // the run before, and began again with this one.
+    bool steppedBack[kStreams] = {};
+    for (const Queued& q : m_queue) {
+        const Stream& s = m_streams[streamIndex(q.id)];
+        if (q.timed && s.timed && ptsDistanceTicks(s.time, q.time) < -kJitter)
+            steppedBack[streamIndex(q.id)] = true;
+    }
+    for (int k = 0; k < kStreams; ++k) {
+        Stream& s = m_streams[k];
         if (!r.hasBefore && s.timed && s.run == 0)
             s.run = r.id;
         const int64_t learnt = ptsDistanceTicks(s.lagFrom, s.time);
-        if (s.hasLag && std::llabs(ptsDistanceTicks(time, s.lagFrom)) <= kStep && learnt >= 0 && learnt < kNewLagSpan)
+        if (s.hasLag && std::llabs(ptsDistanceTicks(time, s.lagFrom)) <= kStep && learnt >= 0 && learnt < kNewLagSpan &&
+            !steppedBack[k])
             s.hasLag = false;
     }
     r.first = r.top = time;
@@ -364,6 +404,24 @@ void CPtsCalendar::placePicture(bool key, int64_t time, int line)
     }
     m_reorder = std::max(m_reorderBefore, m_reorderNow);
     placeOnClock(*c, time);
+}
+
+CPtsCalendar::Run* CPtsCalendar::runOfOther(int64_t time)
+{
+    // The run that has the time nearest where the pictures' clock stands
+    // (the picture was read a picture before at most); the pictures' own
+    // where about as near.
+    Run* c = current();
+    Run* best = nullptr;
+    int64_t nearest = 0;
+    const auto off = [&](const Run& r) { return std::llabs(m_clock - clockOf(r, time)); };
+    for (Run& r : m_runs) {
+        if (!best || off(r) < nearest) {
+            best = &r;
+            nearest = off(r);
+        }
+    }
+    return c && off(*c) <= nearest + std::max(kOnClock, m_frame) ? c : best;
 }
 
 void CPtsCalendar::addAnchor(Run& r, int64_t time, const SPCalendar& date)
@@ -503,7 +561,7 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
     // A map whose first video time behind it is another picture's went
     // with bytes no picture was cut from (a stream cut, or not yet
     // decodable): it dates none.
-    if (mapped && map.provisional && own && !pic.other && map.firstTime != pic.time)
+    if (mapped && map.clockTimed && own && !pic.other && map.firstTime != pic.time)
         mapped = false;
     // A picture of another video stream is dated as its time lies in the
     // pictures' run: no key frame, no step of theirs.
@@ -531,8 +589,8 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         r = b;
     }
     if (mapped && own && !pic.other)
-        addPair(map.date, pic.time);
-    Run* c = current();
+        addPair(map.date, pic.time, map.seq);
+    Run* c = own && pic.other ? runOfOther(pic.time) : current();
     const bool dated = mapped && hasMonth(map.date) && own && c;
     SPCalendar date;
     bool shown = false;
@@ -572,7 +630,7 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
     return date;
 }
 
-void CPtsCalendar::addPair(const SPCalendar& date, int64_t time)
+void CPtsCalendar::addPair(const SPCalendar& date, int64_t time, uint64_t seq)
 {
     // Maps that repeat the date of the one before (a writer that dates
     // every picture of a GOP by its key frame, or gives whole seconds) date
@@ -584,15 +642,15 @@ void CPtsCalendar::addPair(const SPCalendar& date, int64_t time)
         if (on >= 0 && on <= kMapReach)
             return;
     }
-    m_pairs[m_pairNext] = MapPair{date, time};
+    m_pairs[m_pairNext] = MapPair{date, time, seq};
     m_pairNext = (m_pairNext + 1) % kAnchors;
 }
 
-const CPtsCalendar::MapPair* CPtsCalendar::newestPair(const int64_t* notAfter) const
+const CPtsCalendar::MapPair* CPtsCalendar::newestPair(const int64_t* notAfter, uint64_t maps) const
 {
     for (int k = 1; k <= kAnchors; ++k) {
         const MapPair& p = m_pairs[(m_pairNext + kAnchors - k) % kAnchors];
-        if (p.time < 0)
+        if (p.time < 0 || p.seq > maps)
             continue;
         const int64_t since = notAfter ? ptsDistanceTicks(p.time, *notAfter) : 0;
         if (since >= 0 && since <= kMapReach)
@@ -601,21 +659,21 @@ const CPtsCalendar::MapPair* CPtsCalendar::newestPair(const int64_t* notAfter) c
     return nullptr;
 }
 
-SPCalendar CPtsCalendar::undated(const int64_t* time, const SPCalendar& asRead) const
+SPCalendar CPtsCalendar::undated(const int64_t* time, const SPCalendar& asRead, uint64_t maps) const
 {
     // From the last key frame; before the first, from the newest map whose
     // picture's time is known; before that, the frame's calendar stands.
     SPCalendar c = m_keyDate;
     int64_t from = m_keyTime;
     if (!m_keyDated) {
-        const MapPair* last = newestPair(nullptr);
+        const MapPair* last = newestPair(nullptr, maps);
         if (!last)
             return asRead;
         // The newest map of a picture not after it, within the hour
         // (further back, the times started again): the maps date the
         // frames of a stream whose pictures are never cut, and a map date
         // with no month cannot be stepped back.
-        if (const MapPair* before = time ? newestPair(time) : nullptr)
+        if (const MapPair* before = time ? newestPair(time, maps) : nullptr)
             last = before;
         c = last->date;
         from = last->time;
@@ -740,10 +798,12 @@ void CPtsCalendar::endOfInput()
 CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, int64_t time) const
 {
     // The run where its lag comes nearest its usual one; its own where that
-    // is about as near (the lag wavers by a packet or a frame). While the
-    // pictures stalled, the clock was unsure when it was read: among the
-    // runs that near, the one whose pictures' times hold it, its own before
-    // the pictures', else its own, else the pictures'.
+    // is about as near (the lag wavers by a packet or a frame), or where it
+    // holds the time and the nearest does not. While the pictures stalled,
+    // the clock was unsure when it was read: among the runs that near, the
+    // one whose pictures' times hold it, its own before the pictures'
+    // (unless that is nearer however late the clock was), else its own,
+    // else the pictures'.
     const int64_t clock = q.clock;
     const auto placed = [&](const Run& r) {
         const int64_t lag = clock - clockOf(r, time);
@@ -761,6 +821,16 @@ CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, 
     // own either.
     const Run* own = s.timed && s.hasLag ? run(s.run) : nullptr;
     const Run* pictures = run(m_current);
+    // A run holds from a little before its first picture's time to a second
+    // past its latest, and as much further as the stream is muxed ahead.
+    const int64_t ahead = s.hasLag && s.lag < 0 ? -s.lag : 0;
+    const auto holds = [&](const Run& r) {
+        return ptsDistanceTicks(r.first, time) >= -kHoldsBefore && ptsDistanceTicks(r.top, time) <= kStep + ahead;
+    };
+    // A stream leaves its own run, where that holds it, for no stretch of
+    // another that no picture showed: a stall, or the end of the pictures,
+    // puts the lag off by as much as a step back.
+    const auto nearest = [&] { return own && holds(*own) && !holds(*best.run) ? placed(*own) : best; };
     if (q.unsure <= 0) {
         // Of runs that near, the pictures' holds what lies at or after its
         // first picture: it carries the newest map.
@@ -768,13 +838,21 @@ CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, 
             return placed(*pictures);
         if (own && placed(*own).off <= best.off + kWaver)
             return placed(*own);
-        return best;
+        return nearest();
     }
     const auto near = [&](const Run& r) { return placed(r).off <= best.off + kLagSlack + q.unsure; };
-    const auto holds = [&](const Run& r) {
-        return ptsDistanceTicks(r.first, time) >= -kHoldsBefore && ptsDistanceTicks(r.top, time) <= kStep;
+    // The clock may have been later than read, never earlier: a run's lag
+    // may be as much larger. Its own goes before the pictures' unless that
+    // comes nearer its usual lag however late the clock was.
+    const auto offAtLeast = [&](const Run& r) {
+        const int64_t lag = clock - clockOf(r, time);
+        const int64_t usual = s.hasLag ? s.lag : 0;
+        return lag > usual ? lag - usual : std::max<int64_t>(0, usual - lag - q.unsure);
     };
-    for (const Run* r : {own, pictures}) {
+    const Run* order[2] = {own, pictures};
+    if (own && pictures && own != pictures && offAtLeast(*pictures) + kWaver < offAtLeast(*own))
+        std::swap(order[0], order[1]);
+    for (const Run* r : order) {
         if (r && near(*r) && holds(*r))
             return placed(*r);
     }
@@ -786,7 +864,7 @@ CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, 
         if (r && near(*r))
             return placed(*r);
     }
-    return best;
+    return nearest();
 }
 
 bool CPtsCalendar::goesOn(const Stream& s, int64_t time) const
@@ -844,7 +922,10 @@ bool CPtsCalendar::untimedPlacement(const Queued& q, const Stream& s, Placement&
 bool CPtsCalendar::frontWaits() const
 {
     const Queued& q = m_queue.front();
-    if (q.ticket <= m_stoppedThrough || m_clock - q.clock > kWait || m_packets - q.packets > kWait)
+    // Pictures that come slowly are waited for a picture's time and a
+    // second (the cutter hands one out when the next begins).
+    const int64_t wait = std::max(kWait, std::min(std::min(m_stepLast, m_stepBefore), kSlowest) + kStep);
+    if (q.ticket <= m_stoppedThrough || m_clock - q.clock > wait || m_packets - q.packets > wait)
         return false;
     // A map read before it whose picture may date it. A packet without a
     // time is dated by the run that picture leaves the pictures in, or by
@@ -883,11 +964,12 @@ bool CPtsCalendar::frontWaits() const
 
 void CPtsCalendar::learnLag(Stream& s, int64_t lag)
 {
-    // A lag near the usual one moves it; another holds for a second of
-    // the stream's time before it does.
+    // A lag within a waver of the usual one moves it; another holds for a
+    // second of the stream's time before it does (packets placed where a
+    // restart that the pictures have not shown yet left them teach none).
     if (!s.hasLag)
         s.lagFrom = s.time;
-    if (!s.hasLag || std::llabs(lag - s.lag) <= kLagSlack) {
+    if (!s.hasLag || std::llabs(lag - s.lag) <= kWaver) {
         s.lag = lag;
         s.hasLag = true;
         s.newLagCount = 0;
@@ -912,7 +994,9 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
     if (q.timed) {
         const Placement p = bestRun(s, q, q.time);
         const int64_t d = s.timed ? ptsDistanceTicks(s.time, q.time) : 0;
-        if (s.timed && (p.run ? p.run->id : 0) == s.run && d > 0 && d <= kStep)
+        // A step further on than its last (a gap, or its times starting
+        // again) tells no spacing.
+        if (s.timed && (p.run ? p.run->id : 0) == s.run && d > 0 && d <= kStep && (!s.spacing || goesOn(s, q.time)))
             s.spacing = d / (int64_t(s.untimed) + 1);
         if (s.timed && d > 0 && d <= kStep)
             s.pace = d;
@@ -927,7 +1011,7 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
         }
         if (p.run && dateIn(*p.run, q.time, date))
             return date;
-        return undated(&q.time, q.asRead);
+        return undated(&q.time, q.asRead, q.mapSeq);
     }
     Placement p;
     const bool placed = untimedPlacement(q, s, p, nullptr);
@@ -936,14 +1020,15 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
     if (placed && p.run && dateIn(*p.run, p.time, date))
         return date;
     if (placed && !p.run)
-        return undated(&p.time, q.asRead);
+        return undated(&p.time, q.asRead, q.mapSeq);
     if (q.anchored)
         return q.anchorDate;
     if (const Run* c = run(m_current)) {
         if (const Anchor* a = latestAnchor(*c))
             return a->date;
     }
-    return undated(nullptr, q.asRead);
+    // No anchor yet: its time where it has one.
+    return undated(placed ? &p.time : nullptr, q.asRead, q.mapSeq);
 }
 
 bool CPtsCalendar::nextDated(Dated& out)

@@ -28,15 +28,18 @@
 //    the pictures looks alike), by the clock where it stepped back.
 // 5. A packet's run (bestRun): the one where its lag (how far the clock
 //    was past its time when it was read) comes nearest its stream's usual
-//    lag, its own where that is about as near; a stream's first packet,
-//    the smallest lag. While the clock was unsure (the pictures stalled),
-//    the run whose pictures' times hold it among those about as near.
+//    lag, its own where that is about as near, or where it holds the time
+//    (up to a second past its pictures', and as far as the stream is muxed
+//    ahead) and the nearest does not; a stream's first packet, the smallest
+//    lag. While the clock was unsure (the pictures stalled), the run whose
+//    pictures' times hold it among those about as near.
 // 6. Waiting (frontWaits): a packet waits for the picture behind a dated
 //    map read before it, a timed one only until the map's date agrees
 //    with the anchors at the first time read behind it; and a stream that
 //    broke off where neither its run nor the pictures' gives it its usual
 //    lag waits for them to take that step. Nothing waits beyond 3 s of
-//    the pictures' time or the packets', the end of input, or the cap.
+//    the pictures' time or the packets' (where pictures come slowly, a
+//    picture's time and a second), the end of input, or the cap.
 // 7. Packets without a PTS (untimedPlacement): audio goes on from its
 //    stream's last time by its packets' spacing; in a run the pictures
 //    left, its next time tells the run, and it lies as many packets back.
@@ -96,6 +99,9 @@ public:
     // A video packet with a PTS was read, and its DTS (its PTS where the
     // header carries none).
     void videoRead(int64_t time, int64_t decode);
+    // A packet of another video stream with a PTS was read: its time moves
+    // no clock, but is the first read behind the maps before it.
+    void otherVideoRead(int64_t time);
     // Dates a whole picture. `asRead`: what it shows when nothing dates it.
     SPCalendar picture(const Picture& p, const SPCalendar& asRead);
     // An audio or data packet of stream `id` (0xBD, 0xC0-0xDF, ...) of
@@ -112,7 +118,7 @@ private:
     static constexpr int kAnchors = 8;
     static constexpr size_t kRuns = 8;
     static constexpr int kStreams = 34;
-    static constexpr size_t kMaps = 8;
+    static constexpr size_t kMaps = 256;
     static constexpr int kOffsets = 8;
 
     struct Anchor {
@@ -150,8 +156,10 @@ private:
         // It can no longer change a timed packet's date: the anchors give
         // its date to the first time read behind it.
         bool settled = false;
-        // That time was read, and what it was.
+        // That time was read; the first time of the pictures' own stream
+        // read behind it, and what it was.
         bool provisional = false;
+        bool clockTimed = false;
         int64_t firstTime = 0;
     };
     // What the maps of pictures with times dated, for frames before any
@@ -159,6 +167,8 @@ private:
     struct MapPair {
         SPCalendar date;
         int64_t time = -1;
+        // The map's number in the order read.
+        uint64_t seq = 0;
     };
     struct Stream {
         // Its last time placed and the run it lies in.
@@ -252,6 +262,11 @@ private:
     // The picture at `time` is read where `r` would have it by the clock
     // had it gone on (the clock's doubt counted since `since` began).
     bool goesOnInClock(const Run& r, const Run& since, int64_t time, bool doubted = true) const;
+    // The first video time read behind the maps that had none (`again`:
+    // the time read before, its picture's packets going on).
+    void timeBehindMaps(int64_t time, bool again, bool clockStream);
+    // The run a picture of another video stream at `time` lies in.
+    Run* runOfOther(int64_t time);
     static void addAnchor(Run& r, int64_t time, const SPCalendar& date);
     static const Anchor* anchorFor(const Run& r, int64_t time);
     static const Anchor* latestAnchor(const Run& r);
@@ -267,11 +282,13 @@ private:
     bool tellsClockSet(const PendingMap& map, const Run& r, int64_t time) const;
     // `from` was a stretch of `into`: its streams and runs go on there.
     void mergeInto(Run& from, Run& into);
-    SPCalendar undated(const int64_t* time, const SPCalendar& asRead) const;
+    // `maps`: of the maps read up to this one (a packet's: those read
+    // before it).
+    SPCalendar undated(const int64_t* time, const SPCalendar& asRead, uint64_t maps = UINT64_MAX) const;
     // The newest map pair with a picture's time; with `notAfter`, one whose
     // picture lies not after it, within the hour.
-    const MapPair* newestPair(const int64_t* notAfter) const;
-    void addPair(const SPCalendar& date, int64_t time);
+    const MapPair* newestPair(const int64_t* notAfter, uint64_t maps = UINT64_MAX) const;
+    void addPair(const SPCalendar& date, int64_t time, uint64_t seq);
 
     // `time`: the packet's, or one it may have.
     Placement bestRun(const Stream& s, const Queued& q, int64_t time) const;
@@ -294,6 +311,9 @@ private:
     int64_t m_lastDecode = 0;
     int64_t m_frame = 3600;
     int64_t m_untimedPictures = 0;
+    // The last two steps on of their decode times.
+    int64_t m_stepLast = 0;
+    int64_t m_stepBefore = 0;
     // How far B-frames step back from the pictures' latest time: the
     // furthest over this span of pictures and the one before.
     int64_t m_reorder = 0;
@@ -342,6 +362,9 @@ private:
     static constexpr int kReads = 16;
     VideoRead m_reads[kReads];
     int m_readNext = 0;
+    // The last time read of another video stream.
+    bool m_otherTimed = false;
+    int64_t m_otherTime = 0;
 };
 
 } // namespace StreamParser

@@ -396,6 +396,48 @@ TEST(PSCalendarStreams, WritersThatOnceCostTheDatesComeOutRight)
              h.audio = {a};
              h.sets = {ClockSet{25, kHourMs}};
          }},
+        {"a sub-stream on 0xE1 with maps of its own 20 ms after the pictures, the first key frame without one, "
+         "AAC without a PTS every third packet",
+         [](Habits& h) {
+             h.noFirstMap = true;
+             h.second = Second{true, 3000, 50, true, 1, 20, 0};
+             h.audio = {Audio{}};
+             h.audio[0].untimedEvery = 3;
+         }},
+        {"a sub-stream on 0xE1 with maps of its own, cut 7 KB in",
+         [](Habits& h) {
+             h.cutBytes = 7168;
+             h.second = Second{true, 3000, 25, true, 1, 0, 0};
+             h.audio = {Audio{}};
+         }},
+        {"a sub-stream on 0xE1 with maps of its own every other key frame, in whole seconds, that keeps its times "
+         "where the pictures' go 500 ms back",
+         [](Habits& h) {
+             h.wholeSeconds = true;
+             h.shifts = {Shift{7, -500}};
+             h.second = Second{true, 3600, 50, true, 2, 13, 0};
+             h.audio = {Audio{}};
+         }},
+        {"G.711 1 s early from the start, a live restart 1.53 s back at 2 s",
+         [](Habits& h) {
+             h.live = true;
+             h.restarts = {Restart{2, true, 1527}};
+             Audio a;
+             a.kind = Audio::ulaw;
+             a.ms = 20;
+             a.muxMs = -1000;
+             h.audio = {a};
+         }},
+        {"AAC 1 s early, a live restart 183 ms back at a key frame without a map",
+         [](Habits& h) {
+             h.live = true;
+             h.restarts = {Restart{2, true, 183}};
+             h.unmappedKeys = {2};
+             h.maps = Maps::gops;
+             h.mapsEvery = 4;
+             h.audio = {Audio{}};
+             h.audio[0].muxMs = -1000;
+         }},
     };
     const int printLevel = Zolva::Infra::getPrintLevel();
     Zolva::Infra::setPrintLevel(Zolva::Infra::printLevelFatal);
