@@ -829,8 +829,12 @@ CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, 
     };
     // A stream leaves its own run, where that holds it, for no stretch of
     // another that no picture showed: a stall, or the end of the pictures,
-    // puts the lag off by as much as a step back.
-    const auto nearest = [&] { return own && holds(*own) && !holds(*best.run) ? placed(*own) : best; };
+    // puts the lag off by as much as a step back. Nor does a stream without
+    // one leave the pictures' run for the one they jumped on from where the
+    // clock could only guess how far.
+    const bool guessed = pictures && pictures->step > 0 && m_clockOver > pictures->overAtBegin;
+    const Run* keep = own ? own : guessed ? pictures : nullptr;
+    const auto nearest = [&] { return keep && holds(*keep) && !holds(*best.run) ? placed(*keep) : best; };
     if (q.unsure <= 0) {
         // Of runs that near, the pictures' holds what lies at or after its
         // first picture: it carries the newest map.
