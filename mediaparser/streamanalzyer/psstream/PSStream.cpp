@@ -170,6 +170,7 @@ void CPSStream::startStreamOver()
     m_cutter.restart();
     m_clockVideo = 0;
     m_videoIds.clear();
+    m_videoIdsFrom = 0;
     m_frameCopies.clear();
     m_streamMap.clear();
     m_privateSubType = 1;
@@ -620,16 +621,25 @@ void CPSStream::noteVideoPayload(uint8_t id)
 {
     // Only where the stream changes; those before the last frame's start
     // but the one it lies in go.
+    // Past the cap, frames that began before the oldest change kept are
+    // taken for the clock's stream's. Where no record can be kept, none is.
     const int64_t at = m_cutter.bytesFed();
     if (m_videoIds.empty() || m_videoIds.back().id != id) {
-        if (m_videoIds.size() >= kMaxVideoIds)
+        if (m_videoIds.size() >= kMaxVideoIds) {
             m_videoIds.pop_front();
-        m_videoIds.push_back(VideoIdAt{at, id});
+            m_videoIdsFrom = m_videoIds.front().at;
+        }
+        try {
+            m_videoIds.push_back(VideoIdAt{at, id});
+        } catch (const std::bad_alloc&) {
+        }
     }
 }
 
 uint8_t CPSStream::videoIdAt(int64_t at)
 {
+    if (at < m_videoIdsFrom)
+        return m_clockVideo;
     while (m_videoIds.size() > 1 && m_videoIds[1].at <= at)
         m_videoIds.pop_front();
     return m_videoIds.empty() ? m_clockVideo : m_videoIds.front().id;
@@ -711,7 +721,17 @@ int CPSStream::deliverPESFrame(const uint8_t* p, int len, int32_t frameType, PES
 void CPSStream::datePacket(SP_FRAME_INFO& info, int id, bool timed, uint64_t pts)
 {
     const size_t n = info.framedatalen > 0 ? size_t(info.framedatalen) : 0;
-    const uint64_t ticket = m_calendar.packet(id, timed, int64_t(pts & kPtsMask), n, frameCalendar(info));
+    uint64_t ticket = 0;
+    try {
+        ticket = m_calendar.packet(id, timed, int64_t(pts & kPtsMask), n, frameCalendar(info));
+    } catch (const std::bad_alloc&) {
+        // No room for its record: what waits goes out as things stand,
+        // then this packet as read.
+        m_calendar.endOfInput();
+        releaseDated();
+        emit(info);
+        return;
+    }
     // Nothing waits before it: out with the bytes where they lie.
     if (releaseDated(ticket, &info))
         return;
@@ -858,7 +878,11 @@ void CPSStream::deliverCutFrame(SP_FRAME_INFO* info)
 
 void CPSStream::mapTimeRead()
 {
-    m_calendar.mapRead(m_streamTime, m_cutter.bytesFed());
+    try {
+        m_calendar.mapRead(m_streamTime, m_cutter.bytesFed());
+    } catch (const std::bad_alloc&) {
+        // No room to keep it: the map dates nothing.
+    }
     releaseDated();
 }
 

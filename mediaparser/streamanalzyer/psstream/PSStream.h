@@ -201,6 +201,7 @@ private:
     static constexpr size_t kMaxVideoIds = 4096;
     uint8_t m_clockVideo = 0;
     std::deque<VideoIdAt> m_videoIds;
+    int64_t m_videoIdsFrom = 0;
     OwnedBufferList m_frameCopies;
     std::map<uint32_t, uint8_t> m_streamMap;
     int32_t m_privateSubType = 1;

@@ -128,9 +128,30 @@ void CPtsCalendar::mapRead(const SPCalendar& date, int64_t at)
     // limit, the oldest but one goes: of maps read where no picture began
     // (in the packs of one picture, or with none behind them) only the
     // first and the newest can date one.
-    if (m_maps.size() >= kMaps)
-        m_maps.erase(m_maps.begin() + 1);
     m_maps.push_back(m);
+    if (m_maps.size() > kMaps)
+        dropAMap();
+}
+
+void CPtsCalendar::dropAMap()
+{
+    // One that can date nothing goes first: of two read with no video byte
+    // between, the older (the newer waits as long as it would have); of two
+    // next to each other with the same date, the later.
+    for (size_t k = 0; k + 1 < m_maps.size(); ++k) {
+        if (m_maps[k].at == m_maps[k + 1].at) {
+            m_maps[k + 1].seq = m_maps[k].seq;
+            m_maps.erase(m_maps.begin() + std::ptrdiff_t(k));
+            return;
+        }
+    }
+    for (size_t k = 0; k + 1 < m_maps.size(); ++k) {
+        if (sameDate(m_maps[k].date, m_maps[k + 1].date)) {
+            m_maps.erase(m_maps.begin() + std::ptrdiff_t(k + 1));
+            return;
+        }
+    }
+    m_maps.erase(m_maps.begin() + 1);
 }
 
 void CPtsCalendar::videoRead(int64_t time, int64_t decode)
@@ -214,7 +235,12 @@ void CPtsCalendar::timeBehindMaps(int64_t time, bool again, bool clockStream)
     // them (the others' pictures came before it, without a time).
     if (!again && !m_maps.empty() && !m_maps.back().provisional)
         addPair(m_maps.back().date, time, m_maps.back().seq);
-    for (PendingMap& m : m_maps) {
+    // The newest first, down to one that had its times already (so had all
+    // before it).
+    for (auto it = m_maps.rbegin(); it != m_maps.rend(); ++it) {
+        PendingMap& m = *it;
+        if (m.provisional && (m.clockTimed || !clockStream))
+            break;
         if (clockStream && !m.clockTimed) {
             m.clockTimed = true;
             m.firstTime = time;
@@ -301,6 +327,8 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
     }
     r.first = r.top = time;
     r.clockAtFirst = clockAtRead(time);
+    // Stepped on where the clock could only guess how far.
+    r.guessed = step > 0 && m_clockOver > r.overAtBegin;
     r.offsets[0] = r.clockAtFirst;
     r.offsetCount = 1;
     r.offsetNext = 1;
@@ -585,8 +613,10 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         Run* b = run(r->before);
         if (!b)
             break;
+        // Merging erases a run: what points into the runs is looked up anew.
+        const uint32_t into = b->id;
         mergeInto(*r, *b);
-        r = b;
+        r = run(into);
     }
     if (mapped && own && !pic.other)
         addPair(map.date, pic.time, map.seq);
@@ -832,7 +862,7 @@ CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, 
     // puts the lag off by as much as a step back. Nor does a stream without
     // one leave the pictures' run for the one they jumped on from where the
     // clock could only guess how far.
-    const bool guessed = pictures && pictures->step > 0 && m_clockOver > pictures->overAtBegin;
+    const bool guessed = pictures && pictures->guessed;
     const Run* keep = own ? own : guessed ? pictures : nullptr;
     const auto nearest = [&] { return keep && holds(*keep) && !holds(*best.run) ? placed(*keep) : best; };
     if (q.unsure <= 0) {

@@ -6,50 +6,200 @@
 // out (in decode order, a picture late), and audio and data packets, which
 // come back dated in the order read.
 //
-// The rules, each where it is built:
-// 1. The pictures' clock (videoRead): their decode times as read (where the
-//    headers carry none, their times, B-frames' steps back holding it). A step
-//    back, or on by more than a second (a gap, or the times starting
-//    again), counts what the packets' times went on meanwhile, at least a
-//    frame; while the pictures stall, the packets' times go on for it.
-// 2. Runs (placePicture): the pictures' times go on in runs, each lying on
-//    the clock where its pictures are read earliest for their times. A key
-//    frame that steps back, or more than a second on, begins one; a
-//    picture that steps back further than B-frames do, or as far on, and
-//    is read where the run its run began from would have it by the clock,
-//    goes back to that one (a glitch, or a stretch run ahead, is over).
-// 3. Anchors (picture): a key frame behind a dated map; another picture
-//    behind one whose date is neither its key frame's repeated (a writer
-//    giving the GOP's time) nor the one the anchors give it (within a
-//    second where both carry whole seconds): a clock set.
-// 4. Dates (dateIn): from the anchor of the frame's run nearest before its
-//    time (the first after, before them all). A run without one goes on
-//    from the run it began from, by the PTS where it stepped on (a gap in
-//    the pictures looks alike), by the clock where it stepped back.
-// 5. A packet's run (bestRun): the one where its lag (how far the clock
-//    was past its time when it was read) comes nearest its stream's usual
-//    lag, its own where that is about as near, or where it holds the time
-//    (up to a second past its pictures', and as far as the stream is muxed
-//    ahead) and the nearest does not; a stream's first packet, the smallest
-//    lag. While the clock was unsure (the pictures stalled), the run whose
-//    pictures' times hold it among those about as near.
-// 6. Waiting (frontWaits): a packet waits for the picture behind a dated
-//    map read before it, a timed one only until the map's date agrees
-//    with the anchors at the first time read behind it; and a stream that
-//    broke off where neither its run nor the pictures' gives it its usual
-//    lag waits for them to take that step. Nothing waits beyond 3 s of
-//    the pictures' time or the packets' (where pictures come slowly, a
-//    picture's time and a second), the end of input, or the cap.
-// 7. Packets without a PTS (untimedPlacement): audio goes on from its
-//    stream's last time by its packets' spacing; in a run the pictures
-//    left, its next time tells the run, and it lies as many packets back.
-//    Data shows its stream's last time in the pictures' run. Else, and for
-//    a stream that never had a time, the pictures' last anchor when read
-//    (audio: their clock then, their latest decode time dated in their
-//    run), or the anchor the picture behind the map before it makes.
-// 8. Before any anchor (undated): the last key frame's date, or the newest
-//    map of a picture not after the frame within the hour, moved by the PTS
-//    distance where it has a month; before any map, what the frame carries.
+// The rules, each where it is built. A second: 90000 ticks; a waver: 20 ms;
+// a frame: the pictures' last step on of a second at most (40 ms before one).
+//
+// The pictures' clock:
+// 1. The clock (videoRead): goes on with the pictures' decode times as read
+//    (their times, where the headers carry none), from the first. The same
+//    time again moves it not; a step on of a second at most moves it as far
+//    and is a frame. Its last two steps on are kept (53).
+// 2. B-frames (videoRead): without decode times in the headers, a step back
+//    within the reorder allowance (13) holds the clock at the latest.
+// 3. A jump before any timed packet (videoRead): a step on by more than a
+//    second is a gap, counted up to 3 s, and maybe too far.
+// 4. Other jumps (videoRead): a step back, or on by more than a second. A
+//    step on is a gap, and moves the clock as far, where it lies from the
+//    packets' progress since the clock's last move (5), less a waver, up to
+//    that progress, its doubt (6) and their pace (7). Else the clock goes
+//    on a frame; where the pictures stalled (the packets went on more than a
+//    frame and 100 ms), that progress and its doubt. The doubt counts as
+//    maybe short and, where they stalled, maybe too far.
+// 5. The packets' progress (packet): a stream's step on of a second at most
+//    counts; one back by more than 100 ms, or on by more than a second, its
+//    last step; audio without a time, its smallest spacing yet a packet. The
+//    furthest stream's counts; since the clock's last move, from each
+//    stream's first packet after it.
+// 6. Its doubt (packetsUnsure): how much further the streams read since the
+//    move went on from their last packet before it, the least of them.
+// 7. The packets' pace (packetsPace): the sparsest stream's last step, a
+//    second at most, a waver at least.
+// 8. Reads (videoRead): the last 16 times read keep the clock and its doubts
+//    then; a time read again as the last is its picture's packets going on.
+//
+// Runs:
+// 9. A picture's step (placePicture): it covers the pictures without a time
+//    of their own since the last with one. The first picture begins a run.
+// 10. Far on (placePicture): more than max(a second, n frames + the reorder
+//     allowance + half a second), n the pictures the step covers. It is a
+//     gap, in the run, where the key frame's map has it on its run (28), or
+//     the clock does (12): with its doubt, without where the map has it
+//     elsewhere.
+// 11. Back (placePicture): further than the reorder allowance and a frame,
+//     or a key frame back at all.
+// 12. On the clock (goesOnInClock): a time read within max(100 ms, a frame)
+//     of where a run has it, or as much later again as its pictures were
+//     read apart (14); and as much earlier or later as the clock may have
+//     counted short or too far since the pictures' run began.
+// 13. The reorder allowance (placePicture): the largest step back of at most
+//     max(a second, 4 frames), over this span of 256 pictures and the one
+//     before. A picture that changes runs (15, 16, 19) counts none.
+// 14. A run's place on the clock (beginRun, placeOnClock): its first time
+//     where it was read; then the earliest its last 8 pictures were read for
+//     their times.
+// 15. Going back (runGoneOnTo): a picture back, or far on and no gap, read
+//     on the clock (12) of the run its run began from goes back to that run;
+//     the picture's time is that run's latest.
+// 16. A new run (beginRun): else a key frame back or far on begins one, with
+//     its step; another picture stays (a B-frame, or a gap).
+// 17. A run's latest time (placePicture): each step on moves it.
+// 18. Runs kept (beginRun): 8; the oldest goes.
+// 19. A glitch (placePicture): a key frame its map dates on its run to the
+//     millisecond (28) that steps back drops the run's anchors after it; its
+//     time is the run's latest.
+// 20. Merged (picture, mergeInto): a key frame its map dates on its run (28)
+//     takes back the runs no map dated that the pictures stepped on into:
+//     each into the run it began from, with its streams and the runs begun
+//     from it.
+// 21. The first run (beginRun): the streams dated before it lie in it.
+// 22. A lag forgotten (beginRun): a stream's lag, first learnt within a
+//     second of a new run's first time and over less than a second of its
+//     own, tells nothing; unless a queued packet of it steps back more than
+//     100 ms (it lived in the run before).
+//
+// Maps and anchors:
+// 23. Maps (mapRead, dropAMap): one without a month dates no packet. At
+//     most 256 wait for their pictures; past that, one that can date nothing
+//     goes first (the older of two with no video byte between, the later of
+//     two next to each other with the same date), else the oldest but one.
+// 24. The time behind maps (timeBehindMaps): the first video time read
+//     behind a map, of either video stream, settles it where no run is yet
+//     or the pictures' run dates that time within 2 ms of the map. The first
+//     time of the pictures' own stream is kept (27).
+// 25. Map pairs (addPair): the newest map with the first time read behind it
+//     (not one read again), and a picture's map with its own time. 8 kept; a
+//     map that repeats the last pair's date within an hour on adds none.
+// 26. A picture's map (picture): the newest read before it begins (3 bytes
+//     early, a start code's zeros) dates it; the older ones go, and those
+//     read inside it.
+// 27. A stray map (picture): one whose first time of the pictures' stream
+//     is not the picture's own dates none.
+// 28. Where a key frame's map has it (picture, datesAs): where the map has a
+//     month and the run dates the time: on its run to the millisecond
+//     (2 ms), within the second (999 ms, both dates in whole seconds), or
+//     elsewhere.
+// 29. Key frames (picture): one with a map and its own time shows the map's
+//     date (without a month too); with a month, the date anchors it in its
+//     run and is the key frame's map date.
+// 30. Clock sets (picture, tellsClockSet): another picture with its own time
+//     and a map with a month anchors and shows the map's date where its run
+//     dates it otherwise (28's margins) and the map does not repeat the last
+//     key frame's.
+// 31. Anchors (addAnchor): 8 a run; the oldest goes.
+//
+// Dates:
+// 32. Dates (dateIn): from the run's anchor nearest at or before the time
+//     (before them all, the nearest after), by the PTS distance to the
+//     millisecond.
+// 33. A run without anchors (dateIn): dated as the run it began from, up to
+//     8 deep: at the same PTS where it stepped on, at its clock where it
+//     stepped back.
+// 34. A picture's date (picture): its map's where shown (29, 30); else its
+//     run's; else undated (36).
+// 35. The key frame's date (picture): a key frame dated with a month keeps
+//     it and its time (without one, the last key frame's; before any, the
+//     newest pair's).
+// 36. Before any anchor (undated): the key frame's date; before any, the
+//     newest pair of the maps read so far (a packet's: before it), of a
+//     picture not after it within the hour where one is; moved by the PTS
+//     distance where the date has a month; before any pair, what the frame
+//     carries.
+//
+// Packets:
+// 37. The date at read (packet): where no map with a month read before it
+//     waits and the pictures' run has an anchor, data notes the latest
+//     anchor's date; audio the date in that run of the pictures' latest
+//     decode time (the run's latest time where that is more than a second
+//     off).
+// 38. A packet's lag (bestRun): how far the clock, and the packets' progress
+//     since its last move, was past its time in a run when read.
+// 39. The nearest run (bestRun): where its lag comes nearest its stream's
+//     usual lag (the smallest, for a stream without one).
+// 40. Holding (bestRun): a run holds a time from 150 ms before its first
+//     picture's to a second past its latest, and as much further as the
+//     stream is muxed ahead (its usual lag below zero).
+// 41. A run kept (bestRun): a stream's own, where it has a lag; for one
+//     without, the pictures', where they stepped on into it and the clock
+//     has counted maybe too far since their first picture was read. It goes
+//     before the nearest where it holds the time and the nearest does not.
+// 42. A sure clock (bestRun): the pictures' run, where within a waver of the
+//     nearest and the time is not before its first picture's; else its own,
+//     within a waver; else 41.
+// 43. An unsure clock (bestRun): where the clock was unsure (6), of the runs
+//     within 150 ms and the doubt of the nearest, its own or the pictures'
+//     holding it (the pictures' first where, the clock as late as it may
+//     have been, they come more than a waver nearer); else the newest
+//     holding it; else its own, or the pictures'; else 41.
+// 44. Going on (goesOn): a stream's time from 100 ms back to its pace and
+//     100 ms on from its last.
+// 45. Pace and spacing (datePacket): a step on of a second at most is its
+//     pace; in its run and going on (or with none yet), it tells its spacing,
+//     shared with the packets without a time between.
+// 46. Lag learnt (datePacket): once a clock step, where placed in a run; a
+//     stream's first packet always.
+// 47. The usual lag (learnLag): the first; a lag within a waver of it moves
+//     it at once; another, its packets within 150 ms of it, holds over a
+//     second of the stream's time before it is the usual one.
+// 48. A timed packet's date (datePacket): in its run; else undated (36).
+// 49. Data without a time (untimedPlacement): its stream's last time, where
+//     the stream lies in the pictures' run (or there is none yet); else 52.
+// 50. Audio without a time (untimedPlacement): its stream's last time on by
+//     its spacing for each packet since, in its stream's run.
+// 51. Audio in a run the pictures left (untimedPlacement): its stream's next
+//     time among the next 32 queued tells the run (39-43); where another, it
+//     lies there as many spacings back. With none in view, it waits while
+//     32 or fewer are queued.
+// 52. Else (datePacket): the date at read (37); else the pictures' latest
+//     anchor; else undated (36), at its time where it has one.
+//
+// Waiting:
+// 53. How long (frontWaits): nothing waits past 3 s of the pictures' clock
+//     or of the packets' progress since it was read; where pictures come
+//     slowly, the shorter of their last two steps (up to 30 s) and a second.
+// 54. Stopped (stopQueued): at the end of input, or past 2048 packets or
+//     4 MB queued, the packets queued then wait no longer: one mark.
+// 55. Maps (frontWaits): a packet waits for a map read before it that is not
+//     settled (24); one without a time, where a run is, for any with a
+//     month. Before any run, a packet without a time waits for nothing.
+// 56. A stream's first packet (frontWaits): where a run is, waits where its
+//     time lies more than a second past every run's latest and it was read
+//     more than a second ahead of it in its run (39-43): a run the pictures
+//     have not begun.
+// 57. A stream that broke off (frontWaits): with a lag, a time that does not
+//     go on (44) waits where its run (39-43) is more than 150 ms off its
+//     usual lag, or neither its stream's run nor the pictures'.
+//
+// Other streams:
+// 58. Another video stream (otherVideoRead, picture): its times move no
+//     clock, but settle and pair maps (24, 25); its pictures are no key
+//     frames, take no step and make no pair; their maps only set clocks
+//     (30).
+// 59. Its run (runOfOther): the one that has its time nearest the clock; the
+//     pictures' own where within max(100 ms, a frame) of that.
+// 60. A track without a PTS (packet, frontWaits, datePacket): its audio
+//     counts no progress and has no place (49-51); it waits only for maps
+//     (55) and is dated by 52: the pictures' latest decode time when read,
+//     dated in their run.
 //
 // Times are 90 kHz ticks of the 33-bit PTS clock. Holds no frame bytes, and
 // at most kMaxQueued packets' records. One thread at a time.
@@ -144,6 +294,9 @@ private:
         int64_t first = 0;
         int64_t top = 0;
         int64_t clockAtFirst = 0;
+        // It stepped on from the one before where the clock could only
+        // guess how far.
+        bool guessed = false;
         int64_t offsets[kOffsets] = {};
         int offsetCount = 0;
         int offsetNext = 0;
@@ -265,6 +418,8 @@ private:
     // The first video time read behind the maps that had none (`again`:
     // the time read before, its picture's packets going on).
     void timeBehindMaps(int64_t time, bool again, bool clockStream);
+    // Past the maps' cap: one goes.
+    void dropAMap();
     // The run a picture of another video stream at `time` lies in.
     Run* runOfOther(int64_t time);
     static void addAnchor(Run& r, int64_t time, const SPCalendar& date);

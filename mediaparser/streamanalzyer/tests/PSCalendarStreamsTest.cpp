@@ -47,7 +47,7 @@ constexpr uint32_t kLastSeed = 2500;
 // whether frames the reader loses or merges do. While one is off, the run
 // reports what it found of it and passes; a crash always fails.
 constexpr bool kDatesMustHold = false;
-constexpr bool kFramesMustHold = false;
+constexpr bool kFramesMustHold = true;
 
 // The reader's frames: kind and date.
 class Collector : public IFrameCallBack {

@@ -560,3 +560,49 @@ TEST(PtsCalendar, MapsDateFromTheFirstPictureReadBehindTheirDateWhereNoneIsCut)
 }
 
 } // namespace vl_test_PtsCalendarTest
+
+namespace vl_test_PtsCalendarTest {
+
+// Runs taken back into the one they stepped on from while others begun
+// after them remain: a run no map dated stepped on far, two key frames
+// stepped back from it and the pictures went back to it; a key frame whose
+// map has it on the first run's line takes it back. Its date is its map's.
+TEST(PtsCalendar, RunsTakenBackAmongOthersLeaveTheKeyFrameItsMapsDate)
+{
+    constexpr int64_t frame = 3600;
+    constexpr int64_t second = 90000;
+    const int64_t d0 = msOf(SPCalendar{2024, 5, 1, 10, 0, 0, 0});
+    CPtsCalendar cal;
+    int64_t at = 0;
+    const auto pic = [&](bool key, int64_t t, const int64_t* map) {
+        if (map)
+            cal.mapRead(dateOf(*map), at);
+        cal.videoRead(t, t);
+        const CPtsCalendar::Picture p{key, true, t, true, at, 100};
+        at += 100;
+        return msOf(cal.picture(p, {}));
+    };
+    const int64_t t = 10 * second;
+    pic(true, t, &d0);
+    for (int k = 1; k < 5; ++k)
+        pic(false, t + k * frame, nullptr);
+    const int64_t ta = t + 4 * frame + 100 * second;
+    for (int k = 0; k < 5; ++k)
+        pic(k == 0, ta + k * frame, nullptr);
+    const int64_t tx = ta + 4 * frame - 50 * second;
+    for (int k = 0; k < 5; ++k)
+        pic(k == 0, tx + k * frame, nullptr);
+    const int64_t ty = tx + 4 * frame - 50 * second;
+    for (int k = 0; k < 5; ++k)
+        pic(k == 0, ty + k * frame, nullptr);
+    pic(false, tx + 10 * frame, nullptr);
+    pic(false, tx + 11 * frame, nullptr);
+    const int64_t ra = ta + 16 * frame;
+    pic(false, ra, nullptr);
+    pic(false, ra + frame, nullptr);
+    const int64_t tk = ra + 2 * frame;
+    const int64_t date = d0 + (tk - t) / 90;
+    EXPECT_EQ(pic(true, tk, &date), date);
+}
+
+} // namespace vl_test_PtsCalendarTest
