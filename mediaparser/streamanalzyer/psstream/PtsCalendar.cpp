@@ -665,11 +665,11 @@ void CPtsCalendar::addPair(const SPCalendar& date, int64_t time, uint64_t seq)
     // Maps that repeat the date of the one before (a writer that dates
     // every picture of a GOP by its key frame, or gives whole seconds) date
     // the first picture read behind that date: the later ones lie on from
-    // it by their times.
+    // it by their times (B-frames a little before it).
     const MapPair& last = m_pairs[(m_pairNext + kAnchors - 1) % kAnchors];
     if (last.time >= 0 && msApart(last.date, date) == 0) {
         const int64_t on = ptsDistanceTicks(last.time, time);
-        if (on >= 0 && on <= kMapReach)
+        if (on >= -(m_reorder + m_frame) && on <= kMapReach)
             return;
     }
     m_pairs[m_pairNext] = MapPair{date, time, seq};
