@@ -1,4 +1,5 @@
 #include "mediaparser/streamanalzyer/tests/CalendarStreamWriter.h"
+#include "mediaparser/streamanalzyer/tests/TimedAccessUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,14 +16,7 @@ namespace CalendarStream {
 
 int64_t utcMs(int year, int month, int day, int hour, int minute, int second, int millisecond)
 {
-    struct tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return int64_t(timegm(&t)) * 1000 + millisecond;
+    return TimedAccessUnits::utcMs(year, month, day, hour, minute, second, millisecond);
 }
 
 void utcFields(int64_t ms, int fields[7])
