@@ -578,12 +578,18 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
     while (!m_maps.empty() && m_maps.front().at <= p.at + kStartCodeLead) {
         map = m_maps.front();
         mapped = true;
+        m_mapsBefore = map.seq;
         m_maps.pop_front();
     }
+    // Only pairs of maps read before it date it; one before any map is
+    // dated back from the newest pair.
+    const uint64_t mapsBefore = m_mapsBefore ? m_mapsBefore : UINT64_MAX;
     // Those read inside it date none (a writer repeats its map in every
     // pack of a picture).
-    while (!m_maps.empty() && m_maps.front().at < p.at + p.bytes)
+    while (!m_maps.empty() && m_maps.front().at < p.at + p.bytes) {
+        m_mapsBefore = m_maps.front().seq;
         m_maps.pop_front();
+    }
     const Picture& pic = p;
     const bool own = pic.timed && pic.own;
     // A map whose first video time behind it is another picture's went
@@ -618,8 +624,10 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         mergeInto(*r, *b);
         r = run(into);
     }
-    if (mapped && own && !pic.other)
+    if (mapped && own && !pic.other) {
         addPair(map.date, pic.time, map.seq);
+        m_placedPair = MapPair{map.date, pic.time, map.seq};
+    }
     Run* c = own && pic.other ? runOfOther(pic.time) : current();
     const bool dated = mapped && hasMonth(map.date) && own && c;
     SPCalendar date;
@@ -641,13 +649,13 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         shown = true;
     }
     if (!shown && !(c && pic.timed && dateIn(*c, pic.time, date)))
-        date = undated(pic.timed ? &pic.time : nullptr, asRead);
+        date = undated(pic.timed ? &pic.time : nullptr, asRead, mapsBefore);
     if (key && hasMonth(date)) {
         if (pic.timed) {
             m_keyTime = pic.time;
             m_keyTimed = true;
         } else if (!m_keyTimed) {
-            if (const MapPair* pair = newestPair(nullptr)) {
+            if (const MapPair* pair = newestPair(nullptr, mapsBefore)) {
                 m_keyTime = pair->time;
                 m_keyTimed = true;
             }
@@ -666,10 +674,16 @@ void CPtsCalendar::addPair(const SPCalendar& date, int64_t time, uint64_t seq)
     // every picture of a GOP by its key frame, or gives whole seconds) date
     // the first picture read behind that date: the later ones lie on from
     // it by their times (B-frames a little before it).
-    const MapPair& last = m_pairs[(m_pairNext + kAnchors - 1) % kAnchors];
-    if (last.time >= 0 && msApart(last.date, date) == 0) {
-        const int64_t on = ptsDistanceTicks(last.time, time);
-        if (on >= -(m_reorder + m_frame) && on <= kMapReach)
+    // A picture the cutter held back pairs its map again, late: a map older
+    // than the newest paired one tells the frames read since nothing.
+    // Before any picture shows how far B-frames reorder, they may reorder
+    // as far as is ever learnt.
+    if (const MapPair* last = newestPair(nullptr)) {
+        if (seq < last->seq || (seq == last->seq && time == last->time))
+            return;
+        const int64_t reorder = current() ? m_reorder : kReorderFrames * m_frame;
+        const int64_t on = ptsDistanceTicks(last->time, time);
+        if (msApart(last->date, date) == 0 && on >= -(reorder + m_frame) && on <= kMapReach)
             return;
     }
     m_pairs[m_pairNext] = MapPair{date, time, seq};
@@ -678,15 +692,19 @@ void CPtsCalendar::addPair(const SPCalendar& date, int64_t time, uint64_t seq)
 
 const CPtsCalendar::MapPair* CPtsCalendar::newestPair(const int64_t* notAfter, uint64_t maps) const
 {
-    for (int k = 1; k <= kAnchors; ++k) {
-        const MapPair& p = m_pairs[(m_pairNext + kAnchors - k) % kAnchors];
-        if (p.time < 0 || p.seq > maps)
+    // Newest in the order the maps were read: a picture the cutter held
+    // back pairs its map late, after maps read since (the last picture
+    // placed keeps its map's pair, whatever pairs were made since).
+    const MapPair* newest = nullptr;
+    for (int k = 0; k <= kAnchors; ++k) {
+        const MapPair& p = k ? m_pairs[(m_pairNext + kAnchors - k) % kAnchors] : m_placedPair;
+        if (p.time < 0 || p.seq > maps || (newest && p.seq <= newest->seq))
             continue;
         const int64_t since = notAfter ? ptsDistanceTicks(p.time, *notAfter) : 0;
         if (since >= 0 && since <= kMapReach)
-            return &p;
+            newest = &p;
     }
-    return nullptr;
+    return newest;
 }
 
 SPCalendar CPtsCalendar::undated(const int64_t* time, const SPCalendar& asRead, uint64_t maps) const

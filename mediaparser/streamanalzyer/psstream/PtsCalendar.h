@@ -87,8 +87,11 @@
 //     or the pictures' run dates that time within 2 ms of the map. The first
 //     time of the pictures' own stream is kept (27).
 // 25. Map pairs (addPair): the newest map with the first time read behind it
-//     (not one read again), and a picture's map with its own time. 8 kept; a
-//     map that repeats the last pair's date within an hour on adds none.
+//     (not one read again), and a picture's map with its own time. 8 kept,
+//     and the last picture's; newest is in the order the maps were read: a
+//     map older than the newest paired one adds none (a picture the cutter
+//     held back), nor one that repeats its date within an hour on or as far
+//     back as B-frames reorder (before any picture, as far as 4 frames).
 // 26. A picture's map (picture): the newest read before it begins (3 bytes
 //     early, a start code's zeros) dates it; the older ones go, and those
 //     read inside it.
@@ -120,7 +123,8 @@
 //     it and its time (without one, the last key frame's; before any, the
 //     newest pair's).
 // 36. Before any anchor (undated): the key frame's date; before any, the
-//     newest pair of the maps read so far (a packet's: before it), of a
+//     newest pair of the maps read before the frame (a picture before any
+//     map: of all read so far), of a
 //     picture not after it within the hour where one is; moved by the PTS
 //     distance where the date has a month; before any pair, what the frame
 //     carries.
@@ -479,6 +483,10 @@ private:
     uint64_t m_mapSeq = 0;
     MapPair m_pairs[kAnchors];
     int m_pairNext = 0;
+    // The pair of the last picture placed by its map, and the newest map
+    // read before the pictures placed so far.
+    MapPair m_placedPair;
+    uint64_t m_mapsBefore = 0;
     // The last key frame's map date: maps that repeat it tell no clock set.
     SPCalendar m_keyMapDate;
     bool m_keyMapDated = false;

@@ -606,3 +606,68 @@ TEST(PtsCalendar, RunsTakenBackAmongOthersLeaveTheKeyFrameItsMapsDate)
 }
 
 } // namespace vl_test_PtsCalendarTest
+
+namespace vl_test_PtsCalendarTest {
+
+// Maps pair with the first time read behind them as they are read, and a
+// picture the cutter held back pairs its map again when it comes out: the
+// frames read since are dated by the newest map read before them, and the
+// held pictures by their own. Where no picture is ever cut, B-frames shown
+// before the key frame whose date their maps repeat pair none.
+TEST(PtsCalendar, PairsGoByTheOrderTheMapsWereReadWhateverTheCutterHeldBack)
+{
+    constexpr int64_t frame = 3600;
+    const int64_t pts = 3600 * 90000;
+    const int64_t d0 = msOf(SPCalendar{2024, 5, 1, 10, 0, 0, 0});
+    CPtsCalendar::Dated d;
+    {
+        // Four pictures of a GOP cut at its key frame, each behind a map
+        // with the cut key frame's date, then the next key frame's map and
+        // an audio packet 285 ms on; the cutter hands the pictures out after.
+        CPtsCalendar cal;
+        for (int k = 0; k < 4; ++k) {
+            cal.mapRead(dateOf(d0), 1000 * k);
+            cal.videoRead(pts + frame * (k + 1), pts + frame * (k + 1));
+        }
+        const int64_t key = pts + frame * 5;
+        cal.mapRead(dateOf(d0 + 200), 4000);
+        cal.videoRead(key, key);
+        cal.packet(0xC0, true, key + 285 * 90, 10, {});
+        for (int k = 0; k < 4; ++k)
+            cal.picture({false, true, pts + frame * (k + 1), true, 1000 * k, 500}, {});
+        cal.endOfInput();
+        ASSERT_TRUE(cal.nextDated(d));
+        EXPECT_EQ(msOf(d.date), d0 + 200 + 285);
+    }
+    {
+        // Three pictures behind maps of their own dates, then the times
+        // start again 8.9 s back behind a map of the next picture: the
+        // three come out by their own maps.
+        CPtsCalendar cal;
+        for (int k = 0; k < 3; ++k) {
+            cal.mapRead(dateOf(d0 + 40 * k), 1000 * k);
+            cal.videoRead(pts + frame * k, pts + frame * k);
+        }
+        cal.mapRead(dateOf(d0 + 120), 3000);
+        cal.videoRead(pts - 8900 * 90, pts - 8900 * 90);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(msOf(cal.picture({false, true, pts + frame * k, true, 1000 * k, 500}, {})), d0 + 40 * k);
+    }
+    {
+        // No picture is cut: an open GOP's key frame, then the two B-frames
+        // shown before it, every one behind a map of the key frame's date;
+        // data stamped with the key frame's time.
+        CPtsCalendar cal;
+        const int64_t key = pts + 3 * frame;
+        for (const int64_t t : {key, key - 2 * frame, key - frame, key + 3 * frame}) {
+            cal.mapRead(dateOf(d0), 0);
+            cal.videoRead(t, t);
+        }
+        cal.packet(0xBD, true, key, 10, {});
+        cal.endOfInput();
+        ASSERT_TRUE(cal.nextDated(d));
+        EXPECT_EQ(msOf(d.date), d0);
+    }
+}
+
+} // namespace vl_test_PtsCalendarTest
