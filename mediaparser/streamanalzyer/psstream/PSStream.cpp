@@ -598,8 +598,11 @@ int CPSStream::handleVideoPES(const uint8_t* p, int len)
     // a second may be muxed ahead of it); the frames of another are told
     // apart by where they begin.
     const uint8_t id = p[3];
-    if (m_clockVideo == 0 || id < m_clockVideo)
+    if (m_clockVideo == 0 || id < m_clockVideo) {
+        if (m_clockVideo != 0)
+            m_calendar.clockStreamChanged();
         m_clockVideo = id;
+    }
     if (timed && id == m_clockVideo) {
         uint64_t dts = pts;
         CPESParser::GetDTS(p, len, &dts);

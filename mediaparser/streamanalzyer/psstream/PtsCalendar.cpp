@@ -202,6 +202,13 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
                 }
             }
             m_lastDecode = decode;
+            // A step back, or on by more than a second: its picture may
+            // begin a run.
+            if (d < 0 || d > kStep) {
+                m_jumpRead = true;
+                m_jumpTime = time;
+                m_jumpClock = m_clock;
+            }
             m_packetsSinceStep = 0;
             ++m_clockSteps;
         }
@@ -222,6 +229,11 @@ void CPtsCalendar::otherVideoRead(int64_t time)
     timeBehindMaps(time, again, false);
 }
 
+void CPtsCalendar::clockStreamChanged()
+{
+    m_clockStreamNew = true;
+}
+
 void CPtsCalendar::timeBehindMaps(int64_t time, bool again, bool clockStream)
 {
     // The first time read behind a map, of whichever video stream, is its
@@ -235,6 +247,20 @@ void CPtsCalendar::timeBehindMaps(int64_t time, bool again, bool clockStream)
     // them (the others' pictures came before it, without a time).
     if (!again && !m_maps.empty() && !m_maps.back().provisional)
         addPair(m_maps.back().date, time, m_maps.back().seq);
+    // Before any run, a time read behind maps with video bytes between them
+    // is the first one's picture (a writer repeats its map in every pack of
+    // a picture) or a later one's: the picture, once cut, tells, and the
+    // packets behind them wait for it. It is cut as the next begins: by the
+    // second time read on from a map's first, where pictures are cut at all.
+    // Maps of one date pair as one.
+    bool oneMap = true;
+    if (!c) {
+        for (PendingMap& m : m_maps) {
+            oneMap = oneMap && (m.at == m_maps.back().at || sameDate(m.date, m_maps.back().date));
+            if (!again && clockStream && m.clockTimed && !m.settled && m.firstTime != time && ++m.timesOn >= 2)
+                m.settled = true;
+        }
+    }
     // The newest first, down to one that had its times already (so had all
     // before it).
     for (auto it = m_maps.rbegin(); it != m_maps.rend(); ++it) {
@@ -249,7 +275,7 @@ void CPtsCalendar::timeBehindMaps(int64_t time, bool again, bool clockStream)
             continue;
         m.provisional = true;
         SPCalendar told;
-        if (!c || (dateIn(*c, time, told) && std::llabs(msApart(m.date, told)) <= kSameMs))
+        if ((!c && oneMap) || (c && dateIn(*c, time, told) && std::llabs(msApart(m.date, told)) <= kSameMs))
             m.settled = true;
     }
 }
@@ -327,8 +353,6 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
     }
     r.first = r.top = time;
     r.clockAtFirst = clockAtRead(time);
-    // Stepped on where the clock could only guess how far.
-    r.guessed = step > 0 && m_clockOver > r.overAtBegin;
     r.offsets[0] = r.clockAtFirst;
     r.offsetCount = 1;
     r.offsetNext = 1;
@@ -382,20 +406,62 @@ void CPtsCalendar::placePicture(bool key, int64_t time, int line)
     // its step.
     const int64_t pictures = m_untimedPictures + 1;
     m_untimedPictures = 0;
+    // The picture of a jump read is placed, or a later one (it was cut).
+    if (m_jumpRead && (time == m_jumpTime || clockAtRead(time) > m_jumpClock))
+        m_jumpRead = false;
     Run* c = current();
     if (!c) {
+        m_clockStreamNew = false;
         beginRun(time, 0);
         return;
     }
     const int64_t d = ptsDistanceTicks(c->top, time);
+    // The first picture of a stream the clock follows anew lies on the run
+    // of the one it followed (both over one time line), unless its map has
+    // it elsewhere.
+    if (std::exchange(m_clockStreamNew, false) && line >= 0) {
+        if (d > 0)
+            c->top = time;
+        placeOnClock(*c, time);
+        return;
+    }
     // On by more than a second, or half a second past the usual progress
     // of several pictures and as far as B-frames reorder.
-    const int64_t reach = std::max(kStep, pictures * m_frame + m_reorder + kStep / 2);
+    // A step over pictures without a time of their own is theirs too: a
+    // frame is at most their share of it.
+    if (d > 0 && d <= kStep)
+        m_pictureStep = std::min(m_frame, d / pictures);
+    const int64_t reach = std::max(kStep, pictures * m_pictureStep + m_reorder + kStep / 2);
     // A key frame its map has on its run to the millisecond that steps
     // back comes back from pictures and anchors run ahead (a glitch): they
-    // are no part of the run.
+    // are no part of the run. Their anchors go on as a run of their own,
+    // where its pictures lay on the clock: the packets read among them lie
+    // there. The run lies on the clock where this picture is read.
     if (line > 1 && d < 0) {
+        Run ahead;
+        for (int k = 0; k < c->count; ++k) {
+            const Anchor& a = c->anchors[(c->next + kAnchors - c->count + k) % kAnchors];
+            if (ptsDistanceTicks(time, a.time) <= 0)
+                continue;
+            if (ahead.count == 0 || ptsDistanceTicks(ahead.first, a.time) < 0)
+                ahead.first = a.time;
+            addAnchor(ahead, a.time, a.date);
+        }
         dropAnchorsAfter(*c, time);
+        if (ahead.count > 0) {
+            ahead.id = m_nextRun++;
+            ahead.top = c->top;
+            ahead.clockAtFirst = ahead.offsets[0] = clockOf(*c, ahead.first);
+            ahead.offsetCount = ahead.offsetNext = 1;
+            ahead.doubtAtBegin = m_clockDoubt;
+            ahead.overAtBegin = m_clockOver;
+            ahead.glitch = true;
+            c->offsetCount = c->offsetNext = 0;
+            m_runs.push_back(ahead);
+            if (m_runs.size() > kRuns)
+                m_runs.erase(m_runs.begin() + (m_runs.front().id == m_current ? 1 : 0));
+            c = current();
+        }
         c->top = time;
         placeOnClock(*c, time);
         return;
@@ -421,9 +487,13 @@ void CPtsCalendar::placePicture(bool key, int64_t time, int line)
             return;
         }
     }
-    if (d > 0)
+    // The first run's first picture, where the next picture stays back
+    // further than B-frames ever reorder, was a glitch no run came before
+    // to take those pictures back: the run goes on from them.
+    const bool reorders = d >= -std::max(kStep, kReorderFrames * m_frame);
+    if (d > 0 || (!reorders && !c->hasBefore && c->top == c->first))
         c->top = time;
-    else if (d >= -std::max(kStep, kReorderFrames * m_frame))
+    else if (reorders)
         m_reorderNow = std::max(m_reorderNow, -d);
     if (++m_reorderPictures >= kReorderSpan) {
         m_reorderBefore = m_reorderNow;
@@ -541,11 +611,12 @@ void CPtsCalendar::dropAnchorsAfter(Run& r, int64_t time)
     r.next = kept % kAnchors;
 }
 
-bool CPtsCalendar::tellsClockSet(const PendingMap& map, const Run& r, int64_t time) const
+bool CPtsCalendar::tellsClockSet(const PendingMap& map, const Run& r, int64_t time, bool otherKey) const
 {
     // Neither the key frame's date repeated nor the one its anchors give
-    // the picture.
-    if (m_keyMapDated && sameDate(m_keyMapDate, map.date))
+    // the picture. Another stream's key frame begins a GOP of its own: its
+    // map repeats none, though it may fall on the same date.
+    if (!otherKey && m_keyMapDated && sameDate(m_keyMapDate, map.date))
         return false;
     SPCalendar told;
     return dateIn(r, time, told) && !datesAs(r, time, map.date);
@@ -643,7 +714,7 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
             m_keyMapDate = map.date;
             m_keyMapDated = true;
         }
-    } else if (dated && tellsClockSet(map, *c, pic.time)) {
+    } else if (dated && tellsClockSet(map, *c, pic.time, pic.key)) {
         addAnchor(*c, pic.time, map.date);
         date = map.date;
         shown = true;
@@ -743,6 +814,7 @@ uint64_t CPtsCalendar::packet(int id, bool timed, int64_t time, size_t bytes, co
     q.bytes = bytes;
     q.mapSeq = m_mapSeq;
     q.asRead = asRead;
+    q.beforeRuns = m_runs.empty();
     if (!behindDatedMap(q)) {
         if (const Run* c = current()) {
             // Data shows the anchor; audio, captured on, the pictures'
@@ -857,8 +929,27 @@ CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, 
         const int64_t lag = clock - clockOf(r, time);
         return Placement{&r, time, lag, std::llabs(s.hasLag ? lag - s.lag : lag)};
     };
+    // A stream without a lag lies in no run the pictures left past where
+    // they left it, where it lies on from where their run began (unless it
+    // lay there before): the streams start again with the pictures.
+    const Run* pictures = run(m_current);
+    const bool onFromPictures = pictures && ptsDistanceTicks(pictures->first, time) >= -kHoldsBefore &&
+                                ptsDistanceTicks(pictures->top, time) <= kWait;
+    const auto left = [&](const Run& r) {
+        return onFromPictures && &r != pictures && !(s.timed && (s.hasLag || s.run == r.id)) &&
+               ptsDistanceTicks(r.top, time) > std::max(kOnClock, m_frame);
+    };
+    // A run left as a glitch holds what lies among its pictures, no more.
+    const auto glitchOff = [&](const Run& r) {
+        return r.glitch &&
+               (ptsDistanceTicks(r.first, time) < -kHoldsBefore || ptsDistanceTicks(r.top, time) > kStep);
+    };
     Placement best;
     for (const Run& r : m_runs) {
+        if (glitchOff(r))
+            continue;
+        if (left(r))
+            continue;
         const Placement p = placed(r);
         if (!best.run || p.off < best.off)
             best = p;
@@ -868,20 +959,22 @@ CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, 
     // A stream whose lag told nothing (see beginRun) keeps to no run of its
     // own either.
     const Run* own = s.timed && s.hasLag ? run(s.run) : nullptr;
-    const Run* pictures = run(m_current);
+    if (own && glitchOff(*own))
+        own = nullptr;
     // A run holds from a little before its first picture's time to a second
     // past its latest, and as much further as the stream is muxed ahead.
     const int64_t ahead = s.hasLag && s.lag < 0 ? -s.lag : 0;
     const auto holds = [&](const Run& r) {
-        return ptsDistanceTicks(r.first, time) >= -kHoldsBefore && ptsDistanceTicks(r.top, time) <= kStep + ahead;
+        return !left(r) && ptsDistanceTicks(r.first, time) >= -kHoldsBefore &&
+               ptsDistanceTicks(r.top, time) <= kStep + ahead;
     };
     // A stream leaves its own run, where that holds it, for no stretch of
     // another that no picture showed: a stall, or the end of the pictures,
     // puts the lag off by as much as a step back. Nor does a stream without
-    // one leave the pictures' run for the one they jumped on from where the
-    // clock could only guess how far.
-    const bool guessed = pictures && pictures->guessed;
-    const Run* keep = own ? own : guessed ? pictures : nullptr;
+    // one leave the pictures' run for one that does not hold the time (the
+    // one they jumped on from where the clock could only guess how far, or
+    // one whose times began after it).
+    const Run* keep = own ? own : pictures;
     const auto nearest = [&] { return keep && holds(*keep) && !holds(*best.run) ? placed(*keep) : best; };
     if (q.unsure <= 0) {
         // Of runs that near, the pictures' holds what lies at or after its
@@ -909,7 +1002,7 @@ CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, 
             return placed(*r);
     }
     for (auto it = m_runs.rbegin(); it != m_runs.rend(); ++it) {
-        if (near(*it) && holds(*it))
+        if (near(*it) && holds(*it) && !glitchOff(*it))
             return placed(*it);
     }
     for (const Run* r : {own, pictures}) {
@@ -999,6 +1092,10 @@ bool CPtsCalendar::frontWaits() const
     // pictures have not begun yet (a track that starts where the times
     // start again, muxed ahead).
     if (!s.timed) {
+        // Read past a jump in the pictures' times whose picture is not
+        // placed yet: the run it begins may be the stream's.
+        if (m_jumpRead && !m_runs.empty() && q.clock >= m_jumpClock)
+            return true;
         for (const Run& r : m_runs) {
             if (ptsDistanceTicks(r.top, q.time) <= kStep)
                 return false;
@@ -1052,7 +1149,9 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
             s.spacing = d / (int64_t(s.untimed) + 1);
         if (s.timed && d > 0 && d <= kStep)
             s.pace = d;
-        const bool learn = p.run && (!s.timed || q.clockStep != s.learntAt);
+        // One read before any run lies in the first (21), and tells no lag:
+        // it waited for its map's picture.
+        const bool learn = p.run && !q.beforeRuns && (!s.timed || q.clockStep != s.learntAt);
         s.untimed = 0;
         s.timed = true;
         s.time = q.time;

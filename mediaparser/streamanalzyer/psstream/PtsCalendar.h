@@ -41,7 +41,8 @@
 // 9. A picture's step (placePicture): it covers the pictures without a time
 //    of their own since the last with one. The first picture begins a run.
 // 10. Far on (placePicture): more than max(a second, n frames + the reorder
-//     allowance + half a second), n the pictures the step covers. It is a
+//     allowance + half a second), n the pictures the step covers (a frame:
+//     at most its share of the last step on that covered several). It is a
 //     gap, in the run, where the key frame's map has it on its run (28), or
 //     the clock does (12): with its doubt, without where the map has it
 //     elsewhere.
@@ -66,7 +67,10 @@
 // 18. Runs kept (beginRun): 8; the oldest goes.
 // 19. A glitch (placePicture): a key frame its map dates on its run to the
 //     millisecond (28) that steps back drops the run's anchors after it; its
-//     time is the run's latest.
+//     time is the run's latest, and the run lies on the clock where it was
+//     read. The anchors dropped go on as a run of their own, where the run
+//     had them on the clock, that holds only what lies from 150 ms before
+//     its first to a second past its latest (39-43).
 // 20. Merged (picture, mergeInto): a key frame its map dates on its run (28)
 //     takes back the runs no map dated that the pictures stepped on into:
 //     each into the run it began from, with its streams and the runs begun
@@ -84,8 +88,11 @@
 //     two next to each other with the same date), else the oldest but one.
 // 24. The time behind maps (timeBehindMaps): the first video time read
 //     behind a map, of either video stream, settles it where no run is yet
-//     or the pictures' run dates that time within 2 ms of the map. The first
-//     time of the pictures' own stream is kept (27).
+//     or the pictures' run dates that time within 2 ms of the map. Before
+//     any run, where maps of other dates read at other places wait too (a
+//     picture's own packs, or pictures before it), the picture tells; the
+//     second time of the pictures' stream read on from its first settles it.
+//     The first time of the pictures' own stream is kept (27).
 // 25. Map pairs (addPair): the newest map with the first time read behind it
 //     (not one read again), and a picture's map with its own time. 8 kept,
 //     and the last picture's; newest is in the order the maps were read: a
@@ -107,7 +114,7 @@
 // 30. Clock sets (picture, tellsClockSet): another picture with its own time
 //     and a map with a month anchors and shows the map's date where its run
 //     dates it otherwise (28's margins) and the map does not repeat the last
-//     key frame's.
+//     key frame's (another stream's key frame repeats none).
 // 31. Anchors (addAnchor): 8 a run; the oldest goes.
 //
 // Dates:
@@ -141,11 +148,14 @@
 //     usual lag (the smallest, for a stream without one).
 // 40. Holding (bestRun): a run holds a time from 150 ms before its first
 //     picture's to a second past its latest, and as much further as the
-//     stream is muxed ahead (its usual lag below zero).
+//     stream is muxed ahead (its usual lag below zero). For a stream without
+//     a lag, where the time lies from 150 ms before the pictures' run's
+//     first time to 3 s past its latest, a run they left is none of its
+//     runs past max(100 ms, a frame) after its latest, unless the stream
+//     lay there before.
 // 41. A run kept (bestRun): a stream's own, where it has a lag; for one
-//     without, the pictures', where they stepped on into it and the clock
-//     has counted maybe too far since their first picture was read. It goes
-//     before the nearest where it holds the time and the nearest does not.
+//     without, the pictures'. It goes before the nearest where it holds the
+//     time and the nearest does not.
 // 42. A sure clock (bestRun): the pictures' run, where within a waver of the
 //     nearest and the time is not before its first picture's; else its own,
 //     within a waver; else 41.
@@ -160,7 +170,7 @@
 //     pace; in its run and going on (or with none yet), it tells its spacing,
 //     shared with the packets without a time between.
 // 46. Lag learnt (datePacket): once a clock step, where placed in a run; a
-//     stream's first packet always.
+//     stream's first packet always; none read before any run (21).
 // 47. The usual lag (learnLag): the first; a lag within a waver of it moves
 //     it at once; another, its packets within 150 ms of it, holds over a
 //     second of the stream's time before it is the usual one.
@@ -188,7 +198,9 @@
 // 56. A stream's first packet (frontWaits): where a run is, waits where its
 //     time lies more than a second past every run's latest and it was read
 //     more than a second ahead of it in its run (39-43): a run the pictures
-//     have not begun.
+//     have not begun; and where read after a time of theirs that stepped
+//     back or on by more than a second, till a picture of it or read after
+//     it is placed.
 // 57. A stream that broke off (frontWaits): with a lag, a time that does not
 //     go on (44) waits where its run (39-43) is more than 150 ms off its
 //     usual lag, or neither its stream's run nor the pictures'.
@@ -200,7 +212,11 @@
 //     (30).
 // 59. Its run (runOfOther): the one that has its time nearest the clock; the
 //     pictures' own where within max(100 ms, a frame) of that.
-// 60. A track without a PTS (packet, frontWaits, datePacket): its audio
+// 60. A new clock stream (clockStreamChanged, placePicture): where one with
+//     a lower id is read after another, the pictures' from then on, its first
+//     placed picture lies on the pictures' run (one time line), unless its
+//     map has it elsewhere (28).
+// 61. A track without a PTS (packet, frontWaits, datePacket): its audio
 //     counts no progress and has no place (49-51); it waits only for maps
 //     (55) and is dated by 52: the pictures' latest decode time when read,
 //     dated in their run.
@@ -256,6 +272,10 @@ public:
     // A packet of another video stream with a PTS was read: its time moves
     // no clock, but is the first read behind the maps before it.
     void otherVideoRead(int64_t time);
+    // The pictures' clock follows another video stream from now on (one
+    // with a lower id, muxed behind the one read first): the pictures
+    // placed so far were that one's.
+    void clockStreamChanged();
     // Dates a whole picture. `asRead`: what it shows when nothing dates it.
     SPCalendar picture(const Picture& p, const SPCalendar& asRead);
     // An audio or data packet of stream `id` (0xBD, 0xC0-0xDF, ...) of
@@ -298,12 +318,11 @@ private:
         int64_t first = 0;
         int64_t top = 0;
         int64_t clockAtFirst = 0;
-        // It stepped on from the one before where the clock could only
-        // guess how far.
-        bool guessed = false;
         int64_t offsets[kOffsets] = {};
         int offsetCount = 0;
         int offsetNext = 0;
+        // Its pictures ran ahead of the run they came back to (19).
+        bool glitch = false;
     };
     // A map read whose picture is not known yet.
     struct PendingMap {
@@ -318,6 +337,8 @@ private:
         bool provisional = false;
         bool clockTimed = false;
         int64_t firstTime = 0;
+        // The times read on from that one, before any run.
+        int timesOn = 0;
     };
     // What the maps of pictures with times dated, for frames before any
     // anchor.
@@ -385,6 +406,8 @@ private:
         // The pictures' date when it was read, where no map waited.
         bool anchored = false;
         SPCalendar anchorDate;
+        // No run was begun when it was read.
+        bool beforeRuns = false;
     };
     // Where a packet goes: its run, its time and lag there, and how far
     // that lag lies from its stream's usual one.
@@ -438,7 +461,8 @@ private:
     int datesAs(const Run& r, int64_t time, const SPCalendar& date) const;
     // Its anchors later than `time` go.
     static void dropAnchorsAfter(Run& r, int64_t time);
-    bool tellsClockSet(const PendingMap& map, const Run& r, int64_t time) const;
+    // `otherKey`: a key frame of another video stream.
+    bool tellsClockSet(const PendingMap& map, const Run& r, int64_t time, bool otherKey) const;
     // `from` was a stretch of `into`: its streams and runs go on there.
     void mergeInto(Run& from, Run& into);
     // `maps`: of the maps read up to this one (a packet's: those read
@@ -470,6 +494,9 @@ private:
     int64_t m_lastDecode = 0;
     int64_t m_frame = 3600;
     int64_t m_untimedPictures = 0;
+    // A picture's step: the frame, or less where a step on covered
+    // pictures without a time of their own.
+    int64_t m_pictureStep = 3600;
     // The last two steps on of their decode times.
     int64_t m_stepLast = 0;
     int64_t m_stepBefore = 0;
@@ -525,9 +552,16 @@ private:
     static constexpr int kReads = 16;
     VideoRead m_reads[kReads];
     int m_readNext = 0;
+    // A time read that jumped (back, or on by more than a second) whose
+    // picture is not placed yet, and the clock after its read.
+    bool m_jumpRead = false;
+    int64_t m_jumpTime = 0;
+    int64_t m_jumpClock = 0;
     // The last time read of another video stream.
     bool m_otherTimed = false;
     int64_t m_otherTime = 0;
+    // The clock follows a stream none of whose pictures is placed yet.
+    bool m_clockStreamNew = false;
 };
 
 } // namespace StreamParser

@@ -550,6 +550,7 @@ struct Pic {
     bool mapped = false;
     int map[7] = {};
     bool mapOut = false;
+    int64_t mapAt = 0;  // where the pack of its map starts, when out ahead
     bool second = false;
 };
 
@@ -1509,6 +1510,9 @@ Written write(const Habits& h)
     Bytes au;
     std::vector<size_t> starts;
     std::vector<std::pair<size_t, size_t>> chunks; // [from, to) of the unit
+    // Where the pack of each frame's map starts: a cut there loses the map.
+    std::vector<int64_t> mapPacks;
+    mapPacks.reserve(items.size());
     int vcount = 0;
     for (const Item& it : items) {
         if (it.kind == 'v' && vcount < h.cutPictures) {
@@ -1522,6 +1526,7 @@ Written write(const Habits& h)
             Pic& p = pics[it.index];
             putMap(p.map, int64_t(it.mux));
             p.mapOut = true;
+            p.mapAt = offset;
             if (p.step)
                 stepMaps.push_back(p.r);
             continue;
@@ -1603,6 +1608,7 @@ Written write(const Habits& h)
             f.offset = offset;
             f.edge = isEdge(p.r, p.seg);
             out.frames.push_back(f);
+            mapPacks.push_back(p.mapOut ? p.mapAt : offset);
             continue;
         }
         if (it.kind == 's') {
@@ -1623,6 +1629,7 @@ Written write(const Habits& h)
             f.offset = offset;
             f.edge = isEdge(p.r, 0);
             out.frames.push_back(f);
+            mapPacks.push_back(offset);
             continue;
         }
         const Packet& pk = packets[it.index];
@@ -1650,6 +1657,7 @@ Written write(const Habits& h)
         f.offset = offset;
         f.edge = isEdge(pk.r, pk.seg);
         out.frames.push_back(f);
+        mapPacks.push_back(offset);
     }
     put(bytes, {0, 0, 1, 0xB9});
     if (h.cutBytes > 0) {
@@ -1660,9 +1668,13 @@ Written write(const Habits& h)
         }
         bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
         std::vector<Frame> kept;
-        for (Frame f : out.frames) {
+        for (size_t i = 0; i < out.frames.size(); ++i) {
+            Frame f = out.frames[i];
             if (f.offset < cut)
                 continue;
+            // A map ahead in a pack the cut began or took dates nothing.
+            if (mapPacks[i] < cut)
+                f.mapped = false;
             f.offset -= cut;
             kept.push_back(f);
         }

@@ -438,6 +438,45 @@ TEST(PSCalendarStreams, WritersThatOnceCostTheDatesComeOutRight)
              h.audio = {Audio{}};
              h.audio[0].muxMs = -1000;
          }},
+        {"G.711 1 s early that starts past a live restart 243 ms back at a key frame without a map",
+         [](Habits& h) {
+             h.live = true;
+             h.restarts = {Restart{4, true, 243}};
+             h.unmappedKeys = {4};
+             Audio a;
+             a.kind = Audio::ulaw;
+             a.ms = 20;
+             a.muxMs = -1000;
+             a.startMs = 5000;
+             h.audio = {a};
+         }},
+        {"maps in every pack of the first key frame, 1 ms apart, its PTS on its slice's packet behind the last",
+         [](Habits& h) {
+             h.innerPacks = 4;
+             h.innerStepMs = 1;
+             h.split = Habits::Split::nal;
+             h.ptsOnSlice = true;
+             h.audio = {Audio{}};
+         }},
+        {"a PTS on key frames only, a GOP 10 s ahead with its audio, back at the next key frame; a second track "
+         "300 ms early",
+         [](Habits& h) {
+             h.untimedPictures = 1;
+             h.shifts = {Shift{3, 10000, 4, false, true}};
+             Audio early;
+             early.id = 0xC1;
+             early.muxMs = -300;
+             h.audio = {Audio{}, early};
+             h.audio[0].ptsMs = 100;
+         }},
+        {"a sub-stream on 0xE1 muxed 100 ms ahead, with maps of its own 13 ms after the pictures, the first key "
+         "frame without a map; data",
+         [](Habits& h) {
+             h.noFirstMap = true;
+             h.second = Second{true, 7200, 12, true, 2, 13, -100};
+             h.data.on = true;
+             h.audio = {Audio{}};
+         }},
     };
     const int printLevel = Zolva::Infra::getPrintLevel();
     Zolva::Infra::setPrintLevel(Zolva::Infra::printLevelFatal);
