@@ -917,6 +917,29 @@ void CPtsCalendar::endOfInput()
 
 CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, int64_t time) const
 {
+    // A stream gone on past its run's latest picture by more than it
+    // holds (and as much more as it is muxed ahead), in a run begun from
+    // the pictures' one they went back to (a glitch, or a stretch run ahead
+    // or back, is over), went back with them: where their latest lies
+    // nearer its time, not more than two seconds after it. Pictures that
+    // stepped on from the stream's run take it nowhere: a stretch whose
+    // audio stayed behind looks the same.
+    const Placement p = runByLag(s, q, time);
+    const Run* pictures = run(m_current);
+    if (!p.run || !pictures || p.run == pictures || !p.run->hasBefore || p.run->before != pictures->id)
+        return p;
+    const int64_t ahead = s.hasLag && s.lag < 0 ? -s.lag : 0;
+    const int64_t past = ptsDistanceTicks(p.run->top, time);
+    const int64_t picturesPast = ptsDistanceTicks(pictures->top, time);
+    if (past <= kStep + ahead || picturesPast >= past || picturesPast < -2 * kStep ||
+        ptsDistanceTicks(pictures->first, time) < -kHoldsBefore)
+        return p;
+    const int64_t lag = q.clock - clockOf(*pictures, time);
+    return Placement{pictures, time, lag, std::llabs(s.hasLag ? lag - s.lag : lag)};
+}
+
+CPtsCalendar::Placement CPtsCalendar::runByLag(const Stream& s, const Queued& q, int64_t time) const
+{
     // The run where its lag comes nearest its usual one; its own where that
     // is about as near (the lag wavers by a packet or a frame), or where it
     // holds the time and the nearest does not. While the pictures stalled,

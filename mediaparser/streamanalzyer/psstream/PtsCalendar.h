@@ -164,6 +164,12 @@
 //     holding it (the pictures' first where, the clock as late as it may
 //     have been, they come more than a waver nearer); else the newest
 //     holding it; else its own, or the pictures'; else 41.
+//     Either way, where the run so found began from the pictures' run and
+//     ends more than a second (and its lag ahead) before the time, the
+//     pictures' run goes first where their latest lies nearer the time, not
+//     more than two seconds after it (they went back to it). Not where the
+//     pictures stepped on from the stream's run: audio a stretch left
+//     behind goes on there as long as the stretch lasts.
 // 44. Going on (goesOn): a stream's time from 100 ms back to its pace and
 //     100 ms on from its last.
 // 45. Pace and spacing (datePacket): a step on of a second at most is its
@@ -475,6 +481,8 @@ private:
 
     // `time`: the packet's, or one it may have.
     Placement bestRun(const Stream& s, const Queued& q, int64_t time) const;
+    // By its lag alone (39-43).
+    Placement runByLag(const Stream& s, const Queued& q, int64_t time) const;
     bool goesOn(const Stream& s, int64_t time) const;
     const Queued* nextTimed(int id, int* between) const;
     bool untimedPlacement(const Queued& q, const Stream& s, Placement& out, bool* wait) const;

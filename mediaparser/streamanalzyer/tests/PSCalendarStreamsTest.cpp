@@ -284,6 +284,38 @@ TEST(PSCalendarStreams, FramesNoReaderCanDoubtAreReadDatedRightWhateverTheWriter
     }
 }
 
+// Seeds whose writers once cost the reader its dates (past the range every
+// run reads, or within it before dates failed the run), each read whole
+// and in pieces: every plain frame dated right, every bounded one within
+// its bounds, none undated after the first map, none lost.
+TEST(PSCalendarStreams, SeedsThatOnceCostTheDatesComeOutRight)
+{
+    const int printLevel = Zolva::Infra::getPrintLevel();
+    Zolva::Infra::setPrintLevel(Zolva::Infra::printLevelFatal);
+    for (const uint32_t seed : {707u, 1809u, 3156u, 3520u, 3570u, 4283u, 4338u, 4358u, 4780u, 4878u, 5021u, 5934u,
+                                6064u, 6679u, 7335u, 7737u, 7801u, 7936u, 8396u, 8401u, 9068u, 9105u, 9816u, 9972u}) {
+        const Drawn drawn = drawStream(seed);
+        const Written& w = drawn.stream;
+        const std::vector<bool> plain = CalendarJudge::plainFrames(w.frames);
+        const auto bounded = CalendarJudge::boundedFrames(w.frames, plain);
+        for (size_t piece : {w.bytes.size(), pieceOf(seed)}) {
+            Collector got(w.t0);
+            read(w.bytes, piece, got);
+            const Verdict v = judge(w, plain, bounded, got);
+            std::ostringstream s;
+            s << "seed " << seed << " piece " << piece << " (" << drawn.habits.text << "): plain " << v.plainWrong
+              << "/" << v.plain << " wrong, bounded " << v.boundedWrong << "/" << v.bounded << " outside, undated "
+              << v.undated;
+            for (const std::string& e : v.examples)
+                s << "\n    " << e;
+            EXPECT_FALSE(v.wrong()) << s.str();
+            for (const std::string& lost : v.lost)
+                ADD_FAILURE() << "seed " << seed << " piece " << piece << ": " << lost;
+        }
+    }
+    Zolva::Infra::setPrintLevel(printLevel);
+}
+
 // Writers whose habits once cost the reader its dates, each read whole and
 // in pieces: every plain frame dated right, every bounded one within its
 // bounds, none undated after the first map, none lost.
