@@ -78,8 +78,9 @@
 // 21. The first run (beginRun): the streams dated before it lie in it.
 // 22. A lag forgotten (beginRun): a stream's lag, first learnt within a
 //     second of a new run's first time and over less than a second of its
-//     own, tells nothing; unless a queued packet of it steps back more than
-//     100 ms (it lived in the run before).
+//     own (a step back of up to 100 ms counts none), tells nothing; unless
+//     a queued packet of it steps back more than 100 ms (it lived in the run
+//     before).
 //
 // Maps and anchors:
 // 23. Maps (mapRead, dropAMap): one without a month dates no packet. At

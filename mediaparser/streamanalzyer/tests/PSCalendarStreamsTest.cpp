@@ -292,8 +292,9 @@ TEST(PSCalendarStreams, SeedsThatOnceCostTheDatesComeOutRight)
 {
     const int printLevel = Zolva::Infra::getPrintLevel();
     Zolva::Infra::setPrintLevel(Zolva::Infra::printLevelFatal);
-    for (const uint32_t seed : {707u, 1809u, 3156u, 3520u, 3570u, 4283u, 4338u, 4358u, 4780u, 4878u, 5021u, 5934u,
-                                6064u, 6679u, 7335u, 7737u, 7801u, 7936u, 8396u, 8401u, 9068u, 9105u, 9816u, 9972u}) {
+    for (const uint32_t seed : {707u, 1809u, 3156u, 3520u, 3570u, 3587u, 4283u, 4338u, 4358u, 4780u, 4878u, 5021u,
+                                5934u, 6064u, 6679u, 7335u, 7737u, 7801u, 7936u, 8396u, 8401u, 9068u, 9105u, 9816u,
+                                9972u}) {
         const Drawn drawn = drawStream(seed);
         const Written& w = drawn.stream;
         const std::vector<bool> plain = CalendarJudge::plainFrames(w.frames);
@@ -364,6 +365,22 @@ TEST(PSCalendarStreams, WritersThatOnceCostTheDatesComeOutRight)
              h.audio[0].perPes = 2;
              h.audio[0].muxMs = -100;
              h.audio[0].startKey = 6;
+         }},
+        {"an AAC track wavering 5 ms back at its first packets that starts 40 ms before a new recording's key frame, "
+         "its PTS 1 s back, its clock an hour back",
+         [](Habits& h) {
+             Restart c;
+             c.key = 4;
+             c.back = true;
+             c.backMs = 1000;
+             c.gapMs = -3600000;
+             h.restarts = {c};
+             h.audio = {Audio{}};
+             h.audio[0].kind = Audio::aac48;
+             h.audio[0].ptsMs = -40;
+             h.audio[0].jitter = true;
+             h.audio[0].startKey = 4;
+             h.jitterKeys = {4};
          }},
         {"a key frame's PTS 10 s ahead, data beside the pictures",
          [](Habits& h) {
