@@ -330,12 +330,13 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
         }
     }
     // The streams dated before any picture was cut were dated by the map
-    // that dates the first: they lie in its run. A stream that began within
-    // a second of this run's first time, its lag learnt over less than a
-    // second of its own (a waver back counts none), may have begun with the
-    // run (a track that starts where the times start again): that lag tells
-    // nothing. Unless its own times stepped back since (read ahead of the
-    // pictures'): it lived in the run before, and began again with this one.
+    // that dates the first: they lie in its run. A stream that began where
+    // this run holds (from a little before its first time to a second on),
+    // its lag learnt over less than a second of its own (a waver back counts
+    // none), may have begun with the run (a track that starts where the
+    // times start again): that lag tells nothing. Unless its own times
+    // stepped back since (read ahead of the pictures'): it lived in the run
+    // before, and began again with this one.
     bool steppedBack[kStreams] = {};
     for (const Queued& q : m_queue) {
         const Stream& s = m_streams[streamIndex(q.id)];
@@ -347,7 +348,8 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
         if (!r.hasBefore && s.timed && s.run == 0)
             s.run = r.id;
         const int64_t learnt = ptsDistanceTicks(s.lagFrom, s.time);
-        if (s.hasLag && std::llabs(ptsDistanceTicks(time, s.lagFrom)) <= kStep && learnt >= -kJitter &&
+        const int64_t fromFirst = ptsDistanceTicks(time, s.lagFrom);
+        if (s.hasLag && fromFirst >= -kHoldsBefore && fromFirst <= kStep && learnt >= -kJitter &&
             learnt < kNewLagSpan && !steppedBack[k])
             s.hasLag = false;
     }
@@ -999,6 +1001,17 @@ CPtsCalendar::Placement CPtsCalendar::runByLag(const Stream& s, const Queued& q,
     // one whose times began after it).
     const Run* keep = own ? own : pictures;
     const auto nearest = [&] { return keep && holds(*keep) && !holds(*best.run) ? placed(*keep) : best; };
+    // A stream whose times broke off past where its own run holds them,
+    // read as far behind the clock in the pictures' run as its last packet
+    // was in its own, starts again with the pictures where their run holds
+    // the time: that lag is its usual one there.
+    if (own && pictures && own != pictures && !goesOn(s, time) && !holds(*own) && holds(*pictures)) {
+        Placement p = placed(*pictures);
+        if (std::llabs(p.lag - s.lastLag) <= kLagSlack + q.unsure) {
+            p.anew = true;
+            return p;
+        }
+    }
     if (q.unsure <= 0) {
         // Of runs that near, the pictures' holds what lies at or after its
         // first picture: it carries the newest map.
@@ -1174,12 +1187,18 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
             s.pace = d;
         // One read before any run lies in the first (21), and tells no lag:
         // it waited for its map's picture.
-        const bool learn = p.run && !q.beforeRuns && (!s.timed || q.clockStep != s.learntAt);
+        const bool learn = p.run && !q.beforeRuns && (!s.timed || p.anew || q.clockStep != s.learntAt);
         s.untimed = 0;
         s.timed = true;
         s.time = q.time;
         s.run = p.run ? p.run->id : 0;
-        if (learn) {
+        if (p.run)
+            s.lastLag = p.lag;
+        if (learn && p.anew) {
+            s.lag = p.lag;
+            s.newLagCount = 0;
+            s.learntAt = q.clockStep;
+        } else if (learn) {
             learnLag(s, p.lag);
             s.learntAt = q.clockStep;
         }

@@ -76,11 +76,11 @@
 //     each into the run it began from, with its streams and the runs begun
 //     from it.
 // 21. The first run (beginRun): the streams dated before it lie in it.
-// 22. A lag forgotten (beginRun): a stream's lag, first learnt within a
-//     second of a new run's first time and over less than a second of its
-//     own (a step back of up to 100 ms counts none), tells nothing; unless
-//     a queued packet of it steps back more than 100 ms (it lived in the run
-//     before).
+// 22. A lag forgotten (beginRun): a stream's lag, first learnt from 150 ms
+//     before to a second after a new run's first time and over less than a
+//     second of its own (a step back of up to 100 ms counts none), tells
+//     nothing; unless a queued packet of it steps back more than 100 ms (it
+//     lived in the run before).
 //
 // Maps and anchors:
 // 23. Maps (mapRead, dropAMap): one without a month dates no packet. At
@@ -156,7 +156,10 @@
 //     lay there before.
 // 41. A run kept (bestRun): a stream's own, where it has a lag; for one
 //     without, the pictures'. It goes before the nearest where it holds the
-//     time and the nearest does not.
+//     time and the nearest does not. A stream whose time does not go on (44)
+//     past where its own run holds it lies in the pictures' run where that
+//     holds it and its lag there is within 150 ms and the clock's doubt (6)
+//     of its last packet's: that lag is its usual one (46).
 // 42. A sure clock (bestRun): the pictures' run, where within a waver of the
 //     nearest and the time is not before its first picture's; else its own,
 //     within a waver; else 41.
@@ -177,7 +180,8 @@
 //     pace; in its run and going on (or with none yet), it tells its spacing,
 //     shared with the packets without a time between.
 // 46. Lag learnt (datePacket): once a clock step, where placed in a run; a
-//     stream's first packet always; none read before any run (21).
+//     stream's first packet always; none read before any run (21); one
+//     that started again with the pictures (41) at once.
 // 47. The usual lag (learnLag): the first; a lag within a waver of it moves
 //     it at once; another, its packets within 150 ms of it, holds over a
 //     second of the stream's time before it is the usual one.
@@ -371,6 +375,8 @@ private:
         // The pictures' clock step at which it last learnt its lag: once a
         // step (a packet read while they stall says less of it).
         uint64_t learntAt = 0;
+        // Its last timed packet's lag in its run.
+        int64_t lastLag = 0;
         // Its last step on (ticks): how far its packets come apart.
         int64_t pace = 0;
         // Packets without a time since its last, and the ticks between its
@@ -423,6 +429,8 @@ private:
         int64_t time = 0;
         int64_t lag = 0;
         int64_t off = 0;
+        // The stream starts again there: its lag is learnt anew.
+        bool anew = false;
     };
 
     static bool isAudio(int id);
