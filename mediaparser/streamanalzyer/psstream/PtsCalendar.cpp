@@ -208,6 +208,7 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
                 m_jumpRead = true;
                 m_jumpTime = time;
                 m_jumpClock = m_clock;
+                m_jumpStep = m_clockSteps;
             }
             m_packetsSinceStep = 0;
             ++m_clockSteps;
@@ -408,32 +409,40 @@ void CPtsCalendar::placePicture(bool key, int64_t time, int line)
     // its step.
     const int64_t pictures = m_untimedPictures + 1;
     m_untimedPictures = 0;
-    // The picture of a jump read is placed, or a later one (it was cut).
-    if (m_jumpRead && (time == m_jumpTime || clockAtRead(time) > m_jumpClock))
-        m_jumpRead = false;
+    // The picture of a jump read is placed, or one read later (it was
+    // cut); the jump's read gone from those kept, it waits for none.
+    if (m_jumpRead) {
+        bool later = m_clockSteps - m_jumpStep >= kReads;
+        for (int k = 0; k < kReads && !later; ++k) {
+            const VideoRead& r = m_reads[k];
+            later = r.time == time && r.clock > m_jumpClock;
+        }
+        if (later || time == m_jumpTime)
+            m_jumpRead = false;
+    }
+    const bool newClockStream = std::exchange(m_clockStreamNew, false);
     Run* c = current();
     if (!c) {
-        m_clockStreamNew = false;
         beginRun(time, 0);
         return;
     }
     const int64_t d = ptsDistanceTicks(c->top, time);
+    // On by more than a second, or half a second past the usual progress
+    // of several pictures and as far as B-frames reorder. A step over
+    // pictures without a time of their own is theirs too: a frame is at
+    // most their share of it.
+    if (d > 0 && d <= kStep)
+        m_pictureStep = pictures > 1 ? std::min(m_frame, d / pictures) : m_frame;
+    const int64_t reach = std::max(kStep, pictures * m_pictureStep + m_reorder + kStep / 2);
     // The first picture of a stream the clock follows anew lies on the run
     // of the one it followed (both over one time line), unless its map has
-    // it elsewhere.
-    if (std::exchange(m_clockStreamNew, false) && line >= 0) {
+    // it elsewhere or it lies further than a step from it.
+    if (newClockStream && line >= 0 && std::llabs(d) <= reach) {
         if (d > 0)
             c->top = time;
         placeOnClock(*c, time);
         return;
     }
-    // On by more than a second, or half a second past the usual progress
-    // of several pictures and as far as B-frames reorder.
-    // A step over pictures without a time of their own is theirs too: a
-    // frame is at most their share of it.
-    if (d > 0 && d <= kStep)
-        m_pictureStep = std::min(m_frame, d / pictures);
-    const int64_t reach = std::max(kStep, pictures * m_pictureStep + m_reorder + kStep / 2);
     // A key frame its map has on its run to the millisecond that steps
     // back comes back from pictures and anchors run ahead (a glitch): they
     // are no part of the run. Their anchors go on as a run of their own,
@@ -450,6 +459,17 @@ void CPtsCalendar::placePicture(bool key, int64_t time, int line)
             addAnchor(ahead, a.time, a.date);
         }
         dropAnchorsAfter(*c, time);
+        // Where the runs are full, the oldest run left as a glitch makes
+        // room; where none is, this one is not kept.
+        if (ahead.count > 0 && m_runs.size() >= kRuns) {
+            const auto old = std::find_if(
+                m_runs.begin(), m_runs.end(), [&](const Run& r) { return r.glitch && r.id != m_current; });
+            if (old != m_runs.end())
+                m_runs.erase(old);
+            else
+                ahead.count = 0;
+            c = current();
+        }
         if (ahead.count > 0) {
             ahead.id = m_nextRun++;
             ahead.top = c->top;
@@ -460,8 +480,6 @@ void CPtsCalendar::placePicture(bool key, int64_t time, int line)
             ahead.glitch = true;
             c->offsetCount = c->offsetNext = 0;
             m_runs.push_back(ahead);
-            if (m_runs.size() > kRuns)
-                m_runs.erase(m_runs.begin() + (m_runs.front().id == m_current ? 1 : 0));
             c = current();
         }
         c->top = time;
@@ -1130,7 +1148,7 @@ bool CPtsCalendar::frontWaits() const
     if (!s.timed) {
         // Read past a jump in the pictures' times whose picture is not
         // placed yet: the run it begins may be the stream's.
-        if (m_jumpRead && !m_runs.empty() && q.clock >= m_jumpClock)
+        if (m_jumpRead && !m_runs.empty() && q.clock >= m_jumpClock && m_clockSteps - m_jumpStep < kReads)
             return true;
         for (const Run& r : m_runs) {
             if (ptsDistanceTicks(r.top, q.time) <= kStep)
@@ -1196,6 +1214,8 @@ SPCalendar CPtsCalendar::datePacket(const Queued& q)
             s.lastLag = p.lag;
         if (learn && p.anew) {
             s.lag = p.lag;
+            s.hasLag = true;
+            s.lagFrom = s.time;
             s.newLagCount = 0;
             s.learntAt = q.clockStep;
         } else if (learn) {

@@ -42,10 +42,10 @@
 //    of their own since the last with one. The first picture begins a run.
 // 10. Far on (placePicture): more than max(a second, n frames + the reorder
 //     allowance + half a second), n the pictures the step covers (a frame:
-//     at most its share of the last step on that covered several). It is a
-//     gap, in the run, where the key frame's map has it on its run (28), or
-//     the clock does (12): with its doubt, without where the map has it
-//     elsewhere.
+//     at most its share of the last step on, where that covered several).
+//     It is a gap, in the run, where the key frame's map has it on its run
+//     (28), or the clock does (12): with its doubt, without where the map
+//     has it elsewhere.
 // 11. Back (placePicture): further than the reorder allowance and a frame,
 //     or a key frame back at all.
 // 12. On the clock (goesOnInClock): a time read within max(100 ms, a frame)
@@ -70,7 +70,8 @@
 //     time is the run's latest, and the run lies on the clock where it was
 //     read. The anchors dropped go on as a run of their own, where the run
 //     had them on the clock, that holds only what lies from 150 ms before
-//     its first to a second past its latest (39-43).
+//     its first to a second past its latest (39-43). Where 8 runs are kept,
+//     the oldest such run makes room; where none is, it is not kept.
 // 20. Merged (picture, mergeInto): a key frame its map dates on its run (28)
 //     takes back the runs no map dated that the pictures stepped on into:
 //     each into the run it began from, with its streams and the runs begun
@@ -211,7 +212,7 @@
 //     more than a second ahead of it in its run (39-43): a run the pictures
 //     have not begun; and where read after a time of theirs that stepped
 //     back or on by more than a second, till a picture of it or read after
-//     it is placed.
+//     it is placed, while that read is among the last 16 kept.
 // 57. A stream that broke off (frontWaits): with a lag, a time that does not
 //     go on (44) waits where its run (39-43) is more than 150 ms off its
 //     usual lag, or neither its stream's run nor the pictures'.
@@ -226,7 +227,8 @@
 // 60. A new clock stream (clockStreamChanged, placePicture): where one with
 //     a lower id is read after another, the pictures' from then on, its first
 //     placed picture lies on the pictures' run (one time line), unless its
-//     map has it elsewhere (28).
+//     map has it elsewhere (28) or it lies further from the run's latest
+//     than a step on may go (10).
 // 61. A track without a PTS (packet, frontWaits, datePacket): its audio
 //     counts no progress and has no place (49-51); it waits only for maps
 //     (55) and is dated by 52: the pictures' latest decode time when read,
@@ -574,6 +576,7 @@ private:
     bool m_jumpRead = false;
     int64_t m_jumpTime = 0;
     int64_t m_jumpClock = 0;
+    uint64_t m_jumpStep = 0;
     // The last time read of another video stream.
     bool m_otherTimed = false;
     int64_t m_otherTime = 0;
