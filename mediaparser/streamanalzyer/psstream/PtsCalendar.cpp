@@ -54,6 +54,9 @@ constexpr int64_t kSameSecondMs = 999;
 // A picture's start code may begin with zeros that ended the packet before
 // its map.
 constexpr int64_t kStartCodeLead = 3;
+// Maps a writer repeats in the packs of one picture lie less than this
+// apart; those of pictures after each other a frame.
+constexpr int64_t kPackMapsMs = 10;
 
 bool sameDate(const SPCalendar& a, const SPCalendar& b)
 {
@@ -253,13 +256,20 @@ void CPtsCalendar::timeBehindMaps(int64_t time, bool again, bool clockStream)
     // a picture) or a later one's: the picture, once cut, tells, and the
     // packets behind them wait for it. It is cut as the next begins: by the
     // second time read on from a map's first, where pictures are cut at all.
-    // Maps of one date pair as one.
+    // Maps of one date pair as one. Only the newest's own picture's maps
+    // count: those read before with a date a frame or more apart were
+    // pictures of their own, cut before it or lost.
     bool oneMap = true;
     if (!c) {
         for (PendingMap& m : m_maps) {
-            oneMap = oneMap && (m.at == m_maps.back().at || sameDate(m.date, m_maps.back().date));
             if (!again && clockStream && m.clockTimed && !m.settled && m.firstTime != time && ++m.timesOn >= 2)
                 m.settled = true;
+        }
+        const PendingMap* after = nullptr;
+        for (auto it = m_maps.rbegin(); it != m_maps.rend(); after = &*it, ++it) {
+            if (after && it->at != after->at && std::llabs(msApart(it->date, after->date)) >= kPackMapsMs)
+                break;
+            oneMap = oneMap && (it->at == m_maps.back().at || sameDate(it->date, m_maps.back().date));
         }
     }
     // The newest first, down to one that had its times already (so had all
@@ -403,7 +413,7 @@ void CPtsCalendar::placeOnClock(Run& r, int64_t time)
     r.clockAtFirst = *std::min_element(r.offsets, r.offsets + r.offsetCount);
 }
 
-void CPtsCalendar::placePicture(bool key, int64_t time, int line)
+void CPtsCalendar::placePicture(bool key, int64_t time, int& line)
 {
     // Pictures without a time of their own since the last with one share
     // its step.
@@ -445,49 +455,21 @@ void CPtsCalendar::placePicture(bool key, int64_t time, int line)
     }
     // A key frame its map has on its run to the millisecond that steps
     // back comes back from pictures and anchors run ahead (a glitch): they
-    // are no part of the run. Their anchors go on as a run of their own,
-    // where its pictures lay on the clock: the packets read among them lie
-    // there. The run lies on the clock where this picture is read.
+    // are no part of the run.
     if (line > 1 && d < 0) {
-        Run ahead;
-        for (int k = 0; k < c->count; ++k) {
-            const Anchor& a = c->anchors[(c->next + kAnchors - c->count + k) % kAnchors];
-            if (ptsDistanceTicks(time, a.time) <= 0)
-                continue;
-            if (ahead.count == 0 || ptsDistanceTicks(ahead.first, a.time) < 0)
-                ahead.first = a.time;
-            addAnchor(ahead, a.time, a.date);
-        }
         dropAnchorsAfter(*c, time);
-        // Where the runs are full, the oldest run left as a glitch makes
-        // room; where none is, this one is not kept.
-        if (ahead.count > 0 && m_runs.size() >= kRuns) {
-            const auto old = std::find_if(
-                m_runs.begin(), m_runs.end(), [&](const Run& r) { return r.glitch && r.id != m_current; });
-            if (old != m_runs.end())
-                m_runs.erase(old);
-            else
-                ahead.count = 0;
-            c = current();
-        }
-        if (ahead.count > 0) {
-            ahead.id = m_nextRun++;
-            ahead.top = c->top;
-            ahead.clockAtFirst = ahead.offsets[0] = clockOf(*c, ahead.first);
-            ahead.offsetCount = ahead.offsetNext = 1;
-            ahead.doubtAtBegin = m_clockDoubt;
-            ahead.overAtBegin = m_clockOver;
-            ahead.glitch = true;
-            c->offsetCount = c->offsetNext = 0;
-            m_runs.push_back(ahead);
-            c = current();
-        }
         c->top = time;
         placeOnClock(*c, time);
         return;
     }
     // Back further than B-frames go, or a key frame back at all.
     const bool back = d < -(m_reorder + m_frame) || (key && d < 0);
+    // A map in whole seconds has a picture on its run for up to two
+    // seconds of PTS: a step on that far it has there only where the
+    // clock, with its doubt, went on no more than a second short of it.
+    if (line == 1 && d > reach
+        && clockAtRead(time) - clockOf(*c, time) < -kStep - (m_clockDoubt - c->doubtAtBegin))
+        line = -1;
     // A step on that far is a gap where the picture's map has it on its
     // run, or the clock does: where the map has it elsewhere, the clock
     // without its doubt (else a clock set, this a jump, is the same date).
@@ -700,11 +682,11 @@ SPCalendar CPtsCalendar::picture(const Picture& p, const SPCalendar& asRead)
         const int agrees = datesAs(*before, pic.time, map.date);
         line = agrees > 0 ? agrees : -1;
     }
-    const bool onLine = line > 0;
     if (own && !pic.other)
         placePicture(key, pic.time, line);
     else if (!pic.other)
         ++m_untimedPictures;
+    const bool onLine = line > 0;
     // So were the runs no map dated since the pictures stepped on into them.
     for (Run* r = onLine ? current() : nullptr; r && r->count == 0 && r->hasBefore && r->step > 0;) {
         Run* b = run(r->before);
@@ -974,23 +956,28 @@ CPtsCalendar::Placement CPtsCalendar::runByLag(const Stream& s, const Queued& q,
     };
     // A stream without a lag lies in no run the pictures left past where
     // they left it, where it lies on from where their run began (unless it
-    // lay there before): the streams start again with the pictures.
+    // lay there before): the streams start again with the pictures. Not
+    // where a stream with a lag lies on in that run at its usual lag, past
+    // where they left it (more than a frame, and as much more as it is
+    // muxed ahead): the pictures started again alone.
     const Run* pictures = run(m_current);
     const bool onFromPictures = pictures && ptsDistanceTicks(pictures->first, time) >= -kHoldsBefore &&
                                 ptsDistanceTicks(pictures->top, time) <= kWait;
+    const int64_t aFrame = std::max(kOnClock, m_frame);
+    const auto goesOnThere = [&](const Run& r) {
+        for (const Stream& o : m_streams) {
+            if (o.timed && o.hasLag && o.run == r.id && std::llabs(o.lastLag - o.lag) <= kLagSlack &&
+                ptsDistanceTicks(r.top, o.time) > aFrame + (o.lag < 0 ? -o.lag : 0))
+                return true;
+        }
+        return false;
+    };
     const auto left = [&](const Run& r) {
         return onFromPictures && &r != pictures && !(s.timed && (s.hasLag || s.run == r.id)) &&
-               ptsDistanceTicks(r.top, time) > std::max(kOnClock, m_frame);
-    };
-    // A run left as a glitch holds what lies among its pictures, no more.
-    const auto glitchOff = [&](const Run& r) {
-        return r.glitch &&
-               (ptsDistanceTicks(r.first, time) < -kHoldsBefore || ptsDistanceTicks(r.top, time) > kStep);
+               ptsDistanceTicks(r.top, time) > aFrame && !goesOnThere(r);
     };
     Placement best;
     for (const Run& r : m_runs) {
-        if (glitchOff(r))
-            continue;
         if (left(r))
             continue;
         const Placement p = placed(r);
@@ -1002,14 +989,18 @@ CPtsCalendar::Placement CPtsCalendar::runByLag(const Stream& s, const Queued& q,
     // A stream whose lag told nothing (see beginRun) keeps to no run of its
     // own either.
     const Run* own = s.timed && s.hasLag ? run(s.run) : nullptr;
-    if (own && glitchOff(*own))
-        own = nullptr;
     // A run holds from a little before its first picture's time to a second
     // past its latest, and as much further as the stream is muxed ahead.
-    const int64_t ahead = s.hasLag && s.lag < 0 ? -s.lag : 0;
+    // A stream whose lag told nothing, going on in the run its last packet
+    // lay in, is muxed ahead there as far as that packet was.
+    const auto ahead = [&](const Run& r) -> int64_t {
+        if (s.hasLag)
+            return s.lag < 0 ? -s.lag : 0;
+        return s.timed && s.run == r.id && s.lastLag < 0 && goesOn(s, time) ? -s.lastLag : 0;
+    };
     const auto holds = [&](const Run& r) {
         return !left(r) && ptsDistanceTicks(r.first, time) >= -kHoldsBefore &&
-               ptsDistanceTicks(r.top, time) <= kStep + ahead;
+               ptsDistanceTicks(r.top, time) <= kStep + ahead(r);
     };
     // A stream leaves its own run, where that holds it, for no stretch of
     // another that no picture showed: a stall, or the end of the pictures,
@@ -1056,7 +1047,7 @@ CPtsCalendar::Placement CPtsCalendar::runByLag(const Stream& s, const Queued& q,
             return placed(*r);
     }
     for (auto it = m_runs.rbegin(); it != m_runs.rend(); ++it) {
-        if (near(*it) && holds(*it) && !glitchOff(*it))
+        if (near(*it) && holds(*it))
             return placed(*it);
     }
     for (const Run* r : {own, pictures}) {

@@ -45,7 +45,8 @@
 //     at most its share of the last step on, where that covered several).
 //     It is a gap, in the run, where the key frame's map has it on its run
 //     (28), or the clock does (12): with its doubt, without where the map
-//     has it elsewhere.
+//     has it elsewhere. A map in whole seconds has it there only where the
+//     clock, with its doubt, went on no more than a second short of it.
 // 11. Back (placePicture): further than the reorder allowance and a frame,
 //     or a key frame back at all.
 // 12. On the clock (goesOnInClock): a time read within max(100 ms, a frame)
@@ -67,11 +68,7 @@
 // 18. Runs kept (beginRun): 8; the oldest goes.
 // 19. A glitch (placePicture): a key frame its map dates on its run to the
 //     millisecond (28) that steps back drops the run's anchors after it; its
-//     time is the run's latest, and the run lies on the clock where it was
-//     read. The anchors dropped go on as a run of their own, where the run
-//     had them on the clock, that holds only what lies from 150 ms before
-//     its first to a second past its latest (39-43). Where 8 runs are kept,
-//     the oldest such run makes room; where none is, it is not kept.
+//     time is the run's latest.
 // 20. Merged (picture, mergeInto): a key frame its map dates on its run (28)
 //     takes back the runs no map dated that the pictures stepped on into:
 //     each into the run it began from, with its streams and the runs begun
@@ -91,8 +88,9 @@
 // 24. The time behind maps (timeBehindMaps): the first video time read
 //     behind a map, of either video stream, settles it where no run is yet
 //     or the pictures' run dates that time within 2 ms of the map. Before
-//     any run, where maps of other dates read at other places wait too (a
-//     picture's own packs, or pictures before it), the picture tells; the
+//     any run, where maps of other dates read at other places wait too, each
+//     less than 10 ms from the next (a picture's own packs; a frame or more
+//     apart, they were pictures of their own), the picture tells; the
 //     second time of the pictures' stream read on from its first settles it.
 //     The first time of the pictures' own stream is kept (27).
 // 25. Map pairs (addPair): the newest map with the first time read behind it
@@ -150,11 +148,14 @@
 //     usual lag (the smallest, for a stream without one).
 // 40. Holding (bestRun): a run holds a time from 150 ms before its first
 //     picture's to a second past its latest, and as much further as the
-//     stream is muxed ahead (its usual lag below zero). For a stream without
-//     a lag, where the time lies from 150 ms before the pictures' run's
-//     first time to 3 s past its latest, a run they left is none of its
-//     runs past max(100 ms, a frame) after its latest, unless the stream
-//     lay there before.
+//     stream is muxed ahead (its usual lag below zero; without one, going
+//     on in the run its last packet lay in, that packet's). For a stream
+//     without a lag, where the time lies from 150 ms before the pictures'
+//     run's first time to 3 s past its latest, a run they left is none of
+//     its runs past max(100 ms, a frame) after its latest, unless the
+//     stream lay there before, or a stream with a lag lies on there at its
+//     usual lag past that and as much more as it is muxed ahead (the
+//     pictures started again alone).
 // 41. A run kept (bestRun): a stream's own, where it has a lag; for one
 //     without, the pictures'. It goes before the nearest where it holds the
 //     time and the nearest does not. A stream whose time does not go on (44)
@@ -334,8 +335,6 @@ private:
         int64_t offsets[kOffsets] = {};
         int offsetCount = 0;
         int offsetNext = 0;
-        // Its pictures ran ahead of the run they came back to (19).
-        bool glitch = false;
     };
     // A map read whose picture is not known yet.
     struct PendingMap {
@@ -452,7 +451,7 @@ private:
 
     // `line`: its map dates it where its run has it (to the millisecond 2,
     // within the second 1), elsewhere (-1), or tells nothing (0).
-    void placePicture(bool key, int64_t time, int line);
+    void placePicture(bool key, int64_t time, int& line);
     void beginRun(int64_t time, int64_t step);
     void placeOnClock(Run& r, int64_t time);
     Run* runGoneOnTo(int64_t time);
