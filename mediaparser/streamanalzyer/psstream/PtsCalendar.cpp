@@ -211,7 +211,7 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
                 m_jumpRead = true;
                 m_jumpTime = time;
                 m_jumpClock = m_clock;
-                m_jumpStep = m_clockSteps;
+                m_jumpReadNo = m_readCount;
             }
             m_packetsSinceStep = 0;
             ++m_clockSteps;
@@ -221,6 +221,7 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
     // since lie among them.
     const bool again = m_reads[(m_readNext + kReads - 1) % kReads].time == time;
     m_reads[m_readNext] = VideoRead{time, m_clock, doubtBefore, overBefore};
+    ++m_readCount;
     m_readNext = (m_readNext + 1) % kReads;
     timeBehindMaps(time, again, true);
 }
@@ -371,7 +372,7 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
     r.offsetNext = 1;
     m_runs.push_back(r);
     if (m_runs.size() > kRuns)
-        m_runs.pop_front();
+        m_runs.erase(m_runs.begin() + (r.hasBefore && m_runs.front().id == r.before ? 1 : 0));
     m_current = r.id;
 }
 
@@ -422,7 +423,7 @@ void CPtsCalendar::placePicture(bool key, int64_t time, int& line)
     // The picture of a jump read is placed, or one read later (it was
     // cut); the jump's read gone from those kept, it waits for none.
     if (m_jumpRead) {
-        bool later = m_clockSteps - m_jumpStep >= kReads;
+        bool later = m_readCount - m_jumpReadNo > uint64_t(kReads);
         for (int k = 0; k < kReads && !later; ++k) {
             const VideoRead& r = m_reads[k];
             later = r.time == time && r.clock > m_jumpClock;
@@ -441,9 +442,9 @@ void CPtsCalendar::placePicture(bool key, int64_t time, int& line)
     // of several pictures and as far as B-frames reorder. A step over
     // pictures without a time of their own is theirs too: a frame is at
     // most their share of it.
-    if (d > 0 && d <= kStep)
-        m_pictureStep = pictures > 1 ? std::min(m_frame, d / pictures) : m_frame;
-    const int64_t reach = std::max(kStep, pictures * m_pictureStep + m_reorder + kStep / 2);
+    const int64_t step =
+        d > 0 && d <= kStep ? (pictures > 1 ? std::min(m_frame, d / pictures) : m_frame) : m_pictureStep;
+    const int64_t reach = std::max(kStep, pictures * step + m_reorder + kStep / 2);
     // The first picture of a stream the clock follows anew lies on the run
     // of the one it followed (both over one time line), unless its map has
     // it elsewhere or it lies further than a step from it.
@@ -453,6 +454,7 @@ void CPtsCalendar::placePicture(bool key, int64_t time, int& line)
         placeOnClock(*c, time);
         return;
     }
+    m_pictureStep = step;
     // A key frame its map has on its run to the millisecond that steps
     // back comes back from pictures and anchors run ahead (a glitch): they
     // are no part of the run.
@@ -930,7 +932,7 @@ CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, 
     const Run* pictures = run(m_current);
     if (!p.run || !pictures || p.run == pictures || !p.run->hasBefore || p.run->before != pictures->id)
         return p;
-    const int64_t ahead = s.hasLag && s.lag < 0 ? -s.lag : 0;
+    const int64_t ahead = aheadIn(s, *p.run, time);
     const int64_t past = ptsDistanceTicks(p.run->top, time);
     const int64_t picturesPast = ptsDistanceTicks(pictures->top, time);
     if (past <= kStep + ahead || picturesPast >= past || picturesPast < -2 * kStep ||
@@ -938,6 +940,15 @@ CPtsCalendar::Placement CPtsCalendar::bestRun(const Stream& s, const Queued& q, 
         return p;
     const int64_t lag = q.clock - clockOf(*pictures, time);
     return Placement{pictures, time, lag, std::llabs(s.hasLag ? lag - s.lag : lag)};
+}
+
+int64_t CPtsCalendar::aheadIn(const Stream& s, const Run& r, int64_t time) const
+{
+    // Its usual lag below zero; without one, going on in the run its last
+    // packet lay in, that packet's.
+    if (s.hasLag)
+        return s.lag < 0 ? -s.lag : 0;
+    return s.timed && s.run == r.id && s.lastLag < 0 && goesOn(s, time) ? -s.lastLag : 0;
 }
 
 CPtsCalendar::Placement CPtsCalendar::runByLag(const Stream& s, const Queued& q, int64_t time) const
@@ -993,11 +1004,7 @@ CPtsCalendar::Placement CPtsCalendar::runByLag(const Stream& s, const Queued& q,
     // past its latest, and as much further as the stream is muxed ahead.
     // A stream whose lag told nothing, going on in the run its last packet
     // lay in, is muxed ahead there as far as that packet was.
-    const auto ahead = [&](const Run& r) -> int64_t {
-        if (s.hasLag)
-            return s.lag < 0 ? -s.lag : 0;
-        return s.timed && s.run == r.id && s.lastLag < 0 && goesOn(s, time) ? -s.lastLag : 0;
-    };
+    const auto ahead = [&](const Run& r) { return aheadIn(s, r, time); };
     const auto holds = [&](const Run& r) {
         return !left(r) && ptsDistanceTicks(r.first, time) >= -kHoldsBefore &&
                ptsDistanceTicks(r.top, time) <= kStep + ahead(r);
@@ -1139,7 +1146,8 @@ bool CPtsCalendar::frontWaits() const
     if (!s.timed) {
         // Read past a jump in the pictures' times whose picture is not
         // placed yet: the run it begins may be the stream's.
-        if (m_jumpRead && !m_runs.empty() && q.clock >= m_jumpClock && m_clockSteps - m_jumpStep < kReads)
+        if (m_jumpRead && !m_runs.empty() && q.clock >= m_jumpClock &&
+            m_readCount - m_jumpReadNo <= uint64_t(kReads))
             return true;
         for (const Run& r : m_runs) {
             if (ptsDistanceTicks(r.top, q.time) <= kStep)

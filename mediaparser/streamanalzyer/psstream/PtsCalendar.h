@@ -65,7 +65,8 @@
 // 16. A new run (beginRun): else a key frame back or far on begins one, with
 //     its step; another picture stays (a B-frame, or a gap).
 // 17. A run's latest time (placePicture): each step on moves it.
-// 18. Runs kept (beginRun): 8; the oldest goes.
+// 18. Runs kept (beginRun): 8; the oldest goes (the next, where the new
+//     run began from it).
 // 19. A glitch (placePicture): a key frame its map dates on its run to the
 //     millisecond (28) that steps back drops the run's anchors after it; its
 //     time is the run's latest.
@@ -374,8 +375,9 @@ private:
         int64_t newLagFrom = 0;
         int newLagCount = 0;
         // The pictures' clock step at which it last learnt its lag: once a
-        // step (a packet read while they stall says less of it).
-        uint64_t learntAt = 0;
+        // step (a packet read while they stall says less of it). None yet:
+        // no step is numbered so.
+        uint64_t learntAt = UINT64_MAX;
         // Its last timed packet's lag in its run.
         int64_t lastLag = 0;
         // Its last step on (ticks): how far its packets come apart.
@@ -493,6 +495,8 @@ private:
     Placement bestRun(const Stream& s, const Queued& q, int64_t time) const;
     // By its lag alone (39-43).
     Placement runByLag(const Stream& s, const Queued& q, int64_t time) const;
+    // How far a stream is muxed ahead in a run (40).
+    int64_t aheadIn(const Stream& s, const Run& r, int64_t time) const;
     bool goesOn(const Stream& s, int64_t time) const;
     const Queued* nextTimed(int id, int* between) const;
     bool untimedPlacement(const Queued& q, const Stream& s, Placement& out, bool* wait) const;
@@ -575,7 +579,9 @@ private:
     bool m_jumpRead = false;
     int64_t m_jumpTime = 0;
     int64_t m_jumpClock = 0;
-    uint64_t m_jumpStep = 0;
+    // The number of the jump's read among all reads, and of reads so far.
+    uint64_t m_jumpReadNo = 0;
+    uint64_t m_readCount = 0;
     // The last time read of another video stream.
     bool m_otherTimed = false;
     int64_t m_otherTime = 0;
