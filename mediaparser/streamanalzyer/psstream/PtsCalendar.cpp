@@ -342,13 +342,12 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
         }
     }
     // The streams dated before any picture was cut were dated by the map
-    // that dates the first: they lie in its run. A stream that began where
-    // this run holds (from a little before its first time to a second on),
-    // its lag learnt over less than a second of its own (a waver back counts
-    // none), may have begun with the run (a track that starts where the
-    // times start again): that lag tells nothing. Unless its own times
-    // stepped back since (read ahead of the pictures'): it lived in the run
-    // before, and began again with this one.
+    // that dates the first: they lie in its run. A stream that began within
+    // a second of this run's first time, its lag learnt over less than a
+    // second of its own (a waver back counts none), may have begun with the
+    // run (a track that starts where the times start again): that lag tells
+    // nothing. Unless its own times stepped back since (read ahead of the
+    // pictures'): it lived in the run before, and began again with this one.
     bool steppedBack[kStreams] = {};
     for (const Queued& q : m_queue) {
         const Stream& s = m_streams[streamIndex(q.id)];
@@ -360,8 +359,7 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
         if (!r.hasBefore && s.timed && s.run == 0)
             s.run = r.id;
         const int64_t learnt = ptsDistanceTicks(s.lagFrom, s.time);
-        const int64_t fromFirst = ptsDistanceTicks(time, s.lagFrom);
-        if (s.hasLag && fromFirst >= -kHoldsBefore && fromFirst <= kStep && learnt >= -kJitter &&
+        if (s.hasLag && std::llabs(ptsDistanceTicks(time, s.lagFrom)) <= kStep && learnt >= -kJitter &&
             learnt < kNewLagSpan && !steppedBack[k])
             s.hasLag = false;
     }

@@ -75,11 +75,11 @@
 //     each into the run it began from, with its streams and the runs begun
 //     from it.
 // 21. The first run (beginRun): the streams dated before it lie in it.
-// 22. A lag forgotten (beginRun): a stream's lag, first learnt from 150 ms
-//     before to a second after a new run's first time and over less than a
-//     second of its own (a step back of up to 100 ms counts none), tells
-//     nothing; unless a queued packet of it steps back more than 100 ms (it
-//     lived in the run before).
+// 22. A lag forgotten (beginRun): a stream's lag, first learnt within a
+//     second of a new run's first time and over less than a second of its
+//     own (a step back of up to 100 ms counts none), tells nothing; unless
+//     a queued packet of it steps back more than 100 ms (it lived in the run
+//     before).
 //
 // Maps and anchors:
 // 23. Maps (mapRead, dropAMap): one without a month dates no packet. At

@@ -294,7 +294,7 @@ TEST(PSCalendarStreams, SeedsThatOnceCostTheDatesComeOutRight)
     Zolva::Infra::setPrintLevel(Zolva::Infra::printLevelFatal);
     for (const uint32_t seed : {707u, 1809u, 3156u, 3520u, 3570u, 3587u, 4283u, 4338u, 4358u, 4780u, 4878u, 5021u,
                                 5934u, 5973u, 6064u, 6679u, 6831u, 7335u, 7737u, 7801u, 7936u, 8396u, 8401u, 9068u,
-                                9105u, 9673u, 9816u, 9972u}) {
+                                9105u, 9673u, 9816u, 9972u, 11490u}) {
         const Drawn drawn = drawStream(seed);
         const Written& w = drawn.stream;
         const std::vector<bool> plain = CalendarJudge::plainFrames(w.frames);
