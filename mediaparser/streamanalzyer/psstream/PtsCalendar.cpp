@@ -219,10 +219,9 @@ void CPtsCalendar::videoRead(int64_t time, int64_t decode)
     }
     // A time read again is its picture's packets going on: the maps read
     // since lie among them.
-    const bool again = m_reads[(m_readNext + kReads - 1) % kReads].time == time;
-    m_reads[m_readNext] = VideoRead{time, m_clock, doubtBefore, overBefore};
+    const bool again = m_reads[(m_readCount + kReads - 1) % kReads].time == time;
+    m_reads[m_readCount % kReads] = VideoRead{time, m_clock, doubtBefore, overBefore};
     ++m_readCount;
-    m_readNext = (m_readNext + 1) % kReads;
     timeBehindMaps(time, again, true);
 }
 
@@ -317,7 +316,7 @@ int64_t CPtsCalendar::packetsPace() const
 int64_t CPtsCalendar::clockAtRead(int64_t time) const
 {
     for (int k = 1; k <= kReads; ++k) {
-        const VideoRead& r = m_reads[(m_readNext + kReads - k) % kReads];
+        const VideoRead& r = m_reads[(m_readCount + kReads - k) % kReads];
         if (r.time == time)
             return r.clock;
     }
@@ -334,7 +333,7 @@ void CPtsCalendar::beginRun(int64_t time, int64_t step)
     r.doubtAtBegin = m_clockDoubt;
     r.overAtBegin = m_clockOver;
     for (int k = 1; k <= kReads; ++k) {
-        const VideoRead& read = m_reads[(m_readNext + kReads - k) % kReads];
+        const VideoRead& read = m_reads[(m_readCount + kReads - k) % kReads];
         if (read.time == time) {
             r.doubtAtBegin = read.doubt;
             r.overAtBegin = read.over;
@@ -1000,12 +999,9 @@ CPtsCalendar::Placement CPtsCalendar::runByLag(const Stream& s, const Queued& q,
     const Run* own = s.timed && s.hasLag ? run(s.run) : nullptr;
     // A run holds from a little before its first picture's time to a second
     // past its latest, and as much further as the stream is muxed ahead.
-    // A stream whose lag told nothing, going on in the run its last packet
-    // lay in, is muxed ahead there as far as that packet was.
-    const auto ahead = [&](const Run& r) { return aheadIn(s, r, time); };
     const auto holds = [&](const Run& r) {
         return !left(r) && ptsDistanceTicks(r.first, time) >= -kHoldsBefore &&
-               ptsDistanceTicks(r.top, time) <= kStep + ahead(r);
+               ptsDistanceTicks(r.top, time) <= kStep + aheadIn(s, r, time);
     };
     // A stream leaves its own run, where that holds it, for no stretch of
     // another that no picture showed: a stall, or the end of the pictures,

@@ -573,15 +573,15 @@ private:
     };
     static constexpr int kReads = 16;
     VideoRead m_reads[kReads];
-    int m_readNext = 0;
+    // The reads so far: the newest kReads are kept, in turn.
+    uint64_t m_readCount = 0;
     // A time read that jumped (back, or on by more than a second) whose
     // picture is not placed yet, and the clock after its read.
     bool m_jumpRead = false;
     int64_t m_jumpTime = 0;
     int64_t m_jumpClock = 0;
-    // The number of the jump's read among all reads, and of reads so far.
+    // The number of the jump's read among all reads.
     uint64_t m_jumpReadNo = 0;
-    uint64_t m_readCount = 0;
     // The last time read of another video stream.
     bool m_otherTimed = false;
     int64_t m_otherTime = 0;
